@@ -1,0 +1,66 @@
+# Sourced by the run and test commands: a private X display, Wine prefix and ALSA capture device,
+# all stopped again when the calling script exits.
+# Needs BUILD set. Sets DISPLAY (unless USE_USER_DISPLAY=1), WINEPREFIX, WINEARCH, WINEDEBUG, ALSA_CONFIG_PATH.
+
+export WINEPREFIX="$BUILD/wineprefix"
+export WINEARCH=win32
+export WINEDEBUG="${WINEDEBUG:--all}"
+export WINEDLLOVERRIDES="${WINEDLLOVERRIDES:-mscoree,mshtml=}"
+
+# Sound: a project-local ALSA configuration whose default device writes what is played to a file.
+mkdir -p "$BUILD/alsa"
+cat > "$BUILD/alsa/asound.conf" <<ASOUND
+pcm.!default {
+    type file
+    slave.pcm "null"
+    file {
+        @func getenv
+        vars [ VELMORA_ALSA_FILE ]
+        default "$BUILD/alsa/default.raw"
+    }
+    format "raw"
+}
+ctl.!default { type hw card 0 }
+ASOUND
+export ALSA_CONFIG_PATH="/usr/share/alsa/alsa.conf:$BUILD/alsa/asound.conf"
+
+SESSION_PIDS=()
+session_stop() {
+  set +e
+  if [ -n "${WINEPREFIX:-}" ]; then wineserver -k >/dev/null 2>&1; fi
+  for pid in "${SESSION_PIDS[@]}"; do kill "$pid" >/dev/null 2>&1; done
+  for pid in "${SESSION_PIDS[@]}"; do wait "$pid" >/dev/null 2>&1; done
+  SESSION_PIDS=()
+}
+trap session_stop EXIT
+trap 'exit 130' INT TERM
+
+session_start_xvfb() {
+  local n=90
+  while [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ]; do n=$((n + 1)); done
+  Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp </dev/null >/dev/null 2>&1 &
+  SESSION_PIDS+=($!)
+  export DISPLAY=":$n"
+  for _ in $(seq 1 100); do
+    [ -e "/tmp/.X11-unix/X$n" ] && return 0
+    sleep 0.1
+  done
+  echo "session: Xvfb did not start on :$n" >&2
+  return 1
+}
+
+session_start_wine() {
+  # The service processes of a persistent wineserver inherit the standard streams: keep them on /dev/null.
+  if [ ! -f "$WINEPREFIX/system.reg" ]; then
+    echo "session: creating the 32-bit Wine prefix in $WINEPREFIX"
+    mkdir -p "$WINEPREFIX"
+    wine wineboot -i </dev/null >/dev/null 2>&1 || true
+    wineserver -w </dev/null >/dev/null 2>&1 || true
+    if [ ! -f "$WINEPREFIX/system.reg" ]; then
+      echo "session: wineboot could not create the prefix" >&2
+      return 1
+    fi
+  fi
+  wineserver -p </dev/null >/dev/null 2>&1
+  wine wineboot </dev/null >/dev/null 2>&1 || true
+}

@@ -1,0 +1,144 @@
+// DirectSound and DirectShow really play here: DirectSound into the ALSA capture file, MP3 through GStreamer.
+#include <gtest/gtest.h>
+#include "support/TestPaths.h"
+
+#include <windows.h>
+#include <dshow.h>
+#include <dsound.h>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <vector>
+
+namespace {
+
+HWND MakeHiddenWindow()
+{
+    static bool registered = false;
+    if (!registered) {
+        WNDCLASSW wc = {};
+        wc.lpfnWndProc = DefWindowProcW;
+        wc.hInstance = GetModuleHandleW(nullptr);
+        wc.lpszClassName = L"VelmoraSoundTestWindow";
+        RegisterClassW(&wc);
+        registered = true;
+    }
+    return CreateWindowExW(0, L"VelmoraSoundTestWindow", L"sound", WS_POPUP, 0, 0, 16, 16, nullptr, nullptr,
+                           GetModuleHandleW(nullptr), nullptr);
+}
+
+std::vector<int16_t> ReadCapture(const std::wstring& path)
+{
+    std::vector<int16_t> samples;
+    FILE* f = _wfopen(path.c_str(), L"rb");
+    if (!f)
+        return samples;
+    int16_t buf[4096];
+    size_t n;
+    while ((n = fread(buf, sizeof(int16_t), 4096, f)) > 0)
+        samples.insert(samples.end(), buf, buf + n);
+    fclose(f);
+    return samples;
+}
+
+} // namespace
+
+TEST(SoundPlayback, DirectSoundToneLandsInTheCaptureFile)
+{
+    std::string capture = testsupport::EnvValue("VELMORA_ALSA_FILE");
+    ASSERT_FALSE(capture.empty()) << "VELMORA_ALSA_FILE is not set: run the tests through the test command";
+    std::wstring capturePath = testsupport::UnixPathToWindows(capture);
+
+    HWND hwnd = MakeHiddenWindow();
+    ASSERT_NE(hwnd, nullptr);
+    IDirectSound8* ds = nullptr;
+    HRESULT hr = DirectSoundCreate8(nullptr, &ds, nullptr);
+    ASSERT_EQ(hr, DS_OK) << "DirectSoundCreate8 failed: is ALSA pointed at the capture device?";
+    ASSERT_EQ(ds->SetCooperativeLevel(hwnd, DSSCL_PRIORITY), DS_OK);
+
+    WAVEFORMATEX fmt = {};
+    fmt.wFormatTag = WAVE_FORMAT_PCM;
+    fmt.nChannels = 1;
+    fmt.nSamplesPerSec = 44100;
+    fmt.wBitsPerSample = 16;
+    fmt.nBlockAlign = 2;
+    fmt.nAvgBytesPerSec = 88200;
+    const DWORD bytes = 44100 * 2 / 2; // half a second
+    DSBUFFERDESC desc = {};
+    desc.dwSize = sizeof desc;
+    desc.dwFlags = DSBCAPS_GLOBALFOCUS | DSBCAPS_CTRLVOLUME;
+    desc.dwBufferBytes = bytes;
+    desc.lpwfxFormat = &fmt;
+    IDirectSoundBuffer* buffer = nullptr;
+    ASSERT_EQ(ds->CreateSoundBuffer(&desc, &buffer, nullptr), DS_OK);
+    void* p1 = nullptr;
+    void* p2 = nullptr;
+    DWORD n1 = 0, n2 = 0;
+    ASSERT_EQ(buffer->Lock(0, bytes, &p1, &n1, &p2, &n2, 0), DS_OK);
+    int16_t* s = static_cast<int16_t*>(p1);
+    for (DWORD i = 0; i < n1 / 2; ++i)
+        s[i] = static_cast<int16_t>(12000.0 * std::sin(2.0 * 3.14159265358979 * 440.0 * i / 44100.0));
+    buffer->Unlock(p1, n1, p2, n2);
+    ASSERT_EQ(buffer->Play(0, 0, 0), DS_OK);
+    Sleep(700);
+    buffer->Stop();
+    buffer->Release();
+    ds->Release();
+    DestroyWindow(hwnd);
+
+    std::vector<int16_t> samples = ReadCapture(capturePath);
+    ASSERT_FALSE(samples.empty()) << "nothing was written to the capture file";
+    int peak = 0;
+    for (int16_t v : samples)
+        peak = std::max(peak, std::abs(static_cast<int>(v)));
+    EXPECT_GT(peak, 3000) << "the capture holds only silence";
+}
+
+TEST(SoundPlayback, DirectShowPlaysAnMp3ToItsCompletionEvent)
+{
+    ASSERT_TRUE(SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)));
+    HWND hwnd = MakeHiddenWindow();
+    IGraphBuilder* graph = nullptr;
+    ASSERT_EQ(CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_IGraphBuilder,
+                               reinterpret_cast<void**>(&graph)),
+              S_OK);
+    std::wstring mp3 = testsupport::FixturePath(L"tone.mp3");
+    ASSERT_EQ(graph->RenderFile(mp3.c_str(), nullptr), S_OK);
+    IMediaControl* control = nullptr;
+    IMediaEventEx* events = nullptr;
+    graph->QueryInterface(IID_IMediaControl, reinterpret_cast<void**>(&control));
+    graph->QueryInterface(IID_IMediaEventEx, reinterpret_cast<void**>(&events));
+    ASSERT_NE(control, nullptr);
+    ASSERT_NE(events, nullptr);
+    const UINT kGraphEvent = 0x8000;
+    ASSERT_EQ(events->SetNotifyWindow(reinterpret_cast<OAHWND>(hwnd), kGraphEvent, 0), S_OK);
+    DWORD start = GetTickCount();
+    ASSERT_TRUE(SUCCEEDED(control->Run()));
+    bool completed = false;
+    while (!completed && GetTickCount() - start < 15000) {
+        MSG msg;
+        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            if (msg.message == kGraphEvent) {
+                long code = 0;
+                LONG_PTR a = 0, b = 0;
+                while (events->GetEvent(&code, &a, &b, 0) == S_OK) {
+                    if (code == EC_COMPLETE)
+                        completed = true;
+                    events->FreeEventParams(code, a, b);
+                }
+            }
+            DispatchMessageW(&msg);
+        }
+        Sleep(10);
+    }
+    DWORD elapsed = GetTickCount() - start;
+    EXPECT_TRUE(completed) << "no EC_COMPLETE within 15 s";
+    EXPECT_GE(elapsed, 800u) << "the one-second tone completed too early";
+    control->Stop();
+    events->SetNotifyWindow(0, 0, 0);
+    events->Release();
+    control->Release();
+    graph->Release();
+    DestroyWindow(hwnd);
+    CoUninitialize();
+}

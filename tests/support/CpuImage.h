@@ -1,0 +1,27 @@
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace testsupport {
+
+// A read-back image in A8R8G8B8 (0xAARRGGBB per pixel, rows top to bottom).
+struct CpuImage {
+    int width = 0;
+    int height = 0;
+    std::vector<uint32_t> pixels;
+
+    uint32_t At(int x, int y) const { return pixels[static_cast<size_t>(y) * width + x]; }
+    bool Empty() const { return pixels.empty(); }
+};
+
+// Writes the image as an RGBA PNG; returns false when the file could not be written.
+bool WritePng(const CpuImage& image, const std::wstring& path);
+
+// Largest per-channel difference between two colours (alpha ignored unless withAlpha).
+int ColorDistance(uint32_t a, uint32_t b, bool withAlpha = false);
+
+// Writes the image under build/test-images/ named after the running test and returns the path.
+std::wstring SaveFailureImage(const CpuImage& image, const char* tag = nullptr);
+
+} // namespace testsupport

@@ -1,0 +1,62 @@
+#pragma once
+#include "CpuImage.h"
+
+#include <d3d9.h>
+#include <gtest/gtest.h>
+#include <string>
+
+namespace testsupport {
+
+// A HAL device on a small hidden window. A missing display or Direct3D is a failure, never a skip.
+class TestDevice {
+public:
+    TestDevice() = default;
+    ~TestDevice();
+    TestDevice(const TestDevice&) = delete;
+    TestDevice& operator=(const TestDevice&) = delete;
+
+    // Creates window and device; on failure returns false and fills error.
+    bool Create(int width, int height, std::string& error, DWORD behaviour = D3DCREATE_HARDWARE_VERTEXPROCESSING);
+    void Destroy();
+
+    IDirect3D9* D3D() const { return d3d_; }
+    IDirect3DDevice9* Device() const { return device_; }
+    HWND Window() const { return window_; }
+    int Width() const { return width_; }
+    int Height() const { return height_; }
+    const D3DPRESENT_PARAMETERS& PresentParameters() const { return pp_; }
+
+private:
+    IDirect3D9* d3d_ = nullptr;
+    IDirect3DDevice9* device_ = nullptr;
+    HWND window_ = nullptr;
+    int width_ = 0;
+    int height_ = 0;
+    D3DPRESENT_PARAMETERS pp_ = {};
+};
+
+// Copies a render-target surface (or a texture's level 0) into a CPU image; empty on failure.
+CpuImage ReadSurface(IDirect3DDevice9* device, IDirect3DSurface9* surface);
+CpuImage ReadTexture(IDirect3DDevice9* device, IDirect3DTexture9* texture);
+CpuImage ReadBackBuffer(IDirect3DDevice9* device);
+
+// Fixture: one device per test, 128 x 128 unless the test suite overrides the size.
+class DeviceTest : public ::testing::Test {
+protected:
+    virtual int BackBufferWidth() const { return 128; }
+    virtual int BackBufferHeight() const { return 128; }
+    void SetUp() override;
+    void TearDown() override;
+
+    IDirect3DDevice9* device() const { return device_.Device(); }
+    TestDevice device_;
+};
+
+// Checks one pixel against an expected colour; on failure the image is written as PNG and its path reported.
+::testing::AssertionResult PixelNear(const CpuImage& image, int x, int y, uint32_t expected, int tolerance,
+                                     bool withAlpha = false);
+
+} // namespace testsupport
+
+#define EXPECT_PIXEL_NEAR(image, x, y, color, tol) EXPECT_TRUE(::testsupport::PixelNear(image, x, y, color, tol))
+#define ASSERT_PIXEL_NEAR(image, x, y, color, tol) ASSERT_TRUE(::testsupport::PixelNear(image, x, y, color, tol))

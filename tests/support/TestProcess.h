@@ -1,0 +1,8 @@
+#pragma once
+
+namespace testsupport {
+
+// Process start-up that every test program shares (the program's own start-up registrations go here).
+void InitTestProcess();
+
+} // namespace testsupport
