@@ -1,0 +1,152 @@
+#pragma once
+#include "render/RenderContext.h"
+#include "render/SimpleMesh.h"
+
+#include <algorithm>
+#include <d3dx9.h>
+
+// A mesh over V with a 16-bit index buffer.
+template <class V>
+class KR_IndexedMesh : public KR_SimpleMesh<V> {
+    using Base = KR_SimpleMesh<V>;
+
+public:
+    KR_IndexedMesh() = default;
+    ~KR_IndexedMesh() { ReleaseIndexBuffer(); }
+    KR_IndexedMesh(const KR_IndexedMesh& other)
+        : Base(other), indexBuffer(other.indexBuffer), triangleCapacity(other.triangleCapacity)
+    {
+        if (indexBuffer)
+            indexBuffer->AddRef();
+    }
+    KR_IndexedMesh& operator=(const KR_IndexedMesh& other)
+    {
+        if (this != &other) {
+            Base::operator=(other);
+            if (other.indexBuffer)
+                other.indexBuffer->AddRef();
+            ReleaseIndexBuffer();
+            indexBuffer = other.indexBuffer;
+            triangleCapacity = other.triangleCapacity;
+        }
+        return *this;
+    }
+    KR_IndexedMesh(KR_IndexedMesh&& other) noexcept
+        : Base(std::move(other)), indexBuffer(std::exchange(other.indexBuffer, nullptr)),
+          triangleCapacity(other.triangleCapacity)
+    {
+    }
+    KR_IndexedMesh& operator=(KR_IndexedMesh&& other) noexcept
+    {
+        if (this != &other) {
+            Base::operator=(std::move(other));
+            ReleaseIndexBuffer();
+            indexBuffer = std::exchange(other.indexBuffer, nullptr);
+            triangleCapacity = other.triangleCapacity;
+        }
+        return *this;
+    }
+
+    // Grows the buffers only when the request exceeds them; the counts then describe the request.
+    // Vertex counts are limited to what 16-bit indices address.
+    void Reserve(int vertices, int triangles)
+    {
+        vertices = std::clamp(vertices, 0, kMaxIndexedVertices);
+        triangles = std::clamp(triangles, 0, kMaxTriangles);
+        if (triangleCapacity < triangles || (!indexBuffer && triangles > 0)) {
+            ReleaseIndexBuffer();
+            indexBuffer = CreateManagedIndexBuffer16(static_cast<UINT>(triangles) * 3);
+        }
+        triangleCapacity = indexBuffer ? triangles : 0;
+        if (this->vertexCount < vertices || (!this->vertexBuffer && vertices > 0))
+            this->RecreateVertexBuffer(vertices, D3DUSAGE_WRITEONLY, D3DPOOL_MANAGED);
+        else
+            this->vertexCount = vertices;
+        if (!this->vertexBuffer)
+            this->vertexCount = 0;
+        this->primitiveCount = 0;
+        this->primitiveType = D3DPT_TRIANGLELIST;
+    }
+
+    void ReleaseIndexBuffer()
+    {
+        if (indexBuffer) {
+            indexBuffer->Release();
+            indexBuffer = nullptr;
+        }
+    }
+
+    // Releases both buffers; the mesh stays usable and empty.
+    void ReleaseBuffers()
+    {
+        ReleaseIndexBuffer();
+        this->ReleaseVertexBuffer();
+        this->vertexCount = 0;
+        triangleCapacity = 0;
+    }
+
+    WORD* LockIndices()
+    {
+        lockedIndices = LockWholeBuffer<WORD>(indexBuffer);
+        return lockedIndices;
+    }
+    void UnlockIndices()
+    {
+        if (lockedIndices) {
+            indexBuffer->Unlock();
+            lockedIndices = nullptr;
+        }
+    }
+
+    // Sets texture stage 0, the indices, the vertex format and stream 0 for a following indexed draw.
+    void Bind(IDirect3DBaseTexture9* texture) const
+    {
+        if (!CurrentDevice)
+            return;
+        CurrentDevice->SetTexture(0, texture);
+        CurrentDevice->SetIndices(indexBuffer);
+        CurrentDevice->SetFVF(V::FVF);
+        CurrentDevice->SetStreamSource(0, this->vertexBuffer, 0, sizeof(V));
+    }
+
+    // Draws `triangles` (at most the index capacity) through every pass of the named technique, with view and
+    // projection of the current render context and the world composed through it.
+    void DrawWithTechnique(ID3DXEffect* effect, const char* technique, int triangles)
+    {
+        RenderContext* context = CurrentRenderContext();
+        triangles = std::min(triangles, triangleCapacity);
+        if (!effect || !context || !CurrentDevice || !indexBuffer || !this->vertexBuffer || triangles <= 0)
+            return;
+        CurrentDevice->SetTransform(D3DTS_VIEW, &context->view);
+        CurrentDevice->SetTransform(D3DTS_PROJECTION, &context->projection);
+        context->SetWorld(this->world);
+        effect->SetTechnique(technique);
+        UINT passes = 0;
+        if (FAILED(effect->Begin(&passes, 0)))
+            return;
+        for (UINT i = 0; i < passes; ++i) {
+            effect->BeginPass(i);
+            CurrentDevice->SetIndices(indexBuffer);
+            CurrentDevice->SetFVF(V::FVF);
+            CurrentDevice->SetStreamSource(0, this->vertexBuffer, 0, sizeof(V));
+            CurrentDevice->DrawIndexedPrimitive(static_cast<D3DPRIMITIVETYPE>(this->primitiveType), 0, 0,
+                                                static_cast<UINT>(this->vertexCount), 0, static_cast<UINT>(triangles));
+            effect->EndPass();
+        }
+        effect->End();
+    }
+
+    static constexpr int kMaxTriangles = 1 << 20;
+
+    IDirect3DIndexBuffer9* indexBuffer = nullptr;
+    int triangleCapacity = 0;
+    WORD* lockedIndices = nullptr;
+};
+
+// Releases the buffers of every mesh in [first, last); the meshes stay valid and empty.
+template <class V>
+void DestroyIndexedMeshRange(KR_IndexedMesh<V>* first, KR_IndexedMesh<V>* last)
+{
+    for (; first != last; ++first)
+        first->ReleaseBuffers();
+}

@@ -1,0 +1,124 @@
+#pragma once
+#include "render/KR_Frame.h"
+#include "render/RenderGlobals.h"
+#include "render/VertexFormats.h"
+
+#include <d3d9.h>
+#include <utility>
+
+// Locks a whole buffer; null when there is no buffer or the lock fails.
+template <class T>
+T* LockWholeBuffer(IDirect3DVertexBuffer9* buffer)
+{
+    void* data = nullptr;
+    if (!buffer || FAILED(buffer->Lock(0, 0, &data, 0)))
+        return nullptr;
+    return static_cast<T*>(data);
+}
+
+template <class T>
+T* LockWholeBuffer(IDirect3DIndexBuffer9* buffer)
+{
+    void* data = nullptr;
+    if (!buffer || FAILED(buffer->Lock(0, 0, &data, 0)))
+        return nullptr;
+    return static_cast<T*>(data);
+}
+
+// Write-only managed buffers of the current device; null when the size is 0, there is no device or creation fails.
+IDirect3DVertexBuffer9* CreateManagedVertexBuffer(UINT bytes, DWORD fvf, DWORD usage = D3DUSAGE_WRITEONLY,
+                                                  D3DPOOL pool = D3DPOOL_MANAGED);
+IDirect3DIndexBuffer9* CreateManagedIndexBuffer16(UINT indexCount);
+
+// A vertex buffer mesh over the vertex layout V. Buffers are held with one reference each.
+template <class V>
+class KR_SimpleMesh : public KR_Frame {
+public:
+    using Vertex = V;
+
+    KR_SimpleMesh() = default;
+    ~KR_SimpleMesh() { ReleaseVertexBuffer(); }
+    KR_SimpleMesh(const KR_SimpleMesh& other)
+        : KR_Frame(other), vertexBuffer(other.vertexBuffer), vertexCount(other.vertexCount),
+          primitiveType(other.primitiveType), primitiveCount(other.primitiveCount)
+    {
+        if (vertexBuffer)
+            vertexBuffer->AddRef();
+    }
+    KR_SimpleMesh& operator=(const KR_SimpleMesh& other)
+    {
+        if (this != &other) {
+            KR_Frame::operator=(other);
+            if (other.vertexBuffer)
+                other.vertexBuffer->AddRef();
+            ReleaseVertexBuffer();
+            vertexBuffer = other.vertexBuffer;
+            vertexCount = other.vertexCount;
+            primitiveType = other.primitiveType;
+            primitiveCount = other.primitiveCount;
+        }
+        return *this;
+    }
+    KR_SimpleMesh(KR_SimpleMesh&& other) noexcept
+        : KR_Frame(std::move(other)), vertexBuffer(std::exchange(other.vertexBuffer, nullptr)),
+          vertexCount(other.vertexCount), primitiveType(other.primitiveType), primitiveCount(other.primitiveCount)
+    {
+    }
+    KR_SimpleMesh& operator=(KR_SimpleMesh&& other) noexcept
+    {
+        if (this != &other) {
+            KR_Frame::operator=(std::move(other));
+            ReleaseVertexBuffer();
+            vertexBuffer = std::exchange(other.vertexBuffer, nullptr);
+            vertexCount = other.vertexCount;
+            primitiveType = other.primitiveType;
+            primitiveCount = other.primitiveCount;
+        }
+        return *this;
+    }
+
+    // A new buffer of n vertices (write-only, managed); a triangle list with no primitives yet.
+    void CreateVertices(int n)
+    {
+        RecreateVertexBuffer(n, D3DUSAGE_WRITEONLY, D3DPOOL_MANAGED);
+        primitiveType = D3DPT_TRIANGLELIST;
+        primitiveCount = 0;
+    }
+
+    // Releases the held buffer and creates one for n vertices; n <= 0 leaves the mesh without a buffer.
+    void RecreateVertexBuffer(int n, DWORD usage, D3DPOOL pool)
+    {
+        ReleaseVertexBuffer();
+        vertexCount = n > 0 ? n : 0;
+        if (vertexCount > 0)
+            vertexBuffer = CreateManagedVertexBuffer(static_cast<UINT>(vertexCount) * sizeof(V), V::FVF, usage, pool);
+    }
+
+    void ReleaseVertexBuffer()
+    {
+        if (vertexBuffer) {
+            vertexBuffer->Release();
+            vertexBuffer = nullptr;
+        }
+    }
+
+    // Lock of the whole vertex buffer; null (and nothing to write) when there is none or the lock fails.
+    V* LockVertices()
+    {
+        lockedVertices = LockWholeBuffer<V>(vertexBuffer);
+        return lockedVertices;
+    }
+    void UnlockVertices()
+    {
+        if (lockedVertices) {
+            vertexBuffer->Unlock();
+            lockedVertices = nullptr;
+        }
+    }
+
+    IDirect3DVertexBuffer9* vertexBuffer = nullptr;
+    V* lockedVertices = nullptr;
+    int vertexCount = 0;
+    int primitiveType = D3DPT_TRIANGLESTRIP;
+    int primitiveCount = 0;
+};
