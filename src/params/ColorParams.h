@@ -1,0 +1,38 @@
+// Colour parameters: a COLORREF, a colour with a transparency, and handing them to vertices or shaders.
+#pragma once
+
+#include <windows.h>
+
+#include "params/UINTSclaleTo.h"
+
+struct ID3DXEffect;
+
+// A colour as a COLORREF, 0x00BBGGRR (red in the low byte).
+class SmartCOLORREF : public MediaParamT<unsigned long> {
+public:
+    explicit SmartCOLORREF(unsigned long colour = 0xFFFFFFul) : MediaParamT<unsigned long>(colour) {}
+    using MediaParamT<unsigned long>::operator=;
+};
+
+// Scale and offset of a transparency in percent whose byte view is the alpha: 0 % gives 255, 100 % gives 0.
+inline constexpr float kTransparencyScale = -2.55f;
+inline constexpr float kTransparencyOffset = 255.0f;
+
+// A colour (white) with a transparency in percent (0 %); transparency.cached is the alpha byte (255).
+// A copy takes the colour, the transparency with its scale and offset, and binds its own scale control.
+class ColorAlphaParam {
+public:
+    ColorAlphaParam() = default;
+    ColorAlphaParam(unsigned long colour_, unsigned int transparencyPercent)
+        : colour(colour_), transparency(transparencyPercent, kTransparencyScale, kTransparencyOffset)
+    {
+    }
+
+    unsigned char Alpha() const { return transparency.cached; }
+
+    SmartCOLORREF colour;
+    UINTSclaleTo<unsigned char> transparency{0, kTransparencyScale, kTransparencyOffset};
+};
+
+// Sets the effect's float array "Color" to (red, green, blue, alpha byte) / 255.
+void SetEffectColor(ID3DXEffect* effect, const ColorAlphaParam& colour);

@@ -1,0 +1,41 @@
+// Font and text-layer parameter blocks of text objects.
+#pragma once
+
+#include <string>
+
+#include "params/ColorParams.h"
+
+struct FontData {
+    int height = 32;
+    int weight = 700;
+    int italic = 0;
+    std::wstring face = L"Arial";
+
+    bool operator==(const FontData&) const = default;
+};
+
+using FontMediaParam = MediaParamT<FontData>;
+
+// The owner sets face, size and the style values in its own constructor.
+class FontParams {
+public:
+    FontParams() = default;
+    // Copies kind and the values of all five parameters.
+    FontParams(const FontParams&) = default;
+    FontParams& operator=(const FontParams&) = default;
+
+    int kind = 1;
+    MediaParamT<std::wstring> face;
+    MediaParamT<unsigned int> size;
+    MediaParamT<int> styleA;
+    MediaParamT<int> styleB;
+    ColorAlphaParam colour;
+};
+
+// One drawing layer of a text (fill, outline, shadow).
+class TextLayerParams {
+public:
+    MediaParamT<int> mode;
+    ColorAlphaParam colour;
+    MediaParamT<unsigned int> amount;
+};

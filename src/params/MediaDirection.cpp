@@ -1,0 +1,45 @@
+#include "params/MediaDirection.h"
+
+#include <cstdlib>
+
+MediaDirection::MediaDirection(unsigned int degrees)
+    : MediaParamT<unsigned int>(degrees), callback(this, this, &MediaDirection::UpdateVectors)
+{
+    UpdateVectors();
+}
+
+MediaDirection::MediaDirection(const MediaDirection& other)
+    : MediaParamT<unsigned int>(other), callback(this, this, &MediaDirection::UpdateVectors)
+{
+    UpdateVectors();
+}
+
+MediaDirection& MediaDirection::operator=(const MediaDirection& other)
+{
+    if (this != &other && !SetValue(other.value))
+        UpdateVectors();
+    return *this;
+}
+
+void MediaDirection::UpdateVectors()
+{
+    D3DXMatrixRotationZ(&rotation, static_cast<float>(value) * 3.1415927f / 180.0f);
+    const D3DXVECTOR4 unitX(1.0f, 0.0f, 0.0f, 0.0f);
+    const D3DXVECTOR4 unitY(0.0f, 1.0f, 0.0f, 0.0f);
+    D3DXVec4Transform(&axisX, &unitX, &rotation);
+    D3DXVec4Transform(&axisY, &unitY, &rotation);
+}
+
+D3DXVECTOR3 MediaSector::RandomDirection() const
+{
+    const float s = static_cast<float>(spread.value);
+    const float u = static_cast<float>(std::rand()) / 32767.0f;
+    const float offset = u * (s - (-s)) + (-s);
+    const float angle = (360.0f - (static_cast<float>(value) + offset)) * 3.1415927f / 180.0f;
+    D3DXMATRIX rot;
+    D3DXMatrixRotationZ(&rot, angle);
+    const D3DXVECTOR3 unitX(1.0f, 0.0f, 0.0f);
+    D3DXVECTOR3 out;
+    D3DXVec3TransformCoord(&out, &unitX, &rot);
+    return out;
+}
