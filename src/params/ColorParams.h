@@ -36,3 +36,11 @@ public:
 
 // Sets the effect's float array "Color" to (red, green, blue, alpha byte) / 255.
 void SetEffectColor(ID3DXEffect* effect, const ColorAlphaParam& colour);
+
+namespace DX_V {
+struct PCT;
+}
+
+// Packs colour and alpha (0 to 255, clamped and rounded) into one ARGB value and writes it into the colour of
+// the quad's four vertices.
+void SetVertexQuadColor(unsigned long colour, float alpha, DX_V::PCT* quad);

@@ -1,0 +1,36 @@
+#include "params/MediaRectangle.h"
+
+#include <d3dx9math.h>
+
+#include "render/RenderContext.h"
+#include "render/RenderGlobals.h"
+
+MediaRectangle::MediaRectangle(const MediaRectangle& other)
+    : MediaParam(), left(other.left.value), right(other.right.value), top(other.top.value),
+      bottom(other.bottom.value), extraA(other.extraA.value), extraB(other.extraB.value)
+{
+}
+
+MediaRectangle& MediaRectangle::operator=(const MediaRectangle& other)
+{
+    left.SetValue(other.left.value);
+    right.SetValue(other.right.value);
+    top.SetValue(other.top.value);
+    bottom.SetValue(other.bottom.value);
+    extraA.SetValue(other.extraA.value);
+    extraB.SetValue(other.extraB.value);
+    return *this;
+}
+
+bool MediaRectangle::Contains(float x, float y) const
+{
+    const RenderContext* context = CurrentRenderContext();
+    if (context == nullptr)
+        return false;
+    const D3DXVECTOR4 point(x, y, 0.0f, 1.0f);
+    D3DXVECTOR4 viewPoint, p;
+    D3DXVec4Transform(&viewPoint, &point, &context->inverseView);
+    D3DXVec4Transform(&p, &viewPoint, &context->hitTestMatrix);
+    return static_cast<float>(left.value) <= p.x && p.x <= static_cast<float>(right.value) &&
+           static_cast<float>(top.value) <= p.y && p.y <= static_cast<float>(bottom.value);
+}
