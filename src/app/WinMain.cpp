@@ -1,6 +1,8 @@
 // Entry point of the screensaver. Until the saver framework exists it opens a plain test window.
 #include <windows.h>
 
+#include "archive/Startup.h"
+
 namespace {
 
 LRESULT CALLBACK PlaceholderProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp)
@@ -33,6 +35,7 @@ LRESULT CALLBACK PlaceholderProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp)
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, LPWSTR, int)
 {
+    RunStartupInitialisers();
     wchar_t title[64] = L"Velmoran";
     LoadStringW(instance, 1000, title, 64);
     WNDCLASSW wc = {};

@@ -1,5 +1,7 @@
 #include "TestProcess.h"
 
+#include "archive/Startup.h"
+
 #include <windows.h>
 
 namespace testsupport {
@@ -8,6 +10,7 @@ void InitTestProcess()
 {
     // A crash must fail the test, not wait for a dialog.
     SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX | SEM_NOOPENFILEERRORBOX);
+    RunStartupInitialisers();
 }
 
 } // namespace testsupport

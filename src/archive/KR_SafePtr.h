@@ -1,0 +1,244 @@
+#pragma once
+// Shared handles and holders of interfaces and owned objects.
+#include <cstdint>
+#include <cstddef>
+#include <list>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+// A reference-counted handle: one pointer to a box {object, count} shared by every handle of the object. A handle
+// made empty holds the box {null, 1}, which is a normal value; a reset handle holds no box at all. The box owns the
+// object; its last handle destroys it (classes through their virtual destructor, arrays U[] with delete[]).
+// Counts are plain integers: handles live on the program's one thread.
+template <class T>
+class KR_SafePtr {
+public:
+    using element_type = std::remove_extent_t<T>;
+
+    struct Box {
+        element_type* object;
+        std::int32_t count;
+    };
+
+    // An empty box.
+    KR_SafePtr() : m_box(new Box{nullptr, 1}) {}
+    // A new box for the object (an empty box when it is null).
+    explicit KR_SafePtr(element_type* object) : m_box(new Box{object, 1}) {}
+    // No box.
+    KR_SafePtr(std::nullptr_t) : m_box(nullptr) {}
+
+    KR_SafePtr(const KR_SafePtr& other) : m_box(other.m_box)
+    {
+        if (m_box)
+            ++m_box->count;
+    }
+    KR_SafePtr(KR_SafePtr&& other) noexcept : m_box(std::exchange(other.m_box, nullptr)) {}
+    ~KR_SafePtr() { Reset(); }
+
+    KR_SafePtr& operator=(const KR_SafePtr& other)
+    {
+        if (this == &other)
+            return *this;
+        // Reference the new box first: the old box's object may be what keeps the new one alive.
+        Box* incoming = other.m_box;
+        if (incoming)
+            ++incoming->count;
+        Release(std::exchange(m_box, incoming));
+        return *this;
+    }
+    KR_SafePtr& operator=(KR_SafePtr&& other) noexcept
+    {
+        if (this != &other)
+            Release(std::exchange(m_box, std::exchange(other.m_box, nullptr)));
+        return *this;
+    }
+
+    // Drops this handle's share; the last share destroys the object and frees the box.
+    void Reset() { Release(std::exchange(m_box, nullptr)); }
+
+    // Puts an object into the shared box (every handle of the box sees it); the previous object is destroyed.
+    // A handle without a box gets a new one.
+    void SetObject(element_type* object)
+    {
+        if (!m_box) {
+            m_box = new Box{object, 1};
+            return;
+        }
+        element_type* previous = std::exchange(m_box->object, object);
+        if (previous != object)
+            Destroy(previous);
+    }
+
+    element_type* Get() const { return m_box ? m_box->object : nullptr; }
+    element_type* operator->() const { return Get(); }
+    element_type& operator*() const { return *Get(); }
+    explicit operator bool() const { return Get() != nullptr; }
+
+    bool HasBox() const { return m_box != nullptr; }
+    bool SharesBoxWith(const KR_SafePtr& other) const { return m_box == other.m_box; }
+    // Handles sharing the box; 0 without a box.
+    std::int32_t UseCount() const { return m_box ? m_box->count : 0; }
+
+private:
+    static void Destroy(element_type* object)
+    {
+        if constexpr (std::is_array_v<T>)
+            delete[] object;
+        else
+            delete object;
+    }
+    static void Release(Box* box)
+    {
+        if (!box || --box->count > 0)
+            return;
+        element_type* object = box->object;
+        delete box;
+        Destroy(object);
+    }
+
+    Box* m_box;
+};
+
+// Holder of one Direct3D or D3DX interface; releasing it calls Release once and leaves it null.
+template <class I>
+class SafeRelease {
+public:
+    SafeRelease() = default;
+    // Takes over the caller's reference.
+    explicit SafeRelease(I* pointer) : m_pointer(pointer) {}
+    SafeRelease(const SafeRelease& other) : m_pointer(other.m_pointer)
+    {
+        if (m_pointer)
+            m_pointer->AddRef();
+    }
+    SafeRelease(SafeRelease&& other) noexcept : m_pointer(std::exchange(other.m_pointer, nullptr)) {}
+    SafeRelease& operator=(SafeRelease other) noexcept
+    {
+        std::swap(m_pointer, other.m_pointer);
+        return *this;
+    }
+    ~SafeRelease() { Release(); }
+
+    void Release()
+    {
+        if (m_pointer)
+            std::exchange(m_pointer, nullptr)->Release();
+    }
+    // Replaces the held interface with one whose reference the caller hands over.
+    void Attach(I* pointer)
+    {
+        if (pointer != m_pointer) {
+            Release();
+            m_pointer = pointer;
+        }
+    }
+    // For creation calls that fill an interface pointer: releases the old one first.
+    I** Out()
+    {
+        Release();
+        return &m_pointer;
+    }
+    I* Get() const { return m_pointer; }
+    I* operator->() const { return m_pointer; }
+    explicit operator bool() const { return m_pointer != nullptr; }
+
+private:
+    I* m_pointer = nullptr;
+};
+
+// A vector of interface pointers, each holding one reference.
+template <class I>
+class SafeReleaseVector {
+public:
+    SafeReleaseVector() = default;
+    SafeReleaseVector(const SafeReleaseVector& other) : m_items(other.m_items) { AddRefAll(); }
+    SafeReleaseVector(SafeReleaseVector&& other) noexcept : m_items(std::move(other.m_items)) {}
+    SafeReleaseVector& operator=(const SafeReleaseVector& other)
+    {
+        if (this != &other) {
+            std::vector<I*> copy(other.m_items);
+            for (I* item : copy)
+                if (item)
+                    item->AddRef();
+            Release();
+            m_items = std::move(copy);
+        }
+        return *this;
+    }
+    SafeReleaseVector& operator=(SafeReleaseVector&& other) noexcept
+    {
+        if (this != &other) {
+            Release();
+            m_items = std::move(other.m_items);
+        }
+        return *this;
+    }
+    ~SafeReleaseVector() { Release(); }
+
+    // Releases every non-null element and leaves the vector empty, without capacity.
+    void Release()
+    {
+        for (I*& item : m_items)
+            if (item)
+                std::exchange(item, nullptr)->Release();
+        std::vector<I*>().swap(m_items);
+    }
+    // Takes over the caller's reference (null entries are kept as they are).
+    void PushBack(I* item) { m_items.push_back(item); }
+    void Reserve(std::size_t n) { m_items.reserve(n); }
+
+    std::size_t size() const { return m_items.size(); }
+    bool empty() const { return m_items.empty(); }
+    std::size_t capacity() const { return m_items.capacity(); }
+    I* operator[](std::size_t i) const { return m_items[i]; }
+    const std::vector<I*>& Items() const { return m_items; }
+
+private:
+    void AddRefAll()
+    {
+        for (I* item : m_items)
+            if (item)
+                item->AddRef();
+    }
+
+    std::vector<I*> m_items;
+};
+
+// A doubly linked list that owns its objects (each with a virtual destructor).
+template <class T>
+class OwnedPtrList {
+public:
+    OwnedPtrList() = default;
+    OwnedPtrList(const OwnedPtrList&) = delete;
+    OwnedPtrList& operator=(const OwnedPtrList&) = delete;
+    ~OwnedPtrList() { Clear(); }
+
+    // Destroys every non-null element and empties the list.
+    void Clear()
+    {
+        std::list<T*> doomed;
+        doomed.swap(m_items);
+        for (T* item : doomed)
+            delete item;
+    }
+    // Takes ownership.
+    void PushBack(T* item) { m_items.push_back(item); }
+    // Removes the element and destroys it.
+    void Erase(typename std::list<T*>::iterator it)
+    {
+        T* item = *it;
+        m_items.erase(it);
+        delete item;
+    }
+
+    std::size_t size() const { return m_items.size(); }
+    bool empty() const { return m_items.empty(); }
+    auto begin() { return m_items.begin(); }
+    auto end() { return m_items.end(); }
+    auto begin() const { return m_items.begin(); }
+    auto end() const { return m_items.end(); }
+
+private:
+    std::list<T*> m_items;
+};

@@ -1,0 +1,47 @@
+#include "archive/Startup.h"
+
+#include "archive/RenderObjectMap.h"
+
+#include <cstdlib>
+
+DWORD RenderContextSlot = TLS_OUT_OF_INDEXES;
+DWORD CurrentDocumentSlot = TLS_OUT_OF_INDEXES;
+
+RenderObjectMapType& RenderObjectMap()
+{
+    static RenderObjectMapType map;
+    return map;
+}
+
+// Reader registration of each family, defined beside the family's classes. A family adds its function in both lists.
+
+void RegisterPersistentClasses()
+{
+}
+
+namespace {
+
+void FreeThreadSlots()
+{
+    if (RenderContextSlot != TLS_OUT_OF_INDEXES)
+        TlsFree(RenderContextSlot);
+    if (CurrentDocumentSlot != TLS_OUT_OF_INDEXES)
+        TlsFree(CurrentDocumentSlot);
+    RenderContextSlot = TLS_OUT_OF_INDEXES;
+    CurrentDocumentSlot = TLS_OUT_OF_INDEXES;
+}
+
+} // namespace
+
+void RunStartupInitialisers()
+{
+    static bool done = false;
+    if (done)
+        return;
+    done = true;
+    RegisterPersistentClasses();
+    RenderObjectMap();
+    RenderContextSlot = TlsAlloc();
+    CurrentDocumentSlot = TlsAlloc();
+    std::atexit(FreeThreadSlots);
+}
