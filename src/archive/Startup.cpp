@@ -1,10 +1,10 @@
 #include "archive/Startup.h"
 
 #include "archive/RenderObjectMap.h"
+#include "render/RenderGlobals.h"
 
 #include <cstdlib>
 
-DWORD RenderContextSlot = TLS_OUT_OF_INDEXES;
 DWORD CurrentDocumentSlot = TLS_OUT_OF_INDEXES;
 
 RenderObjectMapType& RenderObjectMap()
@@ -23,11 +23,9 @@ namespace {
 
 void FreeThreadSlots()
 {
-    if (RenderContextSlot != TLS_OUT_OF_INDEXES)
-        TlsFree(RenderContextSlot);
+    FreeRenderContextSlot();
     if (CurrentDocumentSlot != TLS_OUT_OF_INDEXES)
         TlsFree(CurrentDocumentSlot);
-    RenderContextSlot = TLS_OUT_OF_INDEXES;
     CurrentDocumentSlot = TLS_OUT_OF_INDEXES;
 }
 
@@ -41,7 +39,7 @@ void RunStartupInitialisers()
     done = true;
     RegisterPersistentClasses();
     RenderObjectMap();
-    RenderContextSlot = TlsAlloc();
+    AllocateRenderContextSlot();
     CurrentDocumentSlot = TlsAlloc();
     std::atexit(FreeThreadSlots);
 }

@@ -8,6 +8,6 @@ void RunStartupInitialisers();
 // The class registrations alone (part of RunStartupInitialisers).
 void RegisterPersistentClasses();
 
-// Thread-local slots: the current render context and the current document store (TLS_OUT_OF_INDEXES before start-up).
-extern DWORD RenderContextSlot;
+// Thread-local slot of the current document store (TLS_OUT_OF_INDEXES before start-up). The render-context slot is
+// RenderContextSlot of render/RenderGlobals.h, allocated here too.
 extern DWORD CurrentDocumentSlot;

@@ -2,6 +2,7 @@
 #include "archive/IOF_Readers.h"
 #include "archive/RenderObjectMap.h"
 #include "archive/Startup.h"
+#include "render/RenderGlobals.h"
 
 #include <gtest/gtest.h>
 
