@@ -85,13 +85,16 @@ public:
         primitiveCount = 0;
     }
 
-    // Releases the held buffer and creates one for n vertices; n <= 0 leaves the mesh without a buffer.
+    // Releases the held buffer and creates one for n vertices; n <= 0 or a failed creation leaves the mesh
+    // without a buffer and with no vertices.
     void RecreateVertexBuffer(int n, DWORD usage, D3DPOOL pool)
     {
         ReleaseVertexBuffer();
         vertexCount = n > 0 ? n : 0;
         if (vertexCount > 0)
             vertexBuffer = CreateManagedVertexBuffer(static_cast<UINT>(vertexCount) * sizeof(V), V::FVF, usage, pool);
+        if (!vertexBuffer)
+            vertexCount = 0;
     }
 
     void ReleaseVertexBuffer()

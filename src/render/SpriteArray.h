@@ -22,12 +22,14 @@ public:
         this->indexBuffer = CreateManagedIndexBuffer16(static_cast<UINT>(n) * 6);
         if (!this->indexBuffer)
             return;
-        this->triangleCapacity = 2 * n;
         WORD* indices = this->LockIndices();
-        if (!indices)
+        if (!indices) {
+            this->ReleaseIndexBuffer(); // nothing is drawn from unfilled indices
             return;
+        }
         FillQuadIndices(indices, n);
         this->UnlockIndices();
+        this->triangleCapacity = 2 * n;
     }
 
     int QuadCapacity() const { return this->triangleCapacity / 2; }

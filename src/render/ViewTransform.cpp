@@ -17,8 +17,7 @@ ViewTransform::ViewTransform()
 
 void ViewTransform::Setup(int a, int b, UINT pw, UINT ph, int mode, bool keepArea)
 {
-    float backWidth = static_cast<float>(a);
-    float backHeight = static_cast<float>(b);
+    float backWidth = 0, backHeight = 0;
     if (!keepArea) {
         const D3DSURFACE_DESC desc = GetBackBufferDesc();
         backWidth = static_cast<float>(desc.Width);
@@ -34,10 +33,12 @@ void ViewTransform::Setup(int a, int b, UINT pw, UINT ph, int mode, bool keepAre
 bool ViewTransform::Compute(int a, int b, UINT pw, UINT ph, int mode, bool keepArea, float backWidth,
                             float backHeight)
 {
-    if (a <= 0 || b <= 0 || pw == 0 || ph == 0 || !(backWidth > 0) || !(backHeight > 0))
-        return false;
     const float fa = static_cast<float>(a);
     const float fb = static_cast<float>(b);
+    if (keepArea)
+        backWidth = fa, backHeight = fb;
+    if (a <= 0 || b <= 0 || pw == 0 || ph == 0 || !(backWidth > 0) || !(backHeight > 0))
+        return false;
     QuadRect q;
     q.FitPicture(pw, ph, a, b);
     const int left = static_cast<int>(q.Left()), top = static_cast<int>(q.Top());
@@ -45,8 +46,6 @@ bool ViewTransform::Compute(int a, int b, UINT pw, UINT ph, int mode, bool keepA
     const float pixelsPerPixel = q.Width() == fa ? static_cast<float>(pw) / fa : static_cast<float>(ph) / fb;
     if (!keepArea)
         q.ScaleTo(a, b, backWidth, backHeight);
-    else
-        backWidth = fa, backHeight = fb;
     const float qw = q.Width(), qh = q.Height();
     if (!(qw > 0) || !(qh > 0) || !(pixelsPerPixel > 0))
         return false;

@@ -1,0 +1,24 @@
+#pragma once
+#include <d3dx9.h>
+
+// Matrix compositions about a point, random emitter directions and rotations between directions.
+// Row-vector convention (A * B applies A first); angles in degrees. Random draws use rand().
+
+// Translation(-p) * RotationAxis(axis, angle) * Translation(p).
+D3DXMATRIX* RotationAboutPointMatrix(D3DXMATRIX* out, const D3DXVECTOR3& point, float angleDegrees,
+                                     const D3DXVECTOR3& axis);
+// Translation(-p) * Scaling(sx, sy, sz) * Translation(p).
+D3DXMATRIX* ScalingAboutPointMatrix(D3DXMATRIX* out, const D3DXVECTOR3& point, float sx, float sy, float sz);
+
+// (length, 0, 0) turned about Z by minus an angle drawn uniformly in [a, b]. One rand() draw.
+D3DXVECTOR3* RandomDirectionInSector(D3DXVECTOR3* out, float length, float a, float b);
+// The sector direction, then turned about Y by an angle drawn in [-(b - a) / 2, (b - a) / 2]. Two draws.
+D3DXVECTOR3* RandomDirectionInCone(D3DXVECTOR3* out, float length, float a, float b);
+
+// A rotation about Z that turns d1 towards d2 as seen from their cross product's Z sign; identity when the
+// directions are parallel (or degenerate). The directions are normalised first.
+D3DXMATRIX* RotationFromTo(D3DXVECTOR3 d1, D3DXVECTOR3 d2, D3DXMATRIX* out);
+D3DXMATRIX* RotationFromToNormalized(D3DXMATRIX* out, const D3DXVECTOR3& d1, const D3DXVECTOR3& d2);
+
+// Rounds with the processor's current rounding mode (to nearest, ties to even, by default).
+int RoundToInt(float value);
