@@ -1,0 +1,401 @@
+#include "render/D3DUtils.h"
+#include "render/GridMesh.h"
+#include "render/RenderContext.h"
+#include "render/RenderGlobals.h"
+#include "render/ScreenQuad.h"
+#include "render/SpriteArray.h"
+#include "render/ViewTransform.h"
+
+#include "support/DeviceFixture.h"
+
+#include <d3dx9.h>
+
+using testsupport::ReadBackBuffer;
+
+namespace {
+
+// A device made current the way the application publishes a render unit, with its render context.
+class RenderDeviceTest : public testsupport::DeviceTest {
+protected:
+    void SetUp() override
+    {
+        DeviceTest::SetUp();
+        ASSERT_NE(device(), nullptr);
+        CurrentDevice = device();
+        ::BackBufferWidth = 128;
+        ::BackBufferHeight = 128;
+        ASSERT_TRUE(AllocateRenderContextSlot());
+        device()->SetRenderState(D3DRS_LIGHTING, FALSE);
+        device()->SetRenderState(D3DRS_ZENABLE, FALSE);
+    }
+    void TearDown() override
+    {
+        SetCurrentRenderContext(nullptr);
+        CurrentDevice = nullptr;
+        DeviceTest::TearDown();
+    }
+
+    // View and projection of a context laid out 1:1 over the whole back buffer.
+    void PublishOneToOne(RenderContext& context)
+    {
+        context.SetupProjection(FloatRect{0, 0, 128, 128}, FloatRect{0, 0, 128, 128}, PictureStretch);
+        SetCurrentRenderContext(&context);
+        device()->SetTransform(D3DTS_VIEW, &context.view);
+        device()->SetTransform(D3DTS_PROJECTION, &context.projection);
+    }
+
+    static void WriteQuad(DX_V::PCT* v, float left, float top, float right, float bottom, D3DCOLOR color)
+    {
+        const DX_V::PCT corners[4] = {{left, bottom, 0, color, 0, 1},
+                                      {left, top, 0, color, 0, 0},
+                                      {right, bottom, 0, color, 1, 1},
+                                      {right, top, 0, color, 1, 0}};
+        for (int i = 0; i < 4; ++i)
+            v[i] = corners[i];
+    }
+
+    UINT IndexBufferBytes(IDirect3DIndexBuffer9* buffer)
+    {
+        D3DINDEXBUFFER_DESC desc = {};
+        buffer->GetDesc(&desc);
+        return desc.Size;
+    }
+};
+
+IDirect3DTexture9* MakeTexture(IDirect3DDevice9* device, int w, int h, const D3DCOLOR* texels)
+{
+    IDirect3DTexture9* texture = nullptr;
+    if (FAILED(device->CreateTexture(w, h, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &texture, nullptr)))
+        return nullptr;
+    D3DLOCKED_RECT locked = {};
+    texture->LockRect(0, &locked, nullptr, 0);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            reinterpret_cast<D3DCOLOR*>(static_cast<BYTE*>(locked.pBits) + y * locked.Pitch)[x] = texels[y * w + x];
+    texture->UnlockRect(0);
+    return texture;
+}
+
+} // namespace
+
+TEST_F(RenderDeviceTest, DrawnQuadsReadBackWhereAndInTheColourWritten)
+{
+    RenderContext context;
+    PublishOneToOne(context);
+    KR_SpriteArrayT<DX_V::PCT> quads;
+    quads.CreateQuads(2);
+    ASSERT_NE(quads.vertexBuffer, nullptr);
+    ASSERT_NE(quads.indexBuffer, nullptr);
+    EXPECT_EQ(quads.vertexCount, 8);
+    EXPECT_EQ(quads.triangleCapacity, 4);
+    DX_V::PCT* v = quads.LockVertices();
+    ASSERT_NE(v, nullptr);
+    WriteQuad(v, 16, 16, 48, 40, 0xFFFF0000);
+    WriteQuad(v + 4, 80, 64, 112, 100, 0xFF00FF00);
+    quads.UnlockVertices();
+    EXPECT_EQ(quads.lockedVertices, nullptr);
+
+    device()->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1, 0);
+    device()->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+    device()->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_DIFFUSE);
+    ASSERT_EQ(device()->BeginScene(), D3D_OK);
+    context.SetWorld(quads.world);
+    quads.Bind(nullptr);
+    // Default culling: the quad corner order must face the viewer.
+    device()->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 0, quads.vertexCount, 0, quads.triangleCapacity);
+    device()->EndScene();
+
+    const testsupport::CpuImage image = ReadBackBuffer(device());
+    EXPECT_PIXEL_NEAR(image, 20, 20, 0xFFFF0000, 0);
+    EXPECT_PIXEL_NEAR(image, 45, 37, 0xFFFF0000, 0);
+    EXPECT_PIXEL_NEAR(image, 50, 20, 0xFF000000, 0);
+    EXPECT_PIXEL_NEAR(image, 20, 42, 0xFF000000, 0);
+    EXPECT_PIXEL_NEAR(image, 82, 66, 0xFF00FF00, 0);
+    EXPECT_PIXEL_NEAR(image, 110, 98, 0xFF00FF00, 0);
+    EXPECT_PIXEL_NEAR(image, 100, 50, 0xFF000000, 0);
+}
+
+TEST_F(RenderDeviceTest, QuadCountsAreClampedToWhat16BitIndicesAddress)
+{
+    const struct {
+        int requested, quads;
+    } cases[] = {{1, 1}, {16383, 16383}, {16384, 16383}, {100000, 16383}};
+    for (const auto& c : cases) {
+        KR_SpriteArrayT<DX_V::PCT> quads;
+        quads.CreateQuads(c.requested);
+        ASSERT_NE(quads.indexBuffer, nullptr) << c.requested;
+        EXPECT_EQ(quads.QuadCapacity(), c.quads) << c.requested;
+        EXPECT_EQ(quads.vertexCount, 4 * c.quads) << c.requested;
+        EXPECT_EQ(IndexBufferBytes(quads.indexBuffer), static_cast<UINT>(c.quads) * 12) << c.requested;
+        EXPECT_EQ(quads.primitiveType, D3DPT_TRIANGLELIST);
+    }
+    for (int empty : {0, -4}) {
+        KR_SpriteArrayT<DX_V::PCT> quads;
+        quads.CreateQuads(3);
+        quads.CreateQuads(empty);
+        EXPECT_EQ(quads.vertexBuffer, nullptr);
+        EXPECT_EQ(quads.indexBuffer, nullptr);
+        EXPECT_EQ(quads.vertexCount, 0);
+        EXPECT_EQ(quads.QuadCapacity(), 0);
+        EXPECT_EQ(quads.LockVertices(), nullptr);
+    }
+    GridMesh grid;
+    grid.SetGrid(1000, 1000);
+    EXPECT_LE((grid.columns + 1) * (grid.rows + 1), 65536);
+    EXPECT_EQ(grid.vertexCount, (grid.columns + 1) * (grid.rows + 1));
+    EXPECT_EQ(grid.triangleCapacity, 2 * grid.columns * grid.rows);
+    EXPECT_EQ(IndexBufferBytes(grid.indexBuffer), static_cast<UINT>(grid.triangleCapacity) * 6);
+}
+
+TEST_F(RenderDeviceTest, ReserveGrowsBuffersOnlyForLargerRequests)
+{
+    KR_IndexedMesh<DX_V::PCT> mesh;
+    mesh.Reserve(100, 50);
+    IDirect3DVertexBuffer9* vertices = mesh.vertexBuffer;
+    IDirect3DIndexBuffer9* indices = mesh.indexBuffer;
+    ASSERT_NE(vertices, nullptr);
+    ASSERT_NE(indices, nullptr);
+    mesh.Reserve(40, 20);
+    EXPECT_EQ(mesh.vertexBuffer, vertices);
+    EXPECT_EQ(mesh.indexBuffer, indices);
+    EXPECT_EQ(mesh.vertexCount, 40);
+    EXPECT_EQ(mesh.triangleCapacity, 20);
+    mesh.Reserve(200, 30);
+    EXPECT_EQ(mesh.vertexCount, 200);
+    EXPECT_EQ(IndexBufferBytes(mesh.indexBuffer), 30u * 6);
+    mesh.Reserve(70000, 10);
+    EXPECT_EQ(mesh.vertexCount, 65536);
+
+    // Copies share the buffers with a reference each.
+    KR_IndexedMesh<DX_V::PCT> copy(mesh);
+    EXPECT_EQ(copy.vertexBuffer, mesh.vertexBuffer);
+    EXPECT_EQ(copy.indexBuffer, mesh.indexBuffer);
+    mesh.ReleaseBuffers();
+    EXPECT_EQ(mesh.vertexBuffer, nullptr);
+    ASSERT_NE(copy.vertexBuffer, nullptr);
+    EXPECT_NE(copy.LockVertices(), nullptr);
+    copy.UnlockVertices();
+}
+
+TEST_F(RenderDeviceTest, DrawnGridReadsBackTheTextureOverTheQuad)
+{
+    RenderContext context;
+    PublishOneToOne(context);
+    // 2 x 2 texture: top row blue, yellow; bottom row red, green.
+    const D3DCOLOR texels[4] = {0xFF0000FF, 0xFFFFFF00, 0xFFFF0000, 0xFF00FF00};
+    IDirect3DTexture9* texture = MakeTexture(device(), 2, 2, texels);
+    ASSERT_NE(texture, nullptr);
+
+    GridMesh grid;
+    grid.SetGrid(4, 3);
+    ASSERT_EQ(grid.vertexCount, 20);
+    ASSERT_EQ(grid.triangleCapacity, 24);
+    // Corners: 0 top left, 1 bottom left, 2 top right, 3 bottom right.
+    const D3DXVECTOR3 quad[4] = {{20, 30, 0}, {20, 110, 0}, {100, 30, 0}, {100, 110, 0}};
+    grid.SetQuad(1, 1, quad);
+
+    device()->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1, 0);
+    device()->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+    device()->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
+    device()->SetSamplerState(0, D3DSAMP_MINFILTER, D3DTEXF_POINT);
+    device()->SetSamplerState(0, D3DSAMP_MAGFILTER, D3DTEXF_POINT);
+    device()->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+    ASSERT_EQ(device()->BeginScene(), D3D_OK);
+    context.SetWorld(grid.world);
+    grid.Bind(texture);
+    device()->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 0, grid.vertexCount, 0, grid.triangleCapacity);
+    device()->EndScene();
+    device()->SetTexture(0, nullptr);
+
+    const testsupport::CpuImage image = ReadBackBuffer(device());
+    EXPECT_PIXEL_NEAR(image, 30, 40, 0xFF0000FF, 0);  // top left
+    EXPECT_PIXEL_NEAR(image, 90, 40, 0xFFFFFF00, 0);  // top right
+    EXPECT_PIXEL_NEAR(image, 30, 100, 0xFFFF0000, 0); // bottom left
+    EXPECT_PIXEL_NEAR(image, 90, 100, 0xFF00FF00, 0); // bottom right
+    EXPECT_PIXEL_NEAR(image, 10, 60, 0xFF000000, 0);
+    EXPECT_PIXEL_NEAR(image, 60, 20, 0xFF000000, 0);
+    EXPECT_PIXEL_NEAR(image, 60, 118, 0xFF000000, 0);
+    texture->Release();
+}
+
+TEST_F(RenderDeviceTest, BorderBarsOfAPlacedPictureReadBackBlack)
+{
+    const D3DCOLOR white = 0xFFFFFFFF, black = 0xFF000000;
+    const struct {
+        UINT pw, ph;
+        int position;
+        D3DCOLOR top, left, centre, right, bottom; // at (64, 10), (10, 64), (64, 64), (118, 64), (64, 118)
+        int barSize;                               // rows or columns covered at each side
+    } cases[] = {
+        {256, 128, PictureFit, black, white, white, white, black, 32},
+        {100, 200, PictureFit, white, black, white, black, white, 32},
+        {256, 128, PictureFill, white, white, white, white, white, 0},
+        {256, 128, PictureStretch, white, white, white, white, white, 0},
+    };
+    for (const auto& c : cases) {
+        RenderContext context;
+        ViewTransform viewTransform;
+        context.viewTransform = &viewTransform;
+        context.ResetBorderColors();
+        QuadRect screen;
+        screen.SetBackBuffer();
+        context.SetLayout(screen, c.pw, c.ph, c.pw, c.ph, c.position, false);
+        SetCurrentRenderContext(&context);
+
+        device()->Clear(0, nullptr, D3DCLEAR_TARGET, white, 1, 0);
+        ASSERT_EQ(device()->BeginScene(), D3D_OK);
+        context.DrawBorders();
+        device()->EndScene();
+        const testsupport::CpuImage image = ReadBackBuffer(device());
+        const std::string what = std::to_string(c.pw) + "x" + std::to_string(c.ph) + " mode " + std::to_string(c.position);
+        EXPECT_PIXEL_NEAR(image, 64, 10, c.top, 0) << what;
+        EXPECT_PIXEL_NEAR(image, 10, 64, c.left, 0) << what;
+        EXPECT_PIXEL_NEAR(image, 64, 64, c.centre, 0) << what;
+        EXPECT_PIXEL_NEAR(image, 118, 64, c.right, 0) << what;
+        EXPECT_PIXEL_NEAR(image, 64, 118, c.bottom, 0) << what;
+        if (c.barSize > 0) {
+            const bool horizontal = c.top == black;
+            // The bars end exactly at the fitted rectangle.
+            const int inside = c.barSize, outside = c.barSize - 1;
+            EXPECT_PIXEL_NEAR(image, horizontal ? 64 : outside, horizontal ? outside : 64, black, 0) << what;
+            EXPECT_PIXEL_NEAR(image, horizontal ? 64 : inside, horizontal ? inside : 64, white, 0) << what;
+            EXPECT_PIXEL_NEAR(image, horizontal ? 64 : 127 - outside, horizontal ? 127 - outside : 64, black, 0)
+                << what;
+            EXPECT_PIXEL_NEAR(image, horizontal ? 64 : 127 - inside, horizontal ? 127 - inside : 64, white, 0)
+                << what;
+        }
+        // Drawing the bars restores the texture arguments of stage 0.
+        DWORD arg = 0;
+        device()->GetTextureStageState(0, D3DTSS_COLORARG1, &arg);
+        EXPECT_EQ(arg, static_cast<DWORD>(D3DTA_TEXTURE));
+        SetCurrentRenderContext(nullptr);
+    }
+}
+
+TEST_F(RenderDeviceTest, ProjectionFollowsTheCurrentRenderTarget)
+{
+    IDirect3DTexture9* target = nullptr;
+    ASSERT_EQ(device()->CreateTexture(64, 32, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, &target,
+                                      nullptr),
+              D3D_OK);
+    IDirect3DSurface9* surface = nullptr;
+    IDirect3DSurface9* back = nullptr;
+    target->GetSurfaceLevel(0, &surface);
+    device()->GetRenderTarget(0, &back);
+    RenderContext context;
+    device()->SetRenderTarget(0, surface);
+    context.SetupProjection(FloatRect{0, 0, 64, 32}, FloatRect{0, 0, 64, 32}, PictureFit);
+    D3DXVECTOR3 p(64, 32, 0), out;
+    D3DXVec3TransformCoord(&out, &p, &context.projection);
+    EXPECT_NEAR(out.x, 1, 1e-5f);
+    EXPECT_NEAR(out.y, -1, 1e-5f);
+    device()->SetRenderTarget(0, back);
+    context.SetupProjection(FloatRect{0, 0, 64, 32}, FloatRect{0, 0, 64, 32}, PictureFit);
+    D3DXVec3TransformCoord(&out, &p, &context.projection);
+    EXPECT_NEAR(out.x, 0, 1e-5f); // 64 of the 128-pixel back buffer
+    EXPECT_NEAR(out.y, 0.5f, 1e-5f);
+    back->Release();
+    surface->Release();
+    target->Release();
+}
+
+TEST_F(RenderDeviceTest, ScreenQuadWithCornerAlphaBlendsOverTheTarget)
+{
+    ScreenQuad quad;
+    QuadRect rect;
+    rect.SetEdges(0, 0, 64, 128);
+    quad.Set(rect, 0xFFFF0000);
+    quad.SetCornerAlpha(0.5f, 0.5f, 0.5f, 0.5f);
+    ColorQuad colour;
+    colour.SetRectAndColor(FloatRect{64, 0, 64, 128}, 0xFF0000FF);
+    colour.SetColorKeepAlpha(0x0000FF00);
+
+    RenderContext context;
+    PublishOneToOne(context);
+    device()->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1, 0);
+    device()->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
+    device()->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
+    device()->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
+    device()->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+    device()->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_DIFFUSE);
+    device()->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG1);
+    device()->SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_DIFFUSE);
+    ASSERT_EQ(device()->BeginScene(), D3D_OK);
+    device()->SetFVF(DX_V::PRC::FVF);
+    device()->SetStreamSource(0, quad.vertexBuffer, 0, sizeof(DX_V::PRC));
+    device()->DrawPrimitive(static_cast<D3DPRIMITIVETYPE>(quad.primitiveType), 0, quad.primitiveCount);
+    context.SetWorld(colour.world);
+    device()->SetFVF(DX_V::PC::FVF);
+    device()->SetStreamSource(0, colour.vertexBuffer, 0, sizeof(DX_V::PC));
+    device()->DrawPrimitive(static_cast<D3DPRIMITIVETYPE>(colour.primitiveType), 0, colour.primitiveCount);
+    device()->EndScene();
+    const testsupport::CpuImage image = ReadBackBuffer(device());
+    EXPECT_PIXEL_NEAR(image, 32, 64, 0xFF7F0000, 2); // half-transparent red over black
+    EXPECT_PIXEL_NEAR(image, 96, 64, 0xFF00FF00, 0); // recoloured, alpha kept opaque
+}
+
+TEST_F(RenderDeviceTest, CopyTextureCopiesLevelZero)
+{
+    const D3DCOLOR texels[4] = {0xFF102030, 0xFF405060, 0xFF708090, 0xFFA0B0C0};
+    IDirect3DTexture9* source = MakeTexture(device(), 2, 2, texels);
+    ASSERT_NE(source, nullptr);
+    IDirect3DTexture9* copy = CopyTexture(source, 2, 2, D3DFMT_A8R8G8B8);
+    ASSERT_NE(copy, nullptr);
+    D3DSURFACE_DESC desc = {};
+    copy->GetLevelDesc(0, &desc);
+    EXPECT_EQ(desc.Pool, D3DPOOL_MANAGED);
+    EXPECT_EQ(copy->GetLevelCount(), 2u);
+    D3DLOCKED_RECT locked = {};
+    ASSERT_EQ(copy->LockRect(0, &locked, nullptr, D3DLOCK_READONLY), D3D_OK);
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 2; ++x)
+            EXPECT_EQ(reinterpret_cast<const D3DCOLOR*>(static_cast<const BYTE*>(locked.pBits) + y * locked.Pitch)[x],
+                      texels[y * 2 + x]);
+    copy->UnlockRect(0);
+    EXPECT_EQ(CopyTexture(nullptr, 2, 2, D3DFMT_A8R8G8B8), nullptr);
+    copy->Release();
+    source->Release();
+}
+
+TEST(MeshWithoutDeviceTest, NothingIsWrittenThroughBuffersThatDoNotExist)
+{
+    IDirect3DDevice9* saved = CurrentDevice;
+    CurrentDevice = nullptr; // every creation fails
+    KR_SpriteArrayT<DX_V::PCT> quads;
+    quads.CreateQuads(10);
+    EXPECT_EQ(quads.vertexBuffer, nullptr);
+    EXPECT_EQ(quads.indexBuffer, nullptr);
+    EXPECT_EQ(quads.vertexCount, 0);
+    EXPECT_EQ(quads.QuadCapacity(), 0);
+    EXPECT_EQ(quads.LockVertices(), nullptr);
+    quads.drawTriangles = 20;
+    quads.DrawWithTechnique(nullptr, "Common");
+
+    GridMesh grid;
+    grid.SetGrid(4, 4);
+    const D3DXVECTOR3 quad[4] = {};
+    grid.SetQuad(1, 1, quad);
+    EXPECT_EQ(grid.indexBuffer, nullptr);
+    EXPECT_EQ(grid.triangleCapacity, 0);
+
+    ColorQuad colour;
+    colour.SetRectAndColor(FloatRect{0, 0, 10, 10}, 0xFF000000);
+    colour.SetColorKeepAlpha(0xFFFFFF);
+    colour.SetCornerAlpha(1, 1, 1, 1);
+    EXPECT_EQ(colour.vertexBuffer, nullptr);
+    ScreenQuad screen;
+    screen.Set(QuadRect(), 0xFF000000);
+    screen.SetCornerAlpha(1, 1, 1, 1);
+    EXPECT_EQ(screen.vertexBuffer, nullptr);
+
+    RenderContext context;
+    context.ResetBorderColors();
+    context.SetupProjection(FloatRect{0, 0, 10, 10}, FloatRect{0, 0, 10, 10}, PictureFit, 10, 10);
+    context.DrawBorders();
+    EXPECT_EQ(context.borders[0].vertexBuffer, nullptr);
+    QuadRect back;
+    back.SetBackBuffer();
+    EXPECT_EQ(back.Right(), 0.0f);
+    EXPECT_EQ(GetRenderTargetDesc().Width, 0u);
+    CurrentDevice = saved;
+}
