@@ -107,7 +107,8 @@ public:
     ZEL_VFigure* ReadFigure();
     KR_SlideContainer* ReadSlide();
 
-    // Record operations of other families are declared below, each defined beside the family that owns the record.
+    // Composite records that several classes share (file links, quads, rectangles, font and colour groups, point
+    // lists, ...): their owners declare the Read and Write operations below and define them beside the record.
 
 private:
     KR_IOF_Virtual* m_stream;

@@ -13,7 +13,14 @@ RenderObjectMapType& RenderObjectMap()
     return map;
 }
 
-// Reader registration of each family, defined beside the family's classes. A family adds its function in both lists.
+// Reader registration of each family, defined beside the family's classes, registering exactly the names that
+// kClassRegistrations lists for it, for example
+//     void RegisterTimingReaders()
+//     {
+//         RegisterFamilyClass<ZEL_ContinuesTimeLine>(TimingReaderRegistry(), L"ZEL_ContinuesTimeLine");
+//         ...
+//     }
+// A family adds its declaration here and its call below, in the order of the table.
 
 void RegisterPersistentClasses()
 {

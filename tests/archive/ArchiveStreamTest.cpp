@@ -431,3 +431,35 @@ TEST(ArchiveFailure, TheBufferReadsItsOwnHeaderValues)
     EXPECT_TRUE(delays.empty());
     EXPECT_EQ(buffer.Error(), ArchiveError::Truncated);
 }
+
+TEST(ArchiveFailure, AFileSourceReadsAndEndsLikeABlock)
+{
+    MemoryWriteStream s;
+    s.WriteWString(L"file");
+    s.WriteInt(42);
+    wchar_t folder[MAX_PATH] = {};
+    wchar_t path[MAX_PATH] = {};
+    GetTempPathW(MAX_PATH, folder);
+    GetTempFileNameW(folder, L"arc", 0, path);
+    HANDLE file = CreateFileW(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    DWORD written = 0;
+    WriteFile(file, s.Bytes().data(), static_cast<DWORD>(s.Bytes().size()), &written, nullptr);
+    CloseHandle(file);
+    {
+        ResourceBuffer buffer;
+        ASSERT_TRUE(buffer.OpenFile(path));
+        KR_IOF_Archive archive(new KR_IOF_R<ResourceBuffer>(buffer));
+        std::wstring text;
+        int value = 0, past = -1;
+        archive->ReadWString(text);
+        archive->ReadInt(value);
+        EXPECT_EQ(text, L"file");
+        EXPECT_EQ(value, 42);
+        EXPECT_FALSE(archive.Failed());
+        archive->ReadInt(past);
+        EXPECT_EQ(past, 0);
+        EXPECT_EQ(archive.Error(), ArchiveError::Truncated);
+    }
+    DeleteFileW(path);
+}

@@ -59,6 +59,7 @@ TEST(RegistrationTable, ReportsTheClassesStillUnregistered)
     for (const ClassRegistration& r : kClassRegistrations)
         if (IsRegistered(r) && seen.insert({r.family, r.name}).second)
             ++expected[r.family];
+    EXPECT_EQ(missing.size() + seen.size(), 157u) << "each name is reported once";
     // ZEL_FontainPtclSys is registered twice and held once; nothing outside the table is registered at start-up.
     for (ReaderFamily family : {ReaderFamily::Layer, ReaderFamily::Item, ReaderFamily::Light,
                                 ReaderFamily::TextureSource, ReaderFamily::Timing, ReaderFamily::VGeom2D,
