@@ -41,6 +41,8 @@ public:
     // An int count of elements taking at least elementBytes each. A negative count, or one that cannot fit in the
     // bytes left, fails the archive and yields 0, so nothing is allocated for it.
     int ReadCount(std::size_t elementBytes = 1);
+    // The fewest bytes of a polymorphic member or class block: an empty tag and a version.
+    static constexpr std::size_t kMinBlockBytes = 8;
     bool CheckCount(std::int64_t count, std::size_t elementBytes);
 
     // Counted sequences: an int count, then the elements. Reading empties the target first.

@@ -2,6 +2,7 @@
 
 #include "archive/NamedData.h"
 
+#include <algorithm>
 #include <cstring>
 #include <cwchar>
 

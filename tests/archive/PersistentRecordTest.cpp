@@ -85,7 +85,7 @@ public:
     bool Load(KR_IOF_Archive& ar, int version)
     {
         children.clear();
-        const int count = ar.ReadCount();
+        const int count = ar.ReadCount(KR_IOF_Archive::kMinBlockBytes);
         for (int i = 0; i < count && !ar.Failed(); ++i)
             if (TestNode* child = ar.ReadItem<TestNode>())
                 children.push_back(KR_SafePtr<TestNode>(child));
