@@ -1,5 +1,7 @@
 #include "render/GridMesh.h"
 
+#include "params/MediaQuad.h"
+
 #include <algorithm>
 
 int GridTriangleCount(int a, int b)
@@ -100,4 +102,26 @@ void GridMesh::SetQuadUV(const D3DXVECTOR3 (&q)[4], float u0, float v0, float w,
 void GridMesh::SetQuad(float u, float v, const D3DXVECTOR3 (&q)[4])
 {
     SetQuadUV(q, 0, 0, u, v);
+}
+
+namespace {
+void CornersOf(const MediaQuad& quad, D3DXVECTOR3 (&out)[4])
+{
+    for (int i = 0; i < 4; ++i)
+        out[i] = quad.corners[i].value;
+}
+} // namespace
+
+void GridMesh::SetQuad(float u, float v, const MediaQuad& quad)
+{
+    D3DXVECTOR3 corners[4];
+    CornersOf(quad, corners);
+    SetQuad(u, v, corners);
+}
+
+void GridMesh::SetQuadUV(const MediaQuad& quad, float uStart, float vStart, float width, float height)
+{
+    D3DXVECTOR3 corners[4];
+    CornersOf(quad, corners);
+    SetQuadUV(corners, uStart, vStart, width, height);
 }

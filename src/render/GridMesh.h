@@ -1,6 +1,8 @@
 #pragma once
 #include "render/IndexedMesh.h"
 
+class MediaQuad;
+
 // Triangle count of a grid of a x b points: 2 (a - 1)(b - 1).
 int GridTriangleCount(int pointsPerRow, int pointRows);
 // Six indices per cell: d, d + 1, e, e, d + 1, e + 1 with d = j a + k, e = (j + 1) a + k.
@@ -31,6 +33,8 @@ public:
     // with texture extent (u, v), or with the texture rectangle (uStart, vStart, width, height).
     void SetQuad(float u, float v, const D3DXVECTOR3 (&quad)[4]);
     void SetQuadUV(const D3DXVECTOR3 (&quad)[4], float uStart, float vStart, float width, float height);
+    void SetQuad(float u, float v, const MediaQuad& quad);
+    void SetQuadUV(const MediaQuad& quad, float uStart, float vStart, float width, float height);
 
     int VertexCountFor() const { return (columns + 1) * (rows + 1); }
 

@@ -16,6 +16,11 @@ public:
     void SetBackBuffer();
     // The largest rectangle with the picture's aspect centred in w x h (the whole area for an empty picture).
     void FitPicture(UINT pictureWidth, UINT pictureHeight, int w, int h);
+    template <class Picture>
+    void FitPicture(const Picture& picture, int w, int h)
+    {
+        FitPicture(picture.width, picture.height, w, h);
+    }
     // Scales a rectangle made for w x h to the current back buffer.
     void ScaleToBackBuffer(int w, int h);
     void ScaleTo(int w, int h, float targetWidth, float targetHeight);

@@ -6,6 +6,8 @@
 #include "render/SpriteArray.h"
 #include "render/ViewTransform.h"
 
+#include "params/MediaQuad.h"
+
 #include "support/DeviceFixture.h"
 
 #include <d3dx9.h>
@@ -185,36 +187,48 @@ TEST_F(RenderDeviceTest, DrawnGridReadsBackTheTextureOverTheQuad)
     const D3DCOLOR texels[4] = {0xFF0000FF, 0xFFFFFF00, 0xFFFF0000, 0xFF00FF00};
     IDirect3DTexture9* texture = MakeTexture(device(), 2, 2, texels);
     ASSERT_NE(texture, nullptr);
-
-    GridMesh grid;
-    grid.SetGrid(4, 3);
-    ASSERT_EQ(grid.vertexCount, 20);
-    ASSERT_EQ(grid.triangleCapacity, 24);
-    // Corners: 0 top left, 1 bottom left, 2 top right, 3 bottom right.
-    const D3DXVECTOR3 quad[4] = {{20, 30, 0}, {20, 110, 0}, {100, 30, 0}, {100, 110, 0}};
-    grid.SetQuad(1, 1, quad);
-
-    device()->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1, 0);
     device()->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
     device()->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
     device()->SetSamplerState(0, D3DSAMP_MINFILTER, D3DTEXF_POINT);
     device()->SetSamplerState(0, D3DSAMP_MAGFILTER, D3DTEXF_POINT);
     device()->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
-    ASSERT_EQ(device()->BeginScene(), D3D_OK);
-    context.SetWorld(grid.world);
-    grid.Bind(texture);
-    device()->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 0, grid.vertexCount, 0, grid.triangleCapacity);
-    device()->EndScene();
-    device()->SetTexture(0, nullptr);
 
-    const testsupport::CpuImage image = ReadBackBuffer(device());
-    EXPECT_PIXEL_NEAR(image, 30, 40, 0xFF0000FF, 0);  // top left
-    EXPECT_PIXEL_NEAR(image, 90, 40, 0xFFFFFF00, 0);  // top right
-    EXPECT_PIXEL_NEAR(image, 30, 100, 0xFFFF0000, 0); // bottom left
-    EXPECT_PIXEL_NEAR(image, 90, 100, 0xFF00FF00, 0); // bottom right
-    EXPECT_PIXEL_NEAR(image, 10, 60, 0xFF000000, 0);
-    EXPECT_PIXEL_NEAR(image, 60, 20, 0xFF000000, 0);
-    EXPECT_PIXEL_NEAR(image, 60, 118, 0xFF000000, 0);
+    GridMesh grid;
+    grid.SetGrid(4, 3);
+    ASSERT_EQ(grid.vertexCount, 20);
+    ASSERT_EQ(grid.triangleCapacity, 24);
+    MediaQuad quad;
+    quad.SetRect(80, 80, D3DXVECTOR3(60, 70, 0)); // (20, 30) to (100, 110)
+
+    const struct {
+        bool wholeTexture;
+        D3DCOLOR topLeft, topRight, bottomLeft, bottomRight;
+    } cases[] = {
+        {true, 0xFF0000FF, 0xFFFFFF00, 0xFFFF0000, 0xFF00FF00},
+        {false, 0xFFFFFF00, 0xFFFFFF00, 0xFF00FF00, 0xFF00FF00}, // the right texture column only
+    };
+    for (const auto& c : cases) {
+        if (c.wholeTexture)
+            grid.SetQuad(1, 1, quad);
+        else
+            grid.SetQuadUV(quad, 0.5f, 0, 0.5f, 1);
+        device()->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1, 0);
+        ASSERT_EQ(device()->BeginScene(), D3D_OK);
+        context.SetWorld(grid.world);
+        grid.Bind(texture);
+        device()->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 0, grid.vertexCount, 0, grid.triangleCapacity);
+        device()->EndScene();
+
+        const testsupport::CpuImage image = ReadBackBuffer(device());
+        EXPECT_PIXEL_NEAR(image, 30, 40, c.topLeft, 0);
+        EXPECT_PIXEL_NEAR(image, 90, 40, c.topRight, 0);
+        EXPECT_PIXEL_NEAR(image, 30, 100, c.bottomLeft, 0);
+        EXPECT_PIXEL_NEAR(image, 90, 100, c.bottomRight, 0);
+        EXPECT_PIXEL_NEAR(image, 10, 60, 0xFF000000, 0);
+        EXPECT_PIXEL_NEAR(image, 60, 20, 0xFF000000, 0);
+        EXPECT_PIXEL_NEAR(image, 60, 118, 0xFF000000, 0);
+    }
+    device()->SetTexture(0, nullptr);
     texture->Release();
 }
 
