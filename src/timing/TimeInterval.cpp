@@ -5,13 +5,6 @@
 namespace
 {
 constexpr float LookAheadSeconds = 3.0f;
-
-float Clamp01(float v)
-{
-    if (!(v > 0.0f))   // also catches NaN
-        return 0.0f;
-    return v < 1.0f ? v : 1.0f;
-}
 }
 
 bool IsUsableInterval(const TimeInterval& interval)
@@ -45,7 +38,7 @@ TimelinePhase EvaluateIntervals(const TimeIntervalSet& set, float position)
     else if (position < c)
     {
         phase.state = TimelineFadingIn;
-        phase.visibility = Clamp01((position - a) / (c - a));   // c > position >= a
+        phase.visibility = ClampUnit((position - a) / (c - a));   // c > position >= a
     }
     else if (position < d)
     {
@@ -56,7 +49,7 @@ TimelinePhase EvaluateIntervals(const TimeIntervalSet& set, float position)
     {
         phase.state = TimelineFadingOut;
         // An interval without fade-out reaches its end at full length: 0 there, never 0 / 0.
-        phase.visibility = b > d ? Clamp01(1.0f - (position - d) / (b - d)) : 0.0f;
+        phase.visibility = b > d ? ClampUnit(1.0f - (position - d) / (b - d)) : 0.0f;
     }
     return phase;
 }

@@ -31,6 +31,14 @@ struct TimeIntervalLess
 
 using TimeIntervalSet = std::set<TimeInterval, TimeIntervalLess>;
 
+// v limited to 0..1; NaN gives 0.
+inline float ClampUnit(float v)
+{
+    if (!(v > 0.0f))
+        return 0.0f;
+    return v < 1.0f ? v : 1.0f;
+}
+
 // True when all four values are finite and start < end.
 bool IsUsableInterval(const TimeInterval& interval);
 

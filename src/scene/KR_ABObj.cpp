@@ -1,0 +1,54 @@
+#include "scene/KR_ABObj.h"
+
+#include "scene/KR_ABObj_Constructor.h"
+#include "scene/RenderObjectMap.h"
+
+#include <objbase.h>
+
+ZEL_RenderObj::ZEL_RenderObj(ZEL_RenderObjData* description_)
+    : description(description_), m_scope(RenderObjectMap::CurrentScope())
+{
+    if (IsNullGuid(description->guid) || !description->keepGuid)
+        CoCreateGuid(&description->guid);
+    m_guid = description->guid;
+    RenderObjectMap::Register(m_guid, this, m_scope);
+}
+
+ZEL_RenderObj::~ZEL_RenderObj()
+{
+    RenderObjectMap::Unregister(m_guid, m_scope);
+}
+
+void ZEL_RenderObj::Restart()
+{
+    description->timing.Current()->Reset();
+    description->Reset();
+}
+
+ZEL_SmartTiming& ZEL_RenderObj::GetTiming() const
+{
+    return description->timing;
+}
+
+void ZEL_RenderObj::Tick(float now)
+{
+    Update(description->timing.Tick(now));
+}
+
+void ZEL_RenderObj::ResolveTimeline()
+{
+    RenderObjectMap::ScopeGuard scope(m_scope);
+    description->timing.Current()->Resolve();
+}
+
+KR_ABObj::KR_ABObj(KR_ABObj_Constructor* clone) : ZEL_RenderObj(clone), m_clone(clone) {}
+
+KR_ABObj::~KR_ABObj()
+{
+    delete m_clone;
+}
+
+int KR_ABObj::GetKind() const
+{
+    return m_clone->GetKind();
+}

@@ -1,0 +1,62 @@
+#pragma once
+// Runtime objects: made by a layer description over a clone of itself, registered under the clone's GUID while
+// they live, stepped by the per-layer tick every frame.
+
+#include <windows.h>
+
+class ZEL_RenderObjData;
+class ZEL_SmartTiming;
+class KR_ABObj_Constructor;
+class KR_2D_Light;
+
+class ZEL_RenderObj
+{
+public:
+    // Gives the clone a fresh GUID when it has none (or when it may not keep its own), then registers the object
+    // under it in the current unit's scope.
+    explicit ZEL_RenderObj(ZEL_RenderObjData* description);
+    ZEL_RenderObj(const ZEL_RenderObj&) = delete;
+    ZEL_RenderObj& operator=(const ZEL_RenderObj&) = delete;
+    // Removes the entry of its GUID from its scope.
+    virtual ~ZEL_RenderObj();
+
+    virtual void Render(KR_2D_Light& light) {}
+    virtual int NeedsComposedPicture() { return 0; }
+    virtual bool NeedsFreshTarget(bool forDrawing) { return false; }
+    virtual void SetEnabled(int enabled) { visible = enabled; }
+    // Resets the description's current timeline, then the description.
+    virtual void Restart();
+    ZEL_SmartTiming& GetTiming() const;
+    // Steps the object to its accumulated object time.
+    virtual void Update(float objectTime) = 0;
+
+    // The per-layer tick with the time since the slide started.
+    void Tick(float now);
+    // Lets the description's current timeline find its partners among the objects of this object's unit.
+    void ResolveTimeline();
+
+    const GUID& Guid() const { return m_guid; }
+    const void* Scope() const { return m_scope; }
+
+    int visible = 1;
+    ZEL_RenderObjData* description;   // the clone; not owned at this level
+
+private:
+    GUID m_guid;            // the GUID registered under
+    const void* m_scope;    // the unit current at construction
+};
+
+class KR_ABObj : public ZEL_RenderObj
+{
+public:
+    // Takes ownership of the clone.
+    explicit KR_ABObj(KR_ABObj_Constructor* clone);
+    ~KR_ABObj() override;
+
+    virtual int GetKind() const;
+
+    KR_ABObj_Constructor* Description() const { return m_clone; }
+
+private:
+    KR_ABObj_Constructor* m_clone;
+};

@@ -1,0 +1,62 @@
+#pragma once
+// Layer descriptions: the saved, editable record of a layer (its timing, GUID, depth and name). A slide turns each
+// into its runtime object (KR_ABObj), which keeps a clone of the description.
+
+#include "archive/KR_IOF_Item.h"
+#include "params/MediaParamT.h"
+#include "timing/ZEL_SmartTiming.h"
+
+#include <windows.h>
+
+#include <string>
+
+class KR_ABObj;
+
+class ZEL_RenderObjData : public KR_IOF_Item
+{
+public:
+    ZEL_RenderObjData() = default;
+    // Copies the timing (sharing its timeline objects), the GUID and the keep-GUID flag.
+    ZEL_RenderObjData(const ZEL_RenderObjData&) = default;
+    ZEL_RenderObjData& operator=(const ZEL_RenderObjData&) = delete;
+    ~ZEL_RenderObjData() override = default;
+
+    // The "ZEL_RenderObjData" block: the GUID, then the timing record.
+    void Save(KR_IOF_Archive& archive) override;
+    bool Load(KR_IOF_Archive& archive, int version);
+
+    // Adjusts a timeline to the layer (the sound layers fit a random timeline to their length); answers false here.
+    virtual bool InitTimeline(ZEL_Timing* timeline, int option) { return false; }
+    // Called by the runtime object's Restart after the timeline was reset.
+    virtual void Reset() {}
+    // Called for every layer before a device reset.
+    virtual void ReleaseDeviceObjects() {}
+
+    ZEL_SmartTiming timing;
+    GUID guid = {};                  // all zero until the layer has one
+    unsigned char keepGuid = 1;      // not archived; 0 makes the runtime object take a fresh GUID
+};
+
+class KR_ABObj_Constructor : public ZEL_RenderObjData
+{
+public:
+    KR_ABObj_Constructor() = default;
+    KR_ABObj_Constructor(const KR_ABObj_Constructor& other);
+    KR_ABObj_Constructor& operator=(const KR_ABObj_Constructor&) = delete;
+    ~KR_ABObj_Constructor() override = default;
+
+    // The "KR_ABObj_Constructor" block (version 4): name, depth, then the ZEL_RenderObjData block. Subclasses write
+    // their own block first and end with this.
+    void Save(KR_IOF_Archive& archive) override;
+    // Reads the block whose tag and version the caller has read; older versions carry a legacy timing block or none.
+    bool Load(KR_IOF_Archive& archive, int version);
+
+    virtual int GetKind() const { return 3; }
+    // The runtime object over a clone of this description (a new object of the same class, copy-constructed).
+    virtual KR_ABObj* CreateObject() = 0;
+    virtual void NewGuid() {}
+
+    MediaParamT<unsigned int> depth{100};   // parallax depth, percent
+    std::wstring name;
+    int trailingValue = 0;                   // set by some descriptions; not archived
+};

@@ -1,0 +1,73 @@
+#include "scene/RenderObjectMap.h"
+
+#include <cstring>
+#include <functional>
+#include <map>
+
+namespace
+{
+struct ScopedGuid
+{
+    const void* scope;
+    GUID guid;
+};
+
+// Scope first, then the GUID's 16 bytes as unsigned bytes in memory order.
+struct ScopedGuidLess
+{
+    bool operator()(const ScopedGuid& a, const ScopedGuid& b) const
+    {
+        if (a.scope != b.scope)
+            return std::less<const void*>()(a.scope, b.scope);
+        return std::memcmp(&a.guid, &b.guid, sizeof(GUID)) < 0;
+    }
+};
+
+using ObjectMap = std::map<ScopedGuid, ZEL_RenderObj*, ScopedGuidLess>;
+
+ObjectMap& Objects()
+{
+    static ObjectMap objects;
+    return objects;
+}
+
+const void* g_currentScope = nullptr;
+}
+
+bool IsNullGuid(const GUID& guid)
+{
+    static const GUID nullGuid = {};
+    return std::memcmp(&guid, &nullGuid, sizeof(GUID)) == 0;
+}
+
+void RenderObjectMap::Register(const GUID& guid, ZEL_RenderObj* object, const void* scope)
+{
+    Objects()[ScopedGuid{scope, guid}] = object;
+}
+
+void RenderObjectMap::Unregister(const GUID& guid, const void* scope)
+{
+    Objects().erase(ScopedGuid{scope, guid});
+}
+
+ZEL_RenderObj* RenderObjectMap::Find(const GUID& guid, const void* scope)
+{
+    const ObjectMap& objects = Objects();
+    auto it = objects.find(ScopedGuid{scope, guid});
+    return it != objects.end() ? it->second : nullptr;
+}
+
+std::size_t RenderObjectMap::Size()
+{
+    return Objects().size();
+}
+
+const void* RenderObjectMap::CurrentScope()
+{
+    return g_currentScope;
+}
+
+void RenderObjectMap::SetCurrentScope(const void* scope)
+{
+    g_currentScope = scope;
+}

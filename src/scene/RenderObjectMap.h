@@ -1,0 +1,45 @@
+#pragma once
+// The process-wide map from GUID to runtime object.
+//
+// Every render unit loads its own copy of the project, so the same GUIDs exist once per unit. Entries are therefore
+// kept per scope (the unit that was current when the object was made): objects of one unit never replace or remove
+// another unit's entries, and look-ups answer objects of the current unit only. The application publishes the
+// current unit with SetCurrentScope; without it every object shares the null scope.
+
+#include <windows.h>
+
+#include <cstddef>
+
+class ZEL_RenderObj;
+
+class RenderObjectMap
+{
+public:
+    // Inserts or overwrites the entry of the GUID in the scope.
+    static void Register(const GUID& guid, ZEL_RenderObj* object, const void* scope);
+    // Removes the entry of the GUID in the scope, whatever object it points to.
+    static void Unregister(const GUID& guid, const void* scope);
+    // The object registered under the GUID in the scope, or null.
+    static ZEL_RenderObj* Find(const GUID& guid, const void* scope);
+    static ZEL_RenderObj* Find(const GUID& guid) { return Find(guid, CurrentScope()); }
+    static std::size_t Size();
+
+    static const void* CurrentScope();
+    static void SetCurrentScope(const void* scope);
+
+    // Makes a scope current for its lifetime.
+    class ScopeGuard
+    {
+    public:
+        explicit ScopeGuard(const void* scope) : m_previous(CurrentScope()) { SetCurrentScope(scope); }
+        ScopeGuard(const ScopeGuard&) = delete;
+        ScopeGuard& operator=(const ScopeGuard&) = delete;
+        ~ScopeGuard() { SetCurrentScope(m_previous); }
+
+    private:
+        const void* m_previous;
+    };
+};
+
+// True when all 16 bytes are zero.
+bool IsNullGuid(const GUID& guid);

@@ -1,0 +1,51 @@
+#include "timing/ZEL_Timing.h"
+
+#include "archive/KR_IOF_Archive.h"
+
+void ReadTimeSetting(KR_IOF_Archive& archive, TimeParam& time)
+{
+    unsigned int hundredths = 0;
+    archive->ReadUInt(hundredths);
+    time.SetValue(hundredths);
+    time.NotifyChanged(nullptr);
+}
+
+ZEL_Timing::ZEL_Timing() : speed(1, 1.0f) {}
+
+float ZEL_Timing::Update(float now)
+{
+    speed.Advance(now);
+    return now;
+}
+
+void ZEL_Timing::Reset()
+{
+    speed.ResetClock();
+}
+
+ZEL_Timing* ZEL_Timing::CreateByName(const std::wstring& name)
+{
+    return CreateDefaultByName(TimingReaderRegistry(), name);
+}
+
+void ZEL_Timing::SaveBaseBlock(KR_IOF_Archive& archive)
+{
+    archive.WriteBlockHeader(L"ZEL_Timing", 1);
+}
+
+void ZEL_Timing::LoadBaseBlock(KR_IOF_Archive& archive)
+{
+    archive.ReadBaseBlockHeader();
+}
+
+void ZEL_ContinuesTimeLine::Save(KR_IOF_Archive& archive)
+{
+    archive.WriteBlockHeader(L"ZEL_ContinuesTimeLine", 1);
+    SaveBaseBlock(archive);
+}
+
+bool ZEL_ContinuesTimeLine::Load(KR_IOF_Archive& archive, int version)
+{
+    LoadBaseBlock(archive);
+    return true;
+}
