@@ -1,17 +1,11 @@
 #include "archive/Startup.h"
 
-#include "archive/RenderObjectMap.h"
+#include "scene/RenderObjectMap.h"
 #include "render/RenderGlobals.h"
 
 #include <cstdlib>
 
 DWORD CurrentDocumentSlot = TLS_OUT_OF_INDEXES;
-
-RenderObjectMapType& RenderObjectMap()
-{
-    static RenderObjectMapType map;
-    return map;
-}
 
 // Reader registration of each family, defined beside the family's classes, registering exactly the names that
 // kClassRegistrations lists for it, for example
@@ -21,9 +15,11 @@ RenderObjectMapType& RenderObjectMap()
 //         ...
 //     }
 // A family adds its declaration here and its call below, in the order of the table.
+void RegisterTimingReaders();
 
 void RegisterPersistentClasses()
 {
+    RegisterTimingReaders();
 }
 
 namespace {
@@ -45,7 +41,7 @@ void RunStartupInitialisers()
         return;
     done = true;
     RegisterPersistentClasses();
-    RenderObjectMap();
+    RenderObjectMap::Size();
     AllocateRenderContextSlot();
     CurrentDocumentSlot = TlsAlloc();
     std::atexit(FreeThreadSlots);

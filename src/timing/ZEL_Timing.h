@@ -56,3 +56,6 @@ public:
 // A time setting of a record (hundredths of a second) read through the setter and announced once more, so that
 // its seconds are recomputed even when the value did not change.
 void ReadTimeSetting(KR_IOF_Archive& archive, TimeParam& time);
+
+// Registers the readers of the timeline family (part of the start-up registrations).
+void RegisterTimingReaders();

@@ -1,8 +1,8 @@
 #include "archive/ClassRegistrationTable.h"
 #include "archive/IOF_Readers.h"
-#include "archive/RenderObjectMap.h"
 #include "archive/Startup.h"
 #include "render/RenderGlobals.h"
+#include "scene/RenderObjectMap.h"
 
 #include <gtest/gtest.h>
 
@@ -79,5 +79,5 @@ TEST(Startup, CreatesTheThreadSlotsAndTheObjectMapOnce)
     ASSERT_TRUE(TlsSetValue(CurrentDocumentSlot, &unit));
     EXPECT_EQ(TlsGetValue(CurrentDocumentSlot), &unit);
     TlsSetValue(CurrentDocumentSlot, nullptr);
-    EXPECT_TRUE(RenderObjectMap().empty());
+    EXPECT_EQ(RenderObjectMap::Size(), 0u);
 }
