@@ -8,6 +8,7 @@
 
 #include "params/MediaQuad.h"
 
+#include "FakeEffect.h"
 #include "support/DeviceFixture.h"
 
 #include <d3dx9.h>
@@ -412,4 +413,48 @@ TEST(MeshWithoutDeviceTest, NothingIsWrittenThroughBuffersThatDoNotExist)
     EXPECT_EQ(back.Right(), 0.0f);
     EXPECT_EQ(GetRenderTargetDesc().Width, 0u);
     CurrentDevice = saved;
+}
+
+TEST_F(RenderDeviceTest, DrawWithTechniqueDrawsTheFilledTrianglesThroughEveryPass)
+{
+    RenderContext context;
+    context.SetupProjection(FloatRect{0, 0, 128, 128}, FloatRect{0, 0, 128, 128}, PictureStretch);
+    SetCurrentRenderContext(&context);
+    KR_SpriteArrayT<DX_V::PCT> quads;
+    quads.CreateQuads(2);
+    DX_V::PCT* v = quads.LockVertices();
+    ASSERT_NE(v, nullptr);
+    WriteQuad(v, 10, 10, 40, 40, 0xFFFF0000);
+    WriteQuad(v + 4, 70, 70, 100, 100, 0xFF0000FF);
+    quads.UnlockVertices();
+    D3DXMatrixTranslation(&quads.world, 10, 0, 0); // drawn through the context's world composition
+
+    const struct {
+        int drawTriangles;
+        bool second;
+    } cases[] = {{2, false}, {4, true}, {100, true}, {0, false}};
+    for (const auto& c : cases) {
+        FakeEffect effect(device(), 2);
+        D3DXMATRIX scrambled;
+        D3DXMatrixScaling(&scrambled, 0.01f, 0.01f, 1);
+        device()->SetTransform(D3DTS_VIEW, &scrambled);
+        device()->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1, 0);
+        ASSERT_EQ(device()->BeginScene(), D3D_OK);
+        quads.drawTriangles = c.drawTriangles;
+        quads.DrawWithTechnique(&effect, "Common");
+        device()->EndScene();
+        const testsupport::CpuImage image = ReadBackBuffer(device());
+        const std::string what = "drawTriangles " + std::to_string(c.drawTriangles);
+        if (c.drawTriangles > 0) {
+            EXPECT_EQ(effect.technique, "Common");
+            EXPECT_EQ(effect.passesBegun, 2) << what;
+            EXPECT_EQ(effect.passesEnded, 2) << what;
+            EXPECT_EQ(effect.ends, 1) << what;
+            EXPECT_PIXEL_NEAR(image, 22, 20, 0xFFFF0000, 0) << what; // (10..40) moved right by 10
+            EXPECT_PIXEL_NEAR(image, 15, 20, 0xFF000000, 0) << what;
+        } else {
+            EXPECT_EQ(effect.begins, 0) << what;
+        }
+        EXPECT_PIXEL_NEAR(image, 90, 85, c.second ? 0xFF0000FF : 0xFF000000, 0) << what;
+    }
 }
