@@ -62,8 +62,6 @@ public:
             this->RecreateVertexBuffer(vertices, D3DUSAGE_WRITEONLY, D3DPOOL_MANAGED);
         else
             this->vertexCount = vertices;
-        if (!this->vertexBuffer)
-            this->vertexCount = 0;
         this->primitiveCount = 0;
         this->primitiveType = D3DPT_TRIANGLELIST;
     }

@@ -6,18 +6,9 @@
 #include <d3d9.h>
 #include <utility>
 
-// Locks a whole buffer; null when there is no buffer or the lock fails.
-template <class T>
-T* LockWholeBuffer(IDirect3DVertexBuffer9* buffer)
-{
-    void* data = nullptr;
-    if (!buffer || FAILED(buffer->Lock(0, 0, &data, 0)))
-        return nullptr;
-    return static_cast<T*>(data);
-}
-
-template <class T>
-T* LockWholeBuffer(IDirect3DIndexBuffer9* buffer)
+// Locks a whole vertex or index buffer; null when there is no buffer or the lock fails.
+template <class T, class Buffer>
+T* LockWholeBuffer(Buffer* buffer)
 {
     void* data = nullptr;
     if (!buffer || FAILED(buffer->Lock(0, 0, &data, 0)))
