@@ -12,6 +12,10 @@
 #include <string>
 #include <vector>
 
+class DX_SmartPnt;
+class DX_BSplinePnt;
+class ZEL_CornerBSplinePnt;
+
 class KR_IOF_Archive {
 public:
     // Takes ownership of the stream.
@@ -111,6 +115,14 @@ public:
 
     // Composite records that several classes share (file links, quads, rectangles, font and colour groups, point
     // lists, ...): their owners declare the Read and Write operations below and define them beside the record.
+
+    // Control points (src/geometry/PointRecords.cpp): a plain point is x, y, z; point vectors are an int count
+    // and that many records of the vector's kind, read after releasing the present elements.
+    void ReadSmartPnt(DX_SmartPnt& point);
+    void ReadSafePtrVector(std::vector<KR_SafePtr<DX_SmartPnt>>& points);
+    void WritePointVector(const std::vector<KR_SafePtr<DX_SmartPnt>>& points);
+    void ReadSplinePoints(std::vector<KR_SafePtr<DX_BSplinePnt>>& points);
+    void ReadCornerPoints(std::vector<KR_SafePtr<ZEL_CornerBSplinePnt>>& points);
 
 private:
     KR_IOF_Virtual* m_stream;

@@ -1,0 +1,10 @@
+#pragma once
+
+#include <cstddef>
+
+// The archive records of control points have no class tags; KR_IOF_Archive reads and writes them
+// (ReadSmartPnt, ReadSafePtrVector, WritePointVector, ReadSplinePoints, ReadCornerPoints).
+
+// Bytes of the record of each kind, for the count check of point vectors.
+inline constexpr std::size_t kSmartPntRecordBytes = 3 * 4;
+inline constexpr std::size_t kSplinePntRecordBytes = 4 + 9 * 4;
