@@ -3,6 +3,7 @@
 
 #include "scene/KR_ABObj.h"
 #include "scene/KR_ABObj_Constructor.h"
+#include "archive/KR_IOF_Archive.h"
 
 #include <cstring>
 
@@ -16,10 +17,23 @@ public:
     TestLayer() = default;
     TestLayer(const TestLayer&) = default;
 
+    void Save(KR_IOF_Archive& archive) override
+    {
+        archive.WriteBlockHeader(L"TestLayer", 1);
+        archive->WriteInt(payload);
+        KR_ABObj_Constructor::Save(archive);
+    }
+    bool Load(KR_IOF_Archive& archive, int version)
+    {
+        archive->ReadInt(payload);
+        return KR_ABObj_Constructor::Load(archive, archive.ReadBaseBlockHeader());
+    }
+
     KR_ABObj* CreateObject() override;
     void Reset() override { ++resets; }
     int GetKind() const override { return 5; }
 
+    int payload = 0;
     int resets = 0;
 };
 

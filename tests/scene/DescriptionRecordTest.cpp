@@ -1,0 +1,168 @@
+#include "TestLayer.h"
+
+#include "support/MemoryWriteStream.h"
+#include "archive/IOF_Readers.h"
+#include "scene/RenderObjectMap.h"
+#include "timing/KR_TimeLineControl.h"
+#include "timing/ZEL_ManualTimeLine.h"
+#include "timing/ZEL_RandomTimeLine.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using namespace scenetest;
+using testsupport::ArchiveReader;
+using testsupport::ArchiveWriter;
+using testsupport::SaveToBytes;
+
+namespace
+{
+class DescriptionRecord : public ::testing::Test
+{
+protected:
+    void SetUp() override { RegisterLayerClass<TestLayer>(L"TestLayer"); }
+
+    // Reads a layer through the layer registry; answers the layer and whether every byte was used cleanly.
+    static std::unique_ptr<TestLayer> Read(const std::vector<unsigned char>& bytes, bool* clean = nullptr)
+    {
+        ArchiveReader reader(bytes);
+        std::unique_ptr<KR_ABObj_Constructor> layer(reader.Archive().ReadLayer());
+        if (clean)
+            *clean = !reader.Archive().Failed() && reader.BytesLeft() == 0;
+        return std::unique_ptr<TestLayer>(static_cast<TestLayer*>(layer.release()));
+    }
+
+    // The head of an older record: the test layer's block, then the base block's tag and version.
+    static void WriteHead(KR_IOF_Archive& a, int baseVersion, const wchar_t* name)
+    {
+        a.WriteBlockHeader(L"TestLayer", 1);
+        a->WriteInt(7);
+        a.WriteBlockHeader(L"KR_ABObj_Constructor", baseVersion);
+        a->WriteWString(name);
+    }
+};
+}
+
+TEST_F(DescriptionRecord, CurrentRecordRoundTripsAndTheRuntimeCloneKeepsTheGuid)
+{
+    TestLayer layer;
+    layer.payload = 42;
+    layer.name = L"Snow \u00e9";
+    layer.depth.SetValue(60);
+    layer.guid = MakeGuid(0x41);
+    layer.timing.SetValue(TimelineManual);
+    layer.timing.timeScaling.SetValue(2);
+    ASSERT_TRUE(InsertInterval(static_cast<ZEL_ManualTimeLine*>(layer.timing.Current())->intervals,
+                               {1.0f, 2.0f, 1.5f, 1.5f}));
+
+    bool clean = false;
+    auto back = Read(SaveToBytes(layer), &clean);
+    ASSERT_NE(back, nullptr);
+    EXPECT_TRUE(clean);
+    EXPECT_EQ(back->payload, 42);
+    EXPECT_EQ(back->name, layer.name);
+    EXPECT_EQ(back->depth.value, 60u);
+    EXPECT_EQ(std::memcmp(&back->guid, &layer.guid, sizeof(GUID)), 0);
+    EXPECT_EQ(back->timing.Kind(), TimelineManual);
+    EXPECT_EQ(back->timing.timeScaling.value, 2);
+    auto* manual = dynamic_cast<ZEL_ManualTimeLine*>(back->timing.Current());
+    ASSERT_NE(manual, nullptr);
+    EXPECT_EQ(manual->intervals.size(), 1u);
+
+    std::unique_ptr<KR_ABObj> object(back->CreateObject());
+    EXPECT_EQ(std::memcmp(&object->Description()->guid, &layer.guid, sizeof(GUID)), 0);
+    EXPECT_EQ(RenderObjectMap::Find(layer.guid), object.get());
+}
+
+TEST_F(DescriptionRecord, BaseBlockLayout)
+{
+    TestLayer layer;
+    layer.name = L"ab";
+    layer.guid = MakeGuid(0x42);
+    ArchiveWriter expected;
+    KR_IOF_Archive& a = expected.Archive();
+    a.WriteBlockHeader(L"TestLayer", 1);
+    a->WriteInt(0);
+    a.WriteBlockHeader(L"KR_ABObj_Constructor", 4);
+    a->WriteWString(L"ab");
+    a->WriteUInt(100);
+    a.WriteBlockHeader(L"ZEL_RenderObjData", 1);
+    a.WriteGuid(layer.guid);
+    a.WriteBlockHeader(L"ZEL_SmartTiming", 1);
+    a->WriteULong(0);
+    a->WriteULong(0);
+    a->WriteInt(0);
+    a.WriteBlockHeader(L"ZEL_ContinuesTimeLine", 1);
+    a.WriteBlockHeader(L"ZEL_Timing", 1);
+    EXPECT_EQ(SaveToBytes(layer), expected.Bytes());
+}
+
+TEST_F(DescriptionRecord, VersionOneReadsOnlyTheNameAndGetsAContinuousTimeline)
+{
+    ArchiveWriter writer;
+    WriteHead(writer.Archive(), 1, L"old");
+    bool clean = false;
+    auto back = Read(writer.Bytes(), &clean);
+    ASSERT_NE(back, nullptr);
+    EXPECT_TRUE(clean);
+    EXPECT_EQ(back->name, L"old");
+    EXPECT_EQ(back->depth.value, 100u);
+    EXPECT_EQ(back->timing.Kind(), TimelineContinuous);
+    EXPECT_NE(dynamic_cast<ZEL_ContinuesTimeLine*>(back->timing.Current()), nullptr);
+    EXPECT_TRUE(IsNullGuid(back->guid));
+}
+
+TEST_F(DescriptionRecord, VersionsTwoAndThreeConvertTheLegacyBlock)
+{
+    KR_TimeLineControl random;
+    random.mode.value = 1;
+    random.timeScaling.value = 2;
+    random.hidden.low.value = 500;
+    random.hidden.high.value = 500;
+    random.fadeIn.SetValue(20);
+
+    ArchiveWriter v2;
+    WriteHead(v2.Archive(), 2, L"two");
+    random.Save(v2.Archive());
+    bool clean = false;
+    auto two = Read(v2.Bytes(), &clean);
+    ASSERT_NE(two, nullptr);
+    EXPECT_TRUE(clean);
+    EXPECT_EQ(two->depth.value, 100u);   // no depth before version 3
+    EXPECT_EQ(two->timing.Kind(), TimelineRandom);
+    EXPECT_EQ(two->timing.timeScaling.value, 2);
+    auto* r = dynamic_cast<ZEL_RandomTimeLine*>(two->timing.Current());
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(r->hidden.low.value, 500u);
+    EXPECT_FLOAT_EQ(r->fadeIn.cached, 0.2f);
+
+    KR_TimeLineControl manual;
+    manual.mode.value = 2;
+    manual.loopLength.SetValue(1500);
+    ASSERT_TRUE(InsertInterval(manual.intervals, {1.0f, 2.0f, 1.5f, 1.5f}));
+    ASSERT_TRUE(InsertInterval(manual.intervals, {5.0f, 8.0f, 6.0f, 7.0f}));
+    ArchiveWriter v3;
+    WriteHead(v3.Archive(), 3, L"three");
+    v3.Archive()->WriteUInt(40);
+    manual.Save(v3.Archive());
+    auto three = Read(v3.Bytes(), &clean);
+    ASSERT_NE(three, nullptr);
+    EXPECT_TRUE(clean);
+    EXPECT_EQ(three->depth.value, 40u);
+    auto* m = dynamic_cast<ZEL_ManualTimeLine*>(three->timing.Current());
+    ASSERT_NE(m, nullptr);
+    EXPECT_EQ(m->intervals.size(), 2u);
+    EXPECT_FLOAT_EQ(m->loopLength.cached, 15.0f);
+}
+
+TEST_F(DescriptionRecord, LayerTagWithoutReaderYieldsNoObject)
+{
+    ArchiveWriter writer;
+    writer.Archive().WriteBlockHeader(L"testlayer", 1);
+    writer.Archive()->WriteInt(0);
+    ArchiveReader reader(writer.Bytes());
+    std::unique_ptr<KR_ABObj_Constructor> layer(reader.Archive().ReadLayer());
+    EXPECT_EQ(layer, nullptr);
+    EXPECT_TRUE(reader.Archive().Failed());
+}
