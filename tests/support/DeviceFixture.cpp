@@ -146,7 +146,7 @@ CpuImage ReadBackBuffer(IDirect3DDevice9* device)
 void DeviceTest::SetUp()
 {
     std::string error;
-    ASSERT_TRUE(device_.Create(BackBufferWidth(), BackBufferHeight(), error)) << error;
+    ASSERT_TRUE(device_.Create(TargetWidth(), TargetHeight(), error)) << error;
 }
 
 void DeviceTest::TearDown()

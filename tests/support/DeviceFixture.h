@@ -43,8 +43,8 @@ CpuImage ReadBackBuffer(IDirect3DDevice9* device);
 // Fixture: one device per test, 128 x 128 unless the test suite overrides the size.
 class DeviceTest : public ::testing::Test {
 protected:
-    virtual int BackBufferWidth() const { return 128; }
-    virtual int BackBufferHeight() const { return 128; }
+    virtual int TargetWidth() const { return 128; }
+    virtual int TargetHeight() const { return 128; }
     void SetUp() override;
     void TearDown() override;
 
