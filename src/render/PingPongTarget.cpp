@@ -1,0 +1,160 @@
+#include "render/PingPongTarget.h"
+
+#include "render/RenderGlobals.h"
+
+#include <d3dx9.h>
+
+#include <utility>
+
+namespace {
+
+template <class T> void ReleaseHolder(T*& holder)
+{
+    if (holder) {
+        holder->Release();
+        holder = nullptr;
+    }
+}
+
+// Sets the texture's top level as render target 0 of the current device.
+void SetTextureAsTarget(IDirect3DTexture9* texture)
+{
+    IDirect3DSurface9* surface = nullptr;
+    if (!CurrentDevice || !texture || FAILED(texture->GetSurfaceLevel(0, &surface)))
+        return;
+    CurrentDevice->SetRenderTarget(0, surface);
+    surface->Release();
+}
+
+bool IsSlot(int index)
+{
+    return index >= 0 && index <= PingPongTarget::SpareSlot;
+}
+
+} // namespace
+
+HRESULT CreateRenderTargetTexture(IDirect3DTexture9*& holder, UINT width, UINT height)
+{
+    ReleaseHolder(holder);
+    if (!CurrentDevice)
+        return E_FAIL;
+    return CurrentDevice->CreateTexture(width, height, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT,
+                                        &holder, nullptr);
+}
+
+void SwapTextureHolders(IDirect3DTexture9*& a, IDirect3DTexture9*& b)
+{
+    std::swap(a, b);
+}
+
+PingPongTarget::~PingPongTarget()
+{
+    ReleaseSavedSurfaces();
+    ReleaseTextures();
+}
+
+void PingPongTarget::ReleaseSavedSurfaces()
+{
+    ReleaseHolder(savedRenderTarget);
+    ReleaseHolder(savedDepthStencil);
+}
+
+void PingPongTarget::ReleaseTextures()
+{
+    ReleaseHolder(currentTexture);
+    for (IDirect3DTexture9*& texture : textures)
+        ReleaseHolder(texture);
+}
+
+void PingPongTarget::SetCurrentTexture(IDirect3DTexture9* texture)
+{
+    if (texture == currentTexture)
+        return;
+    if (texture)
+        texture->AddRef();
+    ReleaseHolder(currentTexture);
+    currentTexture = texture;
+}
+
+bool PingPongTarget::Create(int newWidth, int newHeight)
+{
+    width = newWidth;
+    height = newHeight;
+    if (newWidth <= 0 || newHeight <= 0)
+        return false;
+    ReleaseTextures();
+    for (IDirect3DTexture9*& texture : textures)
+        if (FAILED(CreateRenderTargetTexture(texture, newWidth, newHeight)) || !texture)
+            return false;
+    if (IsSlot(currentIndex))
+        SetCurrentTexture(textures[currentIndex]);
+    D3DSURFACE_DESC desc = {};
+    if (currentTexture && SUCCEEDED(currentTexture->GetLevelDesc(0, &desc))) {
+        width = static_cast<int>(desc.Width);
+        height = static_cast<int>(desc.Height);
+    }
+    return true;
+}
+
+bool PingPongTarget::CreateFrom(IDirect3DTexture9* texture, int newWidth, int newHeight)
+{
+    if (!Create(newWidth, newHeight))
+        return false;
+    if (!texture || !currentTexture)
+        return true;
+    width = newWidth;
+    height = newHeight;
+    IDirect3DSurface9* source = nullptr;
+    IDirect3DSurface9* target = nullptr;
+    if (SUCCEEDED(texture->GetSurfaceLevel(0, &source)) && SUCCEEDED(currentTexture->GetSurfaceLevel(0, &target)))
+        D3DXLoadSurfaceFromSurface(target, nullptr, nullptr, source, nullptr, nullptr, D3DX_FILTER_TRIANGLE, 0);
+    ReleaseHolder(target);
+    ReleaseHolder(source);
+    return true;
+}
+
+void PingPongTarget::Select(int index)
+{
+    currentIndex = index;
+    if (IsSlot(index))
+        SetCurrentTexture(textures[index]);
+    SetTextureAsTarget(currentTexture);
+}
+
+// clear true: the current slot and the spare exchange textures, the new current texture becomes render target 0
+// and is cleared to transparent black. clear false: the other of slots 0 and 1 and the spare exchange textures.
+IDirect3DTexture9* PingPongTarget::SwapSpare(bool clear)
+{
+    const int other = (((currentIndex + 1) % 2) + 2) % 2;
+    if (clear) {
+        if (IsSlot(currentIndex)) {
+            SwapTextureHolders(textures[currentIndex], textures[SpareSlot]);
+            Select(currentIndex);
+            if (CurrentDevice)
+                CurrentDevice->Clear(0, nullptr, D3DCLEAR_TARGET, 0, 1.0f, 0);
+        }
+    } else {
+        SwapTextureHolders(textures[other], textures[SpareSlot]);
+    }
+    return textures[other];
+}
+
+void PingPongTarget::BeginPass(IDirect3DTexture9* texture)
+{
+    ReleaseSavedSurfaces();
+    if (!CurrentDevice || !texture)
+        return;
+    CurrentDevice->GetRenderTarget(0, &savedRenderTarget);
+    CurrentDevice->GetDepthStencilSurface(&savedDepthStencil);
+    SetTextureAsTarget(texture);
+    CurrentDevice->SetDepthStencilSurface(nullptr);
+}
+
+void PingPongTarget::EndPass()
+{
+    if (CurrentDevice && savedRenderTarget) {
+        CurrentDevice->SetRenderTarget(0, savedRenderTarget);
+        CurrentDevice->SetDepthStencilSurface(savedDepthStencil);
+    }
+    ReleaseSavedSurfaces();
+}

@@ -1,0 +1,48 @@
+#pragma once
+// A set of three render-target textures: slots 0 and 1 alternate as draw target and source, slot 2 is the spare.
+#include <d3d9.h>
+
+// Releases what the holder held and creates a one-level A8R8G8B8 render-target texture in the default pool on the
+// current device.
+HRESULT CreateRenderTargetTexture(IDirect3DTexture9*& holder, UINT width, UINT height);
+// Exchanges the textures of two holders; every reference stays where it is counted.
+void SwapTextureHolders(IDirect3DTexture9*& a, IDirect3DTexture9*& b);
+
+class PingPongTarget {
+public:
+    static constexpr int SpareSlot = 2;
+
+    PingPongTarget() = default;
+    PingPongTarget(const PingPongTarget&) = delete;
+    PingPongTarget& operator=(const PingPongTarget&) = delete;
+    ~PingPongTarget();
+
+    // Creates the three textures at width x height; false on a zero size or at the first failed creation (the
+    // slots made before it stay).
+    bool Create(int newWidth, int newHeight);
+    // Create, then copies the top level of the texture (when given) into the current texture. False when Create
+    // failed, in which case nothing is copied.
+    bool CreateFrom(IDirect3DTexture9* texture, int newWidth, int newHeight);
+    // Releases the current texture and the three slots (they belong to the default pool).
+    void ReleaseTextures();
+    // Makes slot index current (-1 keeps the current texture) and its top level render target 0.
+    void Select(int index);
+    // See the .cpp; answers the texture of slot (current index + 1) mod 2 (no new reference).
+    IDirect3DTexture9* SwapSpare(bool clear);
+    // Saves render target 0 and the depth-stencil surface, then draws into the texture's top level without depth.
+    void BeginPass(IDirect3DTexture9* texture);
+    // Puts the saved surfaces back and releases them.
+    void EndPass();
+
+    int width = 0;
+    int height = 0;
+    IDirect3DTexture9* currentTexture = nullptr; // one reference: the texture of slot currentIndex
+    IDirect3DTexture9* textures[3] = {};
+    IDirect3DSurface9* savedRenderTarget = nullptr;
+    IDirect3DSurface9* savedDepthStencil = nullptr;
+    int currentIndex = 0;
+
+private:
+    void SetCurrentTexture(IDirect3DTexture9* texture);
+    void ReleaseSavedSurfaces();
+};
