@@ -15,6 +15,7 @@
 class DX_SmartPnt;
 class DX_BSplinePnt;
 class ZEL_CornerBSplinePnt;
+struct ResourceKey;
 
 class KR_IOF_Archive {
 public:
@@ -123,6 +124,10 @@ public:
     void WritePointVector(const std::vector<KR_SafePtr<DX_SmartPnt>>& points);
     void ReadSplinePoints(std::vector<KR_SafePtr<DX_BSplinePnt>>& points);
     void ReadCornerPoints(std::vector<KR_SafePtr<ZEL_CornerBSplinePnt>>& points);
+
+    // ResourceKey (archive/ResourceKey.cpp): archive string name, then the 8-byte stamp.
+    void ReadFileKey(ResourceKey& key);
+    void WriteFileKey(const ResourceKey& key);
 
 private:
     KR_IOF_Virtual* m_stream;

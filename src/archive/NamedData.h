@@ -37,6 +37,11 @@ public:
     // A file's contents, by its full path.
     explicit StoredResource(const std::wstring& name) : NamedData(name) {}
 
+    // Fills the data from the module resource (archive/StoredResource.cpp): its "QRN" resource of the identifier,
+    // else its RT_RCDATA one, the module loaded as data (the program's own resources when it cannot be loaded).
+    // False when none is found.
+    bool LoadBytes();
+
     int resourceId = 0;        // the low 16 bits are the resource identifier
     std::wstring sourcePath;   // the module's file name for a module resource
 };

@@ -1,0 +1,117 @@
+#include "archive/DocumentBlock.h"
+
+#include "archive/KR_IOF_Archive.h"
+
+namespace {
+
+// Smallest stream forms, for checking counts against the bytes left.
+constexpr std::size_t MinEntryBytes = 4 + 8 + 4;           // key (empty name, stamp), element count
+constexpr std::size_t MinGuidPictureBytes = 4 + 4 + 1 + 8; // GUID text, name, flag, empty NamedData
+
+// Count-prefixed entries {key, elements}; readElements(archive, elements) reads one entry's elements.
+template <class Map, class ReadElements>
+void ReadKeyedMap(KR_IOF_Archive& archive, Map& map, ReadElements readElements)
+{
+    map.clear();
+    const int count = archive.ReadCount(MinEntryBytes);
+    for (int i = 0; i < count && !archive.Failed(); ++i) {
+        ResourceKey key;
+        archive.ReadFileKey(key);
+        typename Map::mapped_type elements;
+        readElements(archive, elements);
+        if (!archive.Failed())
+            map.emplace(std::move(key), std::move(elements)); // a repeated key keeps the entry read first
+    }
+}
+
+template <class Map, class WriteElements>
+void WriteKeyedMap(KR_IOF_Archive& archive, const Map& map, WriteElements writeElements)
+{
+    archive->WriteInt(static_cast<int>(map.size()));
+    for (const auto& [key, elements] : map) {
+        archive.WriteFileKey(key);
+        writeElements(archive, elements);
+    }
+}
+
+} // namespace
+
+void ReadStoredResourceMap(KR_IOF_Archive& archive, StoredResourceMap& map)
+{
+    ReadKeyedMap(archive, map, [](KR_IOF_Archive& a, std::vector<StoredResource>& r) { a.ReadStoredResources(r); });
+}
+
+void WriteStoredResourceMap(KR_IOF_Archive& archive, const StoredResourceMap& map)
+{
+    WriteKeyedMap(archive, map,
+                  [](KR_IOF_Archive& a, const std::vector<StoredResource>& r) { a.WriteStoredResources(r); });
+}
+
+void ReadFrameDelayMap(KR_IOF_Archive& archive, FrameDelayMap& map)
+{
+    ReadKeyedMap(archive, map, [](KR_IOF_Archive& a, std::vector<float>& d) { a.ReadFloatVector(d); });
+}
+
+void WriteFrameDelayMap(KR_IOF_Archive& archive, const FrameDelayMap& map)
+{
+    WriteKeyedMap(archive, map, [](KR_IOF_Archive& a, const std::vector<float>& d) { a.WriteFloatVector(d); });
+}
+
+void ReadFrameListMap(KR_IOF_Archive& archive, FrameListMap& map)
+{
+    ReadKeyedMap(archive, map, [](KR_IOF_Archive& a, ImageFrameList& f) { ReadFrameList(a, f); });
+}
+
+void WriteFrameListMap(KR_IOF_Archive& archive, const FrameListMap& map)
+{
+    WriteKeyedMap(archive, map, [](KR_IOF_Archive& a, const ImageFrameList& f) { WriteFrameList(a, f); });
+}
+
+void ReadGuidPictureSet(KR_IOF_Archive& archive, GuidPictureSet& set)
+{
+    set.clear();
+    const int count = archive.ReadCount(MinGuidPictureBytes);
+    for (int i = 0; i < count && !archive.Failed(); ++i) {
+        GuidPicture record;
+        record.Read(archive);
+        if (!archive.Failed())
+            set.insert(std::move(record)); // a repeated GUID keeps the record read first
+    }
+}
+
+void WriteGuidPictureSet(KR_IOF_Archive& archive, const GuidPictureSet& set)
+{
+    archive->WriteInt(static_cast<int>(set.size()));
+    for (const GuidPicture& record : set)
+        record.Write(archive);
+}
+
+bool ReadDocumentBlockFields(KR_IOF_Archive& archive, int version, const DocumentBlockMaps& maps)
+{
+    maps.savedEffects.clear();
+    maps.savedGuidPictures.clear();
+    maps.loadedFrameLists.clear();
+    ReadStoredResourceMap(archive, maps.savedImages);
+    ReadFrameDelayMap(archive, maps.savedDelays);
+    if (version >= 2)
+        ReadStoredResourceMap(archive, maps.savedEffects);
+    if (version >= 3)
+        ReadGuidPictureSet(archive, maps.savedGuidPictures);
+    if (version >= 4)
+        ReadFrameListMap(archive, maps.loadedFrameLists);
+    return !archive.Failed();
+}
+
+void WriteDocumentBlockFields(KR_IOF_Archive& archive, const DocumentBlockMaps& maps)
+{
+    WriteStoredResourceMap(archive, maps.savedImages);
+    WriteFrameDelayMap(archive, maps.savedDelays);
+    WriteStoredResourceMap(archive, maps.savedEffects);
+    WriteGuidPictureSet(archive, maps.savedGuidPictures);
+    WriteFrameListMap(archive, maps.loadedFrameLists);
+    maps.savedImages.clear();
+    maps.savedDelays.clear();
+    maps.savedEffects.clear();
+    maps.savedGuidPictures.clear();
+    maps.loadedFrameLists.clear();
+}

@@ -1,0 +1,46 @@
+#pragma once
+// The document block: the record of the document resource store. Its fields after the tag and version are five
+// maps in key order: image records, frame delays, effect records (version 2), GUID pictures (version 3) and frame
+// lists (version 4). These functions read and write those fields; the store turns them into its own collections.
+#include "archive/GuidPicture.h"
+#include "archive/ImageFrameBuffer.h"
+#include "archive/NamedData.h"
+#include "archive/ResourceKey.h"
+
+#include <map>
+#include <vector>
+
+class KR_IOF_Archive;
+
+using StoredResourceMap = std::map<ResourceKey, std::vector<StoredResource>>;
+using FrameDelayMap = std::map<ResourceKey, std::vector<float>>;
+using FrameListMap = std::map<ResourceKey, ImageFrameList>;
+
+// The staging maps of one document block, by reference to wherever the store keeps them.
+struct DocumentBlockMaps {
+    StoredResourceMap& savedImages;
+    FrameDelayMap& savedDelays;
+    StoredResourceMap& savedEffects;
+    GuidPictureSet& savedGuidPictures;
+    FrameListMap& loadedFrameLists;
+};
+
+inline constexpr const wchar_t* DocumentBlockTag = L"KR_DocResManager";
+inline constexpr int DocumentBlockVersion = 4;
+
+// Reads the fields that the version holds into the maps (each emptied first; a key read twice keeps its first
+// entry). False when the archive failed: a truncated block or a count that cannot fit in the bytes left.
+bool ReadDocumentBlockFields(KR_IOF_Archive& archive, int version, const DocumentBlockMaps& maps);
+// Writes the five fields of the newest version and empties the maps.
+void WriteDocumentBlockFields(KR_IOF_Archive& archive, const DocumentBlockMaps& maps);
+
+// Field forms: an int count of entries; per entry a ResourceKey, an int count and that many elements (the GUID
+// pictures: one record per entry).
+void ReadStoredResourceMap(KR_IOF_Archive& archive, StoredResourceMap& map);
+void WriteStoredResourceMap(KR_IOF_Archive& archive, const StoredResourceMap& map);
+void ReadFrameDelayMap(KR_IOF_Archive& archive, FrameDelayMap& map);
+void WriteFrameDelayMap(KR_IOF_Archive& archive, const FrameDelayMap& map);
+void ReadFrameListMap(KR_IOF_Archive& archive, FrameListMap& map);
+void WriteFrameListMap(KR_IOF_Archive& archive, const FrameListMap& map);
+void ReadGuidPictureSet(KR_IOF_Archive& archive, GuidPictureSet& set);
+void WriteGuidPictureSet(KR_IOF_Archive& archive, const GuidPictureSet& set);

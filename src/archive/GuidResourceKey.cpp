@@ -1,0 +1,8 @@
+#include "archive/GuidResourceKey.h"
+
+#include <objbase.h>
+
+GuidResourceKey::GuidResourceKey()
+{
+    CoCreateGuid(&guid);
+}

@@ -1,0 +1,302 @@
+#include "archive/ResourceCache.h"
+
+#include "archive/ResourceModule.h"
+#include "render/RenderGlobals.h"
+
+#include <d3dx9.h>
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+ResourceCache* currentCache = nullptr;
+
+constexpr DWORD MeshFvf = D3DFVF_XYZ | D3DFVF_NORMAL | D3DFVF_TEX1;
+constexpr std::uint32_t MissingModuleWidth = 800;
+constexpr std::uint32_t MissingModuleHeight = 600;
+
+int ResourceIdentifier(const StoredResource& record)
+{
+    return record.resourceId & 0xFFFF;
+}
+
+// One level, the image's format, managed pool, triangle filter, no mip filter, no colour key.
+TextureInfo CreateTextureFromBytes(const void* bytes, UINT size)
+{
+    TextureInfo info;
+    if (!CurrentDevice || !bytes || !size)
+        return info;
+    D3DXIMAGE_INFO image = {};
+    IDirect3DTexture9* texture = nullptr;
+    if (SUCCEEDED(D3DXCreateTextureFromFileInMemoryEx(CurrentDevice, bytes, size, D3DX_DEFAULT, D3DX_DEFAULT, 1, 0,
+                                                      D3DFMT_UNKNOWN, D3DPOOL_MANAGED, D3DX_FILTER_TRIANGLE,
+                                                      D3DX_FILTER_NONE, 0, &image, nullptr, &texture)))
+        info.Adopt(texture, image.Width, image.Height);
+    return info;
+}
+
+TextureInfo CreateTextureFromFile(const std::wstring& path)
+{
+    TextureInfo info;
+    if (!CurrentDevice || path.empty())
+        return info;
+    D3DXIMAGE_INFO image = {};
+    IDirect3DTexture9* texture = nullptr;
+    if (SUCCEEDED(D3DXCreateTextureFromFileExW(CurrentDevice, path.c_str(), D3DX_DEFAULT, D3DX_DEFAULT, 1, 0,
+                                               D3DFMT_UNKNOWN, D3DPOOL_MANAGED, D3DX_FILTER_TRIANGLE,
+                                               D3DX_FILTER_NONE, 0, &image, nullptr, &texture)))
+        info.Adopt(texture, image.Width, image.Height);
+    return info;
+}
+
+template <class T> void ReleaseHolder(T*& holder)
+{
+    if (holder) {
+        holder->Release();
+        holder = nullptr;
+    }
+}
+
+// Managed copies of the mesh's 16-bit indices and of its vertices at vertexSize bytes each (the first bytes of
+// each vertex of the mesh's own stride, the rest zero), with the bounding sphere of its positions.
+MeshBuffers CopyMeshBuffers(ID3DXMesh* mesh, UINT vertexSize)
+{
+    MeshBuffers result;
+    const DWORD faces = mesh->GetNumFaces();
+    const DWORD vertexCount = mesh->GetNumVertices();
+    const DWORD stride = mesh->GetNumBytesPerVertex();
+    if ((mesh->GetOptions() & D3DXMESH_32BIT) || !faces || !vertexCount || !vertexSize || !stride)
+        return result;
+
+    IDirect3DIndexBuffer9* indices = nullptr;
+    IDirect3DVertexBuffer9* vertices = nullptr;
+    if (FAILED(CurrentDevice->CreateIndexBuffer(faces * 6, D3DUSAGE_WRITEONLY, D3DFMT_INDEX16, D3DPOOL_MANAGED,
+                                                &indices, nullptr)) ||
+        FAILED(CurrentDevice->CreateVertexBuffer(vertexSize * vertexCount, D3DUSAGE_WRITEONLY, 0, D3DPOOL_MANAGED,
+                                                 &vertices, nullptr))) {
+        ReleaseHolder(indices);
+        return result;
+    }
+
+    bool copied = false;
+    void* from = nullptr;
+    void* to = nullptr;
+    if (SUCCEEDED(mesh->LockIndexBuffer(D3DLOCK_READONLY, &from))) {
+        if (SUCCEEDED(indices->Lock(0, 0, &to, 0))) {
+            std::memcpy(to, from, faces * 6);
+            indices->Unlock();
+            copied = true;
+        }
+        mesh->UnlockIndexBuffer();
+    }
+    if (copied && SUCCEEDED(mesh->LockVertexBuffer(D3DLOCK_READONLY, &from))) {
+        copied = false;
+        if (SUCCEEDED(vertices->Lock(0, 0, &to, 0))) {
+            const auto* source = static_cast<const unsigned char*>(from);
+            auto* target = static_cast<unsigned char*>(to);
+            const UINT common = std::min<UINT>(vertexSize, stride);
+            for (DWORD i = 0; i < vertexCount; ++i, source += stride, target += vertexSize) {
+                std::memcpy(target, source, common);
+                if (common < vertexSize)
+                    std::memset(target + common, 0, vertexSize - common);
+            }
+            vertices->Unlock();
+            copied = true;
+        }
+        D3DXComputeBoundingSphere(static_cast<const D3DXVECTOR3*>(from), vertexCount, stride,
+                                  &result.boundingCentre, &result.boundingRadius);
+        mesh->UnlockVertexBuffer();
+    } else {
+        copied = false;
+    }
+    if (!copied) {
+        ReleaseHolder(indices);
+        ReleaseHolder(vertices);
+        result.Reset();
+        return result;
+    }
+    result.indices = indices;
+    result.vertices = vertices;
+    result.vertexCount = vertexCount;
+    result.faceCount = faces;
+    return result;
+}
+
+// Clone to position + normal + one texture coordinate, normals, optimisation (its failure keeps the mesh as it is:
+// the platform may not offer vertex-cache ordering), then the copy into buffers.
+MeshBuffers ConvertMesh(ID3DXMesh* loaded, ID3DXBuffer* adjacency, UINT vertexSize)
+{
+    MeshBuffers result;
+    ID3DXMesh* clone = nullptr;
+    if (FAILED(loaded->CloneMeshFVF(D3DXMESH_SYSTEMMEM, MeshFvf, CurrentDevice, &clone)) || !clone)
+        return result;
+    const DWORD* adjacent = adjacency ? static_cast<const DWORD*>(adjacency->GetBufferPointer()) : nullptr;
+    D3DXComputeNormals(clone, adjacent);
+    clone->OptimizeInplace(D3DXMESHOPT_ATTRSORT | D3DXMESHOPT_VERTEXCACHE | D3DXMESHOPT_COMPACT, adjacent, nullptr,
+                           nullptr, nullptr);
+    result = CopyMeshBuffers(clone, vertexSize);
+    clone->Release();
+    return result;
+}
+
+} // namespace
+
+MeshBuffers BuildMeshFromMemory(const void* bytes, DWORD size, UINT vertexSize)
+{
+    MeshBuffers result;
+    if (!CurrentDevice || !bytes || !size)
+        return result;
+    ID3DXMesh* loaded = nullptr;
+    ID3DXBuffer* adjacency = nullptr;
+    if (SUCCEEDED(D3DXLoadMeshFromXInMemory(bytes, size, D3DXMESH_SYSTEMMEM, CurrentDevice, &adjacency, nullptr,
+                                            nullptr, nullptr, &loaded)) &&
+        loaded)
+        result = ConvertMesh(loaded, adjacency, vertexSize);
+    ReleaseHolder(adjacency);
+    ReleaseHolder(loaded);
+    return result;
+}
+
+MeshBuffers BuildMeshFromFile(const std::wstring& path, UINT vertexSize)
+{
+    MeshBuffers result;
+    if (!CurrentDevice || path.empty())
+        return result;
+    ID3DXMesh* loaded = nullptr;
+    ID3DXBuffer* adjacency = nullptr;
+    if (SUCCEEDED(D3DXLoadMeshFromXW(path.c_str(), D3DXMESH_SYSTEMMEM, CurrentDevice, &adjacency, nullptr, nullptr,
+                                     nullptr, &loaded)) &&
+        loaded)
+        result = ConvertMesh(loaded, adjacency, vertexSize);
+    ReleaseHolder(adjacency);
+    ReleaseHolder(loaded);
+    return result;
+}
+
+HRESULT LoadTextureResource(int id, IDirect3DTexture9*& holder, bool fullChain)
+{
+    ReleaseHolder(holder);
+    const ResourceBytes bytes = FindResourceBytes(nullptr, id, QrnResourceType);
+    if (!bytes || !CurrentDevice)
+        return E_FAIL;
+    const HRESULT hr = D3DXCreateTextureFromFileInMemoryEx(
+        CurrentDevice, bytes.data, bytes.size, D3DX_DEFAULT, D3DX_DEFAULT, fullChain ? D3DX_DEFAULT : 1, 0,
+        D3DFMT_UNKNOWN, D3DPOOL_MANAGED, D3DX_FILTER_NONE, fullChain ? D3DX_DEFAULT : D3DX_FILTER_NONE, 0, nullptr,
+        nullptr, &holder);
+    if (FAILED(hr))
+        return hr;
+    return holder ? S_OK : E_FAIL;
+}
+
+ResourceCache::ResourceCache()
+{
+    currentCache = this;
+}
+
+ResourceCache::~ResourceCache()
+{
+    if (currentCache == this)
+        currentCache = nullptr;
+    for (auto& [id, texture] : builtinTextures)
+        ReleaseHolder(texture);
+}
+
+ResourceCache* ResourceCache::Current()
+{
+    return currentCache;
+}
+
+void ResourceCache::MakeCurrent(ResourceCache* cache)
+{
+    currentCache = cache;
+}
+
+bool ResourceCache::FindModule(const std::wstring& path, HMODULE& module)
+{
+    auto found = modules.find(path);
+    if (found != modules.end()) {
+        module = found->second;
+        return true;
+    }
+    if (path.empty()) {
+        module = nullptr;
+        modules.emplace(path, module);
+        return true;
+    }
+    module = LoadResourceModule(path);
+    if (!module)
+        return false;
+    modules.emplace(path, module);
+    return true;
+}
+
+TextureInfo ResourceCache::LoadTextureFromMemory(const void* bytes, int size)
+{
+    return size > 0 ? CreateTextureFromBytes(bytes, static_cast<UINT>(size)) : TextureInfo();
+}
+
+TextureInfo ResourceCache::LoadTextureFromFile(const std::wstring& path)
+{
+    TextureInfo& entry = fileTextures[path];
+    if (!entry.texture)
+        entry = CreateTextureFromFile(path);
+    return entry;
+}
+
+TextureInfo ResourceCache::LoadTexture(const StoredResource& record)
+{
+    if (!record.name.empty())
+        return record.Data() ? LoadTextureFromMemory(record.Data(), record.Size()) : LoadTextureFromFile(record.name);
+
+    const int id = ResourceIdentifier(record);
+    HMODULE module = nullptr;
+    if (FindModule(record.sourcePath, module)) {
+        TextureInfo& entry = moduleTextures[{module, id}];
+        if (!entry.texture) {
+            const ResourceBytes bytes = FindResourceBytes(module, id, QrnResourceType);
+            entry = CreateTextureFromBytes(bytes.data, bytes.size);
+            if (!entry.texture)
+                entry = LoadTextureFromMemory(record.Data(), record.Size());
+        }
+        return entry;
+    }
+    TextureInfo& entry = pathTextures[{record.sourcePath, id}];
+    if (!entry.texture) {
+        entry = LoadTextureFromMemory(record.Data(), record.Size());
+        if (!entry.texture)
+            entry.Assign(nullptr, MissingModuleWidth, MissingModuleHeight);
+    }
+    return entry;
+}
+
+IDirect3DTexture9* ResourceCache::GetBuiltinTexture()
+{
+    IDirect3DTexture9*& entry = builtinTextures[BuiltinTextureId];
+    if (!entry)
+        LoadTextureResource(BuiltinTextureId, entry, true);
+    if (entry)
+        entry->AddRef();
+    return entry;
+}
+
+MeshBuffers ResourceCache::LoadMesh(const StoredResource& record, UINT vertexSize)
+{
+    const int id = ResourceIdentifier(record);
+    std::vector<MeshBuffers>& cached = meshLists[id];
+    if (cached.size() == 1)
+        return cached.front();
+    HMODULE module = nullptr;
+    if (FindModule(record.sourcePath, module)) {
+        const ResourceBytes bytes = FindResourceBytes(module, id, QrnResourceType);
+        if (bytes) {
+            MeshBuffers mesh = BuildMeshFromMemory(bytes.data, bytes.size, vertexSize);
+            if (mesh.vertices)
+                cached.push_back(mesh);
+            return mesh;
+        }
+    }
+    if (record.Data())
+        return BuildMeshFromMemory(record.Data(), static_cast<DWORD>(record.Size()), vertexSize);
+    return BuildMeshFromFile(record.name, vertexSize);
+}
