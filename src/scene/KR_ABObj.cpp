@@ -52,3 +52,8 @@ int KR_ABObj::GetKind() const
 {
     return m_clone->GetKind();
 }
+
+bool KR_ABObj::GetBounds(std::vector<FloatRect>& bounds) const
+{
+    return m_clone->GetBounds(bounds);
+}

@@ -2,7 +2,11 @@
 // Runtime objects: made by a layer description over a clone of itself, registered under the clone's GUID while
 // they live, stepped by the per-layer tick every frame.
 
+#include "render/QuadRect.h"
+
 #include <windows.h>
+
+#include <vector>
 
 class ZEL_RenderObjData;
 class ZEL_SmartTiming;
@@ -54,6 +58,7 @@ public:
     ~KR_ABObj() override;
 
     virtual int GetKind() const;
+    virtual bool GetBounds(std::vector<FloatRect>& bounds) const;
 
     KR_ABObj_Constructor* Description() const { return m_clone; }
 

@@ -1,6 +1,8 @@
 #include "scene/KR_ABObj_Constructor.h"
 
 #include "archive/KR_IOF_Archive.h"
+#include "render/RenderContext.h"
+#include "render/RenderGlobals.h"
 #include "timing/KR_TimeLineControl.h"
 
 void ZEL_RenderObjData::Save(KR_IOF_Archive& archive)
@@ -55,4 +57,11 @@ bool KR_ABObj_Constructor::Load(KR_IOF_Archive& archive, int version)
         ZEL_RenderObjData::Load(archive, dataVersion);
     }
     return true;
+}
+
+bool KR_ABObj_Constructor::GetBounds(std::vector<FloatRect>& bounds) const
+{
+    if (const RenderContext* context = CurrentRenderContext())
+        bounds.push_back(FloatRect{0.0f, 0.0f, context->pictureWidth, context->pictureHeight});
+    return false;
 }

@@ -4,11 +4,13 @@
 
 #include "archive/KR_IOF_Item.h"
 #include "params/MediaParamT.h"
+#include "render/QuadRect.h"
 #include "timing/ZEL_SmartTiming.h"
 
 #include <windows.h>
 
 #include <string>
+#include <vector>
 
 class KR_ABObj;
 
@@ -52,6 +54,8 @@ public:
     bool Load(KR_IOF_Archive& archive, int version);
 
     virtual int GetKind() const { return 3; }
+    // Appends the layer's rectangles in picture pixels; here the whole picture of the current render context.
+    virtual bool GetBounds(std::vector<FloatRect>& bounds) const;
     // The runtime object over a clone of this description (a new object of the same class, copy-constructed).
     virtual KR_ABObj* CreateObject() = 0;
     virtual void NewGuid() {}

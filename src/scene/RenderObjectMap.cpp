@@ -1,5 +1,7 @@
 #include "scene/RenderObjectMap.h"
 
+#include "render/RenderGlobals.h"
+
 #include <cstring>
 #include <functional>
 #include <map>
@@ -31,7 +33,8 @@ ObjectMap& Objects()
     return objects;
 }
 
-const void* g_currentScope = nullptr;
+const void* g_overrideScope = nullptr;
+bool g_overrideActive = false;
 }
 
 bool IsNullGuid(const GUID& guid)
@@ -64,10 +67,18 @@ std::size_t RenderObjectMap::Size()
 
 const void* RenderObjectMap::CurrentScope()
 {
-    return g_currentScope;
+    return g_overrideActive ? g_overrideScope : CurrentRenderContext();
 }
 
-void RenderObjectMap::SetCurrentScope(const void* scope)
+RenderObjectMap::ScopeGuard::ScopeGuard(const void* scope)
+    : m_previousScope(g_overrideScope), m_previousActive(g_overrideActive)
 {
-    g_currentScope = scope;
+    g_overrideScope = scope;
+    g_overrideActive = true;
+}
+
+RenderObjectMap::ScopeGuard::~ScopeGuard()
+{
+    g_overrideScope = m_previousScope;
+    g_overrideActive = m_previousActive;
 }

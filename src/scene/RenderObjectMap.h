@@ -2,9 +2,9 @@
 // The process-wide map from GUID to runtime object.
 //
 // Every render unit loads its own copy of the project, so the same GUIDs exist once per unit. Entries are therefore
-// kept per scope (the unit that was current when the object was made): objects of one unit never replace or remove
-// another unit's entries, and look-ups answer objects of the current unit only. The application publishes the
-// current unit with SetCurrentScope; without it every object shares the null scope.
+// kept per scope, the render context of the unit that was current when the object was made: objects of one unit
+// never replace or remove another unit's entries, and look-ups answer objects of the current unit only. Without a
+// published render context every object shares the null scope.
 
 #include <windows.h>
 
@@ -24,20 +24,21 @@ public:
     static ZEL_RenderObj* Find(const GUID& guid) { return Find(guid, CurrentScope()); }
     static std::size_t Size();
 
+    // The current unit's render context, unless a ScopeGuard names another scope.
     static const void* CurrentScope();
-    static void SetCurrentScope(const void* scope);
 
-    // Makes a scope current for its lifetime.
+    // Makes a scope current for its lifetime (look-ups on behalf of an object of another unit).
     class ScopeGuard
     {
     public:
-        explicit ScopeGuard(const void* scope) : m_previous(CurrentScope()) { SetCurrentScope(scope); }
+        explicit ScopeGuard(const void* scope);
         ScopeGuard(const ScopeGuard&) = delete;
         ScopeGuard& operator=(const ScopeGuard&) = delete;
-        ~ScopeGuard() { SetCurrentScope(m_previous); }
+        ~ScopeGuard();
 
     private:
-        const void* m_previous;
+        const void* m_previousScope;
+        bool m_previousActive;
     };
 };
 

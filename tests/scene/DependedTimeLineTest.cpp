@@ -1,5 +1,7 @@
 #include "TestLayer.h"
 
+#include "render/RenderContext.h"
+#include "render/RenderGlobals.h"
 #include "scene/RenderObjectMap.h"
 #include "timing/ZEL_DependedTimeLine.h"
 #include "timing/ZEL_RandomTimeLine.h"
@@ -48,6 +50,19 @@ TEST(DependedTimeLine, WithoutPartnerStaysHiddenAndDoesNothing)
     EXPECT_EQ(timeline.lastNow, 0.0f);
     EXPECT_EQ(timeline.State(), TimelineHidden);
     EXPECT_EQ(timeline.Visibility(), 0.0f);
+}
+
+TEST(DependedTimeLine, ChangingThePartnerGuidResolvesAtOnce)
+{
+    Layer partner(0x3D, TimelineManual);
+    Layer follower(0x3E, TimelineDepended);
+    partner.Create();
+    follower.Create();
+    ZEL_DependedTimeLine* d = follower.Depended();
+    d->partnerGuid.SetValue(partner.description.guid);
+    EXPECT_EQ(d->partner, &partner.object->GetTiming());
+    d->partnerGuid.SetValue(MakeGuid(0x3F));
+    EXPECT_EQ(d->partner, nullptr);
 }
 
 TEST(DependedTimeLine, MirrorAnswersThePartnersStateAlsoAfterItsKindChanges)
@@ -168,33 +183,34 @@ TEST(DependedTimeLine, MirrorRingsAreRefusedAndReentrantQueriesAnswerHidden)
 
 TEST(DependedTimeLine, PartnersResolveWithinTheirOwnUnit)
 {
-    int unitA = 0, unitB = 0;
+    RenderContext unitA, unitB;
+    RenderContext* published = CurrentRenderContext();
     Layer partnerA(0x3B, TimelineContinuous), followerA(0x3C, TimelineDepended);
     Layer partnerB(0x3B, TimelineContinuous), followerB(0x3C, TimelineDepended);
 
-    RenderObjectMap::SetCurrentScope(&unitA);
+    SetCurrentRenderContext(&unitA);
     partnerA.Create();
     followerA.Create();
-    RenderObjectMap::SetCurrentScope(&unitB);
+    SetCurrentRenderContext(&unitB);
     partnerB.Create();
     followerB.Create();
-    RenderObjectMap::SetCurrentScope(nullptr);
+    SetCurrentRenderContext(published);
 
     followerA.Follow(partnerA, ZEL_DependedTimeLine::Mirror);
     followerB.Follow(partnerB, ZEL_DependedTimeLine::Mirror);
     // Resolved while the other unit is current: each still finds its own unit's partner.
-    RenderObjectMap::SetCurrentScope(&unitB);
+    SetCurrentRenderContext(&unitB);
     followerA.object->ResolveTimeline();
-    RenderObjectMap::SetCurrentScope(&unitA);
+    SetCurrentRenderContext(&unitA);
     followerB.object->ResolveTimeline();
-    RenderObjectMap::SetCurrentScope(nullptr);
+    SetCurrentRenderContext(published);
     EXPECT_EQ(followerA.Depended()->partner, &partnerA.object->GetTiming());
     EXPECT_EQ(followerB.Depended()->partner, &partnerB.object->GetTiming());
-    EXPECT_EQ(RenderObjectMap::CurrentScope(), nullptr);
+    EXPECT_EQ(RenderObjectMap::CurrentScope(), published);   // the resolver restored the scope
 
-    RenderObjectMap::SetCurrentScope(&unitA);
+    SetCurrentRenderContext(&unitA);
     partnerA.object.reset();
     followerA.object.reset();
-    RenderObjectMap::SetCurrentScope(nullptr);
+    SetCurrentRenderContext(published);
     EXPECT_EQ(RenderObjectMap::Find(partnerB.description.guid, &unitB), partnerB.object.get());
 }

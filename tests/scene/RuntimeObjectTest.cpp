@@ -1,5 +1,7 @@
 #include "TestLayer.h"
 
+#include "render/RenderContext.h"
+#include "render/RenderGlobals.h"
 #include "scene/RenderObjectMap.h"
 #include "timing/ZEL_ManualTimeLine.h"
 
@@ -69,23 +71,24 @@ TEST(RuntimeObject, SameGuidTwiceTheLaterOverwritesAndEitherRemoves)
 
 TEST(RuntimeObject, UnitsKeepTheirOwnEntries)
 {
-    int unitA = 0, unitB = 0;
+    RenderContext unitA, unitB;
+    RenderContext* published = CurrentRenderContext();
     TestLayer layer;
     layer.guid = MakeGuid(0x24);
 
-    RenderObjectMap::SetCurrentScope(&unitA);
+    SetCurrentRenderContext(&unitA);
     auto inA = Create(layer);
-    RenderObjectMap::SetCurrentScope(&unitB);
+    SetCurrentRenderContext(&unitB);
     auto inB = Create(layer);
     EXPECT_EQ(RenderObjectMap::Find(layer.guid), inB.get());
     EXPECT_EQ(RenderObjectMap::Find(layer.guid, &unitA), inA.get());
 
     // Unit A's copy goes away: unit B's entry stays.
-    RenderObjectMap::SetCurrentScope(&unitA);
+    SetCurrentRenderContext(&unitA);
     inA.reset();
     EXPECT_EQ(RenderObjectMap::Find(layer.guid), nullptr);
     EXPECT_EQ(RenderObjectMap::Find(layer.guid, &unitB), inB.get());
-    RenderObjectMap::SetCurrentScope(nullptr);
+    SetCurrentRenderContext(published);
     EXPECT_EQ(RenderObjectMap::Find(layer.guid), nullptr);
     inB.reset();
     EXPECT_EQ(RenderObjectMap::Find(layer.guid, &unitB), nullptr);
@@ -133,4 +136,27 @@ TEST(RuntimeObject, CloneSharesTimelineAndRestartResetsItThenTheDescription)
 
     object->SetEnabled(0);
     EXPECT_EQ(object->visible, 0);
+}
+
+TEST(RuntimeObject, BoundsAreThePictureOfTheCurrentRenderContext)
+{
+    TestLayer layer;
+    auto object = Create(layer);
+    std::vector<FloatRect> bounds;
+    RenderContext* previous = CurrentRenderContext();
+    SetCurrentRenderContext(nullptr);
+    object->GetBounds(bounds);
+    EXPECT_TRUE(bounds.empty());
+
+    RenderContext context;
+    context.pictureWidth = 640.0f;
+    context.pictureHeight = 480.0f;
+    SetCurrentRenderContext(&context);
+    object->GetBounds(bounds);
+    SetCurrentRenderContext(previous);
+    ASSERT_EQ(bounds.size(), 1u);
+    EXPECT_EQ(bounds[0].x, 0.0f);
+    EXPECT_EQ(bounds[0].y, 0.0f);
+    EXPECT_EQ(bounds[0].w, 640.0f);
+    EXPECT_EQ(bounds[0].h, 480.0f);
 }
