@@ -16,6 +16,15 @@ class DX_SmartPnt;
 class DX_BSplinePnt;
 class ZEL_CornerBSplinePnt;
 struct ResourceKey;
+class MediaQuad;
+class MediaRectangle;
+class SmartColorHSB;
+class ColorRampParam;
+class EnvelopeParams;
+class AgeEnvelopeParams;
+class FontParams;
+template <class T>
+class MediaParamT;
 
 class KR_IOF_Archive {
 public:
@@ -128,6 +137,28 @@ public:
     // ResourceKey (archive/ResourceKey.cpp): archive string name, then the 8-byte stamp.
     void ReadFileKey(ResourceKey& key);
     void WriteFileKey(const ResourceKey& key);
+
+    // Parameter records (params/ParamArchive.cpp). Reads store values directly unless noted.
+    void WriteMediaQuad(const MediaQuad& quad);
+    void ReadMediaQuad(MediaQuad& quad);
+    void WriteMediaRectangle(const MediaRectangle& rect);
+    void ReadMediaRectangle(MediaRectangle& rect);
+    void WriteSmartColorHSB(const SmartColorHSB& colour);
+    void ReadSmartColorHSB(SmartColorHSB& colour);
+    // The opacity is read through its setter; a colour count of 0 leaves the list empty.
+    void WriteColorRampParam(const ColorRampParam& ramp);
+    void ReadColorRampParam(ColorRampParam& ramp);
+    // Each value through its setter.
+    void WriteEnvelopeParams(const EnvelopeParams& envelope);
+    void ReadEnvelopeParams(EnvelopeParams& envelope);
+    void WriteAgeEnvelopeParams(const AgeEnvelopeParams& envelope);
+    void ReadAgeEnvelopeParams(AgeEnvelopeParams& envelope);
+    // The transparency is read through its setter.
+    void WriteFontParams(const FontParams& font);
+    void ReadFontParams(FontParams& font);
+    // A counted sequence of int parameters held by value.
+    void WriteParamVector(const std::vector<MediaParamT<int>>& params);
+    void ReadParamVector(std::vector<MediaParamT<int>>& params);
 
 private:
     KR_IOF_Virtual* m_stream;

@@ -1,7 +1,7 @@
 // Font and text-layer parameter blocks of text objects.
 #pragma once
 
-#include <string>
+#include "archive/ArchiveText.h"
 
 #include "params/ColorParams.h"
 
@@ -9,7 +9,7 @@ struct FontData {
     int height = 32;
     int weight = 700;
     int italic = 0;
-    std::wstring face = L"Arial";
+    zel_string face = L"Arial";
 
     bool operator==(const FontData&) const = default;
 };
@@ -25,7 +25,7 @@ public:
     FontParams& operator=(const FontParams&) = default;
 
     int kind = 1;
-    MediaParamT<std::wstring> face;
+    MediaParamT<zel_string> face;
     MediaParamT<unsigned int> size;
     MediaParamT<int> styleA;
     MediaParamT<int> styleB;

@@ -4,6 +4,10 @@
 #include <windows.h>
 #include <d3dx9math.h>
 
+#include <vector>
+
+#include "archive/KR_SafePtr.h"
+
 template <class T>
 struct ParamValueTraits {
     // A default-constructed parameter starts from zero (or empty).
@@ -29,4 +33,30 @@ struct ParamValueTraits<POINT> {
     static POINT Zero() { return POINT{0, 0}; }
     static bool Differ(const POINT& a, const POINT& b) { return a.x != b.x || a.y != b.y; }
     static constexpr bool kAlwaysNotify = false;
+};
+
+// A vector differs when its size or any element differs, elements compared as their own parameters compare.
+template <class E, class A>
+struct ParamValueTraits<std::vector<E, A>> {
+    static std::vector<E, A> Zero() { return {}; }
+    static bool Differ(const std::vector<E, A>& a, const std::vector<E, A>& b)
+    {
+        if (a.size() != b.size())
+            return true;
+        for (std::size_t i = 0; i < a.size(); ++i) {
+            if (ParamValueTraits<E>::Differ(a[i], b[i]))
+                return true;
+        }
+        return false;
+    }
+    static constexpr bool kAlwaysNotify = false;
+};
+
+// A shared handle differs when it holds another box; its parameter starts with an empty box and notifies on
+// every set (replacing the handle with itself included).
+template <class T>
+struct ParamValueTraits<KR_SafePtr<T>> {
+    static KR_SafePtr<T> Zero() { return KR_SafePtr<T>(); }
+    static bool Differ(const KR_SafePtr<T>& a, const KR_SafePtr<T>& b) { return !a.SharesBoxWith(b); }
+    static constexpr bool kAlwaysNotify = true;
 };

@@ -26,3 +26,11 @@ public:
 
     MediaParamTB<int> selected;  // -1 when none
 };
+
+// The list parameter of shared objects (child nodes, particle effects, path points).
+template <class T>
+class ZEL_SmartVectorPtr : public ZEL_SmartVector<KR_SafePtr<T>> {
+public:
+    using ZEL_SmartVector<KR_SafePtr<T>>::operator=;
+};
+

@@ -5,6 +5,7 @@
 #include "params/EnvelopeParams.h"
 #include "params/FontParams.h"
 #include "params/SmartColorHSB.h"
+#include "render/FakeEffect.h"
 #include "render/VertexFormats.h"
 
 TEST(ColorParamTest, ColourAlphaFromTransparency)
