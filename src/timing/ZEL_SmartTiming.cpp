@@ -15,7 +15,7 @@ const wchar_t* const kTimelineNames[TimelineKindCount] = {
     L"ZEL_DependedTimeLine",
 };
 
-// A default timeline of class T made by its registered name; made directly when the registry cannot.
+// A default timeline of class T made by the registered name of its kind; made directly when the registry cannot.
 template <class T>
 T* MakeTimeline(int kind)
 {
@@ -55,11 +55,6 @@ void CopyRange(UIntRangeParam& to, const UIntRangeParam& from)
     to.low.Assign(from.low.value);
     to.high.Assign(from.high.value);
 }
-}
-
-const wchar_t* TimelineClassName(int kind)
-{
-    return kind >= 0 && kind < TimelineKindCount ? kTimelineNames[kind] : nullptr;
 }
 
 ZEL_SmartTiming::ZEL_SmartTiming() : MediaParamT<int>(TimelineContinuous)

@@ -18,9 +18,6 @@ enum TimelineKind : int
     TimelineKindCount = 4,
 };
 
-// Class name of the timeline of a kind; null outside 0..3.
-const wchar_t* TimelineClassName(int kind);
-
 // The kind is the value of this parameter; setting it to another kind switches to that kind's timeline, creating it
 // on first use. The current timeline is never null.
 class ZEL_SmartTiming : public KR_IOF_Item, public MediaParamT<int>
