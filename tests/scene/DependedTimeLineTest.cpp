@@ -4,6 +4,7 @@
 #include "render/RenderGlobals.h"
 #include "scene/RenderObjectMap.h"
 #include "timing/ZEL_DependedTimeLine.h"
+#include "timing/ZEL_ManualTimeLine.h"
 #include "timing/ZEL_RandomTimeLine.h"
 
 #include <gtest/gtest.h>
@@ -131,6 +132,43 @@ TEST(DependedTimeLine, TriggerRunsItsSequenceWhenThePartnerAppears)
     follower.object->Tick(0.1f);
     EXPECT_EQ(trigger->running, 1);
     EXPECT_FLOAT_EQ(trigger->t0, 0.6f);
+}
+
+TEST(DependedTimeLine, AppearanceDuringASequenceIsIgnored)
+{
+    Layer partner(0x40, TimelineManual);
+    Layer follower(0x41, TimelineDepended);
+    auto* shows = dynamic_cast<ZEL_ManualTimeLine*>(partner.description.timing.Current());
+    ASSERT_NE(shows, nullptr);
+    for (float start : {1.0f, 2.0f, 6.0f})
+        ASSERT_TRUE(InsertInterval(shows->intervals, {start, start + 0.45f, start, start + 0.45f}));
+    partner.Create();
+    follower.Create();
+    follower.Follow(partner, ZEL_DependedTimeLine::Trigger);   // 2 s sequences
+    follower.object->ResolveTimeline();
+    ZEL_DependedTimeLine* trigger = follower.Depended();
+
+    int frame = 0;
+    auto runTo = [&](int last) {
+        while (frame < last)
+        {
+            const float now = 0.1f * ++frame;
+            partner.object->Tick(now);
+            follower.object->Tick(now);
+        }
+    };
+    runTo(16);
+    ASSERT_EQ(trigger->running, 1);
+    const float first = trigger->t0;
+    EXPECT_NEAR(first, 1.0f, 0.15f);
+    runTo(26);   // the partner appeared again at 2 s
+    EXPECT_EQ(trigger->t0, first);
+    runTo(59);
+    EXPECT_EQ(trigger->running, 0);
+    EXPECT_EQ(trigger->State(), TimelineHidden);
+    runTo(66);
+    EXPECT_EQ(trigger->running, 1);
+    EXPECT_NEAR(trigger->t0, 6.0f, 0.15f);
 }
 
 TEST(DependedTimeLine, ModeOtherThanMirrorOrTriggerStaysHidden)
