@@ -39,9 +39,6 @@ public:
     // Lets the description's current timeline find its partners among the objects of this object's unit.
     void ResolveTimeline();
 
-    const GUID& Guid() const { return m_guid; }
-    const void* Scope() const { return m_scope; }
-
     int visible = 1;
     ZEL_RenderObjData* description;   // the clone; not owned at this level
 
