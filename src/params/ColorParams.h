@@ -10,7 +10,8 @@ struct ID3DXEffect;
 // A colour as a COLORREF, 0x00BBGGRR (red in the low byte).
 class SmartCOLORREF : public MediaParamT<unsigned long> {
 public:
-    explicit SmartCOLORREF(unsigned long colour = 0xFFFFFFul) : MediaParamT<unsigned long>(colour) {}
+    SmartCOLORREF() : SmartCOLORREF(0xFFFFFFul) {}
+    explicit SmartCOLORREF(unsigned long colour) : MediaParamT<unsigned long>(colour) {}
     using MediaParamT<unsigned long>::operator=;
 };
 

@@ -7,7 +7,8 @@
 
 class MediaDirection : public MediaParamT<unsigned int> {
 public:
-    explicit MediaDirection(unsigned int degrees = 0);
+    MediaDirection() : MediaDirection(0u) {}
+    explicit MediaDirection(unsigned int degrees);
     MediaDirection(const MediaDirection& other);
     MediaDirection& operator=(const MediaDirection& other);
     using MediaParamT<unsigned int>::operator=;
@@ -24,7 +25,8 @@ public:
 
 class MediaSector : public MediaDirection {
 public:
-    explicit MediaSector(unsigned int degrees = 0, unsigned int spread_ = 0) : MediaDirection(degrees), spread(spread_) {}
+    MediaSector() : MediaSector(0u, 0u) {}
+    MediaSector(unsigned int degrees, unsigned int spread_) : MediaDirection(degrees), spread(spread_) {}
     MediaSector(const MediaSector&) = default;
     MediaSector& operator=(const MediaSector&) = default;
 

@@ -12,7 +12,8 @@ class UINTSclaleTo : public MediaParamT<unsigned int>, public MediaControlT<Medi
     static_assert(std::is_same_v<T, float> || std::is_same_v<T, unsigned char>, "float or byte view only");
 
 public:
-    explicit UINTSclaleTo(unsigned int v = 0, float scale_ = 1.0f, float offset_ = 0.0f)
+    UINTSclaleTo() : UINTSclaleTo(0u) {}
+    explicit UINTSclaleTo(unsigned int v, float scale_ = 1.0f, float offset_ = 0.0f)
         : MediaParamT<unsigned int>(v)
     {
         Attach(this);
@@ -74,7 +75,8 @@ class MediaFloat : public UINTSclaleTo<float> {
     static_assert(std::is_same_v<U, unsigned int>, "only the unsigned form exists");
 
 public:
-    explicit MediaFloat(unsigned int v = 0, float scale_ = 1.0f, float offset_ = 0.0f)
+    MediaFloat() : MediaFloat(0u) {}
+    explicit MediaFloat(unsigned int v, float scale_ = 1.0f, float offset_ = 0.0f)
         : UINTSclaleTo<float>(v, scale_, offset_)
     {
     }
@@ -84,21 +86,24 @@ public:
 // A time in hundredths of a second; cached is seconds.
 class TimeParam : public UINTSclaleTo<float> {
 public:
-    explicit TimeParam(unsigned int hundredths = 0) : UINTSclaleTo<float>(hundredths, 0.01f, 0.0f) {}
+    TimeParam() : TimeParam(0u) {}
+    explicit TimeParam(unsigned int hundredths) : UINTSclaleTo<float>(hundredths, 0.01f, 0.0f) {}
     using UINTSclaleTo<float>::operator=;
 };
 
 // A jitter in percent; cached is the factor 1 - percent / 100.
 class ZEL_JitterMediaPrm : public UINTSclaleTo<float> {
 public:
-    explicit ZEL_JitterMediaPrm(unsigned int percent = 0) : UINTSclaleTo<float>(percent, -0.01f, 1.0f) {}
+    ZEL_JitterMediaPrm() : ZEL_JitterMediaPrm(0u) {}
+    explicit ZEL_JitterMediaPrm(unsigned int percent) : UINTSclaleTo<float>(percent, -0.01f, 1.0f) {}
     using UINTSclaleTo<float>::operator=;
 };
 
 // A value (scale 1.0, offset 0 unless the owner sets others) with a jitter in percent.
 class ZEL_JitterParam : public UINTSclaleTo<float> {
 public:
-    explicit ZEL_JitterParam(unsigned int v = 0, unsigned int jitterPercent = 0)
+    ZEL_JitterParam() : ZEL_JitterParam(0u, 0u) {}
+    ZEL_JitterParam(unsigned int v, unsigned int jitterPercent)
         : UINTSclaleTo<float>(v, 1.0f, 0.0f), jitter(jitterPercent, -0.01f, 1.0f)
     {
     }

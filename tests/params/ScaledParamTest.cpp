@@ -3,7 +3,9 @@
 #include <cstdlib>
 #include <set>
 
+#include "params/MediaDirection.h"
 #include "params/MediaSpeedParam.h"
+#include "params/ZEL_SmartAngle.h"
 #include "params/UIntRangeParam.h"
 #include "params/UINTSclaleTo.h"
 #include "params/ZEL_MediaFloat.h"
@@ -100,22 +102,55 @@ TEST(ScaledParamTest, CopyHasItsOwnScaleControl)
     EXPECT_EQ(source.ControlCount(), 3u);
 }
 
-TEST(ScaledParamTest, ScaledParameterDiesWithOnlyOutsideControlsListed)
-{
-    struct Probe : MediaControlT<MediaParam> {
-        void OnParamDestroyed() override
-        {
-            listed = static_cast<int>(param->ControlCount());
-            MediaControlT<MediaParam>::OnParamDestroyed();
-        }
-        int listed = -1;
-    } probe;
+namespace {
+
+struct DeathProbe : MediaControlT<MediaParam> {
+    void OnParamDestroyed() override
     {
-        MediaSpeedParam speed;
-        probe.Attach(&speed);
+        listed = static_cast<int>(param->ControlCount());
+        MediaControlT<MediaParam>::OnParamDestroyed();
     }
-    EXPECT_EQ(probe.listed, 1);
+    int listed = -1;
+};
+
+// The parameter's own controls (undo, scale control, callbacks) leave its list before the base walks it.
+template <class P>
+int ListedAtDeath()
+{
+    DeathProbe probe;
+    {
+        P p;
+        probe.Attach(&p);
+    }
     EXPECT_EQ(probe.param, nullptr);
+    return probe.listed;
+}
+
+// Members of a block left to value-initialisation.
+struct Block {
+    TimeParam time;
+    MediaSpeedParam speed;
+    ZEL_JitterParam jitter;
+    UINTSclaleTo<unsigned char> byte;
+    MediaSector sector;
+    ZEL_SmartAngle angle;
+};
+
+} // namespace
+
+TEST(ScaledParamTest, ParametersDieWithOnlyOutsideControlsListed)
+{
+    EXPECT_EQ(ListedAtDeath<MediaSpeedParam>(), 1);
+    EXPECT_EQ(ListedAtDeath<UINTSclaleTo<unsigned char>>(), 1);
+    EXPECT_EQ(ListedAtDeath<ZEL_SmartAngle>(), 1);
+    EXPECT_EQ(ListedAtDeath<MediaDirection>(), 1);
+    EXPECT_EQ(ListedAtDeath<MediaSector>(), 1);
+
+    Block block{};
+    EXPECT_FLOAT_EQ(block.time.cached, 0.0f);
+    EXPECT_FLOAT_EQ(block.jitter.jitter.cached, 1.0f);
+    EXPECT_EQ(block.byte.cached, 0);
+    EXPECT_NEAR(block.sector.axisX.x, 1.0f, 1e-6f);
 }
 
 TEST(ScaledParamTest, ClockClampsBackwardTimeAndAccumulates)
