@@ -1,6 +1,7 @@
 #include "archive/DocumentBlock.h"
 
 #include "archive/KR_IOF_Archive.h"
+#include "archive/ResourceCache.h"
 
 namespace {
 
@@ -114,4 +115,66 @@ void WriteDocumentBlockFields(KR_IOF_Archive& archive, const DocumentBlockMaps& 
     maps.savedEffects.clear();
     maps.savedGuidPictures.clear();
     maps.loadedFrameLists.clear();
+}
+
+namespace {
+
+void ClearStaging(const DocumentBlockMaps& maps)
+{
+    maps.savedImages.clear();
+    maps.savedDelays.clear();
+    maps.savedEffects.clear();
+    maps.savedGuidPictures.clear();
+    maps.loadedFrameLists.clear();
+}
+
+// The picture record of one image key: one texture per record, in order; the size of each texture as it is made.
+void FilePicture(PictureTextures& picture, const std::vector<StoredResource>& records, ResourceCache& cache)
+{
+    picture.ReleaseTextures();
+    picture.textures.reserve(records.size());
+    for (const StoredResource& record : records) {
+        TextureInfo info = cache.LoadTexture(record);
+        picture.textures.push_back(info.Detach());
+        picture.width = info.width;
+        picture.height = info.height;
+        picture.aspect = info.aspect;
+    }
+}
+
+} // namespace
+
+bool LoadDocumentBlock(KR_IOF_Archive& archive, int version, const DocumentBlockMaps& staging,
+                       const DocumentStoreMaps& store, ResourceCache& cache)
+{
+    if (!ReadDocumentBlockFields(archive, version, staging)) {
+        ClearStaging(staging);
+        return false;
+    }
+
+    for (const auto& [key, records] : staging.savedImages) {
+        store.storedResources[key] = records;
+        PictureTextures& picture = store.pictureRecords[key];
+        FilePicture(picture, records, cache);
+        if (records.size() > 1)
+            picture.delays = staging.savedDelays[key];
+    }
+    staging.savedImages.clear();
+
+    for (const auto& entry : staging.savedEffects)
+        store.storedResources.insert(entry);
+
+    for (const GuidPicture& record : staging.savedGuidPictures) {
+        const NamedData& bytes = record.picture;
+        TextureInfo info = cache.LoadTextureFromMemory(bytes.Data(), bytes.Size());
+        store.guidTextures[record.key].Attach(info.Detach());
+        store.frameLists[ResourceKeyFromGuid(record.key.guid)] = {
+            ImageFrameBuffer::FromBytes(bytes.Data(), bytes.Size(), 0.0f, std::wstring())};
+    }
+
+    for (auto& entry : staging.loadedFrameLists)
+        store.frameLists.insert(std::move(entry));
+
+    ClearStaging(staging);
+    return true;
 }

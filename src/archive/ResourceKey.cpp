@@ -9,6 +9,11 @@ ResourceKey ResourceKey::NewGuidKey()
 {
     GUID guid = {};
     CoCreateGuid(&guid);
+    return ResourceKeyFromGuid(guid);
+}
+
+ResourceKey ResourceKeyFromGuid(const GUID& guid)
+{
     return ResourceKey(GuidToText(guid), 0);
 }
 

@@ -1,6 +1,8 @@
 #pragma once
 // The key of every resource map: a wide path, module file name or GUID text, and a signed 64-bit stamp (a file's
 // modification time, a module resource's identifier, 0 for a key made from a GUID).
+#include <windows.h>
+
 #include <cstdint>
 #include <string>
 
@@ -23,6 +25,9 @@ inline bool operator<(const ResourceKey& a, const ResourceKey& b)
     const int byName = a.name.compare(b.name);
     return byName != 0 ? byName < 0 : a.stamp < b.stamp;
 }
+
+// The key of a GUID: its 38-character registry text and stamp 0.
+ResourceKey ResourceKeyFromGuid(const GUID& guid);
 
 inline bool operator==(const ResourceKey& a, const ResourceKey& b)
 {

@@ -25,6 +25,13 @@ public:
     void Adopt(IDirect3DTexture9* newTexture, std::uint32_t newWidth, std::uint32_t newHeight);
     // Releases the texture and returns to the empty record.
     void Reset();
+    // Hands the texture and its reference to the caller; the size stays.
+    IDirect3DTexture9* Detach()
+    {
+        IDirect3DTexture9* detached = texture;
+        texture = nullptr;
+        return detached;
+    }
 
     IDirect3DTexture9* texture = nullptr;
     std::uint32_t width = 0;

@@ -236,3 +236,23 @@ TEST_F(PictureRecordDeviceTest, RecordsHoldOneReferencePerTexture)
     EXPECT_EQ(a->Release(), 0u);
     EXPECT_EQ(b->Release(), 0u);
 }
+
+TEST_F(PictureRecordDeviceTest, TextureInfoComesFromTheFirstTextureThatExists)
+{
+    IDirect3DTexture9* texture = SolidTexture(device(), 8, 4, 0xFF000000);
+    ASSERT_NE(texture, nullptr);
+    {
+        PictureTextures picture;
+        picture.textures = {nullptr, texture};
+        picture.width = 300;
+        picture.height = 150;
+        picture.aspect = 0.5f;
+        TextureInfo info = picture.GetTextureInfo();
+        EXPECT_EQ(info.texture, texture);
+        EXPECT_EQ(info.width, 300u);
+        EXPECT_EQ(info.height, 150u);
+        EXPECT_FLOAT_EQ(info.aspect, 0.5f);
+        EXPECT_EQ(RefCount(texture), 2u);
+        EXPECT_EQ(picture.CurrentTexture(), nullptr) << "frame 0 has no texture";
+    }
+}
