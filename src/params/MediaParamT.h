@@ -1,7 +1,6 @@
 // Value parameters: MediaParamTB<T> (value only) and MediaParamT<T> (value with its undo history).
 #pragma once
 
-#include <iterator>
 #include <list>
 #include <utility>
 
