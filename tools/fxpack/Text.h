@@ -1,0 +1,18 @@
+#pragma once
+#include <cctype>
+#include <string_view>
+
+namespace fxpack {
+
+// Effect keywords, state names and state values are case-insensitive; parameter names are not.
+inline bool EqualsNoCase(std::string_view a, std::string_view b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
+            return false;
+    return true;
+}
+
+} // namespace fxpack
