@@ -70,6 +70,11 @@ session_start_wine() {
       return 1
     fi
   fi
-  wineserver -p </dev/null >/dev/null 2>&1
+  if ! wineserver -p </dev/null >/dev/null 2>&1; then
+    # A short-lived server that a build step started: replace it with a persistent one.
+    wineserver -k </dev/null >/dev/null 2>&1 || true
+    wineserver -w </dev/null >/dev/null 2>&1 || true
+    wineserver -p </dev/null >/dev/null 2>&1
+  fi
   wine wineboot </dev/null >/dev/null 2>&1 || true
 }

@@ -11,8 +11,9 @@ namespace fxpack {
 
 namespace {
 
-// The assembler reports lines as "(N)" or "line N"; the first such number is taken, when there is one.
-int LineInMessage(const std::string& message)
+// The assembler reports a line of the block as "Line N: " or "(N)"; the first one is taken and removed from the
+// message, which then names the effect file's line instead.
+int TakeLine(std::string& message)
 {
     for (size_t i = 0; i < message.size(); ++i) {
         bool paren = message[i] == '(';
@@ -22,8 +23,15 @@ int LineInMessage(const std::string& message)
         const char* start = message.c_str() + i + (paren ? 1 : 5);
         char* end = nullptr;
         long n = std::strtol(start, &end, 10);
-        if (end != start && n > 0 && (!paren || *end == ')' || *end == ','))
-            return static_cast<int>(n);
+        if (end == start || n <= 0 || (paren && *end != ')' && *end != ','))
+            continue;
+        size_t stop = static_cast<size_t>(end - message.c_str());
+        if (stop < message.size() && (message[stop] == ')' || message[stop] == ':' || message[stop] == ','))
+            ++stop;
+        while (stop < message.size() && message[stop] == ' ')
+            ++stop;
+        message.erase(i, stop - i);
+        return static_cast<int>(n);
     }
     return 0;
 }
@@ -57,7 +65,7 @@ std::vector<uint8_t> ShaderAssembler::Assemble(const std::string& body, int firs
     if (FAILED(hr) || !code) {
         if (code)
             code->Release();
-        int line = LineInMessage(message);
+        int line = TakeLine(message);
         throw SourceError(line > 0 ? firstLine + line - 1 : firstLine,
                           "shader assembly failed" + (message.empty() ? std::string() : ": " + message));
     }
