@@ -152,24 +152,28 @@ bool LoadDocumentBlock(KR_IOF_Archive& archive, int version, const DocumentBlock
         return false;
     }
 
-    for (const auto& [key, records] : staging.savedImages) {
-        store.storedResources[key] = records;
+    // The staged records move into the store; nothing is copied.
+    for (auto& [key, records] : staging.savedImages) {
         PictureTextures& picture = store.pictureRecords[key];
         FilePicture(picture, records, cache);
         if (records.size() > 1)
             picture.delays = staging.savedDelays[key];
+        store.storedResources[key] = std::move(records);
     }
     staging.savedImages.clear();
 
-    for (const auto& entry : staging.savedEffects)
-        store.storedResources.insert(entry);
+    for (auto& entry : staging.savedEffects)
+        store.storedResources.insert(std::move(entry));
 
-    for (const GuidPicture& record : staging.savedGuidPictures) {
-        const NamedData& bytes = record.picture;
+    while (!staging.savedGuidPictures.empty()) {
+        GuidPicture record = std::move(staging.savedGuidPictures.extract(staging.savedGuidPictures.begin()).value());
+        NamedData& bytes = record.picture;
         TextureInfo info = cache.LoadTextureFromMemory(bytes.Data(), bytes.Size());
         store.guidTextures[record.key].Attach(info.Detach());
-        store.frameLists[ResourceKeyFromGuid(record.key.guid)] = {
-            ImageFrameBuffer::FromBytes(bytes.Data(), bytes.Size(), 0.0f, std::wstring())};
+        ImageFrameBuffer frame;
+        frame.size = bytes.Size();
+        frame.bytes.SetObject(bytes.data.release());
+        store.frameLists[ResourceKeyFromGuid(record.key.guid)] = {std::move(frame)};
     }
 
     for (auto& entry : staging.loadedFrameLists)

@@ -58,66 +58,65 @@ template <class T> void ReleaseHolder(T*& holder)
     }
 }
 
-// Managed copies of the mesh's 16-bit indices and of its vertices at vertexSize bytes each (the first bytes of
-// each vertex of the mesh's own stride, the rest zero), with the bounding sphere of its positions.
+// Copies the mesh's 16-bit indices into the index buffer; false when either cannot be locked.
+bool CopyIndices(ID3DXMesh* mesh, IDirect3DIndexBuffer9* indices, DWORD faces)
+{
+    void* from = nullptr;
+    void* to = nullptr;
+    if (FAILED(mesh->LockIndexBuffer(D3DLOCK_READONLY, &from)))
+        return false;
+    const bool locked = SUCCEEDED(indices->Lock(0, 0, &to, 0));
+    if (locked) {
+        std::memcpy(to, from, faces * 6);
+        indices->Unlock();
+    }
+    mesh->UnlockIndexBuffer();
+    return locked;
+}
+
+// Copies every vertex of the mesh's own stride into vertexSize bytes (its first bytes, the rest zero) and computes
+// the bounding sphere of the positions; false when either buffer cannot be locked.
+bool CopyVertices(ID3DXMesh* mesh, IDirect3DVertexBuffer9* vertices, DWORD count, UINT vertexSize, MeshBuffers& result)
+{
+    const DWORD stride = mesh->GetNumBytesPerVertex();
+    void* from = nullptr;
+    void* to = nullptr;
+    if (FAILED(mesh->LockVertexBuffer(D3DLOCK_READONLY, &from)))
+        return false;
+    const bool locked = SUCCEEDED(vertices->Lock(0, 0, &to, 0));
+    if (locked) {
+        const auto* source = static_cast<const unsigned char*>(from);
+        auto* target = static_cast<unsigned char*>(to);
+        const UINT common = std::min<UINT>(vertexSize, stride);
+        for (DWORD i = 0; i < count; ++i, source += stride, target += vertexSize) {
+            std::memcpy(target, source, common);
+            std::memset(target + common, 0, vertexSize - common);
+        }
+        vertices->Unlock();
+        D3DXComputeBoundingSphere(static_cast<const D3DXVECTOR3*>(from), count, stride, &result.boundingCentre,
+                                  &result.boundingRadius);
+    }
+    mesh->UnlockVertexBuffer();
+    return locked;
+}
+
+// Managed, write-only copies of a mesh with 16-bit indices; empty when anything fails.
 MeshBuffers CopyMeshBuffers(ID3DXMesh* mesh, UINT vertexSize)
 {
     MeshBuffers result;
     const DWORD faces = mesh->GetNumFaces();
     const DWORD vertexCount = mesh->GetNumVertices();
-    const DWORD stride = mesh->GetNumBytesPerVertex();
-    if ((mesh->GetOptions() & D3DXMESH_32BIT) || !faces || !vertexCount || !vertexSize || !stride)
+    if ((mesh->GetOptions() & D3DXMESH_32BIT) || !faces || !vertexCount || !vertexSize)
         return result;
-
-    IDirect3DIndexBuffer9* indices = nullptr;
-    IDirect3DVertexBuffer9* vertices = nullptr;
     if (FAILED(CurrentDevice->CreateIndexBuffer(faces * 6, D3DUSAGE_WRITEONLY, D3DFMT_INDEX16, D3DPOOL_MANAGED,
-                                                &indices, nullptr)) ||
+                                                &result.indices, nullptr)) ||
         FAILED(CurrentDevice->CreateVertexBuffer(vertexSize * vertexCount, D3DUSAGE_WRITEONLY, 0, D3DPOOL_MANAGED,
-                                                 &vertices, nullptr))) {
-        ReleaseHolder(indices);
-        return result;
-    }
-
-    bool copied = false;
-    void* from = nullptr;
-    void* to = nullptr;
-    if (SUCCEEDED(mesh->LockIndexBuffer(D3DLOCK_READONLY, &from))) {
-        if (SUCCEEDED(indices->Lock(0, 0, &to, 0))) {
-            std::memcpy(to, from, faces * 6);
-            indices->Unlock();
-            copied = true;
-        }
-        mesh->UnlockIndexBuffer();
-    }
-    if (copied && SUCCEEDED(mesh->LockVertexBuffer(D3DLOCK_READONLY, &from))) {
-        copied = false;
-        if (SUCCEEDED(vertices->Lock(0, 0, &to, 0))) {
-            const auto* source = static_cast<const unsigned char*>(from);
-            auto* target = static_cast<unsigned char*>(to);
-            const UINT common = std::min<UINT>(vertexSize, stride);
-            for (DWORD i = 0; i < vertexCount; ++i, source += stride, target += vertexSize) {
-                std::memcpy(target, source, common);
-                if (common < vertexSize)
-                    std::memset(target + common, 0, vertexSize - common);
-            }
-            vertices->Unlock();
-            copied = true;
-        }
-        D3DXComputeBoundingSphere(static_cast<const D3DXVECTOR3*>(from), vertexCount, stride,
-                                  &result.boundingCentre, &result.boundingRadius);
-        mesh->UnlockVertexBuffer();
-    } else {
-        copied = false;
-    }
-    if (!copied) {
-        ReleaseHolder(indices);
-        ReleaseHolder(vertices);
+                                                 &result.vertices, nullptr)) ||
+        !CopyIndices(mesh, result.indices, faces) ||
+        !CopyVertices(mesh, result.vertices, vertexCount, vertexSize, result)) {
         result.Reset();
         return result;
     }
-    result.indices = indices;
-    result.vertices = vertices;
     result.vertexCount = vertexCount;
     result.faceCount = faces;
     return result;
