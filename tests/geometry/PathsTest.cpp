@@ -47,6 +47,14 @@ TEST(SplinePath, AddPointSetsAutomaticHandles)
     EXPECT_EQ(path.samples.size(), 21u);
     EXPECT_NEAR(path.length, 3.0f, 1e-5f);
     EXPECT_NEAR(path.Length(), 3.0f, 1e-5f);
+
+    // A step count of 0 or less, or an unbounded one, makes no samples.
+    for (int steps : {0, -4, 0x7fffffff}) {
+        path.stepsPerSegment = steps;
+        path.Resample();
+        EXPECT_TRUE(path.samples.empty()) << steps;
+        EXPECT_EQ(path.length, 0.0f) << steps;
+    }
     path.RemoveControl(&pathWatch);
     first->nextHandle.RemoveControl(&nextWatch);
 }
@@ -102,6 +110,18 @@ TEST(SplinePath, WalkingAndSegmentsUseTheSamples)
     path.Resample();
     EXPECT_TRUE(walker->Advance(8, position, tangent));
     EXPECT_GT(position.y, 1.0f);
+
+    // Shrinking the path under the walker leaves it on the new last segment.
+    path.stepsPerSegment = 2;
+    path.RemovePoint(2, nullptr);
+    path.Resample();
+    ASSERT_EQ(path.samples.size(), 3u);
+    EXPECT_FALSE(walker->Advance(0, position, tangent));
+    EXPECT_EQ(walker->segment, 1);
+    EXPECT_TRUE(VecNear(position, {8, 0, 0}, 1e-5f));
+    path.RemovePoint(1, nullptr);
+    path.Resample();
+    EXPECT_FALSE(walker->Advance(1, position, tangent));
 }
 
 TEST(PathCtrlPoints, SmoothPointListThroughThreePoints)
