@@ -18,62 +18,56 @@ void CurveWalker::PlaceAtEnd()
     distance = (*samples)[segment].segmentLength;
 }
 
-bool CurveWalker::Advance(float move, D3DXVECTOR3& position, D3DXVECTOR3& tangent)
+bool CurveWalker::Walk(float move, float& fraction)
 {
-    const int count = Count();
-    if (count < 2)
-        return false;
     const CurveSamples& s = *samples;
+    const int count = Count();
     if (segment < 0)
         segment = 0;
-    while (segment < count - 1) {
-        distance += move;
-        move = 0.0f;
-        const CurveSample& a = s[segment];
-        if (distance <= a.segmentLength) {
-            const CurveSample& b = s[segment + 1];
-            const float f = SegmentFraction(distance, a.segmentLength);
-            position = a.position + f * (b.position - a.position);
-            tangent = a.tangent + f * (b.tangent - a.tangent);
-            return true;
-        }
-        distance -= a.segmentLength;
-        ++segment;
-    }
-    PlaceAtEnd();
-    position = s[count - 1].position;
-    tangent = s[count - 1].tangent;
-    return false;
-}
-
-bool CurveWalker::AdvanceWithOffset(float move, float offset, D3DXVECTOR3& position, D3DXVECTOR3& direction)
-{
-    const int count = Count();
-    if (count < 2)
-        return false;
-    const CurveSamples& s = *samples;
-    if (segment < 0)
-        segment = 0;
-    bool inside = false;
-    float f = 1.0f;
     while (segment < count - 1) {
         distance += move;
         move = 0.0f;
         const float length = s[segment].segmentLength;
         if (distance <= length) {
-            f = SegmentFraction(distance, length);
-            inside = true;
-            break;
+            fraction = SegmentFraction(distance, length);
+            return true;
         }
         distance -= length;
         ++segment;
     }
-    if (!inside)
-        PlaceAtEnd();
-    const D3DXVECTOR3 a = OffsetSamplePoint(s[segment], offset);
-    const D3DXVECTOR3 b = OffsetSamplePoint(s[segment + 1], offset);
+    PlaceAtEnd();
+    fraction = 1.0f;
+    return false;
+}
+
+bool CurveWalker::Advance(float move, D3DXVECTOR3& position, D3DXVECTOR3& tangent)
+{
+    if (Count() < 2)
+        return false;
+    float f = 0.0f;
+    const bool inside = Walk(move, f);
+    const CurveSample& a = (*samples)[segment];
+    const CurveSample& b = (*samples)[segment + 1];
+    if (!inside) {
+        position = b.position;
+        tangent = b.tangent;
+        return false;
+    }
+    position = a.position + f * (b.position - a.position);
+    tangent = a.tangent + f * (b.tangent - a.tangent);
+    return true;
+}
+
+bool CurveWalker::AdvanceWithOffset(float move, float offset, D3DXVECTOR3& position, D3DXVECTOR3& direction)
+{
+    if (Count() < 2)
+        return false;
+    float f = 0.0f;
+    const bool inside = Walk(move, f);
+    const D3DXVECTOR3 a = OffsetSamplePoint((*samples)[segment], offset);
+    const D3DXVECTOR3 b = OffsetSamplePoint((*samples)[segment + 1], offset);
     direction = b - a;
-    position = a + f * direction;
+    position = inside ? a + f * direction : b;
     return inside;
 }
 

@@ -27,6 +27,9 @@ struct CurveWalker {
 private:
     int Count() const { return samples ? static_cast<int>(samples->size()) : 0; }
     void PlaceAtEnd();
+    // Moves on by move (two or more samples): true with the fraction into the segment reached, false when past
+    // the end (the walker then stands at the end of the last segment).
+    bool Walk(float move, float& fraction);
 };
 
 // The point of a sample moved sideways by offset along the right-hand normal of its tangent, z dropped.
