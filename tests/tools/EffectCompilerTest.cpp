@@ -429,6 +429,10 @@ TEST(EffectCompilerErrors, MalformedSourcesFailWithTheirLineAndWhatWasExpected)
          "shader assembly failed"},
         {"float4 Main(float2 uv : TEXCOORD0) : COLOR { return 0; }\n", 1, "functions are not supported"},
         {"float4 C = {1, 1, 1, 1};\n", 2, "no technique"},
+        {"float4x4 M;\ntechnique T { pass P {\n VertexShaderConstantF[254] = <M>;\n"
+         " VertexShader = asm { vs_2_0\n dcl_position v0\n mov oPos, v0 }; } }\n",
+         3, "needs registers 254 to 257"},
+        {"string Name = \"x\";\ntechnique T { pass P { } }\n", 1, "string parameters are not supported"},
         {"technique T\n{\n  pass P\n  {\n", 5, "expected a state or '}', found end of file"},
     };
     for (const Case& c : cases) {

@@ -66,7 +66,6 @@ struct Parameter {
     std::vector<uint32_t> data;         // numeric value, ComponentCount() x ElementCount() dwords
     std::vector<SamplerDesc> samplers;  // sampler blocks, one per element
     std::vector<Annotation> annotations;
-    int line = 0;
 };
 
 struct Pass {

@@ -29,6 +29,9 @@ uint32_t FloatBits(float f)
     return bits;
 }
 
+// Constant registers of a set that any shader model has at most (vs_3_0 float registers).
+constexpr uint32_t kShaderRegisters = 256;
+
 bool IsValueName(const StateInfo& state, const std::string& word)
 {
     if (EqualsNoCase(word, "true") || EqualsNoCase(word, "false") || EqualsNoCase(word, "NULL"))
@@ -284,7 +287,6 @@ std::vector<Annotation> EffectParser::ParseAnnotations()
 void EffectParser::ParseParameter()
 {
     Parameter p;
-    p.line = lexer_.Peek().line;
     bool rowMajor = false;
     bool columnMajor = false;
     for (;;) {
@@ -307,8 +309,10 @@ void EffectParser::ParseParameter()
     }
 
     Token typeToken = lexer_.Next();
-    if (!ParseType(typeToken, p.type) || p.type.type == D3DXPT_STRING)
+    if (!ParseType(typeToken, p.type))
         Fail(typeToken, "a parameter type or 'technique'");
+    if (p.type.type == D3DXPT_STRING)
+        throw SourceError(typeToken.line, "string parameters are not supported (strings are for annotations)");
     // Effect parameters hold matrices row by row either way; the packing keywords only matter to compiled HLSL.
     if ((rowMajor || columnMajor) && p.type.cls != D3DXPC_MATRIX_ROWS)
         throw SourceError(typeToken.line, "row_major and column_major apply to matrices only");
@@ -325,7 +329,7 @@ void EffectParser::ParseParameter()
     if (AcceptSymbol('[')) {
         Token n = Expect(Token::Kind::Number, "the number of array elements");
         uint32_t count = ConvertNumber(n, D3DXPT_INT, "an array size");
-        if (count == 0 || count > 65536)
+        if (count == 0 || count > 4096)
             throw SourceError(n.line, "array size " + n.text + " is out of range");
         p.type.elements = count;
         ExpectSymbol(']', "after the array size");
@@ -435,9 +439,13 @@ void EffectParser::BindShaderConstants(Pass& pass)
                             info.kind == StateKind::ConstantB;
             uint32_t count = constant ? RegistersOf(s.type, set) : 0;
             if (constant && info.name.substr(0, prefix.size()) == prefix &&
-                s.source == StateAssignment::Source::Reference && count > 0)
+                s.source == StateAssignment::Source::Reference && count > 0) {
+                if (s.index + count > kShaderRegisters)
+                    throw SourceError(s.line, "'" + s.reference + "' needs registers " + std::to_string(s.index) +
+                                                  " to " + std::to_string(s.index + count - 1) + ", past the last (" +
+                                                  std::to_string(kShaderRegisters - 1) + ")");
                 bindings.push_back({s.reference, s.type, set, s.index, count});
-            else
+            } else
                 kept.push_back(std::move(s));
         }
         pass.states = std::move(kept);

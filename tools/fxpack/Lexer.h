@@ -1,6 +1,5 @@
 #pragma once
 #include <string>
-#include <string_view>
 
 namespace fxpack {
 
@@ -12,7 +11,6 @@ struct Token {
     int line = 0;
     bool isFloat = false; // number with a point, an exponent or an f suffix
 
-    bool Is(Kind k, std::string_view t) const { return kind == k && text == t; }
     bool IsSymbol(char c) const { return kind == Kind::Symbol && text.size() == 1 && text[0] == c; }
 };
 
