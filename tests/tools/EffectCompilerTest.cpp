@@ -404,6 +404,45 @@ TEST_F(EffectCompilerTest, ShaderConstantsFollowTheirParameters)
     EndPassAndEnd();
 }
 
+TEST_F(EffectCompilerTest, EveryShaderModelAssemblesAndTakesItsConstants)
+{
+    struct Case {
+        const char* vertex;
+        const char* pixel;
+    };
+    const Case cases[] = {
+        {"vs_1_1\n dcl_position v0\n mov oPos, v0", "ps_1_1\n mov r0, c1"},
+        {"vs_1_1\n dcl_position v0\n mov oPos, v0", "ps_1_4\n mov r0, c1"},
+        {"vs_2_0\n dcl_position v0\n mov oPos, v0", "ps_2_0\n mov oC0, c1"},
+        {"vs_3_0\n dcl_position v0\n dcl_position o0\n mov o0, v0", "ps_3_0\n mov oC0, c1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pixel);
+        Load(std::string("float4 C = {0.25, 0.5, 0.75, 1};\nfloat4 P = {1, 2, 3, 4};\n") +
+             "technique Main { pass P {\n VertexShaderConstantF[3] = <P>;\n PixelShaderConstantF[1] = <C>;\n"
+             " VertexShader = asm { " + c.vertex + " };\n PixelShader = asm { " + c.pixel + " }; } }\n");
+        BeginFirstPass("Main");
+        IDirect3DVertexShader9* vs = nullptr;
+        IDirect3DPixelShader9* ps = nullptr;
+        device()->GetVertexShader(&vs);
+        device()->GetPixelShader(&ps);
+        EXPECT_NE(vs, nullptr);
+        EXPECT_NE(ps, nullptr);
+        if (vs)
+            vs->Release();
+        if (ps)
+            ps->Release();
+        float v[4] = {}, p[4] = {};
+        device()->GetVertexShaderConstantF(3, v, 1);
+        device()->GetPixelShaderConstantF(1, p, 1);
+        EXPECT_EQ(v[3], 4.0f);
+        EXPECT_EQ(p[1], 0.5f);
+        EndPassAndEnd();
+        effect_->Release();
+        effect_ = nullptr;
+    }
+}
+
 TEST(EffectCompilerErrors, MalformedSourcesFailWithTheirLineAndWhatWasExpected)
 {
     struct Case {
