@@ -73,6 +73,7 @@ TEST_F(EffectCompilerTest, ParametersKeepTheirTypesSemanticsAndInitialValues)
         half H = 2;
         float3 V = {1, 2, 3};
         float4 C = float4(0.25, 0.5, 0.75, 1);
+        float2 Z = 0.5;
         float4x4 M = { 1,  2,  3,  4,
                        5,  6,  7,  8,
                        9, 10, 11, 12,
@@ -102,6 +103,7 @@ TEST_F(EffectCompilerTest, ParametersKeepTheirTypesSemanticsAndInitialValues)
         {"H", D3DXPC_SCALAR, D3DXPT_FLOAT, 1, 1, 0, {Bits(2.0f)}},
         {"V", D3DXPC_VECTOR, D3DXPT_FLOAT, 1, 3, 0, {Bits(1), Bits(2), Bits(3)}},
         {"C", D3DXPC_VECTOR, D3DXPT_FLOAT, 1, 4, 0, {Bits(0.25f), Bits(0.5f), Bits(0.75f), Bits(1)}},
+        {"Z", D3DXPC_VECTOR, D3DXPT_FLOAT, 1, 2, 0, {Bits(0.5f), Bits(0.5f)}},
         {"M", D3DXPC_MATRIX_ROWS, D3DXPT_FLOAT, 4, 4, 0, {}},
         {"N", D3DXPC_MATRIX_ROWS, D3DXPT_FLOAT, 4, 3, 0, {}},
         {"W", D3DXPC_SCALAR, D3DXPT_FLOAT, 1, 1, 3, {Bits(1), Bits(2), Bits(3)}},
@@ -471,6 +473,8 @@ TEST(EffectCompilerErrors, MalformedSourcesFailWithTheirLineAndWhatWasExpected)
         {"float4x4 M;\ntechnique T { pass P {\n VertexShaderConstantF[254] = <M>;\n"
          " VertexShader = asm { vs_2_0\n dcl_position v0\n mov oPos, v0 }; } }\n",
          3, "needs registers 254 to 257"},
+        {"float W[2] = 1;\ntechnique T { pass P { } }\n", 1, "needs 2 values, found 1"},
+        {"texture T[2];\ntechnique T { pass P { } }\n", 1, "arrays of textures and samplers"},
         {"string Name = \"x\";\ntechnique T { pass P { } }\n", 1, "string parameters are not supported"},
         {"technique T\n{\n  pass P\n  {\n", 5, "expected a state or '}', found end of file"},
     };

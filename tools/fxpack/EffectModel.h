@@ -64,7 +64,7 @@ struct Parameter {
     TypeDesc type;
     uint32_t flags = 0;
     std::vector<uint32_t> data;         // numeric value, ComponentCount() x ElementCount() dwords
-    std::vector<SamplerDesc> samplers;  // sampler blocks, one per element
+    std::vector<SamplerDesc> samplers;  // the sampler block of a sampler
     std::vector<Annotation> annotations;
 };
 

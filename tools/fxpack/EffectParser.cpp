@@ -242,8 +242,10 @@ std::vector<uint32_t> EffectParser::ParseNumericValue(const TypeDesc& type, cons
     int line = lexer_.Peek().line;
     std::vector<Token> numbers;
     ParseNumberList(numbers);
-    size_t perElement = type.ComponentCount();
-    size_t wanted = perElement * type.ElementCount();
+    size_t wanted = type.ComponentCount() * type.ElementCount();
+    // One value fills a whole vector or matrix, as in HLSL (float4 Color = 0;).
+    if (numbers.size() == 1 && wanted > 1 && !type.elements)
+        numbers.resize(wanted, numbers[0]);
     if (numbers.size() != wanted)
         throw SourceError(line, what + " needs " + std::to_string(wanted) + " value" + (wanted == 1 ? "" : "s") +
                                     ", found " + std::to_string(numbers.size()));
@@ -331,6 +333,8 @@ void EffectParser::ParseParameter()
         uint32_t count = ConvertNumber(n, D3DXPT_INT, "an array size");
         if (count == 0 || count > 4096)
             throw SourceError(n.line, "array size " + n.text + " is out of range");
+        if (!p.type.IsNumeric())
+            throw SourceError(n.line, "arrays of textures and samplers are not supported");
         p.type.elements = count;
         ExpectSymbol(']', "after the array size");
     }
@@ -346,26 +350,17 @@ void EffectParser::ParseParameter()
         if (p.type.IsNumeric()) {
             p.data = ParseNumericValue(p.type, "'" + p.name + "'");
         } else if (p.type.IsSampler()) {
-            bool list = p.type.elements > 0;
-            if (list)
-                ExpectSymbol('{', "to open the list of sampler states");
-            for (uint32_t i = 0; i < p.type.ElementCount(); ++i) {
-                if (i > 0)
-                    ExpectSymbol(',', "between sampler_state blocks");
-                if (!PeekKeyword("sampler_state"))
-                    Fail(lexer_.Peek(), "sampler_state");
-                lexer_.Next();
-                p.samplers.push_back(ParseSamplerBlock());
-            }
-            if (list)
-                ExpectSymbol('}', "to close the list of sampler states");
+            if (!PeekKeyword("sampler_state"))
+                Fail(lexer_.Peek(), "sampler_state");
+            lexer_.Next();
+            p.samplers.push_back(ParseSamplerBlock());
         } else {
             throw SourceError(lexer_.Peek().line, "texture parameter '" + p.name + "' cannot have a value");
         }
     } else if (p.type.IsNumeric()) {
         p.data.assign(p.type.ComponentCount() * p.type.ElementCount(), 0);
     } else if (p.type.IsSampler()) {
-        p.samplers.resize(p.type.ElementCount());
+        p.samplers.resize(1);
     }
     ExpectSymbol(';', "after the parameter declaration");
     effect_.parameters.push_back(std::move(p));

@@ -90,7 +90,7 @@ void EffectWriter::AddState(const StateAssignment& state, const StateOwner& owne
     out.insert(out.end(), {state.operation, state.index, typeOffset, valueOffset});
 
     Blob record;
-    record.head = {owner.first, owner.second, owner.element, stateIndex, 0};
+    record.head = {owner.first, owner.second, kNone, stateIndex, 0}; // kNone: no array element
     if (state.source == StateAssignment::Source::Reference) {
         record.head[4] = kUsageReference;
         record.bytes = NameBytes(state.reference);
@@ -136,13 +136,9 @@ std::vector<uint8_t> EffectWriter::Write(const Effect& effect)
         if (p.type.IsNumeric()) {
             valueOffset = AddDwords(p.data);
         } else if (p.type.IsSampler()) {
-            // The sampler blocks of the elements follow one another in the value.
-            std::vector<uint32_t> blocks;
-            for (size_t e = 0; e < p.samplers.size(); ++e) {
-                uint32_t element = p.type.elements ? static_cast<uint32_t>(e) : kNone;
-                AddSampler(p.samplers[e], StateOwner{kNone, static_cast<uint32_t>(pi), element}, blocks);
-            }
-            valueOffset = AddDwords(blocks);
+            std::vector<uint32_t> block;
+            AddSampler(p.samplers.at(0), StateOwner{kNone, static_cast<uint32_t>(pi)}, block);
+            valueOffset = AddDwords(block);
         } else {
             valueOffset = AddObjectIds(p.type.ElementCount());
         }
@@ -161,7 +157,7 @@ std::vector<uint8_t> EffectWriter::Write(const Effect& effect)
             structure.insert(structure.end(), {AddName(pass.name), static_cast<uint32_t>(pass.annotations.size()),
                                                static_cast<uint32_t>(pass.states.size())});
             AddAnnotations(pass.annotations, structure);
-            StateOwner owner{static_cast<uint32_t>(ti), static_cast<uint32_t>(pi), kNone};
+            StateOwner owner{static_cast<uint32_t>(ti), static_cast<uint32_t>(pi)};
             for (size_t si = 0; si < pass.states.size(); ++si)
                 AddState(pass.states[si], owner, static_cast<uint32_t>(si), structure);
         }

@@ -19,9 +19,8 @@ public:
 private:
     // Where a state sits, for the object records that refer to it.
     struct StateOwner {
-        uint32_t first;   // technique, or 0xFFFFFFFF for a sampler parameter
-        uint32_t second;  // pass, or parameter
-        uint32_t element; // sampler array element, or 0xFFFFFFFF
+        uint32_t first;  // technique, or 0xFFFFFFFF for a sampler parameter
+        uint32_t second; // pass, or parameter
     };
     struct Blob {
         std::vector<uint32_t> head; // dwords before the bytes
