@@ -47,23 +47,39 @@ public:
         return *this;
     }
 
-    // Grows the buffers only when the request exceeds them; the counts then describe the request.
+    // Grows the buffers only when the request exceeds what they hold (not the last, possibly smaller, request:
+    // callers make room and then reserve what they wrote, every frame); the counts then describe the request.
     // Vertex counts are limited to what 16-bit indices address.
     void Reserve(int vertices, int triangles)
     {
         vertices = std::clamp(vertices, 0, kMaxIndexedVertices);
         triangles = std::clamp(triangles, 0, kMaxTriangles);
-        if (triangleCapacity < triangles || (!indexBuffer && triangles > 0)) {
+        if (HeldTriangles() < triangles) {
             ReleaseIndexBuffer();
             indexBuffer = CreateManagedIndexBuffer16(static_cast<UINT>(triangles) * 3);
         }
         triangleCapacity = indexBuffer ? triangles : 0;
-        if (this->vertexCount < vertices || (!this->vertexBuffer && vertices > 0))
+        if (HeldVertices() < vertices)
             this->RecreateVertexBuffer(vertices, D3DUSAGE_WRITEONLY, D3DPOOL_MANAGED);
         else
             this->vertexCount = vertices;
         this->primitiveCount = 0;
         this->primitiveType = D3DPT_TRIANGLELIST;
+    }
+
+    // Triangles and vertices the held buffers have room for (0 without a buffer).
+    int HeldTriangles() const
+    {
+        D3DINDEXBUFFER_DESC desc = {};
+        return indexBuffer && SUCCEEDED(indexBuffer->GetDesc(&desc)) ? static_cast<int>(desc.Size / (3 * sizeof(WORD)))
+                                                                    : 0;
+    }
+    int HeldVertices() const
+    {
+        D3DVERTEXBUFFER_DESC desc = {};
+        return this->vertexBuffer && SUCCEEDED(this->vertexBuffer->GetDesc(&desc))
+                   ? static_cast<int>(desc.Size / sizeof(V))
+                   : 0;
     }
 
     void ReleaseIndexBuffer()

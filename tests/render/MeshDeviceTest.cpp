@@ -158,6 +158,18 @@ TEST_F(RenderDeviceTest, ReserveGrowsBuffersOnlyForLargerRequests)
     IDirect3DIndexBuffer9* indices = mesh.indexBuffer;
     ASSERT_NE(vertices, nullptr);
     ASSERT_NE(indices, nullptr);
+    // Extra references keep the addresses from being reused, so equal pointers mean the same buffers.
+    vertices->AddRef();
+    indices->AddRef();
+    // Every frame a node makes room, fills fewer and reserves what it wrote: no buffer is made again.
+    for (int frame = 0; frame < 3; ++frame) {
+        mesh.Reserve(100, 50);
+        mesh.Reserve(60 - frame, 30 - frame);
+        EXPECT_EQ(mesh.vertexBuffer, vertices) << frame;
+        EXPECT_EQ(mesh.indexBuffer, indices) << frame;
+        EXPECT_EQ(mesh.vertexCount, 60 - frame);
+        EXPECT_EQ(mesh.triangleCapacity, 30 - frame);
+    }
     mesh.Reserve(40, 20);
     EXPECT_EQ(mesh.vertexBuffer, vertices);
     EXPECT_EQ(mesh.indexBuffer, indices);
@@ -165,9 +177,14 @@ TEST_F(RenderDeviceTest, ReserveGrowsBuffersOnlyForLargerRequests)
     EXPECT_EQ(mesh.triangleCapacity, 20);
     mesh.Reserve(200, 30);
     EXPECT_EQ(mesh.vertexCount, 200);
-    EXPECT_EQ(IndexBufferBytes(mesh.indexBuffer), 30u * 6);
+    EXPECT_EQ(mesh.triangleCapacity, 30);
+    EXPECT_EQ(mesh.indexBuffer, indices); // 30 triangles still fit the buffer made for 50
+    EXPECT_EQ(IndexBufferBytes(mesh.indexBuffer), 50u * 6);
     mesh.Reserve(70000, 10);
     EXPECT_EQ(mesh.vertexCount, 65536);
+    EXPECT_NE(mesh.vertexBuffer, vertices); // grown
+    vertices->Release();
+    indices->Release();
 
     // Copies share the buffers with a reference each.
     KR_IndexedMesh<DX_V::PCT> copy(mesh);
