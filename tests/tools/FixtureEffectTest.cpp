@@ -151,6 +151,20 @@ TEST_F(FixtureEffectTest, ShaderQuadIsPlacedTintedAndBlendedByItsParameters)
     EXPECT_PIXEL_NEAR(image, 16, 96, expected(kBlue), 3);
     EXPECT_PIXEL_NEAR(image, 48, 96, expected(kWhite), 3);
     EXPECT_PIXEL_NEAR(image, 96, 64, kBackground, 0);
+
+    // Through a device reset the effect keeps its shaders and its parameters' values.
+    ASSERT_EQ(effect_->OnLostDevice(), D3D_OK);
+    D3DPRESENT_PARAMETERS pp = device_.PresentParameters();
+    ASSERT_EQ(device()->Reset(&pp), D3D_OK);
+    HRESULT reset = effect_->OnResetDevice(); // Wine's answers E_NOTIMPL, having nothing to restore
+    EXPECT_TRUE(reset == D3D_OK || reset == E_NOTIMPL) << std::hex << reset;
+    RunTechnique(technique, [&] {
+        device()->SetFVF(D3DFVF_XYZ | D3DFVF_TEX1);
+        device()->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof(Vertex));
+    });
+    image = testsupport::ReadBackBuffer(device());
+    EXPECT_PIXEL_NEAR(image, 48, 96, expected(kWhite), 3);
+    EXPECT_PIXEL_NEAR(image, 96, 64, kBackground, 0);
 }
 
 } // namespace
