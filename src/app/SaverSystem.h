@@ -1,0 +1,21 @@
+#pragma once
+// What the saver framework asks of the system where a test must stand in: the command line, the display devices,
+// Direct3D's creation and the device's cooperative level. The default forwards to the real calls.
+#include <windows.h>
+#include <d3d9.h>
+
+class SaverSystem {
+public:
+    virtual ~SaverSystem() = default;
+
+    virtual const wchar_t* CommandLine();
+    virtual BOOL DisplayDevice(const wchar_t* device, DWORD index, DISPLAY_DEVICEW* out);
+    virtual BOOL DisplaySettings(const wchar_t* device, DWORD mode, DEVMODEW* out);
+    virtual HMONITOR MonitorOfRect(const RECT& rect);
+    // A new reference to Direct3D, or null when it cannot be created.
+    virtual IDirect3D9* CreateDirect3D();
+    virtual HRESULT TestCooperativeLevel(int unit, IDirect3DDevice9* device);
+
+    // The process's real system.
+    static SaverSystem& Real();
+};

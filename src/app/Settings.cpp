@@ -1,0 +1,120 @@
+#include "app/Settings.h"
+
+wchar_t SettingsKeyPath[200] = {};
+
+const wchar_t* const PicPosValue = L"\"PicPos\"";
+const wchar_t* const SoundVolumeValue = L"\"SoundVolume\"";
+const wchar_t* const SoundBalanceValue = L"\"SoundBalance\"";
+const wchar_t* const MuteSoundValue = L"\"MuteSound\"";
+const wchar_t* const AntialiasingValue = L"\"Antialiasing\"";
+
+namespace {
+
+struct CachedValue {
+    bool loaded;
+    DWORD value;
+};
+
+CachedValue cachedPicPos = {false, PicFill};
+CachedValue cachedAntialiasing = {false, 0};
+
+DWORD ReadKeyValue(const wchar_t* name, DWORD fallback)
+{
+    DWORD value = fallback;
+    if (HKEY key = OpenSettingsKey()) {
+        value = ReadSettingDword(key, name, fallback);
+        RegCloseKey(key);
+    }
+    return value;
+}
+
+void WriteKeyValue(const wchar_t* name, DWORD value)
+{
+    if (HKEY key = OpenSettingsKey()) {
+        WriteSettingDword(key, name, value);
+        RegCloseKey(key);
+    }
+}
+
+DWORD Clamp100(DWORD v)
+{
+    return v > 100 ? 100 : v;
+}
+
+} // namespace
+
+HKEY OpenSettingsSubkey(HKEY parent, const wchar_t* name)
+{
+    HKEY key = nullptr;
+    if (RegCreateKeyExW(parent, name, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr, &key,
+                        nullptr) != ERROR_SUCCESS)
+        return nullptr;
+    return key;
+}
+
+HKEY OpenSettingsKey()
+{
+    return OpenSettingsSubkey(HKEY_CURRENT_USER, SettingsKeyPath);
+}
+
+DWORD ReadSettingDword(HKEY key, const wchar_t* name, DWORD fallback)
+{
+    DWORD value = 0;
+    DWORD type = 0;
+    DWORD size = sizeof value;
+    if (RegQueryValueExW(key, name, nullptr, &type, reinterpret_cast<BYTE*>(&value), &size) != ERROR_SUCCESS ||
+        type != REG_DWORD || size != sizeof value)
+        return fallback;
+    return value;
+}
+
+void WriteSettingDword(HKEY key, const wchar_t* name, DWORD value)
+{
+    RegSetValueExW(key, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof value);
+}
+
+DWORD CachedPicturePosition()
+{
+    if (!cachedPicPos.loaded) {
+        DWORD v = ReadKeyValue(PicPosValue, PicFill);
+        cachedPicPos = {true, v <= PicFill ? v : PicFill};
+    }
+    return cachedPicPos.value;
+}
+
+DWORD CachedAntialiasing()
+{
+    if (!cachedAntialiasing.loaded)
+        cachedAntialiasing = {true, ReadKeyValue(AntialiasingValue, 0)};
+    return cachedAntialiasing.value;
+}
+
+void StorePicturePosition(DWORD value)
+{
+    cachedPicPos = {true, value};
+    WriteKeyValue(PicPosValue, value);
+}
+
+void StoreAntialiasing(DWORD value)
+{
+    cachedAntialiasing = {true, value};
+    WriteKeyValue(AntialiasingValue, value);
+}
+
+void ForgetCachedSettings()
+{
+    cachedPicPos.loaded = false;
+    cachedAntialiasing.loaded = false;
+}
+
+SoundSettings ReadSoundSettings()
+{
+    SoundSettings s = {100, 50, 0};
+    if (HKEY key = OpenSettingsKey()) {
+        s.volume = Clamp100(ReadSettingDword(key, SoundVolumeValue, 100));
+        s.balance = Clamp100(ReadSettingDword(key, SoundBalanceValue, 50));
+        s.mute = ReadSettingDword(key, MuteSoundValue, 0) ? 1 : 0;
+        RegCloseKey(key);
+    }
+    return s;
+}

@@ -1,0 +1,128 @@
+#include "app/ZererScreensaver.h"
+
+#include "app/Settings.h"
+
+#include <commctrl.h>
+#include <cstdio>
+#include <cwchar>
+
+CZererScreensaver* TheApplication = nullptr;
+
+namespace {
+
+const wchar_t kKeyPath[] = L"Software\\Corvanesoft\\Velmora\\Screensaver\\";
+
+void ScreenKeyName(int monitor, wchar_t (&name)[32])
+{
+    swprintf(name, 32, L"Screen %d", monitor + 1);
+}
+
+} // namespace
+
+CZererScreensaver::CZererScreensaver()
+{
+    TheApplication = this;
+    InitCommonControls();
+    wcsncpy(m_keyPath, kKeyPath, 199);
+    wcsncpy(SettingsKeyPath, kKeyPath, 199);
+    wchar_t title[200] = {};
+    if (LoadStringW(GetModuleHandleW(nullptr), 1000, title, 200) > 0)
+        wcscpy(m_title, title);
+    m_useDepthBuffer = 1;
+}
+
+CZererScreensaver::~CZererScreensaver()
+{
+    if (TheApplication == this)
+        TheApplication = nullptr;
+}
+
+void CZererScreensaver::LoadSettings()
+{
+    if (HKEY key = OpenSettingsKey()) {
+        ReadMonitorSettings(key);
+        RegCloseKey(key);
+    }
+}
+
+void CZererScreensaver::ReadMonitorSettings(HKEY key)
+{
+    m_allScreensSame = static_cast<int>(ReadSettingDword(key, L"AllScreensSame", static_cast<DWORD>(m_allScreensSame)));
+    for (int m = 0; m < m_monitorCount; ++m) {
+        int a = m_monitors[m].adapterIndex;
+        if (a < 0 || a >= m_adapterCount)
+            continue;
+        AdapterInfo& adapter = *m_adapters[a];
+        wchar_t name[32];
+        ScreenKeyName(m, name);
+        HKEY screen = OpenSettingsSubkey(key, name);
+        if (!screen)
+            continue;
+        GUID stored = {};
+        DWORD type = 0;
+        DWORD size = sizeof stored;
+        if (RegQueryValueExW(screen, L"Adapter ID", nullptr, &type, reinterpret_cast<BYTE*>(&stored), &size) !=
+                ERROR_SUCCESS ||
+            type != REG_BINARY || size != sizeof stored)
+            stored = GUID{};
+        adapter.leaveBlack = static_cast<int>(ReadSettingDword(screen, L"Leave Black", static_cast<DWORD>(adapter.leaveBlack)));
+        const GUID none = {};
+        if (IsEqualGUID(stored, adapter.identifier.DeviceIdentifier) || IsEqualGUID(stored, none)) {
+            adapter.disableHardware =
+                static_cast<int>(ReadSettingDword(screen, L"Disable Hardware", static_cast<DWORD>(adapter.disableHardware)));
+            adapter.savedWidth = ReadSettingDword(screen, L"Width", adapter.savedWidth);
+            adapter.savedHeight = ReadSettingDword(screen, L"Height", adapter.savedHeight);
+            adapter.savedFormat =
+                static_cast<D3DFORMAT>(ReadSettingDword(screen, L"Format", static_cast<DWORD>(adapter.savedFormat)));
+        }
+        RegCloseKey(screen);
+    }
+}
+
+void CZererScreensaver::SaveSettings()
+{
+    HKEY key = OpenSettingsKey();
+    if (!key)
+        return;
+    WriteSettingDword(key, L"AllScreensSame", static_cast<DWORD>(m_allScreensSame));
+    for (int m = 0; m < m_monitorCount; ++m) {
+        int a = m_monitors[m].adapterIndex;
+        if (a < 0 || a >= m_adapterCount)
+            continue;
+        const AdapterInfo& adapter = *m_adapters[a];
+        wchar_t name[32];
+        ScreenKeyName(m, name);
+        HKEY screen = OpenSettingsSubkey(key, name);
+        if (!screen)
+            continue;
+        WriteSettingDword(screen, L"Leave Black", static_cast<DWORD>(adapter.leaveBlack));
+        WriteSettingDword(screen, L"Disable Hardware", static_cast<DWORD>(adapter.disableHardware));
+        WriteSettingDword(screen, L"Width", adapter.savedWidth);
+        WriteSettingDword(screen, L"Height", adapter.savedHeight);
+        WriteSettingDword(screen, L"Format", static_cast<DWORD>(adapter.savedFormat));
+        RegSetValueExW(screen, L"Adapter ID", 0, REG_BINARY,
+                       reinterpret_cast<const BYTE*>(&adapter.identifier.DeviceIdentifier), sizeof(GUID));
+        RegCloseKey(screen);
+    }
+    RegCloseKey(key);
+}
+
+HRESULT CZererScreensaver::AcceptDevice(const D3DCAPS9* caps, DWORD, D3DFORMAT adapterFormat)
+{
+    if (!(caps->TextureOpCaps & D3DTEXOPCAPS_BUMPENVMAP))
+        return E_FAIL;
+    if (FAILED(m_d3d->CheckDeviceFormat(caps->AdapterOrdinal, caps->DeviceType, adapterFormat, 0, D3DRTYPE_TEXTURE,
+                                        D3DFMT_V8U8)))
+        return E_FAIL;
+    return S_OK;
+}
+
+HRESULT CZererScreensaver::Draw()
+{
+    // Until the show draws, a unit shows black.
+    if (!m_device || FAILED(m_device->BeginScene()))
+        return S_OK;
+    m_device->Clear(0, nullptr, D3DCLEAR_TARGET, D3DCOLOR_XRGB(0, 0, 0), 1.0f, 0);
+    m_device->EndScene();
+    return S_OK;
+}

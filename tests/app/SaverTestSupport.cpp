@@ -1,0 +1,403 @@
+#include "SaverTestSupport.h"
+
+#include "app/Settings.h"
+
+#include <cwchar>
+#include <thread>
+
+namespace apptest {
+
+const wchar_t kTestKeyPath[] = L"Software\\VelmoraTests\\Screensaver\\";
+
+void DeleteTestKey()
+{
+    RegDeleteTreeW(HKEY_CURRENT_USER, L"Software\\VelmoraTests");
+}
+
+// ---- FakeSystem
+
+BOOL FakeSystem::DisplayDevice(const wchar_t* device, DWORD index, DISPLAY_DEVICEW* out)
+{
+    if (realDisplays)
+        return SaverSystem::DisplayDevice(device, index, out);
+    if (!device) {
+        if (index >= displays.size())
+            return FALSE;
+        const Display& d = displays[index];
+        wcsncpy(out->DeviceName, d.name.c_str(), 31);
+        wcsncpy(out->DeviceString, d.adapter.c_str(), 127);
+        out->StateFlags = d.flags;
+        return TRUE;
+    }
+    for (const Display& d : displays) {
+        if (d.name == device && index == 0) {
+            wcsncpy(out->DeviceName, (d.name + L"\\Monitor0").c_str(), 31);
+            wcsncpy(out->DeviceString, d.monitor.c_str(), 127);
+            out->StateFlags = DISPLAY_DEVICE_ACTIVE | DISPLAY_DEVICE_ATTACHED;
+            return TRUE;
+        }
+    }
+    return FALSE;
+}
+
+BOOL FakeSystem::DisplaySettings(const wchar_t* device, DWORD mode, DEVMODEW* out)
+{
+    if (realDisplays)
+        return SaverSystem::DisplaySettings(device, mode, out);
+    for (const Display& d : displays) {
+        if (d.name == device) {
+            out->dmPosition.x = d.rect.left;
+            out->dmPosition.y = d.rect.top;
+            out->dmPelsWidth = static_cast<DWORD>(d.rect.right - d.rect.left);
+            out->dmPelsHeight = static_cast<DWORD>(d.rect.bottom - d.rect.top);
+            return TRUE;
+        }
+    }
+    return FALSE;
+}
+
+HMONITOR FakeSystem::MonitorOfRect(const RECT& rect)
+{
+    if (realDisplays)
+        return SaverSystem::MonitorOfRect(rect);
+    for (const Display& d : displays)
+        if (EqualRect(&d.rect, &rect) || (d.rect.left == rect.left && d.rect.top == rect.top))
+            return d.handle;
+    return nullptr;
+}
+
+IDirect3D9* FakeSystem::CreateDirect3D()
+{
+    if (noDirect3D)
+        return nullptr;
+    if (direct3d) {
+        direct3d->AddRef();
+        return direct3d;
+    }
+    return SaverSystem::CreateDirect3D();
+}
+
+HRESULT FakeSystem::TestCooperativeLevel(int unit, IDirect3DDevice9* device)
+{
+    if (cooperativeLevel) {
+        HRESULT hr = cooperativeLevel(unit, device);
+        if (hr != S_OK)
+            return hr;
+    }
+    return SaverSystem::TestCooperativeLevel(unit, device);
+}
+
+// ---- FakeDirect3D
+
+D3DDISPLAYMODE Mode(UINT width, UINT height, D3DFORMAT format)
+{
+    D3DDISPLAYMODE m = {};
+    m.Width = width;
+    m.Height = height;
+    m.RefreshRate = 60;
+    m.Format = format;
+    return m;
+}
+
+FakeDirect3D::FakeDirect3D()
+{
+    real_ = Direct3DCreate9(D3D_SDK_VERSION);
+    WNDCLASSW wc = {};
+    wc.lpfnWndProc = DefWindowProcW;
+    wc.hInstance = GetModuleHandleW(nullptr);
+    wc.lpszClassName = L"FakeDirect3DDeviceWindow";
+    RegisterClassW(&wc);
+    deviceWindow_ = CreateWindowExW(0, wc.lpszClassName, L"", WS_POPUP, 0, 0, 64, 64, nullptr, nullptr,
+                                    wc.hInstance, nullptr);
+}
+
+FakeDirect3D::~FakeDirect3D()
+{
+    if (real_)
+        real_->Release();
+    if (deviceWindow_)
+        DestroyWindow(deviceWindow_);
+}
+
+HRESULT FakeDirect3D::QueryInterface(REFIID, void** object)
+{
+    *object = nullptr;
+    return E_NOINTERFACE;
+}
+
+ULONG FakeDirect3D::AddRef()
+{
+    return static_cast<ULONG>(++references);
+}
+
+ULONG FakeDirect3D::Release()
+{
+    ++releases;
+    return static_cast<ULONG>(--references);
+}
+
+HRESULT FakeDirect3D::RegisterSoftwareDevice(void*)
+{
+    return D3DERR_NOTAVAILABLE;
+}
+
+UINT FakeDirect3D::GetAdapterCount()
+{
+    return Faked() ? static_cast<UINT>(adapters.size()) : real_->GetAdapterCount();
+}
+
+HRESULT FakeDirect3D::GetAdapterIdentifier(UINT adapter, DWORD flags, D3DADAPTER_IDENTIFIER9* id)
+{
+    if (!Faked())
+        return real_->GetAdapterIdentifier(adapter, flags, id);
+    *id = adapters.at(adapter).identifier;
+    return S_OK;
+}
+
+UINT FakeDirect3D::GetAdapterModeCount(UINT adapter, D3DFORMAT format)
+{
+    return Faked() ? static_cast<UINT>(adapters.at(adapter).modes.size()) : real_->GetAdapterModeCount(adapter, format);
+}
+
+HRESULT FakeDirect3D::EnumAdapterModes(UINT adapter, D3DFORMAT format, UINT mode, D3DDISPLAYMODE* out)
+{
+    if (!Faked())
+        return real_->EnumAdapterModes(adapter, format, mode, out);
+    const auto& modes = adapters.at(adapter).modes;
+    if (mode >= modes.size())
+        return D3DERR_INVALIDCALL;
+    *out = modes[mode];
+    return S_OK;
+}
+
+HRESULT FakeDirect3D::GetAdapterDisplayMode(UINT adapter, D3DDISPLAYMODE* mode)
+{
+    if (!Faked())
+        return real_->GetAdapterDisplayMode(adapter, mode);
+    *mode = adapters.at(adapter).desktop;
+    return S_OK;
+}
+
+HRESULT FakeDirect3D::CheckDeviceType(UINT adapter, D3DDEVTYPE type, D3DFORMAT adapterFormat, D3DFORMAT backBuffer,
+                                      BOOL windowed)
+{
+    if (checkDeviceType)
+        return checkDeviceType(adapter, type, adapterFormat, backBuffer, windowed);
+    return Faked() ? S_OK : real_->CheckDeviceType(adapter, type, adapterFormat, backBuffer, windowed);
+}
+
+HRESULT FakeDirect3D::CheckDeviceFormat(UINT adapter, D3DDEVTYPE type, D3DFORMAT adapterFormat, DWORD usage,
+                                        D3DRESOURCETYPE resource, D3DFORMAT format)
+{
+    if (checkDeviceFormat)
+        return checkDeviceFormat(adapter, type, adapterFormat, usage, resource, format);
+    return Faked() ? S_OK : real_->CheckDeviceFormat(adapter, type, adapterFormat, usage, resource, format);
+}
+
+HRESULT FakeDirect3D::CheckDeviceMultiSampleType(UINT adapter, D3DDEVTYPE type, D3DFORMAT format, BOOL windowed,
+                                                 D3DMULTISAMPLE_TYPE samples, DWORD* levels)
+{
+    if (checkMultiSample)
+        return checkMultiSample(adapter, type, format, windowed, samples, levels);
+    return real_->CheckDeviceMultiSampleType(Faked() ? 0 : adapter, type, format, windowed, samples, levels);
+}
+
+HRESULT FakeDirect3D::CheckDepthStencilMatch(UINT adapter, D3DDEVTYPE type, D3DFORMAT adapterFormat,
+                                             D3DFORMAT targetFormat, D3DFORMAT depthFormat)
+{
+    if (checkDepthStencilMatch)
+        return checkDepthStencilMatch(adapter, type, adapterFormat, targetFormat, depthFormat);
+    return Faked() ? S_OK : real_->CheckDepthStencilMatch(adapter, type, adapterFormat, targetFormat, depthFormat);
+}
+
+HRESULT FakeDirect3D::CheckDeviceFormatConversion(UINT adapter, D3DDEVTYPE type, D3DFORMAT source, D3DFORMAT target)
+{
+    return real_->CheckDeviceFormatConversion(Faked() ? 0 : adapter, type, source, target);
+}
+
+HRESULT FakeDirect3D::GetDeviceCaps(UINT adapter, D3DDEVTYPE type, D3DCAPS9* out)
+{
+    if (caps)
+        return caps(adapter, type, out);
+    HRESULT hr = real_->GetDeviceCaps(Faked() ? 0 : adapter, type, out);
+    if (SUCCEEDED(hr) && Faked()) {
+        out->AdapterOrdinal = adapter;
+        out->DeviceType = type;
+    }
+    return hr;
+}
+
+HMONITOR FakeDirect3D::GetAdapterMonitor(UINT adapter)
+{
+    return Faked() ? adapters.at(adapter).monitor : real_->GetAdapterMonitor(adapter);
+}
+
+HRESULT FakeDirect3D::CreateDevice(UINT adapter, D3DDEVTYPE type, HWND focus, DWORD behaviour,
+                                   D3DPRESENT_PARAMETERS* pp, IDirect3DDevice9** device)
+{
+    CreateCall call = {adapter, type, focus, behaviour, *pp, S_OK};
+    call.result = createDevice ? createDevice(call) : S_OK;
+    if (SUCCEEDED(call.result)) {
+        if (!Faked() && !createDevice) {
+            call.result = real_->CreateDevice(adapter, type, focus, behaviour, pp, device);
+        } else {
+            D3DPRESENT_PARAMETERS small = {};
+            small.Windowed = TRUE;
+            small.SwapEffect = D3DSWAPEFFECT_DISCARD;
+            small.BackBufferWidth = 64;
+            small.BackBufferHeight = 64;
+            small.BackBufferFormat = D3DFMT_X8R8G8B8;
+            small.hDeviceWindow = deviceWindow_;
+            call.result = real_->CreateDevice(0, D3DDEVTYPE_HAL, deviceWindow_, D3DCREATE_HARDWARE_VERTEXPROCESSING,
+                                              &small, device);
+        }
+    }
+    if (FAILED(call.result))
+        *device = nullptr;
+    createCalls.push_back(call);
+    return call.result;
+}
+
+// ---- TestSaver
+
+TestSaver::TestSaver(SaverSystem* system)
+{
+    SetSystem(system);
+    DeleteTestKey();
+    wcscpy(m_keyPath, kTestKeyPath);
+    wcscpy(SettingsKeyPath, kTestKeyPath);
+    ForgetCachedSettings();
+}
+
+TestSaver::~TestSaver()
+{
+    CleanupUnits();
+    DestroyWindows();
+    DeleteTestKey();
+    ForgetCachedSettings();
+    // Leave no quit message behind for the next test.
+    MSG msg;
+    while (PeekMessageW(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {
+    }
+}
+
+void TestSaver::Start()
+{
+    Setup(GetModuleHandleW(nullptr));
+}
+
+void TestSaver::DestroyWindows()
+{
+    TheScreensaver = nullptr; // the windows go without ending anything
+    for (int i = 0; i < MaxMonitors; ++i) {
+        if (m_monitors[i].window && IsWindow(m_monitors[i].window) && m_monitors[i].window != m_saverWindow)
+            DestroyWindow(m_monitors[i].window);
+        m_monitors[i].window = nullptr;
+    }
+    if (m_saverWindow && IsWindow(m_saverWindow))
+        DestroyWindow(m_saverWindow);
+    m_saverWindow = nullptr;
+}
+
+HRESULT TestSaver::CreateDeviceResources()
+{
+    if (recordCalls)
+        calls.push_back("create");
+    return createResult;
+}
+
+HRESULT TestSaver::ResetDeviceResources()
+{
+    if (recordCalls)
+        calls.push_back("reset");
+    return CZererScreensaver::ResetDeviceResources();
+}
+
+HRESULT TestSaver::Draw()
+{
+    if (recordCalls)
+        calls.push_back("draw");
+    return CZererScreensaver::Draw();
+}
+
+HRESULT TestSaver::ReleaseDeviceResources()
+{
+    if (recordCalls)
+        calls.push_back("release");
+    return CZererScreensaver::ReleaseDeviceResources();
+}
+
+HRESULT TestSaver::DestroyDeviceResources()
+{
+    if (recordCalls)
+        calls.push_back("destroy");
+    return CZererScreensaver::DestroyDeviceResources();
+}
+
+// ---- helpers
+
+void PumpFor(DWORD ms)
+{
+    DWORD start = GetTickCount();
+    MSG msg;
+    do {
+        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            TranslateMessage(&msg);
+            DispatchMessageW(&msg);
+        }
+        Sleep(5);
+    } while (GetTickCount() - start < ms);
+}
+
+void WhileRunning(const std::function<void()>& modal, const std::function<void()>& body)
+{
+    std::thread helper(body);
+    modal();
+    helper.join();
+}
+
+std::vector<HWND> ProcessWindows(const wchar_t* className)
+{
+    struct Search {
+        const wchar_t* cls;
+        std::vector<HWND> found;
+    } search = {className, {}};
+    EnumWindows(
+        [](HWND w, LPARAM p) WINAPI -> BOOL {
+            auto* s = reinterpret_cast<Search*>(p);
+            DWORD pid = 0;
+            GetWindowThreadProcessId(w, &pid);
+            wchar_t cls[64] = {};
+            GetClassNameW(w, cls, 64);
+            if (pid == GetCurrentProcessId() && wcscmp(cls, s->cls) == 0)
+                s->found.push_back(w);
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
+std::vector<std::wstring> ChildTexts(HWND window)
+{
+    std::vector<std::wstring> texts;
+    EnumChildWindows(
+        window,
+        [](HWND w, LPARAM p) WINAPI -> BOOL {
+            wchar_t text[512] = {};
+            GetWindowTextW(w, text, 512);
+            reinterpret_cast<std::vector<std::wstring>*>(p)->push_back(text);
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&texts));
+    return texts;
+}
+
+uint32_t ScreenPixel(int x, int y)
+{
+    HDC screen = GetDC(nullptr);
+    COLORREF c = GetPixel(screen, x, y);
+    ReleaseDC(nullptr, screen);
+    return (GetRValue(c) << 16) | (GetGValue(c) << 8) | GetBValue(c);
+}
+
+} // namespace apptest

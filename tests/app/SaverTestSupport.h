@@ -1,0 +1,182 @@
+#pragma once
+// Stand-ins for the system under the saver framework, and a saver whose state tests can reach.
+#include "app/SaverSystem.h"
+#include "app/ZererScreensaver.h"
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace apptest {
+
+// The test's own settings key; removed again by the saver's destructor.
+extern const wchar_t kTestKeyPath[];
+void DeleteTestKey();
+
+// Display devices, command line, Direct3D and the cooperative level as a test wants them.
+class FakeSystem : public SaverSystem {
+public:
+    struct Display {
+        std::wstring name;   // "\\.\DISPLAYn"
+        std::wstring adapter;
+        std::wstring monitor;
+        DWORD flags;
+        RECT rect;
+        HMONITOR handle;
+    };
+
+    std::wstring commandLine = L"velmora.scr";
+    bool realDisplays = true;
+    std::vector<Display> displays;
+    // Null: the real Direct3D. Set: handed out with an extra reference.
+    IDirect3D9* direct3d = nullptr;
+    bool noDirect3D = false;
+    std::function<HRESULT(int, IDirect3DDevice9*)> cooperativeLevel;
+
+    const wchar_t* CommandLine() override { return commandLine.c_str(); }
+    BOOL DisplayDevice(const wchar_t* device, DWORD index, DISPLAY_DEVICEW* out) override;
+    BOOL DisplaySettings(const wchar_t* device, DWORD mode, DEVMODEW* out) override;
+    HMONITOR MonitorOfRect(const RECT& rect) override;
+    IDirect3D9* CreateDirect3D() override;
+    HRESULT TestCooperativeLevel(int unit, IDirect3DDevice9* device) override;
+};
+
+// Direct3D over the real one: adapters, modes, caps and checks can be replaced, CreateDevice can fail chosen
+// modes, and references are counted.
+class FakeDirect3D : public IDirect3D9 {
+public:
+    struct Adapter {
+        D3DADAPTER_IDENTIFIER9 identifier;
+        D3DDISPLAYMODE desktop;
+        HMONITOR monitor;
+        std::vector<D3DDISPLAYMODE> modes; // answered for any format asked
+    };
+    struct CreateCall {
+        UINT adapter;
+        D3DDEVTYPE type;
+        HWND focus;
+        DWORD behaviour;
+        D3DPRESENT_PARAMETERS pp;
+        HRESULT result;
+    };
+
+    FakeDirect3D();
+    virtual ~FakeDirect3D();
+
+    // Empty: the real adapters.
+    std::vector<Adapter> adapters;
+    std::function<HRESULT(UINT, D3DDEVTYPE, D3DCAPS9*)> caps;
+    std::function<HRESULT(UINT, D3DDEVTYPE, D3DFORMAT, D3DFORMAT, BOOL)> checkDeviceType;
+    std::function<HRESULT(UINT, D3DDEVTYPE, D3DFORMAT, DWORD, D3DRESOURCETYPE, D3DFORMAT)> checkDeviceFormat;
+    std::function<HRESULT(UINT, D3DDEVTYPE, D3DFORMAT, D3DFORMAT, D3DFORMAT)> checkDepthStencilMatch;
+    std::function<HRESULT(UINT, D3DDEVTYPE, D3DFORMAT, BOOL, D3DMULTISAMPLE_TYPE, DWORD*)> checkMultiSample;
+    // Returns a failure to refuse a creation; S_OK creates a real device (windowed, small) on a hidden window.
+    std::function<HRESULT(const CreateCall&)> createDevice;
+    std::vector<CreateCall> createCalls;
+    int releases = 0;
+    int references = 1;
+
+    IDirect3D9* Real() const { return real_; }
+
+    // IUnknown
+    HRESULT WINAPI QueryInterface(REFIID riid, void** object) override;
+    ULONG WINAPI AddRef() override;
+    ULONG WINAPI Release() override;
+    // IDirect3D9
+    HRESULT WINAPI RegisterSoftwareDevice(void* init) override;
+    UINT WINAPI GetAdapterCount() override;
+    HRESULT WINAPI GetAdapterIdentifier(UINT adapter, DWORD flags, D3DADAPTER_IDENTIFIER9* id) override;
+    UINT WINAPI GetAdapterModeCount(UINT adapter, D3DFORMAT format) override;
+    HRESULT WINAPI EnumAdapterModes(UINT adapter, D3DFORMAT format, UINT mode, D3DDISPLAYMODE* out) override;
+    HRESULT WINAPI GetAdapterDisplayMode(UINT adapter, D3DDISPLAYMODE* mode) override;
+    HRESULT WINAPI CheckDeviceType(UINT adapter, D3DDEVTYPE type, D3DFORMAT adapterFormat, D3DFORMAT backBuffer,
+                                   BOOL windowed) override;
+    HRESULT WINAPI CheckDeviceFormat(UINT adapter, D3DDEVTYPE type, D3DFORMAT adapterFormat, DWORD usage,
+                                     D3DRESOURCETYPE resource, D3DFORMAT format) override;
+    HRESULT WINAPI CheckDeviceMultiSampleType(UINT adapter, D3DDEVTYPE type, D3DFORMAT format, BOOL windowed,
+                                              D3DMULTISAMPLE_TYPE samples, DWORD* levels) override;
+    HRESULT WINAPI CheckDepthStencilMatch(UINT adapter, D3DDEVTYPE type, D3DFORMAT adapterFormat,
+                                          D3DFORMAT targetFormat, D3DFORMAT depthFormat) override;
+    HRESULT WINAPI CheckDeviceFormatConversion(UINT adapter, D3DDEVTYPE type, D3DFORMAT source,
+                                               D3DFORMAT target) override;
+    HRESULT WINAPI GetDeviceCaps(UINT adapter, D3DDEVTYPE type, D3DCAPS9* caps) override;
+    HMONITOR WINAPI GetAdapterMonitor(UINT adapter) override;
+    HRESULT WINAPI CreateDevice(UINT adapter, D3DDEVTYPE type, HWND focus, DWORD behaviour,
+                                D3DPRESENT_PARAMETERS* pp, IDirect3DDevice9** device) override;
+
+private:
+    bool Faked() const { return !adapters.empty(); }
+    IDirect3D9* real_ = nullptr;
+    HWND deviceWindow_ = nullptr;
+};
+
+// A display mode record.
+D3DDISPLAYMODE Mode(UINT width, UINT height, D3DFORMAT format = D3DFMT_X8R8G8B8);
+
+// The application with its state open to tests, on the test's settings key and the given system.
+class TestSaver : public CZererScreensaver {
+public:
+    explicit TestSaver(SaverSystem* system);
+    ~TestSaver();
+
+    using CD3DScreensaver::m_adapterCount;
+    using CD3DScreensaver::m_adapters;
+    using CD3DScreensaver::m_allowRef;
+    using CD3DScreensaver::m_antialiasing;
+    using CD3DScreensaver::m_backBufferDesc;
+    using CD3DScreensaver::m_d3d;
+    using CD3DScreensaver::m_device;
+    using CD3DScreensaver::m_errorFlag;
+    using CD3DScreensaver::m_errorText;
+    using CD3DScreensaver::m_instance;
+    using CD3DScreensaver::m_isWin9x;
+    using CD3DScreensaver::m_keyPath;
+    using CD3DScreensaver::m_mode;
+    using CD3DScreensaver::m_monitorCount;
+    using CD3DScreensaver::m_monitors;
+    using CD3DScreensaver::m_mouseMoveCount;
+    using CD3DScreensaver::m_multithreaded;
+    using CD3DScreensaver::m_oneScreenOnly;
+    using CD3DScreensaver::m_parentWindow;
+    using CD3DScreensaver::m_passwordLibrary;
+    using CD3DScreensaver::m_resultCode;
+    using CD3DScreensaver::m_saverRect;
+    using CD3DScreensaver::m_saverWindow;
+    using CD3DScreensaver::m_title;
+    using CD3DScreensaver::m_unitCount;
+    using CD3DScreensaver::m_units;
+    using CD3DScreensaver::m_useDepthBuffer;
+    using CD3DScreensaver::m_verifyPassword;
+    using CD3DScreensaver::m_windowed;
+
+    // Calls of the device-object operations, in order ("create", "reset", "draw", "release", "destroy").
+    std::vector<std::string> calls;
+    bool recordCalls = false;
+    HRESULT createResult = S_OK;
+
+    HRESULT CreateDeviceResources() override;
+    HRESULT ResetDeviceResources() override;
+    HRESULT Draw() override;
+    HRESULT ReleaseDeviceResources() override;
+    HRESULT DestroyDeviceResources() override;
+
+    // Setup with the test program as instance.
+    void Start();
+    // Destroys every window that the saver made.
+    void DestroyWindows();
+};
+
+// Messages of this thread until `ms` have passed.
+void PumpFor(DWORD ms);
+
+// Runs `body` on a helper thread while the caller runs `modal` (a message box or the saver loop).
+void WhileRunning(const std::function<void()>& modal, const std::function<void()>& body);
+
+// Top-level windows of this process with a class name, and the texts of a window's children.
+std::vector<HWND> ProcessWindows(const wchar_t* className);
+std::vector<std::wstring> ChildTexts(HWND window);
+
+// Colour of a screen pixel (0x00RRGGBB).
+uint32_t ScreenPixel(int x, int y);
+
+} // namespace apptest

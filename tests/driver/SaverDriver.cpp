@@ -1,0 +1,130 @@
+#include "SaverDriver.h"
+
+#include "support/TestPaths.h"
+
+#include <cwchar>
+
+namespace driver {
+
+namespace {
+
+struct Search {
+    DWORD pid;
+    std::vector<HWND>* found;
+};
+
+BOOL CALLBACK Collect(HWND w, LPARAM p)
+{
+    auto* s = reinterpret_cast<Search*>(p);
+    DWORD pid = 0;
+    GetWindowThreadProcessId(w, &pid);
+    wchar_t cls[64] = {};
+    GetClassNameW(w, cls, 64);
+    if (pid == s->pid && wcscmp(cls, L"D3DSaverWndClass") == 0)
+        s->found->push_back(w);
+    return TRUE;
+}
+
+} // namespace
+
+std::wstring SaverPath()
+{
+    return testsupport::ProgramDir() + L"..\\velmora.scr";
+}
+
+SaverProcess::~SaverProcess()
+{
+    if (info_.hProcess) {
+        if (Running()) {
+            TerminateProcess(info_.hProcess, 99);
+            WaitForSingleObject(info_.hProcess, 5000);
+        }
+        CloseHandle(info_.hProcess);
+        CloseHandle(info_.hThread);
+    }
+}
+
+bool SaverProcess::Start(const std::wstring& arguments)
+{
+    std::wstring line = L"\"" + SaverPath() + L"\" " + arguments;
+    std::vector<wchar_t> buffer(line.begin(), line.end());
+    buffer.push_back(0);
+    STARTUPINFOW si = {};
+    si.cb = sizeof si;
+    return CreateProcessW(nullptr, buffer.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &info_) != 0;
+}
+
+std::vector<HWND> SaverProcess::Windows(HWND parent) const
+{
+    std::vector<HWND> found;
+    Search search = {info_.dwProcessId, &found};
+    EnumWindows(Collect, reinterpret_cast<LPARAM>(&search));
+    if (parent)
+        EnumChildWindows(parent, Collect, reinterpret_cast<LPARAM>(&search));
+    return found;
+}
+
+std::vector<HWND> SaverProcess::WaitForWindows(size_t count, DWORD timeoutMs, HWND parent) const
+{
+    DWORD start = GetTickCount();
+    std::vector<HWND> found = Windows(parent);
+    while (found.size() < count && GetTickCount() - start < timeoutMs && Running()) {
+        Pump(20);
+        found = Windows(parent);
+    }
+    return found;
+}
+
+bool SaverProcess::Running() const
+{
+    return info_.hProcess && WaitForSingleObject(info_.hProcess, 0) == WAIT_TIMEOUT;
+}
+
+bool SaverProcess::WaitExit(DWORD timeoutMs, DWORD* exitCode)
+{
+    DWORD start = GetTickCount();
+    while (Running() && GetTickCount() - start < timeoutMs) {
+        MsgWaitForMultipleObjects(1, &info_.hProcess, FALSE, 20, QS_ALLINPUT);
+        Pump(0);
+    }
+    if (Running())
+        return false;
+    if (exitCode)
+        GetExitCodeProcess(info_.hProcess, exitCode);
+    return true;
+}
+
+void Pump(DWORD ms)
+{
+    DWORD start = GetTickCount();
+    MSG msg;
+    do {
+        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            TranslateMessage(&msg);
+            DispatchMessageW(&msg);
+        }
+        if (ms)
+            Sleep(5);
+    } while (GetTickCount() - start < ms);
+}
+
+HWND CreateHostWindow(int clientWidth, int clientHeight)
+{
+    static bool registered = false;
+    if (!registered) {
+        WNDCLASSW wc = {};
+        wc.lpfnWndProc = DefWindowProcW;
+        wc.hInstance = GetModuleHandleW(nullptr);
+        wc.hbrBackground = static_cast<HBRUSH>(GetStockObject(GRAY_BRUSH));
+        wc.lpszClassName = L"VelmoraDriverHost";
+        RegisterClassW(&wc);
+        registered = true;
+    }
+    const DWORD style = WS_OVERLAPPEDWINDOW | WS_VISIBLE | WS_CLIPCHILDREN;
+    RECT r = {0, 0, clientWidth, clientHeight};
+    AdjustWindowRect(&r, style, FALSE);
+    return CreateWindowExW(0, L"VelmoraDriverHost", L"driver host", style, 700, 100, r.right - r.left,
+                           r.bottom - r.top, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+}
+
+} // namespace driver

@@ -1,0 +1,41 @@
+#pragma once
+// Runs velmora.scr as the screensaver host would, and looks at its windows from outside.
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+namespace driver {
+
+// The player beside the test programs' folder.
+std::wstring SaverPath();
+
+class SaverProcess {
+public:
+    SaverProcess() = default;
+    ~SaverProcess();
+    SaverProcess(const SaverProcess&) = delete;
+    SaverProcess& operator=(const SaverProcess&) = delete;
+
+    // Starts the player with the arguments after its quoted name.
+    bool Start(const std::wstring& arguments);
+    // The player's windows of class "D3DSaverWndClass": its top-level ones and the children of `parent`.
+    std::vector<HWND> Windows(HWND parent = nullptr) const;
+    // Waits (pumping this thread's messages) until at least `count` windows exist.
+    std::vector<HWND> WaitForWindows(size_t count, DWORD timeoutMs, HWND parent = nullptr) const;
+    // Waits for the exit; true with its code when it ended in time.
+    bool WaitExit(DWORD timeoutMs, DWORD* exitCode = nullptr);
+    bool Running() const;
+    DWORD Id() const { return info_.dwProcessId; }
+
+private:
+    PROCESS_INFORMATION info_ = {};
+};
+
+// Pumps this thread's messages for a while.
+void Pump(DWORD ms);
+
+// A visible top-level window of the driver with the given client size, as a host's preview pane.
+HWND CreateHostWindow(int clientWidth, int clientHeight);
+
+} // namespace driver
