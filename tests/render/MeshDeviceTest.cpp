@@ -475,3 +475,68 @@ TEST_F(RenderDeviceTest, DrawWithTechniqueDrawsTheFilledTrianglesThroughEveryPas
         EXPECT_PIXEL_NEAR(image, 90, 85, c.second ? 0xFF0000FF : 0xFF000000, 0) << what;
     }
 }
+
+TEST_F(RenderDeviceTest, EveryBufferAndCopiedTextureSurvivesADeviceResetUntouched)
+{
+    // The objects of a laid-out unit: border bars, quads, a grid, a screen quad, an indexed mesh and a copied
+    // texture. A reset fails while anything of them lives in the default pool.
+    RenderContext context;
+    ViewTransform viewTransform;
+    context.viewTransform = &viewTransform;
+    context.ResetBorderColors();
+    QuadRect screen;
+    screen.SetBackBuffer();
+    context.SetLayout(screen, 256, 128, 256, 128, PictureFit, false); // black bars 32 rows high
+    KR_SpriteArrayT<DX_V::PCT> quads;
+    quads.CreateQuads(1);
+    DX_V::PCT* v = quads.LockVertices();
+    ASSERT_NE(v, nullptr);
+    WriteQuad(v, 16, 48, 48, 80, 0xFFFF0000);
+    quads.UnlockVertices();
+    GridMesh grid;
+    grid.SetGrid(2, 2);
+    ScreenQuad overlay;
+    overlay.Set(QuadRect(), 0);
+    KR_IndexedMesh<DX_V::PNT> mesh;
+    mesh.Reserve(8, 4);
+    const D3DCOLOR texels[4] = {0xFF102030, 0xFF405060, 0xFF708090, 0xFFA0B0C0};
+    IDirect3DTexture9* source = MakeTexture(device(), 2, 2, texels);
+    ASSERT_NE(source, nullptr);
+    IDirect3DTexture9* copy = CopyTexture(source, 2, 2, D3DFMT_A8R8G8B8);
+    ASSERT_NE(copy, nullptr);
+
+    D3DPRESENT_PARAMETERS pp = device_.PresentParameters();
+    ASSERT_EQ(device()->Reset(&pp), D3D_OK);
+
+    device()->SetRenderState(D3DRS_LIGHTING, FALSE);
+    device()->SetRenderState(D3DRS_ZENABLE, FALSE);
+    device()->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFFFFFFFF, 1, 0);
+    ASSERT_EQ(device()->BeginScene(), D3D_OK);
+    SetCurrentRenderContext(&context);
+    context.DrawBorders();
+    device()->SetTransform(D3DTS_VIEW, &context.view);
+    device()->SetTransform(D3DTS_PROJECTION, &context.projection);
+    D3DXMATRIX identity;
+    D3DXMatrixIdentity(&identity);
+    device()->SetTransform(D3DTS_WORLD, &identity);
+    device()->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+    device()->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_DIFFUSE);
+    quads.Bind(nullptr);
+    device()->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 0, quads.vertexCount, 0, quads.triangleCapacity);
+    device()->EndScene();
+
+    // The quad was written before the reset in picture coordinates: 256 x 128 fitted into 128 x 128 halves them.
+    const testsupport::CpuImage image = ReadBackBuffer(device());
+    EXPECT_PIXEL_NEAR(image, 64, 10, 0xFF000000, 0);  // top bar
+    EXPECT_PIXEL_NEAR(image, 64, 118, 0xFF000000, 0); // bottom bar
+    EXPECT_PIXEL_NEAR(image, 64, 64, 0xFFFFFFFF, 0);  // picture area
+    EXPECT_PIXEL_NEAR(image, 12, 60, 0xFFFF0000, 0);  // (16..48, 48..80) / 2 + (0, 32)
+    EXPECT_PIXEL_NEAR(image, 30, 60, 0xFFFFFFFF, 0);
+    D3DLOCKED_RECT locked = {};
+    ASSERT_EQ(copy->LockRect(0, &locked, nullptr, D3DLOCK_READONLY), D3D_OK);
+    EXPECT_EQ(*static_cast<const D3DCOLOR*>(locked.pBits), texels[0]);
+    copy->UnlockRect(0);
+    copy->Release();
+    source->Release();
+    SetCurrentRenderContext(nullptr);
+}
