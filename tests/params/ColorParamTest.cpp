@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "params/ColorParams.h"
 #include "params/ColorRampParam.h"
 #include "params/EnvelopeParams.h"
@@ -146,6 +149,31 @@ TEST(ColorParamTest, QuadColourPacking)
             EXPECT_EQ(v.color, c.packed) << std::hex << c.colour << " " << c.alpha;
         EXPECT_EQ(quad[2].u, 0.75f);
     }
+}
+
+TEST(ColorParamTest, EffectColourIsRedFirstWithTheAlphaByte)
+{
+    struct ColourProbe : FakeEffect {
+        ColourProbe() : FakeEffect(nullptr) {}
+        HRESULT STDMETHODCALLTYPE SetFloatArray(D3DXHANDLE parameter, const FLOAT* f, UINT count) override
+        {
+            name = parameter;
+            values.assign(f, f + count);
+            return D3D_OK;
+        }
+        std::string name;
+        std::vector<float> values;
+    } effect;
+
+    ColorAlphaParam colour(0x00336699ul, 40);  // red 0x99, green 0x66, blue 0x33; alpha 153
+    SetEffectColor(&effect, colour);
+    EXPECT_EQ(effect.name, "Color");
+    ASSERT_EQ(effect.values.size(), 4u);
+    EXPECT_FLOAT_EQ(effect.values[0], 153.0f / 255.0f);
+    EXPECT_FLOAT_EQ(effect.values[1], 102.0f / 255.0f);
+    EXPECT_FLOAT_EQ(effect.values[2], 51.0f / 255.0f);
+    EXPECT_FLOAT_EQ(effect.values[3], 153.0f / 255.0f);
+    SetEffectColor(nullptr, colour);  // no effect: nothing to set
 }
 
 TEST(ColorParamTest, FontDefaultsAndCopies)
