@@ -7,11 +7,11 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <condition_variable>
 #include <cstdlib>
-#include <exception>
 #include <functional>
-#include <future>
 #include <memory>
+#include <mutex>
 #include <ostream>
 #include <string>
 #include <thread>
@@ -34,25 +34,36 @@ inline bool IsFinite(const D3DXVECTOR3& v)
     return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
 }
 
-// Runs `body` on its own thread and fails when it has not returned within `limit`. A hung thread cannot be
-// stopped, so a time-out ends the test program at once (ctest then reports it as failed).
+// Runs `body` on the calling thread while a watchdog thread ends the test program when it has not returned within
+// `limit` (a hung call cannot be stopped; ctest then reports the program as failed). The body never waits for the
+// watchdog: under Wine a new thread now and then starts seconds late, which must not fail a test that returned.
 inline void ExpectReturnsWithin(std::chrono::milliseconds limit, const std::string& what, std::function<void()> body)
 {
-    auto done = std::make_shared<std::promise<void>>();
-    std::future<void> finished = done->get_future();
-    std::thread([body = std::move(body), done] {
-        try {
-            body();
-            done->set_value();
-        } catch (...) {
-            done->set_exception(std::current_exception());
+    struct Watch {
+        std::mutex mutex;
+        std::condition_variable changed;
+        bool returned = false;
+    };
+    auto watch = std::make_shared<Watch>();
+    std::thread([watch, limit, what] {
+        std::unique_lock<std::mutex> lock(watch->mutex);
+        if (!watch->changed.wait_for(lock, limit, [&] { return watch->returned; })) {
+            std::fprintf(stderr, "FAILED: %s did not return within %lld ms\n", what.c_str(),
+                         static_cast<long long>(limit.count()));
+            std::fflush(stderr);
+            std::_Exit(1);
         }
     }).detach();
-    if (finished.wait_for(limit) != std::future_status::ready) {
-        std::fprintf(stderr, "FAILED: %s did not return within %lld ms\n", what.c_str(),
-                     static_cast<long long>(limit.count()));
-        std::fflush(stderr);
-        std::_Exit(1);
-    }
-    finished.get();
+    struct Disarm {
+        Watch& watch;
+        ~Disarm()
+        {
+            {
+                std::lock_guard<std::mutex> lock(watch.mutex);
+                watch.returned = true;
+            }
+            watch.changed.notify_all();
+        }
+    } disarm{*watch};
+    body();
 }
