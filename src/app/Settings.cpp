@@ -15,7 +15,7 @@ struct CachedValue {
     DWORD value;
 };
 
-CachedValue cachedPicPos = {false, PicFill};
+CachedValue cachedPicPos = {false, DefaultPicturePosition};
 CachedValue cachedAntialiasing = {false, 0};
 
 DWORD ReadKeyValue(const wchar_t* name, DWORD fallback)
@@ -76,8 +76,8 @@ void WriteSettingDword(HKEY key, const wchar_t* name, DWORD value)
 DWORD CachedPicturePosition()
 {
     if (!cachedPicPos.loaded) {
-        DWORD v = ReadKeyValue(PicPosValue, PicFill);
-        cachedPicPos = {true, v <= PicFill ? v : PicFill};
+        DWORD v = ReadKeyValue(PicPosValue, DefaultPicturePosition);
+        cachedPicPos = {true, v <= DefaultPicturePosition ? v : DefaultPicturePosition};
     }
     return cachedPicPos.value;
 }

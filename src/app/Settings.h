@@ -12,7 +12,8 @@ extern const wchar_t* const SoundBalanceValue;
 extern const wchar_t* const MuteSoundValue;
 extern const wchar_t* const AntialiasingValue;
 
-enum PicturePosition : DWORD { PicStretch = 0, PicFit = 1, PicFill = 2 };
+// Picture positions 0 stretch, 1 fit, 2 fill (the default).
+constexpr DWORD DefaultPicturePosition = 2;
 
 // Opens (creating when missing) the settings key or a subkey of an open key; null on failure.
 HKEY OpenSettingsKey();

@@ -1,6 +1,7 @@
 #include "app/ZererScreensaver.h"
 
 #include "app/Settings.h"
+#include "render/RenderGlobals.h"
 
 #include <commctrl.h>
 #include <cstdio>
@@ -115,6 +116,15 @@ HRESULT CZererScreensaver::AcceptDevice(const D3DCAPS9* caps, DWORD, D3DFORMAT a
                                         D3DFMT_V8U8)))
         return E_FAIL;
     return S_OK;
+}
+
+void CZererScreensaver::SelectUnit(int)
+{
+    // The unit's device and back-buffer size for the drawing code.
+    CurrentDevice = m_device;
+    OffscreenFactor = 3;
+    BackBufferWidth = static_cast<int>(m_backBufferDesc.Width);
+    BackBufferHeight = static_cast<int>(m_backBufferDesc.Height);
 }
 
 HRESULT CZererScreensaver::Draw()

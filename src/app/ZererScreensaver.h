@@ -10,6 +10,7 @@ public:
     void LoadSettings() override;
     HRESULT AcceptDevice(const D3DCAPS9* caps, DWORD behaviour, D3DFORMAT adapterFormat) override;
     HRESULT Draw() override;
+    void SelectUnit(int unit) override;
 
     // The per-monitor settings from the open settings key into the adapter records.
     void ReadMonitorSettings(HKEY key);

@@ -299,6 +299,11 @@ void TestSaver::DestroyWindows()
     m_saverWindow = nullptr;
 }
 
+HRESULT TestSaver::AcceptDevice(const D3DCAPS9* caps, DWORD behaviour, D3DFORMAT format)
+{
+    return accept ? accept(caps, behaviour, format) : CZererScreensaver::AcceptDevice(caps, behaviour, format);
+}
+
 HRESULT TestSaver::CreateDeviceResources()
 {
     if (recordCalls)

@@ -148,11 +148,19 @@ public:
     using CD3DScreensaver::m_useDepthBuffer;
     using CD3DScreensaver::m_verifyPassword;
     using CD3DScreensaver::m_windowed;
+    using CD3DScreensaver::m_minDepthBits;
+    using CD3DScreensaver::m_minStencilBits;
+    using CD3DScreensaver::m_swapEffect;
+    using CD3DScreensaver::m_allScreensSame;
 
     // Calls of the device-object operations, in order ("create", "reset", "draw", "release", "destroy").
     std::vector<std::string> calls;
     bool recordCalls = false;
     HRESULT createResult = S_OK;
+
+    // Replaces the application's device test when set.
+    std::function<HRESULT(const D3DCAPS9*, DWORD, D3DFORMAT)> accept;
+    HRESULT AcceptDevice(const D3DCAPS9* caps, DWORD behaviour, D3DFORMAT format) override;
 
     HRESULT CreateDeviceResources() override;
     HRESULT ResetDeviceResources() override;
