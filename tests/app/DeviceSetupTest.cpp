@@ -218,9 +218,10 @@ TEST(DeviceList, BehaviourIsTheFirstTheApplicationAccepts)
             EXPECT_EQ(a.devices[0].modes[0].behaviour, c.expected);
         }
         // Pure hardware is asked for only with a pure device.
-        if (!(c.devCaps & D3DDEVCAPS_PUREDEVICE))
+        if (!(c.devCaps & D3DDEVCAPS_PUREDEVICE)) {
             for (DWORD b : asked)
                 EXPECT_NE(b, 0x50u);
+        }
     }
 }
 

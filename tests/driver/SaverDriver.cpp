@@ -68,7 +68,15 @@ std::vector<HWND> SaverProcess::WaitForWindows(size_t count, DWORD timeoutMs, HW
 {
     DWORD start = GetTickCount();
     std::vector<HWND> found = Windows(parent);
-    while (found.size() < count && GetTickCount() - start < timeoutMs && Running()) {
+    auto ready = [&] {
+        if (found.size() < count)
+            return false;
+        for (HWND w : found)
+            if (!(GetWindowLongW(w, GWL_STYLE) & WS_VISIBLE))
+                return false;
+        return true;
+    };
+    while (!ready() && GetTickCount() - start < timeoutMs && Running()) {
         Pump(20);
         found = Windows(parent);
     }

@@ -21,7 +21,7 @@ public:
     bool Start(const std::wstring& arguments);
     // The player's windows of class "D3DSaverWndClass": its top-level ones and the children of `parent`.
     std::vector<HWND> Windows(HWND parent = nullptr) const;
-    // Waits (pumping this thread's messages) until at least `count` windows exist.
+    // Waits (pumping this thread's messages) until at least `count` windows exist and are shown.
     std::vector<HWND> WaitForWindows(size_t count, DWORD timeoutMs, HWND parent = nullptr) const;
     // Waits for the exit; true with its code when it ended in time.
     bool WaitExit(DWORD timeoutMs, DWORD* exitCode = nullptr);
