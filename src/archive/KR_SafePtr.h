@@ -128,10 +128,14 @@ public:
     // Replaces the held interface with one whose reference the caller hands over.
     void Attach(I* pointer)
     {
-        if (pointer != m_pointer) {
-            Release();
-            m_pointer = pointer;
+        if (pointer == m_pointer) {
+            // Already held: the reference handed over is one too many.
+            if (pointer)
+                pointer->Release();
+            return;
         }
+        Release();
+        m_pointer = pointer;
     }
     // For creation calls that fill an interface pointer: releases the old one first.
     I** Out()

@@ -163,6 +163,26 @@ TEST(SafeReleaseTest, ReleasesOnceAndLeavesNull)
     EXPECT_EQ(other.references, 0);
 }
 
+TEST(SafeReleaseTest, AttachTakesOverTheHandedReference)
+{
+    FakeInterface first, second;
+    {
+        SafeRelease<FakeInterface> holder;
+        holder.Attach(&first);
+        EXPECT_EQ(first.references, 1);
+        first.AddRef(); // a second reference to the same interface, handed over again
+        holder.Attach(&first);
+        EXPECT_EQ(first.references, 1) << "the holder keeps one reference";
+        holder.Attach(&second);
+        EXPECT_EQ(first.references, 0);
+        holder.Attach(nullptr);
+        EXPECT_EQ(second.references, 0);
+        holder.Attach(nullptr);
+    }
+    EXPECT_EQ(first.releases, 2);
+    EXPECT_EQ(second.releases, 1);
+}
+
 TEST(SafeReleaseTest, VectorReleasesOnlyPresentEntriesAndFreesItsStorage)
 {
     FakeInterface first, second;
