@@ -105,14 +105,7 @@ public:
 
     // An item-family member cast to T; an object of another kind is destroyed and null is answered.
     template <class T>
-    T* ReadItem()
-    {
-        ZEL_IOF_Item* item = ReadMember(ItemReaderRegistry());
-        T* typed = dynamic_cast<T*>(item);
-        if (!typed)
-            delete item;
-        return typed;
-    }
+    T* ReadItem();
 
     KR_ABObj_Constructor* ReadLayer();
     KR_2D_Light* ReadLight();
@@ -172,4 +165,10 @@ T* CastMemberOrDestroy(Base* object)
     if (!typed)
         delete object;
     return typed;
+}
+
+template <class T>
+T* KR_IOF_Archive::ReadItem()
+{
+    return CastMemberOrDestroy<T>(ReadMember(ItemReaderRegistry()));
 }

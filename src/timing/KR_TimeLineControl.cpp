@@ -8,12 +8,7 @@ void KR_TimeLineControl::Save(KR_IOF_Archive& archive)
     archive.WriteBlockHeader(L"KR_TimeLineControl", 2);
     archive->WriteULong(static_cast<unsigned long>(mode.value));
     archive->WriteULong(static_cast<unsigned long>(timeScaling.value));
-    archive->WriteUInt(hidden.low.value);
-    archive->WriteUInt(hidden.high.value);
-    archive->WriteUInt(shown.low.value);
-    archive->WriteUInt(shown.high.value);
-    archive->WriteUInt(fadeIn.value);
-    archive->WriteUInt(fadeOut.value);
+    WriteRangesAndFades(archive, hidden, shown, fadeIn, fadeOut);
     WriteIntervalSet(archive, intervals);
     archive->WriteUInt(loopLength.value);
 }
@@ -25,12 +20,7 @@ bool KR_TimeLineControl::Load(KR_IOF_Archive& archive, int version)
     archive->ReadULong(scaling);
     mode.value = static_cast<int>(m);
     timeScaling.value = static_cast<int>(scaling);
-    archive->ReadUInt(hidden.low.value);
-    archive->ReadUInt(hidden.high.value);
-    archive->ReadUInt(shown.low.value);
-    archive->ReadUInt(shown.high.value);
-    ReadTimeSetting(archive, fadeIn);
-    ReadTimeSetting(archive, fadeOut);
+    ReadRangesAndFades(archive, hidden, shown, fadeIn, fadeOut);
     ReadIntervalSet(archive, intervals);
     if (version >= 2)
         ReadTimeSetting(archive, loopLength);

@@ -32,12 +32,7 @@ void ZEL_DependedTimeLine::Save(KR_IOF_Archive& archive)
     archive.WriteBlockHeader(L"ZEL_DependedTimeLine", 2);
     archive.WriteGuid(partnerGuid.value);
     archive->WriteULong(static_cast<unsigned long>(mode.value));
-    archive->WriteUInt(delay.low.value);
-    archive->WriteUInt(delay.high.value);
-    archive->WriteUInt(shown.low.value);
-    archive->WriteUInt(shown.high.value);
-    archive->WriteUInt(fadeIn.value);
-    archive->WriteUInt(fadeOut.value);
+    WriteRangesAndFades(archive, delay, shown, fadeIn, fadeOut);
     SaveBaseBlock(archive);
 }
 
@@ -49,12 +44,7 @@ bool ZEL_DependedTimeLine::Load(KR_IOF_Archive& archive, int version)
         unsigned long m = 0;
         archive->ReadULong(m);
         mode.value = static_cast<int>(m);
-        archive->ReadUInt(delay.low.value);
-        archive->ReadUInt(delay.high.value);
-        archive->ReadUInt(shown.low.value);
-        archive->ReadUInt(shown.high.value);
-        ReadTimeSetting(archive, fadeIn);
-        ReadTimeSetting(archive, fadeOut);
+        ReadRangesAndFades(archive, delay, shown, fadeIn, fadeOut);
     }
     else
     {

@@ -24,23 +24,13 @@ ZEL_RandomTimeLine::ZEL_RandomTimeLine()
 void ZEL_RandomTimeLine::Save(KR_IOF_Archive& archive)
 {
     archive.WriteBlockHeader(L"ZEL_RandomTimeLine", 1);
-    archive->WriteUInt(hidden.low.value);
-    archive->WriteUInt(hidden.high.value);
-    archive->WriteUInt(shown.low.value);
-    archive->WriteUInt(shown.high.value);
-    archive->WriteUInt(fadeIn.value);
-    archive->WriteUInt(fadeOut.value);
+    WriteRangesAndFades(archive, hidden, shown, fadeIn, fadeOut);
     SaveBaseBlock(archive);
 }
 
 bool ZEL_RandomTimeLine::Load(KR_IOF_Archive& archive, int version)
 {
-    archive->ReadUInt(hidden.low.value);
-    archive->ReadUInt(hidden.high.value);
-    archive->ReadUInt(shown.low.value);
-    archive->ReadUInt(shown.high.value);
-    ReadTimeSetting(archive, fadeIn);
-    ReadTimeSetting(archive, fadeOut);
+    ReadRangesAndFades(archive, hidden, shown, fadeIn, fadeOut);
     LoadBaseBlock(archive);
     return true;
 }

@@ -19,10 +19,8 @@ const wchar_t* const kTimelineNames[TimelineKindCount] = {
 template <class T>
 T* MakeTimeline(int kind)
 {
-    ZEL_Timing* made = ZEL_Timing::CreateByName(kTimelineNames[kind]);
-    if (T* typed = dynamic_cast<T*>(made))
+    if (T* typed = CastMemberOrDestroy<T>(ZEL_Timing::CreateByName(kTimelineNames[kind])))
         return typed;
-    delete made;
     return new T();
 }
 

@@ -13,6 +13,28 @@ void ReadTimeSetting(KR_IOF_Archive& archive, TimeParam& time)
     time.NotifyChanged(nullptr);
 }
 
+void WriteRangesAndFades(KR_IOF_Archive& archive, const UIntRangeParam& first, const UIntRangeParam& second,
+                         const TimeParam& fadeIn, const TimeParam& fadeOut)
+{
+    archive->WriteUInt(first.low.value);
+    archive->WriteUInt(first.high.value);
+    archive->WriteUInt(second.low.value);
+    archive->WriteUInt(second.high.value);
+    archive->WriteUInt(fadeIn.value);
+    archive->WriteUInt(fadeOut.value);
+}
+
+void ReadRangesAndFades(KR_IOF_Archive& archive, UIntRangeParam& first, UIntRangeParam& second, TimeParam& fadeIn,
+                        TimeParam& fadeOut)
+{
+    archive->ReadUInt(first.low.value);
+    archive->ReadUInt(first.high.value);
+    archive->ReadUInt(second.low.value);
+    archive->ReadUInt(second.high.value);
+    ReadTimeSetting(archive, fadeIn);
+    ReadTimeSetting(archive, fadeOut);
+}
+
 ZEL_Timing::ZEL_Timing() : speed(1, 1.0f) {}
 
 float ZEL_Timing::Update(float now)

@@ -3,6 +3,7 @@
 
 #include "archive/KR_IOF_Item.h"
 #include "params/MediaSpeedParam.h"
+#include "params/UIntRangeParam.h"
 #include "timing/TimeInterval.h"
 
 #include <string>
@@ -56,6 +57,13 @@ public:
 // A time setting of a record (hundredths of a second) read through the setter and announced once more, so that
 // its seconds are recomputed even when the value did not change.
 void ReadTimeSetting(KR_IOF_Archive& archive, TimeParam& time);
+
+// Two ranges (low, high each) and a fade-in and fade-out, as the random, dependent and legacy records store them:
+// the ranges are read directly, the fades through ReadTimeSetting.
+void WriteRangesAndFades(KR_IOF_Archive& archive, const UIntRangeParam& first, const UIntRangeParam& second,
+                         const TimeParam& fadeIn, const TimeParam& fadeOut);
+void ReadRangesAndFades(KR_IOF_Archive& archive, UIntRangeParam& first, UIntRangeParam& second, TimeParam& fadeIn,
+                        TimeParam& fadeOut);
 
 // Registers the readers of the timeline family (part of the start-up registrations).
 void RegisterTimingReaders();
