@@ -16,10 +16,16 @@ DWORD CurrentDocumentSlot = TLS_OUT_OF_INDEXES;
 //     }
 // A family adds its declaration here and its call below, in the order of the table.
 void RegisterTimingReaders();
+void RegisterVGeom2DReaders();
+void RegisterVGraphReaders();
+void RegisterVFigureReaders();
 
 void RegisterPersistentClasses()
 {
     RegisterTimingReaders();
+    RegisterVGeom2DReaders();
+    RegisterVGraphReaders();
+    RegisterVFigureReaders();
 }
 
 namespace {
