@@ -41,7 +41,7 @@ float ZEL_VGraph_Line::Value(float x) const
         if (!(x <= b.x))
             continue;
         const float run = b.x - a.x;
-        // Two points at one x: a step, taken at its lower end.
+        // The first two points at one x, with x at or before them: the first point's y (no division by zero).
         if (run == 0.0f)
             return a.y;
         return (x - a.x) / run * (b.y - a.y) + a.y;
