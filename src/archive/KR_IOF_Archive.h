@@ -16,6 +16,9 @@ class DX_SmartPnt;
 class DX_BSplinePnt;
 class ZEL_CornerBSplinePnt;
 struct ResourceKey;
+class KR_FileLink3;
+class KR_ImageFileLink;
+class KR_NamedFileLinkData;
 class MediaQuad;
 class MediaRectangle;
 class SmartColorHSB;
@@ -130,6 +133,18 @@ public:
     // ResourceKey (archive/ResourceKey.cpp): archive string name, then the 8-byte stamp.
     void ReadFileKey(ResourceKey& key);
     void WriteFileKey(const ResourceKey& key);
+
+    // File links (archive/KR_FileLink3.cpp, KR_ImageFileLink.cpp, KR_NamedFileLink.cpp): the key form, read into
+    // the link directly without notification. A list of image links is an int count and that many links; writing
+    // one marks each picture as used in the current document, so that a saved project carries its bytes.
+    void ReadFileLink(KR_FileLink3& link);
+    void WriteFileLink(const KR_FileLink3& link);
+    void ReadImageFileLink(KR_ImageFileLink& link);
+    void ReadImageFileLinks(std::vector<KR_ImageFileLink>& links);
+    void WriteImageLinks(const std::vector<KR_ImageFileLink>& links);
+    // Reads every version; the data's version field is not changed. Writes version 3 with every field.
+    void ReadNamedFileLinkData(KR_NamedFileLinkData& data);
+    void WriteNamedFileLinkData(const KR_NamedFileLinkData& data);
 
     // Parameter records (params/ParamArchive.cpp). Reads store values directly unless noted.
     void WriteMediaQuad(const MediaQuad& quad);

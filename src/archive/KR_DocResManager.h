@@ -1,0 +1,115 @@
+#pragma once
+// The document resource store of one loaded project: the stored bytes of its pictures, compiled effects and
+// meshes, the Direct3D objects made from them on demand through file links, the objects to rebuild after device
+// loss, render-target sets per GUID and the design frame. The store of the unit being drawn is the current
+// document, published in the current-document slot together with its resource cache.
+#include "archive/DesignFrame.h"
+#include "archive/DocumentBlock.h"
+#include "archive/GuidPicture.h"
+#include "archive/KR_IOF_Item.h"
+#include "archive/KR_ImageFileLink.h"
+#include "archive/MeshBuffers.h"
+#include "archive/ZEL_DocResManager.h"
+#include "render/PictureTextures.h"
+
+#include <d3dx9.h>
+
+#include <map>
+#include <memory>
+#include <vector>
+
+class PingPongTarget;
+class ResourceCache;
+
+class KR_DocResManager : public KR_IOF_Item, public ZEL_DocResManagerTmp {
+public:
+    static constexpr int kTargetSetSize = 512;
+
+    // Its new resource cache becomes the process-wide current cache.
+    KR_DocResManager();
+    // Releases the default-pool objects, then everything it holds; a store that is current stops being current.
+    ~KR_DocResManager() override;
+
+    // The document block: tag "KR_DocResManager" and version 4, then SaveResources.
+    void Save(KR_IOF_Archive& archive) override;
+    // Writes the block's fields from the staging maps (what the saved objects marked as used) and empties them.
+    bool SaveResources(KR_IOF_Archive& archive);
+    // Reads a block whose tag and version were read, filing its records in the store's collections.
+    bool Load(KR_IOF_Archive& archive, int version);
+    // A new store from a block read here (tag and version first); null, with nothing read after the head, when the
+    // tag is another class's.
+    static KR_DocResManager* ReadBlock(KR_IOF_Archive& archive);
+
+    // Frames of a picture link: a file's bytes (an image pack, or one frame; nothing for a ".gif" link or a file of
+    // five bytes or fewer) or, for a ".dll" link, the module's "QRN" resource of the stamp's low 16 bits (the
+    // program's own resources when the module cannot be loaded). Always true.
+    bool LoadLinkBytes(const KR_FileLink3& link, ImageFrameList& frames) override;
+
+    // The textures of one picture: those made when the project was loaded, or, for a module link or a link with an
+    // empty name, the module resource as one texture made through the cache. Other links get an empty record.
+    PictureTextures& GetImageTexture(const ResourceKey& link);
+    std::vector<PictureTextures> GetImageTextures(const std::vector<KR_ImageFileLink>& links);
+    // The frames of a module's resource pack, one texture per record, with the pack's delays.
+    PictureTextures& GetResourcePackTextures(const ResourceKey& link);
+    std::vector<PictureTextures> GetResourcePacks(const std::vector<KR_ImageFileLink>& links);
+    // storedResources[key], created empty when absent.
+    std::vector<StoredResource>& GetStoredResources(const ResourceKey& key);
+    // The first stored record of a link; for a ".dll" link without one, a record loaded from the module; else null.
+    StoredResource* GetStoredResource(const KR_FileLink3& link);
+    // Mesh buffers made once from the link's first stored record (loaded from its module when none is stored);
+    // empty buffers, tried again on the next call, when the bytes hold no mesh.
+    const MeshBuffers& GetMesh(const ResourceKey& link, UINT vertexSize);
+    // The compiled effect of a link, made once per key, with a new reference for the caller; the module's RT_RCDATA
+    // resource when the module can be loaded, else the effect stored in the project. Null when it cannot be made
+    // (tried again on the next call).
+    ID3DXEffect* GetEffect(const ResourceKey& link);
+    // The texture of a GUID picture (no new reference; null when it cannot be made, tried again next time).
+    IDirect3DTexture9* GetGuidTexture(const GuidResourceKey& key);
+    // A 512 x 512 target set holding a copy of the GUID picture, made once per GUID; the store owns it.
+    PingPongTarget* GetTargetSurface(const GuidResourceKey& key);
+
+    // Files a record as a picture of one texture; answers a link to it.
+    KR_ImageFileLink ImportImage(const StoredResource& record);
+    // Files records as one animated picture keyed by the first; an empty list answers an empty link.
+    KR_ImageFileLink ImportImageList(const std::vector<StoredResource>& records, const std::vector<float>& delays);
+    // Points the link at a file and takes its picture record; a delay above 0 becomes the only delay of a record
+    // that has none or one.
+    void SetImageFile(KR_ImageFileLink& link, const std::wstring& path, float delay);
+
+    // Before a device reset: every registered device-loss object drops its default-pool objects, the effects are
+    // told that the device is lost, and the target sets release their textures. Calling it again does nothing more.
+    void ReleaseDeviceResources();
+    // After a reset and at every slide start: the device-loss objects make their objects again, effects told lost
+    // are reset, and the target sets are made again from their GUID pictures at their own sizes.
+    void ResetDeviceResources();
+
+    // Stage a link's stored bytes for the next save.
+    bool MarkImageUsed(const ResourceKey& link);
+    bool MarkEffectUsed(const ResourceKey& link);
+
+    ResourceCache& Cache() const { return *resourceCache; }
+
+    std::unique_ptr<ResourceCache> resourceCache;
+    StoredResourceMap savedEffects;
+    StoredResourceMap savedImages;
+    FrameDelayMap savedDelays;
+    GuidPictureSet savedGuidPictures;
+    PictureRecordMap pictureRecords;
+    std::map<ResourceKey, MeshBuffers> meshes;
+    std::map<GuidResourceKey, std::unique_ptr<PingPongTarget>> targetSets;
+    std::map<ResourceKey, SafeRelease<ID3DXEffect>> effects;
+    StoredResourceMap storedResources;
+    GuidTextureMap guidTextures;
+    DesignFrame designFrame;
+
+private:
+    DocumentBlockMaps StagingMaps();
+    // Effects told that the device is lost and not yet reset.
+    bool effectsLost_ = false;
+};
+
+// The current document (null when none is published).
+KR_DocResManager* CurrentDocument();
+// Publishes the document in the current-document slot and makes its resource cache the process-wide current one,
+// so that every request reaches the objects of the unit being drawn. Null clears both.
+void SetCurrentDocument(KR_DocResManager* document);

@@ -1,0 +1,137 @@
+#include "archive/KR_ImageFileLink.h"
+
+#include "archive/ArchiveText.h"
+#include "archive/KR_DocResManager.h"
+#include "archive/KR_IOF_Archive.h"
+
+#include <objbase.h>
+
+#include <utility>
+
+namespace {
+
+constexpr int ModuleImageId = 62;
+
+} // namespace
+
+void KR_ImageFileLink::UndoImage::OnChanged(MediaControl*)
+{
+    // No undo manager exists to report a change to: only the snapshot follows the link.
+    if (link && !(snapshot == link->key))
+        snapshot = link->key;
+}
+
+void KR_ImageFileLink::UndoImage::PushState()
+{
+    if (!history.empty())
+        history.erase(history.begin(), position);
+    history.push_front(snapshot);
+    if (history.size() > kMaxHistory)
+        history.pop_back();
+    position = history.begin();
+}
+
+void KR_ImageFileLink::UndoImage::Undo()
+{
+    if (!history.empty() && position != history.end()) {
+        std::swap(snapshot, *position);
+        ++position;
+    }
+    RestoreSnapshot();
+}
+
+void KR_ImageFileLink::UndoImage::Redo()
+{
+    if (!history.empty() && position != history.begin()) {
+        --position;
+        std::swap(snapshot, *position);
+    }
+    RestoreSnapshot();
+}
+
+void KR_ImageFileLink::UndoImage::RestoreSnapshot()
+{
+    if (!link)
+        return;
+    link->key = snapshot;
+    link->NotifyChanged(this);
+}
+
+KR_ImageFileLink::KR_ImageFileLink(int, const std::wstring& moduleName)
+    : KR_FileLink3(ModuleImageId, moduleName), undo(this)
+{
+    BindUndo();
+}
+
+KR_ImageFileLink& KR_ImageFileLink::operator=(const KR_ImageFileLink& other)
+{
+    key = other.key;
+    undo.OnChanged(nullptr);
+    return *this;
+}
+
+KR_ImageFileLink::~KR_ImageFileLink()
+{
+    RemoveControl(&undo);
+}
+
+void KR_ImageFileLink::BindUndo()
+{
+    AddControl(&undo);
+    undo.OnChanged(nullptr);
+}
+
+void KR_ImageFileLink::CreateWithNewGuid()
+{
+    GUID guid = {};
+    CoCreateGuid(&guid);
+    key = ResourceKey(GuidToText(guid), 0);
+}
+
+void KR_ImageFileLink::SetFile(const std::wstring& path, MediaControl* source)
+{
+    if (path.empty())
+        return;
+    undo.OnChanged(nullptr);
+    KR_ImageFileLink file;
+    if (KR_DocResManager* document = CurrentDocument())
+        document->SetImageFile(file, path, 0.0f);
+    else
+        file.key = KR_FileLink3(path).key;
+    key = file.key;
+    NotifyChanged(source);
+}
+
+void KR_ImageFileLink::Step(int direction, MediaControl* source)
+{
+    if (direction >= 0)
+        SetFile(std::wstring(), source);
+}
+
+void KR_IOF_Archive::ReadImageFileLink(KR_ImageFileLink& link)
+{
+    ReadFileKey(link.key);
+}
+
+void KR_IOF_Archive::ReadImageFileLinks(std::vector<KR_ImageFileLink>& links)
+{
+    links.clear();
+    // An empty name (the four bytes of an empty archive string) and the 8-byte stamp.
+    const int count = ReadCount(4 + 8);
+    links.reserve(static_cast<std::size_t>(count));
+    for (int i = 0; i < count && !Failed(); ++i) {
+        links.emplace_back();
+        ReadImageFileLink(links.back());
+    }
+}
+
+void KR_IOF_Archive::WriteImageLinks(const std::vector<KR_ImageFileLink>& links)
+{
+    m_stream->WriteInt(static_cast<int>(links.size()));
+    KR_DocResManager* document = CurrentDocument();
+    for (const KR_ImageFileLink& link : links) {
+        if (document)
+            document->MarkImageUsed(link);
+        WriteFileKey(link.key);
+    }
+}

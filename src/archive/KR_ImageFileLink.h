@@ -1,0 +1,61 @@
+#pragma once
+// A link to a picture, with its own undo control over the name and stamp.
+#include "archive/KR_FileLink3.h"
+#include "params/MediaParamT.h"
+
+#include <list>
+
+class KR_ImageFileLink : public KR_FileLink3 {
+public:
+    // The undo member: a snapshot of the link's key and a history of at most 20 earlier keys, newest first.
+    class UndoImage : public UndoCtrl {
+    public:
+        static constexpr std::size_t kMaxHistory = 20;
+
+        explicit UndoImage(KR_ImageFileLink* owner) : link(owner), position(history.end()) {}
+        UndoImage(const UndoImage&) = delete;
+        UndoImage& operator=(const UndoImage&) = delete;
+
+        void OnParamDestroyed() override { link = nullptr; }
+        bool SkipsUndo() const override { return false; }
+        // Takes the link's key as the snapshot when it differs (there is no undo manager to report to).
+        void OnChanged(MediaControl* source) override;
+        void Undo() override;
+        void Redo() override;
+        void PushState() override;
+
+        KR_ImageFileLink* link;
+        ResourceKey snapshot;
+        std::list<ResourceKey> history;
+        std::list<ResourceKey>::iterator position;
+
+    private:
+        // Writes the snapshot into the link and notifies, without comparing first.
+        void RestoreSnapshot();
+    };
+
+    KR_ImageFileLink() : undo(this) { BindUndo(); }
+    explicit KR_ImageFileLink(const std::wstring& path) : KR_FileLink3(path), undo(this) { BindUndo(); }
+    // Always resource 62 of the module given, whatever the identifier.
+    KR_ImageFileLink(int resourceId, const std::wstring& moduleName);
+    explicit KR_ImageFileLink(const ResourceKey& resourceKey) : KR_FileLink3(resourceKey), undo(this) { BindUndo(); }
+    // Name and stamp; the copy has its own undo control with an empty history.
+    KR_ImageFileLink(const KR_ImageFileLink& other) : KR_FileLink3(other), undo(this) { BindUndo(); }
+    // Name and stamp stored directly; the controls stay this link's own.
+    KR_ImageFileLink& operator=(const KR_ImageFileLink& other);
+    ~KR_ImageFileLink() override;
+
+    // Becomes a link to the text of a fresh GUID as a path, stamp 0. Raises ComResultError(E_OUTOFMEMORY) when the
+    // text cannot be allocated.
+    void CreateWithNewGuid();
+    // Nothing for an empty path. Otherwise the current document takes the file (KR_DocResManager::SetImageFile),
+    // this link takes the key made for it and the controls other than source are told.
+    void SetFile(const std::wstring& path, MediaControl* source);
+    // A direction of 0 or more sets an empty path, which does nothing.
+    void Step(int direction, MediaControl* source) override;
+
+    UndoImage undo;
+
+private:
+    void BindUndo();
+};

@@ -1,0 +1,71 @@
+#include "archive/ZEL_DocResManager.h"
+
+#include "archive/KR_FileLink3.h"
+#include "archive/Startup.h"
+#include "render/RenderGlobals.h"
+#include "render/ZEL_LosableObj.h"
+
+#include <d3dx9.h>
+
+ZEL_DocResManager* CurrentDocumentStore()
+{
+    if (CurrentDocumentSlot == TLS_OUT_OF_INDEXES)
+        return nullptr;
+    return static_cast<ZEL_DocResManager*>(TlsGetValue(CurrentDocumentSlot));
+}
+
+ZEL_DocResManager::~ZEL_DocResManager()
+{
+    for (auto& [key, object] : losableObjects) {
+        if (object && object->RegisteredStore() == this)
+            object->ForgetStore();
+    }
+}
+
+void ZEL_DocResManager::SetLosableObject(const ResourceKey& key, ZEL_LosableObj* object)
+{
+    if (object)
+        losableObjects.emplace(key, object);
+    else
+        losableObjects.erase(key);
+}
+
+bool ZEL_DocResManagerTmp::LoadLinkBytes(const KR_FileLink3&, ImageFrameList&)
+{
+    return false;
+}
+
+TextureFrames& ZEL_DocResManagerTmp::GetImageFrames(const KR_FileLink3& link, DWORD filter)
+{
+    TextureFrames& record = frameRecords[link];
+    if (!record.textures.empty())
+        return record;
+    ImageFrameList& frames = frameLists[link];
+    if (frames.empty())
+        LoadLinkBytes(link, frames);
+
+    const D3DFORMAT format = link.GetExtension() == L".gif" ? D3DFMT_DXT1 : D3DFMT_UNKNOWN;
+    record.ReleaseTextures();
+    record.textures.resize(frames.size(), nullptr);
+    record.delays.resize(frames.size());
+    for (std::size_t i = 0; i < frames.size(); ++i) {
+        const ImageFrameBuffer& frame = frames[i];
+        record.delays[i] = frame.delay;
+        D3DXIMAGE_INFO image = {};
+        IDirect3DTexture9* texture = nullptr;
+        if (CurrentDevice && frame.Data() && frame.size > 0 &&
+            SUCCEEDED(D3DXCreateTextureFromFileInMemoryEx(CurrentDevice, frame.Data(), static_cast<UINT>(frame.size),
+                                                          D3DX_DEFAULT, D3DX_DEFAULT, 1, 0, format, D3DPOOL_MANAGED,
+                                                          filter, D3DX_FILTER_NONE, 0, &image, nullptr, &texture))) {
+            record.imageWidth = image.Width;
+            record.imageHeight = image.Height;
+            record.textures[i] = texture;
+        }
+    }
+    record.UpdateScales();
+    if (filter != D3DX_FILTER_NONE) {
+        record.uScale = 1.0f;
+        record.vScale = 1.0f;
+    }
+    return record;
+}

@@ -1,0 +1,50 @@
+#pragma once
+// The part of a document store that the current-document slot points at: the device-loss registry and the frame
+// lists of picture links with the frame textures made from them; and the layer that loads a link's frames.
+#include "archive/DocumentBlock.h"
+#include "archive/ResourceKey.h"
+#include "render/TextureFrames.h"
+
+#include <d3d9.h>
+
+#include <map>
+
+class KR_FileLink3;
+class ZEL_LosableObj;
+
+class ZEL_DocResManager {
+public:
+    ZEL_DocResManager() = default;
+    ZEL_DocResManager(const ZEL_DocResManager&) = delete;
+    ZEL_DocResManager& operator=(const ZEL_DocResManager&) = delete;
+
+    // With an object: registers it under the key (a key already present keeps its entry). With null: removes
+    // every entry under the key.
+    void SetLosableObject(const ResourceKey& key, ZEL_LosableObj* object);
+
+    std::map<ResourceKey, ZEL_LosableObj*> losableObjects; // not owned
+    FrameListMap frameLists;
+    FrameListMap loadedFrameLists; // staging of the document block's frame lists
+    std::map<ResourceKey, TextureFrames> frameRecords;
+
+protected:
+    // Tells every registered object that its store is gone.
+    ~ZEL_DocResManager();
+};
+
+class ZEL_DocResManagerTmp : public ZEL_DocResManager {
+public:
+    // Fills the frame list of a link; here nothing is loaded and the answer is false.
+    virtual bool LoadLinkBytes(const KR_FileLink3& link, ImageFrameList& frames);
+    // The frame textures of a picture link, made once from its frame list (loaded with LoadLinkBytes when empty):
+    // one managed texture of one level per frame (DXT1 for a ".gif" link, the image's own format otherwise) with the
+    // caller's image filter; null where creation failed. With a filter other than D3DX_FILTER_NONE both scales
+    // are 1.
+    TextureFrames& GetImageFrames(const KR_FileLink3& link, DWORD filter);
+
+protected:
+    ~ZEL_DocResManagerTmp() = default;
+};
+
+// The store published in the current-document slot (null when none is, or before start-up).
+ZEL_DocResManager* CurrentDocumentStore();
