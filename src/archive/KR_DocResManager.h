@@ -77,7 +77,8 @@ public:
     void SetImageFile(KR_ImageFileLink& link, const std::wstring& path, float delay);
 
     // Before a device reset: every registered device-loss object drops its default-pool objects, the effects are
-    // told that the device is lost, and the target sets release their textures. Calling it again does nothing more.
+    // told that the device is lost, and the target sets release their textures. Safe to call again: what is gone
+    // stays gone, and effects are told once until the next reset.
     void ReleaseDeviceResources();
     // After a reset and at every slide start: the device-loss objects make their objects again, effects told lost
     // are reset, and the target sets are made again from their GUID pictures at their own sizes.

@@ -194,8 +194,16 @@ TEST_F(DeviceLossTest, ReleaseAndRestoreTwiceStillReset)
     ASSERT_TRUE(Pass());
     ExpectFrame();
 
-    // The document that dies releases what it made before the device goes.
     injectLoss = true;
     ASSERT_TRUE(Pass());
     ExpectFrame();
+
+    // A document that dies lets go of its default-pool objects too, also those of objects that outlive it.
+    SetCurrentDocument(nullptr);
+    document.reset();
+    targets = nullptr;
+    EXPECT_EQ(losable->target, nullptr);
+    EXPECT_EQ(losable->RegisteredStore(), nullptr);
+    pp = device_.PresentParameters();
+    EXPECT_EQ(device()->Reset(&pp), D3D_OK);
 }
