@@ -1,0 +1,118 @@
+#include "render/TexturedScreenQuad.h"
+
+#include "archive/ResourceCache.h"
+#include "render/ColorQuad.h"
+
+namespace {
+
+void WriteWhite(DX_V::PRCT* v)
+{
+    for (int i = 0; i < 4; ++i)
+        v[i].color = 0xFFFFFFFF;
+}
+
+} // namespace
+
+TexturedScreenQuad::~TexturedScreenQuad()
+{
+    ReleaseTexture();
+}
+
+void TexturedScreenQuad::ReleaseTexture()
+{
+    if (texture) {
+        texture->Release();
+        texture = nullptr;
+    }
+}
+
+void TexturedScreenQuad::CreateVertexBuffer()
+{
+    RecreateVertexBuffer(4, D3DUSAGE_WRITEONLY, D3DPOOL_MANAGED);
+    primitiveType = D3DPT_TRIANGLESTRIP;
+    primitiveCount = 2;
+}
+
+void TexturedScreenQuad::SetGeometry(const QuadRect& quad)
+{
+    if (!lockedVertices)
+        return;
+    for (int i = 0; i < 4; ++i) {
+        const DX_V::PT& c = quad.corners[i];
+        DX_V::PRCT& v = lockedVertices[i];
+        v.x = c.x;
+        v.y = c.y;
+        v.z = 0;
+        v.rhw = c.z;
+        v.u = c.u;
+        v.v = c.v;
+    }
+}
+
+void TexturedScreenQuad::FillWhite(const QuadRect& quad)
+{
+    CreateVertexBuffer();
+    DX_V::PRCT* v = LockVertices();
+    if (!v)
+        return;
+    SetGeometry(quad);
+    WriteWhite(v);
+    UnlockVertices();
+}
+
+void TexturedScreenQuad::SetTexture(IDirect3DTexture9* newTexture, const QuadRect& quad)
+{
+    if (newTexture != texture) {
+        if (newTexture)
+            newTexture->AddRef();
+        ReleaseTexture();
+        texture = newTexture;
+    }
+    FillWhite(quad);
+}
+
+void TexturedScreenQuad::SetDefaultTexture(const QuadRect& quad)
+{
+    LoadTextureResource(0, texture, false);
+    FillWhite(quad);
+}
+
+void TexturedScreenQuad::SetAlpha(float alpha)
+{
+    if (!vertexBuffer)
+        return;
+    DX_V::PRCT* v = LockVertices();
+    if (!v)
+        return;
+    ApplyCornerAlpha(v, alpha, alpha, alpha, alpha);
+    UnlockVertices();
+}
+
+void TexturedScreenQuad::BuildSplash()
+{
+    LoadTextureResource(SplashImageId, texture, false);
+    CreateVertexBuffer();
+    DX_V::PRCT* v = LockVertices();
+    if (!v)
+        return;
+    const int a = BackBufferHeight * 2 / 3;
+    const float side = static_cast<float>(a);
+    const float top = static_cast<float>((BackBufferHeight - a) / 2);
+    const float left = static_cast<float>((BackBufferWidth - a) / 2);
+    const DX_V::PRCT corners[4] = {{left, top + side, 0, 1, 0xFFFFFFFF, 0, 1},
+                                   {left, top, 0, 1, 0xFFFFFFFF, 0, 0},
+                                   {left + side, top + side, 0, 1, 0xFFFFFFFF, 1, 1},
+                                   {left + side, top, 0, 1, 0xFFFFFFFF, 1, 0}};
+    for (int i = 0; i < 4; ++i)
+        v[i] = corners[i];
+    UnlockVertices();
+}
+
+void TexturedScreenQuad::Bind() const
+{
+    if (!CurrentDevice)
+        return;
+    CurrentDevice->SetTexture(0, texture);
+    CurrentDevice->SetFVF(DX_V::PRCT::FVF);
+    CurrentDevice->SetStreamSource(0, vertexBuffer, 0, sizeof(DX_V::PRCT));
+}
