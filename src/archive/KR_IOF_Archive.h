@@ -15,6 +15,8 @@
 class DX_SmartPnt;
 class DX_BSplinePnt;
 class ZEL_CornerBSplinePnt;
+class DX_CamPathPnt;
+class KRW_Camera;
 struct ResourceKey;
 class KR_FileLink3;
 class KR_ImageFileLink;
@@ -118,6 +120,8 @@ public:
     ZEL_VGraph* ReadVGraph();
     ZEL_VFigure* ReadFigure();
     KR_SlideContainer* ReadSlide();
+    // The slide camera's record (scene/KRW_Camera.cpp): any tag, its version, a new camera loaded from it.
+    KRW_Camera* ReadCamera();
 
     // Composite records that several classes share (file links, quads, rectangles, font and colour groups, point
     // lists, ...): their owners declare the Read and Write operations below and define them beside the record.
@@ -129,6 +133,7 @@ public:
     void WritePointVector(const std::vector<KR_SafePtr<DX_SmartPnt>>& points);
     void ReadSplinePoints(std::vector<KR_SafePtr<DX_BSplinePnt>>& points);
     void ReadCornerPoints(std::vector<KR_SafePtr<ZEL_CornerBSplinePnt>>& points);
+    void ReadCamPathPoints(std::vector<KR_SafePtr<DX_CamPathPnt>>& points);
 
     // ResourceKey (archive/ResourceKey.cpp): archive string name, then the 8-byte stamp.
     void ReadFileKey(ResourceKey& key);

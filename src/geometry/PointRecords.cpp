@@ -41,3 +41,9 @@ void KR_IOF_Archive::ReadCornerPoints(std::vector<KR_SafePtr<ZEL_CornerBSplinePn
     ReadSafePtrSequence(
         points, [](KR_IOF_Archive& a, ZEL_CornerBSplinePnt& point) { point.Load(a); }, kSplinePntRecordBytes);
 }
+
+void KR_IOF_Archive::ReadCamPathPoints(std::vector<KR_SafePtr<DX_CamPathPnt>>& points)
+{
+    ReadSafePtrSequence(
+        points, [](KR_IOF_Archive& a, DX_CamPathPnt& point) { point.Load(a); }, kCamPathPntRecordBytes);
+}
