@@ -88,8 +88,6 @@ public:
     bool MarkImageUsed(const ResourceKey& link);
     bool MarkEffectUsed(const ResourceKey& link);
 
-    ResourceCache& Cache() const { return *resourceCache; }
-
     std::unique_ptr<ResourceCache> resourceCache;
     StoredResourceMap savedEffects;
     StoredResourceMap savedImages;
