@@ -3,16 +3,6 @@
 #include "archive/ResourceCache.h"
 #include "render/ColorQuad.h"
 
-namespace {
-
-void WriteWhite(DX_V::PRCT* v)
-{
-    for (int i = 0; i < 4; ++i)
-        v[i].color = 0xFFFFFFFF;
-}
-
-} // namespace
-
 TexturedScreenQuad::~TexturedScreenQuad()
 {
     ReleaseTexture();
@@ -56,7 +46,8 @@ void TexturedScreenQuad::FillWhite(const QuadRect& quad)
     if (!v)
         return;
     SetGeometry(quad);
-    WriteWhite(v);
+    for (int i = 0; i < 4; ++i)
+        v[i].color = 0xFFFFFFFF;
     UnlockVertices();
 }
 

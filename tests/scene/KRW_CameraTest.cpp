@@ -120,6 +120,21 @@ TEST_F(CameraTest, DefaultsStandStillAndTheClockRunsWhileStopped)
     }
 }
 
+// Before a render unit is published there is no context: the camera still keeps its clock and its picture size.
+TEST_F(CameraTest, WithoutARenderContextNothingIsHandedOver)
+{
+    SetCurrentRenderContext(nullptr);
+    KRW_Camera camera;
+    camera.mode.value = KRW_Camera::RandomPan;
+    Start(camera, 640, 480);
+    for (int frame = 0; frame < 120; ++frame)
+        camera.Update(frame / 60.0f);
+    EXPECT_EQ(camera.pictureWidth, 640u);
+    EXPECT_NEAR(camera.speed.total, 119 / 60.0f, 1e-3f);
+    EXPECT_FALSE(context.cameraActive);
+    EXPECT_EQ(context.visibleWidth, 0.0f);
+}
+
 // Clock steps: a step above 0.2 s counts as 0.2 s, times the speed; time running backwards steps nothing.
 TEST_F(CameraTest, ClockClampsLongFramesAndScalesBySpeed)
 {
