@@ -270,7 +270,7 @@ void CD3DScreensaver::Shutdown()
     if (m_passwordLibrary) {
         FreeLibrary(m_passwordLibrary);
         m_passwordLibrary = nullptr;
-        m_verifyPassword = nullptr;
     }
+    m_verifyPassword = nullptr;
     PostQuitMessage(0);
 }

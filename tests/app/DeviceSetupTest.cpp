@@ -12,67 +12,6 @@ using namespace apptest;
 
 namespace {
 
-const GUID kAdapterGuid = {0x12345678, 0x1234, 0x5678, {1, 2, 3, 4, 5, 6, 7, 8}};
-
-HMONITOR FakeMonitor(int n)
-{
-    return reinterpret_cast<HMONITOR>(static_cast<UINT_PTR>(0x2000 + n));
-}
-
-FakeDirect3D::Adapter FakeAdapter(int n, std::vector<D3DDISPLAYMODE> modes, D3DDISPLAYMODE desktop)
-{
-    FakeDirect3D::Adapter a = {};
-    a.identifier.DeviceIdentifier = kAdapterGuid;
-    a.identifier.DeviceIdentifier.Data1 += static_cast<unsigned long>(n);
-    a.desktop = desktop;
-    a.monitor = FakeMonitor(n);
-    a.modes = std::move(modes);
-    return a;
-}
-
-// A saver in full-screen mode over the fake adapters, one monitor per adapter with a hidden window each.
-struct FakeRig {
-    FakeDirect3D d3d;
-    FakeSystem system;
-    TestSaver saver{&system};
-    std::vector<HWND> windows;
-
-    explicit FakeRig(int monitors, SaverMode mode = ModeFull)
-    {
-        saver.m_mode = mode;
-        saver.m_instance = GetModuleHandleW(nullptr);
-        WNDCLASSW wc = {};
-        wc.lpfnWndProc = DefWindowProcW;
-        wc.hInstance = saver.m_instance;
-        wc.lpszClassName = L"FakeRigWindow";
-        RegisterClassW(&wc);
-        saver.m_monitorCount = monitors;
-        for (int i = 0; i < monitors; ++i) {
-            MonitorInfo& m = saver.m_monitors[i];
-            m = {};
-            m.monitor = FakeMonitor(i);
-            m.rect = {640 * i, 0, 640 * (i + 1), 480};
-            m.adapterIndex = -1;
-            m.window = CreateWindowExW(0, wc.lpszClassName, L"", WS_POPUP, 0, 0, 64, 64, nullptr, nullptr,
-                                       wc.hInstance, nullptr);
-            windows.push_back(m.window);
-        }
-        saver.m_saverWindow = windows.empty() ? nullptr : windows[0];
-        saver.m_d3d = &d3d;
-        d3d.AddRef();
-    }
-    ~FakeRig()
-    {
-        saver.CleanupUnits();
-        for (int i = 0; i < MaxMonitors; ++i)
-            saver.m_monitors[i].window = nullptr;
-        saver.m_saverWindow = nullptr;
-        for (HWND w : windows)
-            DestroyWindow(w);
-    }
-    const AdapterInfo& Adapter(int i) const { return *saver.m_adapters[i]; }
-};
-
 DeviceInfo ModeTable(D3DDEVTYPE type, std::vector<ModeInfo> modes)
 {
     DeviceInfo d = {};

@@ -3,6 +3,7 @@
 #include "app/Settings.h"
 
 #include <cwchar>
+#include <stdexcept>
 #include <thread>
 
 namespace apptest {
@@ -322,7 +323,20 @@ HRESULT TestSaver::Draw()
 {
     if (recordCalls)
         calls.push_back("draw");
-    return CZererScreensaver::Draw();
+    if (!drawColour)
+        return CZererScreensaver::Draw();
+    if (m_device && SUCCEEDED(m_device->BeginScene())) {
+        m_device->Clear(0, nullptr, D3DCLEAR_TARGET, colour, 1.0f, 0);
+        m_device->EndScene();
+    }
+    return S_OK;
+}
+
+LRESULT TestSaver::HandleMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (throwOn && message == throwOn)
+        throw std::runtime_error("test");
+    return CZererScreensaver::HandleMessage(window, message, wParam, lParam);
 }
 
 HRESULT TestSaver::ReleaseDeviceResources()
@@ -337,6 +351,61 @@ HRESULT TestSaver::DestroyDeviceResources()
     if (recordCalls)
         calls.push_back("destroy");
     return CZererScreensaver::DestroyDeviceResources();
+}
+
+// ---- FakeRig
+
+const GUID kAdapterGuid = {0x12345678, 0x1234, 0x5678, {1, 2, 3, 4, 5, 6, 7, 8}};
+
+HMONITOR FakeMonitor(int n)
+{
+    return reinterpret_cast<HMONITOR>(static_cast<UINT_PTR>(0x2000 + n));
+}
+
+FakeDirect3D::Adapter FakeAdapter(int n, std::vector<D3DDISPLAYMODE> modes, D3DDISPLAYMODE desktop)
+{
+    FakeDirect3D::Adapter a = {};
+    a.identifier.DeviceIdentifier = kAdapterGuid;
+    a.identifier.DeviceIdentifier.Data1 += static_cast<unsigned long>(n);
+    a.desktop = desktop;
+    a.monitor = FakeMonitor(n);
+    a.modes = std::move(modes);
+    return a;
+}
+
+FakeRig::FakeRig(int monitors, SaverMode mode)
+{
+    saver.m_mode = mode;
+    saver.m_instance = GetModuleHandleW(nullptr);
+    WNDCLASSW wc = {};
+    wc.lpfnWndProc = DefWindowProcW;
+    wc.hInstance = saver.m_instance;
+    wc.lpszClassName = L"FakeRigWindow";
+    RegisterClassW(&wc);
+    saver.m_monitorCount = monitors;
+    for (int i = 0; i < monitors; ++i) {
+        MonitorInfo& m = saver.m_monitors[i];
+        m = {};
+        m.monitor = FakeMonitor(i);
+        m.rect = {640 * i, 0, 640 * (i + 1), 480};
+        m.adapterIndex = -1;
+        m.window = CreateWindowExW(0, wc.lpszClassName, L"", WS_POPUP, 0, 0, 64, 64, nullptr, nullptr,
+                                   wc.hInstance, nullptr);
+        windows.push_back(m.window);
+    }
+    saver.m_saverWindow = windows.empty() ? nullptr : windows[0];
+    saver.m_d3d = &d3d;
+    d3d.AddRef();
+}
+
+FakeRig::~FakeRig()
+{
+    saver.CleanupUnits();
+    for (int i = 0; i < MaxMonitors; ++i)
+        saver.m_monitors[i].window = nullptr;
+    saver.m_saverWindow = nullptr;
+    for (HWND w : windows)
+        DestroyWindow(w);
 }
 
 // ---- helpers

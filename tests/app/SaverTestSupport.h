@@ -162,6 +162,13 @@ public:
     std::function<HRESULT(const D3DCAPS9*, DWORD, D3DFORMAT)> accept;
     HRESULT AcceptDevice(const D3DCAPS9* caps, DWORD behaviour, D3DFORMAT format) override;
 
+    // Draw clears to this colour instead of the application's frame when set.
+    bool drawColour = false;
+    D3DCOLOR colour = 0;
+    // HandleMessage throws for this message (0: never).
+    UINT throwOn = 0;
+    LRESULT HandleMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) override;
+
     HRESULT CreateDeviceResources() override;
     HRESULT ResetDeviceResources() override;
     HRESULT Draw() override;
@@ -186,5 +193,22 @@ std::vector<std::wstring> ChildTexts(HWND window);
 
 // Colour of a screen pixel (0x00RRGGBB).
 uint32_t ScreenPixel(int x, int y);
+
+// Fake adapters and a full-screen (or other mode) saver over them: one monitor per adapter, each with a hidden
+// window; the saver holds `d3d` as its Direct3D.
+extern const GUID kAdapterGuid;
+HMONITOR FakeMonitor(int n);
+FakeDirect3D::Adapter FakeAdapter(int n, std::vector<D3DDISPLAYMODE> modes, D3DDISPLAYMODE desktop);
+
+struct FakeRig {
+    FakeDirect3D d3d;
+    FakeSystem system;
+    TestSaver saver{&system};
+    std::vector<HWND> windows;
+
+    explicit FakeRig(int monitors, SaverMode mode = ModeFull);
+    ~FakeRig();
+    const AdapterInfo& Adapter(int i) const { return *saver.m_adapters[i]; }
+};
 
 } // namespace apptest

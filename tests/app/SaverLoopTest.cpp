@@ -1,0 +1,438 @@
+// The rendering pass with lost and reset devices, input counting, the password decision and the saver loop.
+#include <gtest/gtest.h>
+
+#include "SaverTestSupport.h"
+#include "app/ResultCodes.h"
+#include "support/DeviceFixture.h"
+
+
+using namespace apptest;
+
+namespace {
+
+const uint32_t kRed = 0xFF0000, kGreen = 0x00FF00, kBlue = 0x0000FF, kYellow = 0xFFFF00;
+
+std::wstring StringResource(UINT id)
+{
+    wchar_t text[512] = {};
+    LoadStringW(GetModuleHandleW(nullptr), id, text, 512);
+    return text;
+}
+
+bool QuitPosted()
+{
+    MSG msg;
+    return PeekMessageW(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE) != 0;
+}
+
+uint32_t WindowCentre(HWND window);
+
+// The window's centre on screen once it shows `expected`, or what it shows after a second.
+uint32_t WaitForCentre(HWND window, uint32_t expected)
+{
+    uint32_t seen = 0;
+    for (int i = 0; i < 50 && (seen = WindowCentre(window)) != expected; ++i)
+        PumpFor(20);
+    return seen;
+}
+
+uint32_t WindowCentre(HWND window)
+{
+    RECT r;
+    GetClientRect(window, &r);
+    POINT centre = {r.right / 2, r.bottom / 2};
+    ClientToScreen(window, &centre);
+    return ScreenPixel(centre.x, centre.y);
+}
+
+// Two windowed units on visible top-level windows, each with a real device.
+struct TwoUnits {
+    FakeSystem system;
+    TestSaver saver{&system};
+    HWND windows[2] = {};
+
+    TwoUnits()
+    {
+        saver.m_mode = ModeTest;
+        saver.m_windowed = 1;
+        saver.m_instance = GetModuleHandleW(nullptr);
+        saver.m_d3d = Direct3DCreate9(D3D_SDK_VERSION);
+        WNDCLASSW wc = {};
+        wc.lpfnWndProc = DefWindowProcW;
+        wc.hInstance = saver.m_instance;
+        wc.lpszClassName = L"TwoUnitsWindow";
+        RegisterClassW(&wc);
+        saver.m_adapters[0] = new AdapterInfo();
+        saver.m_adapterCount = 1;
+        for (int i = 0; i < 2; ++i) {
+            windows[i] = CreateWindowExW(WS_EX_TOPMOST, wc.lpszClassName, L"", WS_POPUP | WS_VISIBLE, 100 + 300 * i,
+                                         600, 200, 150, nullptr, nullptr, wc.hInstance, nullptr);
+            UnitDevice& u = saver.m_units[i];
+            u = {};
+            u.type = D3DDEVTYPE_HAL;
+            u.behaviour = D3DCREATE_HARDWARE_VERTEXPROCESSING;
+            u.presentParams.Windowed = TRUE;
+            u.presentParams.BackBufferFormat = D3DFMT_X8R8G8B8;
+            u.presentParams.BackBufferCount = 1;
+            u.presentParams.SwapEffect = D3DSWAPEFFECT_COPY;
+            u.presentParams.hDeviceWindow = windows[i];
+            saver.m_d3d->CreateDevice(0, D3DDEVTYPE_HAL, windows[0], u.behaviour, &u.presentParams, &u.device);
+            u.created = u.restored = 1;
+        }
+        saver.m_saverWindow = windows[0];
+        saver.m_unitCount = 2;
+        saver.drawColour = true;
+        PumpFor(50);
+    }
+    ~TwoUnits()
+    {
+        saver.CleanupUnits();
+        saver.m_saverWindow = nullptr;
+        for (HWND w : windows)
+            DestroyWindow(w);
+    }
+    void Pass(uint32_t colour)
+    {
+        saver.colour = 0xFF000000 | colour;
+        saver.RenderPass();
+        PumpFor(30);
+    }
+};
+
+// A real test-mode saver with its device.
+struct RealTestMode {
+    FakeSystem system;
+    TestSaver saver{&system};
+
+    RealTestMode()
+    {
+        system.commandLine = L"velmora.scr /t";
+        saver.Start();
+        saver.SetupDevices();
+    }
+};
+
+// A full-screen saver on one fake adapter whose devices are small real ones.
+struct FullScreenRig : FakeRig {
+    FullScreenRig() : FakeRig(1)
+    {
+        d3d.adapters.push_back(FakeAdapter(0, {Mode(800, 600)}, Mode(800, 600)));
+        d3d.createDevice = [this](const FakeDirect3D::CreateCall&) { return refuseDevices ? E_FAIL : S_OK; };
+        saver.BuildDeviceList();
+        saver.SetupDevices();
+    }
+    bool refuseDevices = false;
+};
+
+// The password check of the tests.
+struct PasswordCheck {
+    static BOOL answer;
+    static int calls;
+    static TestSaver* saver;
+    static bool quitDuringCheck;
+    static BOOL WINAPI Verify(HWND)
+    {
+        ++calls;
+        // While the check runs, further input interrupts nothing.
+        saver->Interrupt();
+        saver->HandleMessage(saver->m_saverWindow, WM_KEYDOWN, VK_SPACE, 0);
+        quitDuringCheck = QuitPosted();
+        return answer;
+    }
+};
+BOOL PasswordCheck::answer = FALSE;
+int PasswordCheck::calls = 0;
+TestSaver* PasswordCheck::saver = nullptr;
+bool PasswordCheck::quitDuringCheck = false;
+
+} // namespace
+
+TEST(RenderPass, DeviceLossOnOneUnitSkipsEveryPresentOfThePass)
+{
+    TwoUnits rig;
+    ASSERT_NE(rig.saver.m_units[0].device, nullptr);
+    ASSERT_NE(rig.saver.m_units[1].device, nullptr);
+    rig.Pass(kRed);
+    EXPECT_EQ(WaitForCentre(rig.windows[0], kRed), kRed);
+    EXPECT_EQ(WaitForCentre(rig.windows[1], kRed), kRed);
+
+    rig.system.cooperativeLevel = [](int unit, IDirect3DDevice9*) { return unit == 1 ? D3DERR_DEVICELOST : S_OK; };
+    rig.saver.recordCalls = true;
+    rig.Pass(kGreen);
+    EXPECT_EQ(rig.saver.calls, std::vector<std::string>({"draw"})); // unit 0 drew, unit 1 did not
+    EXPECT_EQ(WindowCentre(rig.windows[0]), kRed);                  // and nothing was presented
+    EXPECT_EQ(WindowCentre(rig.windows[1]), kRed);
+    EXPECT_FALSE(rig.saver.m_errorFlag);
+
+    rig.system.cooperativeLevel = nullptr;
+    rig.Pass(kGreen);
+    EXPECT_EQ(WaitForCentre(rig.windows[0], kGreen), kGreen);
+    EXPECT_EQ(WaitForCentre(rig.windows[1], kGreen), kGreen);
+}
+
+// Resets the real device of the application's unit: anything of the default pool or any effect that the
+// application keeps across the reset makes the real Reset fail here.
+TEST(RenderPass, ResettableDeviceIsResetAndTheUnitDrawsAgain)
+{
+    RealTestMode rig;
+    TestSaver& saver = rig.saver;
+    ASSERT_EQ(saver.m_unitCount, 1);
+    ASSERT_FALSE(saver.m_errorFlag);
+    for (int i = 0; i < 3; ++i)
+        saver.RenderPass();
+
+    int resets = 1;
+    rig.system.cooperativeLevel = [&](int, IDirect3DDevice9*) {
+        return resets-- > 0 ? D3DERR_DEVICENOTRESET : S_OK;
+    };
+    saver.recordCalls = true;
+    saver.RenderPass();
+    EXPECT_EQ(saver.calls, std::vector<std::string>({"release", "reset", "draw"}));
+    EXPECT_FALSE(saver.m_errorFlag);
+    EXPECT_TRUE(saver.m_units[0].restored);
+    EXPECT_EQ(saver.m_units[0].device->TestCooperativeLevel(), D3D_OK);
+    for (int i = 0; i < 3; ++i)
+        saver.RenderPass();
+    EXPECT_FALSE(saver.m_errorFlag);
+
+    saver.drawColour = true;
+    saver.colour = 0xFF000000 | kYellow;
+    saver.RenderPass();
+    EXPECT_EQ(WaitForCentre(saver.m_saverWindow, kYellow), kYellow);
+    testsupport::CpuImage image = testsupport::ReadBackBuffer(saver.m_units[0].device);
+    EXPECT_PIXEL_NEAR(image, 300, 200, 0xFF000000 | kYellow, 2);
+}
+
+TEST(RenderPass, FailedResetSkipsTheUnitAndShowsTheGeneralMessage)
+{
+    RealTestMode rig;
+    TestSaver& saver = rig.saver;
+    ASSERT_EQ(saver.m_unitCount, 1);
+    saver.RenderPass();
+    // A default-pool texture left alive makes the real Reset fail.
+    IDirect3DTexture9* leaked = nullptr;
+    ASSERT_EQ(saver.m_units[0].device->CreateTexture(64, 64, 1, D3DUSAGE_RENDERTARGET, D3DFMT_X8R8G8B8,
+                                                     D3DPOOL_DEFAULT, &leaked, nullptr),
+              D3D_OK);
+    rig.system.cooperativeLevel = [](int, IDirect3DDevice9*) { return D3DERR_DEVICENOTRESET; };
+    saver.recordCalls = true;
+    saver.RenderPass();
+    EXPECT_EQ(saver.calls, std::vector<std::string>({"release"})); // no restore, no draw
+    EXPECT_TRUE(saver.m_errorFlag);
+    EXPECT_EQ(saver.m_resultCode, S_OK);
+    EXPECT_FALSE(saver.m_units[0].restored);
+    leaked->Release();
+
+    rig.system.cooperativeLevel = nullptr;
+    saver.ErrorPass();
+    EXPECT_EQ(saver.m_unitCount, 0);
+    EXPECT_EQ(saver.m_d3d, nullptr);
+    EXPECT_EQ(std::wstring(saver.m_errorText), StringResource(IDS_ERR_GENERIC));
+}
+
+TEST(Input, MouseMovesCountOnlyAtNewPositions)
+{
+    struct Move {
+        short x, y;
+        int count;
+        bool ends;
+    } moves[] = {
+        {10, 10, 1, false}, {10, 10, 1, false}, {11, 10, 2, false}, {11, 10, 2, false}, {-5, 300, 3, false},
+        {0, 0, 4, false},   {0, 0, 4, false},   {7, 7, 5, false},   {7, 7, 5, false},   {8, 7, 6, true},
+    };
+    FullScreenRig rig;
+    TestSaver& saver = rig.saver;
+    ASSERT_EQ(saver.m_unitCount, 1);
+    for (const Move& m : moves) {
+        saver.HandleMessage(saver.m_saverWindow, WM_MOUSEMOVE, 0, MAKELPARAM(m.x, m.y));
+        EXPECT_EQ(saver.m_mouseMoveCount, m.count);
+        EXPECT_EQ(QuitPosted(), m.ends) << m.x << "," << m.y;
+    }
+    EXPECT_EQ(saver.m_unitCount, 0);
+}
+
+TEST(Input, WhatEndsEachMode)
+{
+    struct Case {
+        SaverMode mode;
+        UINT message;
+        WPARAM wParam;
+        bool ends;
+    } cases[] = {
+        {ModeFull, WM_KEYDOWN, VK_SPACE, true},      {ModeFull, WM_LBUTTONDOWN, 0, true},
+        {ModeFull, WM_RBUTTONDOWN, 0, true},         {ModeFull, WM_MBUTTONDOWN, 0, true},
+        {ModeFull, WM_ACTIVATEAPP, FALSE, true},     {ModeFull, WM_ACTIVATEAPP, TRUE, false},
+        {ModeFull, WM_POWERBROADCAST, PBT_APMSUSPEND, true},
+        {ModeFull, WM_POWERBROADCAST, PBT_APMRESUMESUSPEND, false},
+        {ModeTest, WM_KEYDOWN, VK_SPACE, false},     {ModeTest, WM_LBUTTONDOWN, 0, false},
+        {ModeTest, WM_ACTIVATEAPP, FALSE, false},    {ModeTest, WM_POWERBROADCAST, PBT_APMSUSPEND, true},
+        {ModePreview, WM_KEYDOWN, VK_SPACE, false},  {ModePreview, WM_ACTIVATEAPP, FALSE, false},
+        {ModePreview, WM_POWERBROADCAST, PBT_APMSUSPEND, false},
+    };
+    for (const Case& c : cases) {
+        FullScreenRig rig;
+        rig.saver.m_mode = c.mode;
+        rig.saver.HandleMessage(rig.saver.m_saverWindow, c.message, c.wParam, 0);
+        EXPECT_EQ(QuitPosted(), c.ends) << "mode " << c.mode << " message " << std::hex << c.message;
+        EXPECT_EQ(rig.saver.m_unitCount, c.ends ? 0 : 1);
+    }
+    // With a password check loaded, a suspend request does not end the saver.
+    FullScreenRig rig;
+    rig.saver.m_verifyPassword = PasswordCheck::Verify;
+    rig.saver.HandleMessage(rig.saver.m_saverWindow, WM_POWERBROADCAST, PBT_APMSUSPEND, 0);
+    EXPECT_FALSE(QuitPosted());
+    rig.saver.m_verifyPassword = nullptr;
+}
+
+TEST(Input, FullScreenSwallowsSwitchingCommandsAndHidesTheCursor)
+{
+    FullScreenRig rig;
+    HWND w = rig.saver.m_saverWindow;
+    for (WPARAM command : {SC_NEXTWINDOW, SC_PREVWINDOW, SC_CLOSE, SC_SCREENSAVE})
+        EXPECT_EQ(rig.saver.HandleMessage(w, WM_SYSCOMMAND, command, 0), 0);
+    EXPECT_EQ(rig.saver.HandleMessage(w, WM_SETCURSOR, reinterpret_cast<WPARAM>(w), HTCLIENT), 1);
+    EXPECT_EQ(rig.saver.HandleMessage(w, WM_ERASEBKGND, 0, 0), 1);
+    EXPECT_FALSE(QuitPosted());
+    EXPECT_TRUE(IsWindow(w));
+}
+
+TEST(Input, ExceptionInTheWindowProcedureIsAnsweredWithOne)
+{
+    FakeSystem system;
+    system.noDirect3D = true;
+    system.commandLine = L"velmora.scr /t";
+    TestSaver saver(&system);
+    saver.Start();
+    saver.throwOn = WM_APP + 17;
+    EXPECT_EQ(SendMessageW(saver.m_saverWindow, WM_APP + 17, 0, 0), 1);
+}
+
+TEST(Password, WindowsNtNeverAsksForThePassword)
+{
+    // Even with a saver password set, this system is NT: no library is loaded and input ends the saver.
+    HKEY desktop = nullptr;
+    ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, L"Control Panel\\Desktop", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+                              &desktop, nullptr),
+              ERROR_SUCCESS);
+    DWORD one = 1;
+    RegSetValueExW(desktop, L"ScreenSaveUsePassword", 0, REG_DWORD, reinterpret_cast<BYTE*>(&one), sizeof one);
+    FakeSystem system;
+    system.commandLine = L"velmora.scr /s";
+    {
+        TestSaver saver(&system);
+        saver.Start();
+        HWND window = saver.m_saverWindow;
+        WhileRunning([&] { EXPECT_EQ(saver.RunMode(), 0); },
+                     [&] {
+                         Sleep(400);
+                         PostMessageW(window, WM_KEYDOWN, VK_SPACE, 0);
+                     });
+        EXPECT_EQ(saver.m_isWin9x, 0);
+        EXPECT_EQ(saver.m_passwordLibrary, nullptr);
+        EXPECT_EQ(saver.m_verifyPassword, nullptr);
+    }
+    RegDeleteValueW(desktop, L"ScreenSaveUsePassword");
+    RegCloseKey(desktop);
+
+    // A check that is loaded is not used on NT.
+    FullScreenRig rig;
+    PasswordCheck::calls = 0;
+    PasswordCheck::saver = &rig.saver;
+    rig.saver.m_verifyPassword = PasswordCheck::Verify;
+    rig.saver.Interrupt();
+    EXPECT_EQ(PasswordCheck::calls, 0);
+    EXPECT_TRUE(QuitPosted());
+    rig.saver.m_verifyPassword = nullptr;
+}
+
+TEST(Password, RefusedPasswordResumesOnNewDevices)
+{
+    FullScreenRig rig;
+    TestSaver& saver = rig.saver;
+    ASSERT_EQ(saver.m_unitCount, 1);
+    saver.m_isWin9x = 1;
+    saver.m_verifyPassword = PasswordCheck::Verify;
+    saver.m_mouseMoveCount = 4;
+    PasswordCheck::answer = FALSE;
+    PasswordCheck::calls = 0;
+    PasswordCheck::saver = &saver;
+    saver.recordCalls = true;
+    size_t created = rig.d3d.createCalls.size();
+    saver.Interrupt();
+    EXPECT_EQ(PasswordCheck::calls, 1);
+    EXPECT_FALSE(PasswordCheck::quitDuringCheck);
+    EXPECT_FALSE(QuitPosted());
+    EXPECT_EQ(saver.calls, std::vector<std::string>({"release", "destroy", "create", "reset"}));
+    ASSERT_EQ(saver.m_unitCount, 1);
+    EXPECT_NE(saver.m_units[0].device, nullptr);
+    EXPECT_TRUE(saver.m_units[0].created && saver.m_units[0].restored);
+    EXPECT_EQ(saver.m_mouseMoveCount, 0);
+    EXPECT_EQ(rig.d3d.createCalls.size(), created + 1);
+    EXPECT_EQ(rig.d3d.createCalls.back().behaviour, saver.m_units[0].behaviour);
+    EXPECT_FALSE(saver.m_errorFlag);
+    saver.m_verifyPassword = nullptr;
+}
+
+TEST(Password, UnitWhoseDeviceCannotBeMadeAgainIsDropped)
+{
+    FullScreenRig rig;
+    TestSaver& saver = rig.saver;
+    ASSERT_EQ(saver.m_unitCount, 1);
+    saver.m_isWin9x = 1;
+    saver.m_verifyPassword = PasswordCheck::Verify;
+    PasswordCheck::answer = FALSE;
+    PasswordCheck::saver = &saver;
+    rig.refuseDevices = true;
+    saver.Interrupt();
+    EXPECT_EQ(saver.m_unitCount, 0);
+    EXPECT_TRUE(saver.m_errorFlag);
+    EXPECT_EQ(saver.m_resultCode, D3DAPPERR_CREATEDEVICEFAILED);
+    // Neither pass touches a missing device.
+    saver.RenderPass();
+    saver.ErrorPass();
+    EXPECT_FALSE(QuitPosted());
+    saver.m_verifyPassword = nullptr;
+}
+
+TEST(Password, AcceptedPasswordEndsTheSaver)
+{
+    FullScreenRig rig;
+    rig.saver.m_isWin9x = 1;
+    rig.saver.m_verifyPassword = PasswordCheck::Verify;
+    PasswordCheck::answer = TRUE;
+    PasswordCheck::saver = &rig.saver;
+    rig.saver.Interrupt();
+    EXPECT_EQ(rig.saver.m_unitCount, 0);
+    EXPECT_TRUE(QuitPosted());
+    EXPECT_EQ(rig.saver.m_verifyPassword, nullptr);
+}
+
+TEST(SaverLoop, RendersWithoutAFrameCapAtIdlePriority)
+{
+    FakeSystem system;
+    system.commandLine = L"velmora.scr /t";
+    TestSaver saver(&system);
+    saver.Start();
+    EXPECT_EQ(GetThreadPriority(GetCurrentThread()), THREAD_PRIORITY_IDLE);
+    HWND window = saver.m_saverWindow;
+    saver.recordCalls = true;
+    saver.drawColour = true;
+    saver.colour = 0xFF000000 | kBlue;
+    uint32_t shown = 0;
+    DWORD start = GetTickCount();
+    WhileRunning([&] { EXPECT_EQ(saver.RunMode(), 0); },
+                 [&] {
+                     Sleep(1000);
+                     shown = WindowCentre(window);
+                     PostMessageW(window, WM_CLOSE, 0, 0);
+                 });
+    EXPECT_EQ(shown, kBlue);
+    // No frame cap: far more passes than a display's refresh rate in that second.
+    int draws = 0;
+    for (const std::string& c : saver.calls)
+        draws += c == "draw";
+    EXPECT_GT(draws, 100);
+    EXPECT_LT(GetTickCount() - start, 5000u);
+    EXPECT_EQ(saver.m_unitCount, 0);
+    SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_NORMAL);
+}
