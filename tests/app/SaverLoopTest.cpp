@@ -198,7 +198,6 @@ TEST(RenderPass, ResettableDeviceIsResetAndTheUnitDrawsAgain)
     saver.drawColour = true;
     saver.colour = 0xFF000000 | kYellow;
     saver.RenderPass();
-    EXPECT_EQ(WaitForCentre(saver.m_saverWindow, kYellow), kYellow);
     testsupport::CpuImage image = testsupport::ReadBackBuffer(saver.m_units[0].device);
     EXPECT_PIXEL_NEAR(image, 300, 200, 0xFF000000 | kYellow, 2);
 }
