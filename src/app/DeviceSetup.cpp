@@ -5,7 +5,6 @@
 #include "app/Settings.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <new>
 
 namespace {
@@ -319,18 +318,16 @@ void CD3DScreensaver::WriteFallbackMode(const AdapterInfo& adapter, int monitorI
 {
     if (m_keyPath[0] == 0 || monitorIndex < 0)
         return;
-    HKEY key = nullptr;
-    if (RegCreateKeyExW(HKEY_CURRENT_USER, m_keyPath, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr,
-                        &key, nullptr) != ERROR_SUCCESS)
+    HKEY key = OpenSettingsSubkey(HKEY_CURRENT_USER, m_keyPath);
+    if (!key)
         return;
     wchar_t name[32];
-    swprintf(name, 32, L"Screen %d", monitorIndex + 1);
+    ScreenKeyName(monitorIndex, name);
     if (HKEY screen = OpenSettingsSubkey(key, name)) {
         WriteSettingDword(screen, L"Width", adapter.savedWidth);
         WriteSettingDword(screen, L"Height", adapter.savedHeight);
         WriteSettingDword(screen, L"Format", static_cast<DWORD>(adapter.savedFormat));
-        RegSetValueExW(screen, L"Adapter ID", 0, REG_BINARY,
-                       reinterpret_cast<const BYTE*>(&adapter.identifier.DeviceIdentifier), sizeof(GUID));
+        WriteAdapterId(screen, adapter.identifier.DeviceIdentifier);
         RegCloseKey(screen);
     }
     RegCloseKey(key);

@@ -1,5 +1,7 @@
 #include "app/Settings.h"
 
+#include <cstdio>
+
 wchar_t SettingsKeyPath[200] = {};
 
 const wchar_t* const PicPosValue = L"\"PicPos\"";
@@ -71,6 +73,16 @@ DWORD ReadSettingDword(HKEY key, const wchar_t* name, DWORD fallback)
 void WriteSettingDword(HKEY key, const wchar_t* name, DWORD value)
 {
     RegSetValueExW(key, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof value);
+}
+
+void ScreenKeyName(int monitor, wchar_t (&name)[32])
+{
+    swprintf(name, 32, L"Screen %d", monitor + 1);
+}
+
+void WriteAdapterId(HKEY screen, const GUID& id)
+{
+    RegSetValueExW(screen, L"Adapter ID", 0, REG_BINARY, reinterpret_cast<const BYTE*>(&id), sizeof id);
 }
 
 DWORD CachedPicturePosition()

@@ -22,6 +22,11 @@ HKEY OpenSettingsSubkey(HKEY key, const wchar_t* name);
 DWORD ReadSettingDword(HKEY key, const wchar_t* name, DWORD fallback);
 void WriteSettingDword(HKEY key, const wchar_t* name, DWORD value);
 
+// The subkey of a monitor's settings ("Screen 1" for the first record of the monitor table).
+void ScreenKeyName(int monitor, wchar_t (&name)[32]);
+// The adapter's device identifier as the monitor subkey's "Adapter ID".
+void WriteAdapterId(HKEY screen, const GUID& id);
+
 // Read from the registry on first use and kept for the process; the Store calls write both.
 DWORD CachedPicturePosition();
 DWORD CachedAntialiasing();

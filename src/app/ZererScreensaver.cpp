@@ -4,7 +4,6 @@
 #include "render/RenderGlobals.h"
 
 #include <commctrl.h>
-#include <cstdio>
 #include <cwchar>
 
 CZererScreensaver* TheApplication = nullptr;
@@ -12,11 +11,6 @@ CZererScreensaver* TheApplication = nullptr;
 namespace {
 
 const wchar_t kKeyPath[] = L"Software\\Corvanesoft\\Velmora\\Screensaver\\";
-
-void ScreenKeyName(int monitor, wchar_t (&name)[32])
-{
-    swprintf(name, 32, L"Screen %d", monitor + 1);
-}
 
 } // namespace
 
@@ -66,11 +60,13 @@ void CZererScreensaver::ReadMonitorSettings(HKEY key)
                 ERROR_SUCCESS ||
             type != REG_BINARY || size != sizeof stored)
             stored = GUID{};
-        adapter.leaveBlack = static_cast<int>(ReadSettingDword(screen, L"Leave Black", static_cast<DWORD>(adapter.leaveBlack)));
+        auto readFlag = [screen](const wchar_t* name, int& flag) {
+            flag = static_cast<int>(ReadSettingDword(screen, name, static_cast<DWORD>(flag)));
+        };
+        readFlag(L"Leave Black", adapter.leaveBlack);
         const GUID none = {};
         if (IsEqualGUID(stored, adapter.identifier.DeviceIdentifier) || IsEqualGUID(stored, none)) {
-            adapter.disableHardware =
-                static_cast<int>(ReadSettingDword(screen, L"Disable Hardware", static_cast<DWORD>(adapter.disableHardware)));
+            readFlag(L"Disable Hardware", adapter.disableHardware);
             adapter.savedWidth = ReadSettingDword(screen, L"Width", adapter.savedWidth);
             adapter.savedHeight = ReadSettingDword(screen, L"Height", adapter.savedHeight);
             adapter.savedFormat =
@@ -101,8 +97,7 @@ void CZererScreensaver::SaveSettings()
         WriteSettingDword(screen, L"Width", adapter.savedWidth);
         WriteSettingDword(screen, L"Height", adapter.savedHeight);
         WriteSettingDword(screen, L"Format", static_cast<DWORD>(adapter.savedFormat));
-        RegSetValueExW(screen, L"Adapter ID", 0, REG_BINARY,
-                       reinterpret_cast<const BYTE*>(&adapter.identifier.DeviceIdentifier), sizeof(GUID));
+        WriteAdapterId(screen, adapter.identifier.DeviceIdentifier);
         RegCloseKey(screen);
     }
     RegCloseKey(key);
