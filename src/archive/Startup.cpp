@@ -15,6 +15,7 @@ DWORD CurrentDocumentSlot = TLS_OUT_OF_INDEXES;
 //         ...
 //     }
 // A family adds its declaration here and its call below, in the order of the table.
+void RegisterLightReaders();
 void RegisterTimingReaders();
 void RegisterVGeom2DReaders();
 void RegisterVGraphReaders();
@@ -22,6 +23,7 @@ void RegisterVFigureReaders();
 
 void RegisterPersistentClasses()
 {
+    RegisterLightReaders();
     RegisterTimingReaders();
     RegisterVGeom2DReaders();
     RegisterVGraphReaders();

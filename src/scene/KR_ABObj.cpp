@@ -1,5 +1,6 @@
 #include "scene/KR_ABObj.h"
 
+#include "scene/KR_2D_Light.h"
 #include "scene/KR_ABObj_Constructor.h"
 #include "scene/RenderObjectMap.h"
 
@@ -23,6 +24,13 @@ void ZEL_RenderObj::Restart()
 {
     description->timing.Current()->Reset();
     description->Reset();
+}
+
+void ZEL_RenderObj::DrawLayer(KR_2D_Light& light, int& count)
+{
+    if (NeedsComposedPicture())
+        light.ComposeLayer(count, true);
+    Render(light);
 }
 
 ZEL_SmartTiming& ZEL_RenderObj::GetTiming() const

@@ -25,6 +25,9 @@ public:
     virtual ~ZEL_RenderObj();
 
     virtual void Render(KR_2D_Light& light) {}
+    // Draws the object as the scene renderer's layer pass does: an object that reads the picture composed so far
+    // first has the renderer compose it (count is the slide's pending count of such layers), then Render.
+    virtual void DrawLayer(KR_2D_Light& light, int& count);
     virtual int NeedsComposedPicture() { return 0; }
     virtual bool NeedsFreshTarget(bool forDrawing) { return false; }
     virtual void SetEnabled(int enabled) { visible = enabled; }
