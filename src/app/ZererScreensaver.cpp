@@ -1,6 +1,7 @@
 #include "app/ZererScreensaver.h"
 
 #include "app/Settings.h"
+#include "archive/KR_DocResManager.h"
 #include "render/RenderGlobals.h"
 
 #include <commctrl.h>
@@ -120,6 +121,20 @@ void CZererScreensaver::SelectUnit(int)
     OffscreenFactor = 3;
     BackBufferWidth = static_cast<int>(m_backBufferDesc.Width);
     BackBufferHeight = static_cast<int>(m_backBufferDesc.Height);
+}
+
+HRESULT CZererScreensaver::ReleaseDeviceResources()
+{
+    if (KR_DocResManager* document = CurrentDocument())
+        document->ReleaseDeviceResources();
+    return S_OK;
+}
+
+HRESULT CZererScreensaver::ResetDeviceResources()
+{
+    if (KR_DocResManager* document = CurrentDocument())
+        document->ResetDeviceResources();
+    return S_OK;
 }
 
 HRESULT CZererScreensaver::Draw()

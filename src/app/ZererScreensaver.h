@@ -11,6 +11,10 @@ public:
     HRESULT AcceptDevice(const D3DCAPS9* caps, DWORD behaviour, D3DFORMAT adapterFormat) override;
     HRESULT Draw() override;
     void SelectUnit(int unit) override;
+    // The current unit's document lets go of its default-pool objects and effects before a reset, and makes them
+    // again after it.
+    HRESULT ReleaseDeviceResources() override;
+    HRESULT ResetDeviceResources() override;
 
     // The per-monitor settings from the open settings key into the adapter records.
     void ReadMonitorSettings(HKEY key);

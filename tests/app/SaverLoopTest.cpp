@@ -3,6 +3,8 @@
 
 #include "SaverTestSupport.h"
 #include "app/ResultCodes.h"
+#include "docstore/DocStoreTestSupport.h"
+#include "render/PingPongTarget.h"
 #include "support/DeviceFixture.h"
 
 
@@ -171,7 +173,8 @@ TEST(RenderPass, DeviceLossOnOneUnitSkipsEveryPresentOfThePass)
 }
 
 // Resets the real device of the application's unit: anything of the default pool or any effect that the
-// application keeps across the reset makes the real Reset fail here.
+// application keeps across the reset makes the real Reset fail here. The unit has a live document whose effect,
+// GUID target set and device-loss object must be let go of before the reset and come back after it.
 TEST(RenderPass, ResettableDeviceIsResetAndTheUnitDrawsAgain)
 {
     RealTestMode rig;
@@ -180,6 +183,22 @@ TEST(RenderPass, ResettableDeviceIsResetAndTheUnitDrawsAgain)
     ASSERT_FALSE(saver.m_errorFlag);
     for (int i = 0; i < 3; ++i)
         saver.RenderPass();
+
+    ASSERT_EQ(CurrentDevice, saver.m_units[0].device);
+    KR_DocResManager document;
+    SetCurrentDocument(&document);
+    const ResourceKey effectKey(docstoretest::AbsentModule, docstoretest::EffectId);
+    StoredResource stored(docstoretest::EffectId, docstoretest::AbsentModule);
+    const docstoretest::Bytes bytes = docstoretest::EffectBytes();
+    stored.SetData(bytes.data(), static_cast<int>(bytes.size()));
+    document.storedResources[effectKey] = {stored};
+    ID3DXEffect* effect = document.GetEffect(effectKey);
+    ASSERT_NE(effect, nullptr);
+    PingPongTarget* targets = document.GetTargetSurface(GuidResourceKey(GUID{0x7E57, 0, 0, {1}}));
+    docstoretest::CountingLosable owner(64);
+    document.ResetDeviceResources(); // as a slide start does
+    ASSERT_NE(owner.target, nullptr);
+    ASSERT_NE(targets->currentTexture, nullptr);
 
     int resets = 1;
     rig.system.cooperativeLevel = [&](int, IDirect3DDevice9*) {
@@ -191,6 +210,13 @@ TEST(RenderPass, ResettableDeviceIsResetAndTheUnitDrawsAgain)
     EXPECT_FALSE(saver.m_errorFlag);
     EXPECT_TRUE(saver.m_units[0].restored);
     EXPECT_EQ(saver.m_units[0].device->TestCooperativeLevel(), D3D_OK);
+    EXPECT_EQ(owner.losses, 1);
+    EXPECT_NE(owner.target, nullptr);
+    EXPECT_NE(targets->currentTexture, nullptr);
+    ID3DXEffect* again = document.GetEffect(effectKey);
+    EXPECT_EQ(again, effect);
+    again->Release();
+    effect->Release();
     for (int i = 0; i < 3; ++i)
         saver.RenderPass();
     EXPECT_FALSE(saver.m_errorFlag);
@@ -200,6 +226,19 @@ TEST(RenderPass, ResettableDeviceIsResetAndTheUnitDrawsAgain)
     saver.RenderPass();
     testsupport::CpuImage image = testsupport::ReadBackBuffer(saver.m_units[0].device);
     EXPECT_PIXEL_NEAR(image, 300, 200, 0xFF000000 | kYellow, 2);
+    // The document's own target came back on the unit's device and can be drawn into.
+    IDirect3DSurface9* back = nullptr;
+    IDirect3DSurface9* target = nullptr;
+    IDirect3DDevice9* device = saver.m_units[0].device;
+    ASSERT_EQ(device->GetRenderTarget(0, &back), D3D_OK);
+    ASSERT_EQ(owner.target->GetSurfaceLevel(0, &target), D3D_OK);
+    device->SetRenderTarget(0, target);
+    device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF0000FF, 1.0f, 0);
+    device->SetRenderTarget(0, back);
+    target->Release();
+    back->Release();
+    EXPECT_PIXEL_NEAR(testsupport::ReadTexture(device, owner.target), 8, 8, 0x0000FF, 0);
+    SetCurrentDocument(nullptr);
 }
 
 TEST(RenderPass, FailedResetSkipsTheUnitAndShowsTheGeneralMessage)
