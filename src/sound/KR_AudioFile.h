@@ -1,0 +1,26 @@
+#pragma once
+// One track of the show's music play list: the music file's path, its bytes as stored in the project (possibly
+// none) and its volume.
+#include "archive/KR_IOF_Item.h"
+#include "archive/NamedData.h"
+#include "params/UINTSclaleTo.h"
+
+#include <string>
+
+class KR_AudioFile : public KR_IOF_Item {
+public:
+    static constexpr int kVersion = 2;
+
+    KR_AudioFile() = default;
+    ~KR_AudioFile() override = default;
+
+    // Tag "KR_AudioFile", version 2: name, data block, volume.
+    void Save(KR_IOF_Archive& archive) override;
+    // Reads the fields of a record whose tag and version were read; version 1 has no volume.
+    bool Load(KR_IOF_Archive& archive, int version);
+
+    // Percent; cached is the gain, 1.0 for 100.
+    UINTSclaleTo<float> volume{100, 0.01f};
+    std::wstring name;   // the music file's path on the author's machine
+    NamedData data;      // the file's bytes stored in the project; its name is the path played from
+};
