@@ -20,6 +20,7 @@ void RegisterTimingReaders();
 void RegisterVGeom2DReaders();
 void RegisterVGraphReaders();
 void RegisterVFigureReaders();
+void RegisterSlideContainerReaders();
 
 void RegisterPersistentClasses()
 {
@@ -28,6 +29,7 @@ void RegisterPersistentClasses()
     RegisterVGeom2DReaders();
     RegisterVGraphReaders();
     RegisterVFigureReaders();
+    RegisterSlideContainerReaders();
 }
 
 namespace {

@@ -85,7 +85,8 @@ TEST(AudioFileRecord, TruncatedRecordsFailTheArchiveWithoutReadingPastTheEnd)
         ArchiveReader reader(std::vector<unsigned char>(saved.begin(), saved.begin() + cut));
         std::unique_ptr<KR_AudioFile> loaded(reader.Archive().ReadAudioFile());
         EXPECT_TRUE(reader.Archive().Failed()) << cut;
-        if (loaded)
+        if (loaded) {
             EXPECT_LE(loaded->data.Size(), 64) << cut;
+        }
     }
 }

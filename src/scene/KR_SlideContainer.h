@@ -1,0 +1,73 @@
+#pragma once
+// One slide of the show: its scene renderer with the background picture and camera, its layers and sound layers,
+// its fade-in, hold and fade-out times and its stay flag. Loaded as descriptions, it turns them into runtime
+// objects once, then updates and draws them while it is the show's current slide.
+#include "archive/ArchiveText.h"
+#include "archive/KR_IOF_Item.h"
+#include "archive/KR_SafePtr.h"
+#include "params/MediaParamT.h"
+
+#include <list>
+#include <vector>
+
+class KR_2D_Light;
+class KR_ABObj;
+class KR_ABObj_Constructor;
+
+class KR_SlideContainer : public KR_IOF_Item {
+public:
+    static constexpr int kVersion = 6;
+
+    KR_SlideContainer() = default;
+    KR_SlideContainer(const KR_SlideContainer&) = delete;
+    KR_SlideContainer& operator=(const KR_SlideContainer&) = delete;
+    // Deletes the descriptions still held, then releases the runtime objects and the scene renderer.
+    ~KR_SlideContainer() override;
+
+    // Tag "KR_SlideContainer", version 6. Layers and sounds are written from the runtime objects' descriptions;
+    // before those exist both counts are 0.
+    void Save(KR_IOF_Archive& archive) override;
+    // Reads every version of a record whose tag and version were read.
+    bool Load(KR_IOF_Archive& archive, int version);
+    virtual void ReleaseDeviceResources();
+
+    // A new reference to the scene renderer (an empty one when the slide has none).
+    KR_SafePtr<KR_2D_Light> GetLight() const { return root; }
+    // Once, with the unit's device current: the renderer's device resources, then the runtime objects, whose
+    // timelines are resolved after all of them exist; the descriptions are deleted.
+    void CreateRuntimeObjects();
+    // Restarts every layer and rebuilds the renderer's device state.
+    void Start();
+    void SetEnabled(int enabled);
+    // Steps the renderer and every layer and sound to the slide time (seconds since the slide started).
+    void Update(float slideTime);
+    // Draws the background, the layers (through the off-screen pass when any of them needs the composed
+    // picture) and the borders.
+    void Render();
+    // 0 stretch, 1 fit, 2 fill, 3 as is.
+    void SetPictureMode(int picturePosition);
+
+    // Seconds; the sum of the three is the slide's play time unless it stays.
+    float FadeIn() const { return fadeIn.GetValue(); }
+    float Hold() const { return hold.GetValue(); }
+    float FadeOut() const { return fadeOut.GetValue(); }
+    bool Stays() const { return stay.GetValue() != 0; }
+
+    MediaParamT<int> stay{0};
+    MediaParamT<float> fadeIn{1.0f};
+    MediaParamT<float> fadeOut{1.0f};
+    MediaParamT<float> hold{10.0f};
+    MediaParamT<int> slideValue{0};   // stored and read back; nothing else reads it
+    MediaParamTB<zel_string> name;
+    KR_SafePtr<KR_2D_Light> root;
+    std::vector<KR_SafePtr<KR_ABObj>> layers;
+    std::vector<KR_SafePtr<KR_ABObj>> sounds;
+    std::list<KR_ABObj_Constructor*> layerDescriptions;   // owned until the runtime objects are made
+    std::list<KR_ABObj_Constructor*> soundDescriptions;   // owned until the runtime objects are made
+
+private:
+    void ReadLayerList(KR_IOF_Archive& archive, std::list<KR_ABObj_Constructor*>& list);
+    void DeleteDescriptions();
+
+    bool m_runtimeMade = false;
+};

@@ -1,0 +1,171 @@
+#include "scene/KR_SlideShow_Light.h"
+
+#include "archive/KR_IOF_Archive.h"
+#include "render/D3DUtils.h"
+#include "render/QuadRect.h"
+#include "render/ScreenQuad.h"
+#include "scene/KR_2D_Light.h"
+#include "scene/KR_SlideContainer.h"
+#include "sound/KR_AudioFile.h"
+
+#include <algorithm>
+
+KR_SlideShow_Light::KR_SlideShow_Light() : currentSlide(nullptr) {}
+
+KR_SlideShow_Light::~KR_SlideShow_Light()
+{
+    overlay.reset();
+    playList.clear();
+    slides.clear();
+    currentSlide.Reset();
+}
+
+void KR_SlideShow_Light::Save(KR_IOF_Archive& archive)
+{
+    archive.WriteBlockHeader(L"KR_SlideShow_Light", kVersion);
+    archive->WriteInt(static_cast<int>(slides.size()));
+    for (const KR_SafePtr<KR_SlideContainer>& slide : slides)
+        slide->Save(archive);
+    archive->WriteInt(static_cast<int>(playList.size()));
+    for (const KR_SafePtr<KR_AudioFile>& track : playList)
+        track->Save(archive);
+}
+
+void KR_SlideShow_Light::ReadSlides(KR_IOF_Archive& archive)
+{
+    slides.clear();
+    const int count = archive.ReadCount(KR_IOF_Archive::kMinBlockBytes);
+    slides.reserve(static_cast<std::size_t>(count));
+    for (int i = 0; i < count && !archive.Failed(); ++i) {
+        if (KR_SlideContainer* slide = archive.ReadSlide())
+            slides.emplace_back(slide);
+    }
+}
+
+void KR_SlideShow_Light::ReadAudioFiles(KR_IOF_Archive& archive)
+{
+    playList.clear();
+    const int count = archive.ReadCount(KR_IOF_Archive::kMinBlockBytes);
+    playList.reserve(static_cast<std::size_t>(count));
+    for (int i = 0; i < count && !archive.Failed(); ++i) {
+        if (KR_AudioFile* track = archive.ReadAudioFile())
+            playList.emplace_back(track);
+    }
+}
+
+KR_SlideShow_Light* KR_IOF_Archive::ReadSlideShow()
+{
+    ReadBaseBlockHeader();
+    if (Failed())
+        return nullptr;
+    std::unique_ptr<KR_SlideShow_Light> show(new KR_SlideShow_Light());
+    show->ReadSlides(*this);
+    show->ReadAudioFiles(*this);
+    return show.release();
+}
+
+bool KR_SlideShow_Light::SlideEnded(float elapsed, float fadeIn, float hold, float fadeOut, bool stays)
+{
+    return !stays && elapsed > fadeIn + hold + fadeOut;
+}
+
+float KR_SlideShow_Light::OverlayAlpha(float elapsed, float fadeIn, float hold, float fadeOut, bool stays)
+{
+    float alpha = 0.0f;
+    if (fadeIn > elapsed)
+        alpha = fadeIn > 0.0f ? (fadeIn - elapsed) / fadeIn : 0.0f;
+    else if (!stays && elapsed > fadeIn + hold)
+        alpha = fadeOut > 0.0f ? (elapsed - fadeIn - hold) / fadeOut : 1.0f;
+    // Not-a-number stays transparent.
+    return alpha > 0.0f ? std::min(alpha, 1.0f) : 0.0f;
+}
+
+void KR_SlideShow_Light::GetOverlayRect(QuadRect& rect)
+{
+    rect.SetBackBuffer();
+}
+
+void KR_SlideShow_Light::SetOverlayAlpha(float alpha)
+{
+    const int byte = static_cast<int>(alpha * 255);
+    if (byte == m_overlayAlphaByte)
+        return;
+    m_overlayAlphaByte = byte;
+    overlay->SetCornerAlpha(alpha, alpha, alpha, alpha);
+}
+
+void KR_SlideShow_Light::StartCurrentSlide()
+{
+    KR_SlideContainer* slide = currentSlide.Get();
+    if (!slide)
+        return;
+    if (KR_2D_Light* light = slide->root.Get()) {
+        const D3DSURFACE_DESC backBuffer = GetBackBufferDesc();
+        if (backBuffer.Width != 0) {
+            QuadRect view;
+            view.SetEdges(0.0f, 0.0f, static_cast<float>(backBuffer.Width), static_cast<float>(backBuffer.Height));
+            light->SetViewRect(view);
+        }
+        light->SetCameraRunning(true);
+    }
+    slide->Start();
+    slide->SetEnabled(1);
+}
+
+void KR_SlideShow_Light::FrameMove(float t)
+{
+    lastTime = t;
+    if (slides.empty())
+        return;
+    if (!currentSlide || !overlay) {
+        currentSlide = slides.front();
+        slideStartTime = t - currentSlide->FadeIn();
+        StartCurrentSlide();
+        QuadRect rect;
+        GetOverlayRect(rect);
+        overlay.reset(new ScreenQuad());
+        overlay->Set(rect, 0);
+        m_overlayAlphaByte = 0;
+    } else if (slides.size() >= 2) {
+        KR_SlideContainer* slide = currentSlide.Get();
+        if (SlideEnded(t - slideStartTime, slide->FadeIn(), slide->Hold(), slide->FadeOut(), slide->Stays())) {
+            if (KR_2D_Light* light = slide->root.Get())
+                light->PopViewState();
+            slide->SetEnabled(0);
+            if (nextIndex < 0 || static_cast<std::size_t>(nextIndex) >= slides.size())
+                nextIndex = 0;
+            currentSlide = slides[static_cast<std::size_t>(nextIndex)];
+            slideStartTime = t;
+            nextIndex = static_cast<std::size_t>(nextIndex + 1) >= slides.size() ? 0 : nextIndex + 1;
+            StartCurrentSlide();
+            slide = currentSlide.Get();
+        }
+        SetOverlayAlpha(OverlayAlpha(t - slideStartTime, slide->FadeIn(), slide->Hold(), slide->FadeOut(),
+                                     slide->Stays()));
+    }
+    currentSlide->Update(t - slideStartTime);
+}
+
+void KR_SlideShow_Light::Render()
+{
+    KR_SlideContainer* slide = currentSlide.Get();
+    if (!slide)
+        return;
+    slide->Render();
+    if (overlay) {
+        if (KR_2D_Light* light = slide->root.Get())
+            light->DrawColorQuad(overlay.get());
+    }
+}
+
+void KR_SlideShow_Light::ReleaseDeviceResources()
+{
+    for (KR_SafePtr<KR_SlideContainer>& slide : slides)
+        slide->ReleaseDeviceResources();
+}
+
+void KR_SlideShow_Light::RestoreDeviceResources()
+{
+    if (currentSlide && currentSlide->root)
+        currentSlide->root->ResetDeviceResources();
+}

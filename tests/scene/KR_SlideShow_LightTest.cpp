@@ -1,0 +1,219 @@
+#include "SlideTestSupport.h"
+
+#include "CameraAllocationCounter.h"
+#include "support/MemoryWriteStream.h"
+
+#include "archive/KR_IOF_Archive.h"
+#include "render/ScreenQuad.h"
+#include "scene/KR_SlideShow_Light.h"
+#include "sound/KR_AudioFile.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <vector>
+
+using namespace scenetest;
+using testsupport::ArchiveReader;
+
+namespace {
+
+TEST(SlideShowTiming, OverlayAlphaFadesThroughBlackAroundTheHold)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    struct Case {
+        float elapsed, fadeIn, hold, fadeOut;
+        bool stays;
+        float alpha;
+    } cases[] = {
+        {0.0f, 1.0f, 10.0f, 1.0f, false, 1.0f},   {0.25f, 1.0f, 10.0f, 1.0f, false, 0.75f},
+        {1.0f, 1.0f, 10.0f, 1.0f, false, 0.0f},   {11.0f, 1.0f, 10.0f, 1.0f, false, 0.0f},
+        {11.5f, 1.0f, 10.0f, 1.0f, false, 0.5f},  {12.0f, 1.0f, 10.0f, 1.0f, false, 1.0f},
+        {11.5f, 1.0f, 10.0f, 1.0f, true, 0.0f},   {500.0f, 1.0f, 10.0f, 1.0f, true, 0.0f},
+        {-2.0f, 1.0f, 10.0f, 1.0f, false, 1.0f},  // time before the slide's start stays black, not beyond
+        {0.0f, 0.0f, 10.0f, 1.0f, false, 0.0f},   // no fade-in: no dark frame
+        {-1.0f, 0.0f, 10.0f, 1.0f, false, 0.0f},  {10.5f, 0.0f, 10.0f, 0.0f, false, 1.0f},
+        {0.5f, 0.0f, 0.0f, 0.0f, false, 1.0f},    {0.0f, 0.0f, 0.0f, 0.0f, false, 0.0f},
+        {1.0f, nan, 10.0f, 1.0f, false, 0.0f},    {11.5f, 1.0f, nan, 1.0f, false, 0.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.elapsed << " " << c.fadeIn << " " << c.hold << " " << c.fadeOut);
+        const float alpha = KR_SlideShow_Light::OverlayAlpha(c.elapsed, c.fadeIn, c.hold, c.fadeOut, c.stays);
+        EXPECT_FALSE(std::isnan(alpha));
+        EXPECT_FLOAT_EQ(alpha, c.alpha);
+    }
+}
+
+TEST(SlideShowTiming, SlideEndsStrictlyAfterItsTimesUnlessItStays)
+{
+    EXPECT_FALSE(KR_SlideShow_Light::SlideEnded(12.0f, 1.0f, 10.0f, 1.0f, false));
+    EXPECT_TRUE(KR_SlideShow_Light::SlideEnded(12.01f, 1.0f, 10.0f, 1.0f, false));
+    EXPECT_FALSE(KR_SlideShow_Light::SlideEnded(1e6f, 1.0f, 10.0f, 1.0f, true));
+    EXPECT_FALSE(KR_SlideShow_Light::SlideEnded(0.0f, 0.0f, 0.0f, 0.0f, false));
+    EXPECT_TRUE(KR_SlideShow_Light::SlideEnded(0.001f, 0.0f, 0.0f, 0.0f, false));
+}
+
+class SlideShowTest : public SlideDeviceTest {
+protected:
+    // A show of made slides, as a unit holds it after loading.
+    void AddSlide(KR_SlideContainer* slide)
+    {
+        slide->CreateRuntimeObjects();
+        show.slides.emplace_back(slide);
+    }
+    KR_SlideContainer& Slide(std::size_t index) { return *show.slides.at(index); }
+    int CurrentIndex() const
+    {
+        for (std::size_t i = 0; i < show.slides.size(); ++i) {
+            if (show.slides[i].Get() == show.CurrentSlide())
+                return static_cast<int>(i);
+        }
+        return -1;
+    }
+    // The alpha byte of the overlay's vertices (the same on all four).
+    int OverlayAlpha() const
+    {
+        ScreenQuad* overlay = show.Overlay();
+        if (!overlay || !overlay->vertexBuffer)
+            return -1;
+        void* data = nullptr;
+        if (FAILED(overlay->vertexBuffer->Lock(0, 0, &data, D3DLOCK_READONLY)))
+            return -1;
+        const auto* v = static_cast<const DX_V::PRC*>(data);
+        int alpha = static_cast<int>(v[0].color >> 24);
+        for (int i = 1; i < 4; ++i) {
+            if (static_cast<int>(v[i].color >> 24) != alpha)
+                alpha = -2;
+        }
+        overlay->vertexBuffer->Unlock();
+        return alpha;
+    }
+
+    KR_SlideShow_Light show;
+};
+
+TEST_F(SlideShowTest, TwoSlidesSwitchAfterTheirTimesAndFadeThroughBlack)
+{
+    AddSlide(MakeSlide(1.0f, 10.0f, 1.0f));
+    AddSlide(MakeSlide(1.0f, 10.0f, 1.0f));
+    const float t0 = 100.0f;
+    struct Frame {
+        float at;          // after t0
+        int slide;         // current slide
+        float slideTime;   // what the slide's layer is handed
+        int alpha;         // overlay alpha byte
+    } frames[] = {
+        {0.0f, 0, 1.0f, 0},      {5.0f, 0, 6.0f, 0},       {10.0f, 0, 11.0f, 0},     {10.5f, 0, 11.5f, 127},
+        {11.0f, 0, 12.0f, 255},  {11.25f, 1, 0.0f, 255},   {11.75f, 1, 0.5f, 127},   {12.25f, 1, 1.0f, 0},
+        {23.0f, 1, 11.75f, 191}, {23.5f, 0, 0.0f, 255},    {24.5f, 0, 1.0f, 0},
+    };
+    for (const Frame& f : frames) {
+        SCOPED_TRACE(f.at);
+        show.FrameMove(t0 + f.at);
+        EXPECT_EQ(CurrentIndex(), f.slide);
+        EXPECT_NEAR(LayerObject(*show.CurrentSlide(), 0).lastUpdate, f.slideTime, 1e-4f);
+        EXPECT_EQ(OverlayAlpha(), f.alpha);
+    }
+    // The slide that ended was disabled, the current one enabled and restarted each time it started.
+    EXPECT_EQ(LayerObject(Slide(1), 0).visible, 0);
+    EXPECT_EQ(LayerObject(Slide(0), 0).visible, 1);
+    EXPECT_EQ(static_cast<TestLayer*>(LayerObject(Slide(0), 0).Description())->resets, 2);
+}
+
+TEST_F(SlideShowTest, OneSlideNeverSwitchesNorFades)
+{
+    AddSlide(MakeSlide(2.0f, 1.0f, 1.0f));
+    for (float t : {10.0f, 12.5f, 13.5f, 1000.0f}) {
+        show.FrameMove(t);
+        EXPECT_EQ(CurrentIndex(), 0);
+        EXPECT_EQ(OverlayAlpha(), 0);
+        EXPECT_NEAR(LayerObject(Slide(0), 0).lastUpdate, t - 10.0f + 2.0f, 1e-3f);
+    }
+}
+
+TEST_F(SlideShowTest, AStayingSlideNeverEndsAndTheSlidesAfterItNeverPlay)
+{
+    AddSlide(MakeSlide(0.0f, 1.0f, 1.0f));
+    AddSlide(MakeSlide(1.0f, 1.0f, 1.0f, 1));
+    AddSlide(MakeSlide(1.0f, 1.0f, 1.0f));
+    show.FrameMove(0.0f);
+    show.FrameMove(2.5f);
+    EXPECT_EQ(CurrentIndex(), 1);
+    for (float t : {3.0f, 4.0f, 5.0f, 60.0f}) {
+        show.FrameMove(t);
+        EXPECT_EQ(CurrentIndex(), 1);
+    }
+    EXPECT_EQ(OverlayAlpha(), 0);
+    EXPECT_EQ(LayerObject(Slide(2), 0).updates, 0);
+}
+
+TEST_F(SlideShowTest, ZeroTimesSwitchOnceAFrameWithoutADarkFrame)
+{
+    AddSlide(MakeSlide(0.0f, 0.0f, 0.0f));
+    AddSlide(MakeSlide(0.0f, 0.0f, 0.0f));
+    const int expected[] = {0, 1, 0, 1};
+    for (int i = 0; i < 4; ++i) {
+        show.FrameMove(1.0f + 0.01f * i);
+        EXPECT_EQ(CurrentIndex(), expected[i]);
+        EXPECT_EQ(OverlayAlpha(), 0);
+    }
+}
+
+TEST_F(SlideShowTest, AShowWithoutSlidesDoesNothing)
+{
+    show.FrameMove(1.0f);
+    show.FrameMove(2.0f);
+    show.Render();
+    show.ReleaseDeviceResources();
+    show.RestoreDeviceResources();
+    EXPECT_EQ(show.CurrentSlide(), nullptr);
+    EXPECT_EQ(show.Overlay(), nullptr);
+}
+
+TEST_F(SlideShowTest, FramesAllocateNothingOnceEverySlideHasStarted)
+{
+    AddSlide(MakeSlide(1.0f, 2.0f, 1.0f, 0, {1, 2}));
+    AddSlide(MakeSlide(1.0f, 2.0f, 1.0f, 0, {3}));
+    // Warm up: both slides have started once.
+    float t = 0.0f;
+    for (; t < 10.0f; t += 0.05f)
+        show.FrameMove(t);
+    AllocationCounter counter;
+    for (; t < 20.0f; t += 0.05f) {
+        show.FrameMove(t);
+        show.Render();
+    }
+    EXPECT_EQ(counter.Count(), 0);
+}
+
+TEST(SlideShowRecord, RoundTripKeepsSlidesInOrderAndThePlayList)
+{
+    KR_SlideShow_Light show;
+    for (float hold : {3.0f, 4.0f, 5.0f}) {
+        KR_SafePtr<KR_SlideContainer> slide(new KR_SlideContainer());
+        slide->hold.SetValue(hold);
+        show.slides.push_back(slide);
+    }
+    for (const wchar_t* name : {L"a.mp3", L"b.mp3"}) {
+        KR_SafePtr<KR_AudioFile> track(new KR_AudioFile());
+        track->name = name;
+        show.playList.push_back(track);
+    }
+    show.playList[1]->volume.SetValue(40);
+
+    ArchiveReader reader(testsupport::SaveToBytes(show));
+    std::unique_ptr<KR_SlideShow_Light> loaded(reader.Archive().ReadSlideShow());
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_FALSE(reader.Archive().Failed());
+    EXPECT_EQ(reader.BytesLeft(), 0u);
+    ASSERT_EQ(loaded->Slides().size(), 3u);
+    EXPECT_FLOAT_EQ(loaded->Slides()[2]->Hold(), 5.0f);
+    ASSERT_EQ(loaded->playList.size(), 2u);
+    EXPECT_EQ(loaded->playList[0]->name, L"a.mp3");
+    EXPECT_EQ(loaded->playList[1]->volume.GetValue(), 40u);
+    EXPECT_EQ(loaded->CurrentSlide(), nullptr);
+    EXPECT_EQ(loaded->nextIndex, 1);
+}
+
+} // namespace
