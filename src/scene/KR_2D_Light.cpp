@@ -327,14 +327,16 @@ void KR_2D_Light::BeginOffscreen()
 {
     picturePosition = ContextPicturePosition();
     offscreen = Offscreen::Direct;
-    if (targets.currentTexture) {
+    // A slide without a picture has no layout to compose in: it is drawn straight to the target, black beneath.
+    const bool hasPicture = pictureQuad.picture.width > 0 && pictureQuad.picture.height > 0;
+    if (targets.currentTexture && hasPicture) {
         targets.BeginPass(targets.currentTexture);
         if (targets.savedRenderTarget)
             offscreen = Offscreen::Active;
     }
     viewRectStack.push_back(viewRect);
     if (offscreen != Offscreen::Active)
-        return; // without a target set the layers go straight to the target
+        return;
     viewRect = QuadRect();
     viewRect.SetEdges(0, 0, static_cast<float>(targets.width), static_cast<float>(targets.height));
     ApplyCameraView(PictureAsIs, false);

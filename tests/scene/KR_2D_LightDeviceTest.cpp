@@ -1,0 +1,616 @@
+// The scene renderer on a real device: the background placed by the picture position, the border bars, layers
+// composed in the off-screen targets, the targets through a device reset, and frames that allocate nothing.
+#include "scene/KR_2D_Light.h"
+
+#include "CameraAllocationCounter.h"
+#include "TestLayer.h"
+#include "support/DeviceFixture.h"
+#include "support/TestPaths.h"
+
+#include "archive/DesignFrame.h"
+#include "archive/KR_DocResManager.h"
+#include "archive/NamedData.h"
+#include "render/ColorQuad.h"
+#include "render/D3DUtils.h"
+#include "render/RenderContext.h"
+#include "render/RenderGlobals.h"
+#include "render/ScreenQuad.h"
+#include "render/TexturedScreenQuad.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <memory>
+#include <vector>
+
+namespace {
+
+using Bytes = std::vector<unsigned char>;
+
+// The picture (test resource 5): columns of 4 texels in two rows of 4.
+constexpr std::uint32_t kRed = 0xFF0000, kDarkRed = 0x800000, kBlue = 0x0000FF, kWhite = 0xFFFFFF,
+                        kGrey = 0x808080, kBlack = 0x000000;
+
+Bytes FileBytes(const std::wstring& fixture)
+{
+    std::ifstream file(std::filesystem::path(testsupport::FixturePath(fixture)), std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
+// A runtime layer whose votes and drawing the test chooses; it records what it saw when it was drawn.
+class ProbeLayer : public KR_ABObj {
+public:
+    explicit ProbeLayer(unsigned depth = 100) : KR_ABObj(new scenetest::TestLayer()) { Description()->depth.value = depth; }
+
+    void Update(float) override {}
+    int NeedsComposedPicture() override { return needs; }
+    bool NeedsFreshTarget(bool) override { return fresh; }
+    void DrawLayer(KR_2D_Light& light, int& count) override
+    {
+        if (composesItself)
+            KR_ABObj::DrawLayer(light, count);
+        else
+            Render(light);
+    }
+    void Render(KR_2D_Light& light) override
+    {
+        ++renders;
+        drawOrder = ++s_drawn;
+        const RenderContext* context = CurrentRenderContext();
+        parallaxX = context->parallax._41;
+        parallaxY = context->parallax._42;
+        CurrentDevice->GetRenderState(D3DRS_SRCBLEND, &srcBlend);
+        CurrentDevice->GetRenderState(D3DRS_DESTBLEND, &destBlend);
+        IDirect3DSurface9* target = nullptr;
+        IDirect3DSurface9* backBuffer = nullptr;
+        CurrentDevice->GetRenderTarget(0, &target);
+        CurrentDevice->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &backBuffer);
+        onBackBuffer = target == backBuffer;
+        target->Release();
+        backBuffer->Release();
+        if (draw)
+            draw(light);
+    }
+
+    static int s_drawn;
+    int needs = 0;
+    bool fresh = false;
+    bool composesItself = true; // false: votes without composing, as an effect that wants a fresh target
+    std::function<void(KR_2D_Light&)> draw;
+    int renders = 0;
+    int drawOrder = 0;
+    float parallaxX = 0, parallaxY = 0;
+    DWORD srcBlend = 0, destBlend = 0;
+    bool onBackBuffer = false;
+};
+int ProbeLayer::s_drawn = 0;
+
+class SceneRendererDeviceTest : public testsupport::DeviceTest {
+protected:
+    int TargetWidth() const override { return 128; }
+    int TargetHeight() const override { return 96; }
+
+    void SetUp() override
+    {
+        DeviceTest::SetUp();
+        CurrentDevice = device();
+        BackBufferWidth = TargetWidth();
+        BackBufferHeight = TargetHeight();
+        OffscreenFactor = 3;
+        ASSERT_TRUE(AllocateRenderContextSlot());
+        SetCurrentRenderContext(&context);
+        document = std::make_unique<KR_DocResManager>();
+        SetCurrentDocument(document.get());
+        light = NewLight();
+        ProbeLayer::s_drawn = 0;
+    }
+    void TearDown() override
+    {
+        layers.clear();
+        light.reset();
+        if (effect)
+            effect->Release();
+        SetCurrentDocument(nullptr);
+        document.reset();
+        SetCurrentRenderContext(nullptr);
+        CurrentDevice = nullptr;
+        DeviceTest::TearDown();
+    }
+
+    // A renderer whose picture is the program's own image resource 5 (a link to the absent module finds none).
+    static std::unique_ptr<KR_2D_Light> NewLight()
+    {
+        auto made = std::make_unique<KR_2D_Light>();
+        made->image.key = ResourceKey(L"", 5);
+        return made;
+    }
+
+    // As a slide is made, given its picture position and started.
+    void StartSlide(int position)
+    {
+        light->CreateDeviceResources();
+        QuadRect unit;
+        unit.SetEdges(0, 0, 1, 1);
+        light->SetViewRect(unit);
+        light->SetPictureMode(position);
+        QuadRect whole;
+        whole.SetBackBuffer();
+        light->SetViewRect(whole);
+        light->SetCameraRunning(true);
+        light->ResetDeviceResources();
+    }
+
+    // One frame in the slide's order: the vote, the off-screen pass when asked, background, layers, borders.
+    void Frame(float time = 0.0f, bool borders = true)
+    {
+        light->Update(time);
+        int vote = light->NeedsOffscreen() ? 1 : 0;
+        for (KR_SafePtr<KR_ABObj>& layer : layers)
+            vote += layer->NeedsComposedPicture();
+        ASSERT_EQ(device()->BeginScene(), D3D_OK);
+        if (vote > 0) {
+            device()->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
+            light->BeginOffscreen();
+        }
+        light->RenderBackground();
+        light->RenderLayers(layers, vote);
+        if (borders)
+            light->DrawBorders();
+        device()->EndScene();
+    }
+
+    ProbeLayer& AddLayer(unsigned depth = 100)
+    {
+        auto* layer = new ProbeLayer(depth);
+        layers.emplace_back(layer);
+        return *layer;
+    }
+
+    // A layer drawing an opaque colour rectangle in picture coordinates.
+    ProbeLayer& AddRectLayer(const FloatRect& rect, D3DCOLOR argb)
+    {
+        auto quad = std::make_shared<ColorQuad>();
+        quad->SetRectAndColor(rect, argb);
+        ProbeLayer& layer = AddLayer();
+        layer.draw = [quad](KR_2D_Light& light) {
+            const RenderContext* context = CurrentRenderContext();
+            CurrentDevice->SetTransform(D3DTS_VIEW, &context->view);
+            CurrentDevice->SetTransform(D3DTS_PROJECTION, &context->projection);
+            context->SetWorld(quad->world);
+            light.DrawWorldColorQuad(*quad);
+        };
+        return layer;
+    }
+
+    ID3DXEffect* TintEffect()
+    {
+        if (!effect) {
+            const Bytes bytes = FileBytes(L"effects\\tinted_texture.fxo");
+            EXPECT_FALSE(bytes.empty());
+            EXPECT_EQ(D3DXCreateEffect(device(), bytes.data(), static_cast<UINT>(bytes.size()), nullptr, nullptr, 0,
+                                       nullptr, &effect, nullptr),
+                      D3D_OK);
+            if (effect)
+                effect->SetTechnique("Tinted");
+        }
+        return effect;
+    }
+
+    // A layer that reads the composed picture and draws it over the picture quad times a tint.
+    ProbeLayer& AddTintLayer(const D3DXVECTOR4& tint)
+    {
+        ID3DXEffect* fx = TintEffect();
+        ProbeLayer& layer = AddLayer();
+        layer.needs = 1;
+        layer.draw = [fx, tint](KR_2D_Light& light) {
+            const RenderContext* context = CurrentRenderContext();
+            D3DXMATRIX world;
+            context->ComposeWorld(world, light.GetPictureQuad().world);
+            const D3DXMATRIX transform = world * context->view * context->projection;
+            fx->SetMatrix("Transform", &transform);
+            fx->SetVector("Color", &tint);
+            fx->SetTexture("Texture0", light.GetComposedTexture());
+            light.DrawTextured(light.GetPictureQuad(), fx);
+        };
+        return layer;
+    }
+
+    testsupport::CpuImage Image() { return testsupport::ReadBackBuffer(device()); }
+
+    // A managed 1 x 1 texture of one colour.
+    IDirect3DTexture9* SolidTexture(std::uint32_t argb)
+    {
+        IDirect3DTexture9* texture = nullptr;
+        if (FAILED(device()->CreateTexture(1, 1, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &texture, nullptr)))
+            return nullptr;
+        D3DLOCKED_RECT locked = {};
+        if (SUCCEEDED(texture->LockRect(0, &locked, nullptr, 0))) {
+            *static_cast<std::uint32_t*>(locked.pBits) = argb;
+            texture->UnlockRect(0);
+        }
+        return texture;
+    }
+
+    bool RenderTargetIsBackBuffer()
+    {
+        IDirect3DSurface9* target = nullptr;
+        IDirect3DSurface9* backBuffer = nullptr;
+        device()->GetRenderTarget(0, &target);
+        device()->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &backBuffer);
+        const bool same = target == backBuffer;
+        target->Release();
+        backBuffer->Release();
+        return same;
+    }
+
+    RenderContext context;
+    std::unique_ptr<KR_DocResManager> document;
+    std::unique_ptr<KR_2D_Light> light;
+    std::vector<KR_SafePtr<KR_ABObj>> layers;
+    ID3DXEffect* effect = nullptr;
+};
+
+// 16 x 8 on 128 x 96: stretch fills the target; fit is 128 x 64 between bars above and below; fill is 192 x 96
+// centred, cropping a quarter column on each side.
+TEST_F(SceneRendererDeviceTest, BackgroundIsPlacedByThePicturePosition)
+{
+    struct Case {
+        int position;
+        std::uint32_t topLeft;     // (24, 8)
+        std::uint32_t bottomRight; // (104, 88)
+    };
+    const Case cases[] = {
+        {PictureStretch, kRed, kGrey},
+        {PictureFit, kBlack, kBlack},
+        {PictureFill, kDarkRed, kWhite},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.position);
+        light = NewLight();
+        StartSlide(c.position);
+        EXPECT_EQ(light->GetPictureWidth(), 16u);
+        EXPECT_EQ(light->GetPictureHeight(), 8u);
+        Frame();
+        const testsupport::CpuImage image = Image();
+        EXPECT_PIXEL_NEAR(image, 24, 8, c.topLeft, 4);
+        EXPECT_PIXEL_NEAR(image, 104, 88, c.bottomRight, 4);
+        EXPECT_PIXEL_NEAR(image, 48, 40, kDarkRed, 4);
+        EXPECT_PIXEL_NEAR(image, 80, 64, kWhite, 4);
+    }
+}
+
+TEST_F(SceneRendererDeviceTest, BorderBarsCoverWhatLayersDrawOutsideThePicture)
+{
+    StartSlide(PictureFit);
+    AddRectLayer(FloatRect{-8, -8, 32, 24}, 0xFFFFFFFF);
+    Frame(0.0f, false);
+    testsupport::CpuImage image = Image();
+    EXPECT_PIXEL_NEAR(image, 64, 8, kWhite, 0) << "the layer reaches beyond the picture";
+
+    Frame();
+    image = Image();
+    EXPECT_PIXEL_NEAR(image, 64, 8, kBlack, 0);
+    EXPECT_PIXEL_NEAR(image, 64, 90, kBlack, 0);
+    EXPECT_PIXEL_NEAR(image, 64, 48, kWhite, 0);
+    EXPECT_PIXEL_NEAR(image, 2, 17, kWhite, 0) << "the picture's edge is not covered";
+}
+
+TEST_F(SceneRendererDeviceTest, DesignFrameTakesThePictureSizeAndItsPlaceOnTheBackBuffer)
+{
+    StartSlide(PictureFit);
+    const DesignFrame& frame = GetDesignFrame();
+    EXPECT_FLOAT_EQ(frame.scaleX, 1.0f);
+    EXPECT_FLOAT_EQ(frame.scaleY, 1.0f);
+    EXPECT_EQ(frame.designWidth, 16);
+    EXPECT_EQ(frame.designHeight, 8);
+    EXPECT_FLOAT_EQ(frame.pictureQuad.Left(), 0.0f);
+    EXPECT_FLOAT_EQ(frame.pictureQuad.Top(), 16.0f);
+    EXPECT_FLOAT_EQ(frame.pictureQuad.Right(), 128.0f);
+    EXPECT_FLOAT_EQ(frame.pictureQuad.Bottom(), 80.0f);
+
+    // The unit rectangle a slide first gives: the scale from a 1 x 1 view.
+    QuadRect unit;
+    unit.SetEdges(0, 0, 1, 1);
+    light->SetViewRect(unit);
+    EXPECT_FLOAT_EQ(frame.scaleX, 128.0f);
+    EXPECT_FLOAT_EQ(frame.scaleY, 96.0f);
+}
+
+// A layer that reads the composed picture gets, in place, everything drawn before it: the picture and the white
+// square of the layer drawn first, composed off screen; its half tint replaces the picture on the back buffer.
+TEST_F(SceneRendererDeviceTest, LayerReadingTheComposedPictureIsComposedOverIt)
+{
+    StartSlide(PictureFit);
+    ASSERT_EQ(light->targets.width, 384);
+    ASSERT_EQ(light->targets.height, 288);
+    ProbeLayer& tint = AddTintLayer(D3DXVECTOR4(0.5f, 0.5f, 0.5f, 1.0f));
+    ProbeLayer& square = AddRectLayer(FloatRect{0, 0, 4, 4}, 0xFFFFFFFF);
+    Frame();
+
+    EXPECT_EQ(square.drawOrder, 1) << "layers draw from the last to the first";
+    EXPECT_EQ(tint.drawOrder, 2);
+    EXPECT_FALSE(square.onBackBuffer) << "the layers before the composing one go off screen";
+    EXPECT_TRUE(tint.onBackBuffer);
+    EXPECT_EQ(tint.srcBlend, static_cast<DWORD>(D3DBLEND_SRCALPHA));
+    EXPECT_TRUE(RenderTargetIsBackBuffer());
+    EXPECT_FALSE(light->OffscreenActive());
+    EXPECT_EQ(light->passFlags, 0u);
+
+    const testsupport::CpuImage image = Image();
+    EXPECT_PIXEL_NEAR(image, 16, 32, 0x7F7F7F, 3);  // the square, halved
+    EXPECT_PIXEL_NEAR(image, 48, 40, 0x400000, 3);  // dark red, halved
+    EXPECT_PIXEL_NEAR(image, 16, 64, 0x00007F, 3);  // blue, halved
+    EXPECT_PIXEL_NEAR(image, 104, 64, 0x404040, 3); // grey, halved
+    EXPECT_PIXEL_NEAR(image, 64, 8, kBlack, 0);     // bars over the cleared target
+    EXPECT_PIXEL_NEAR(image, 64, 90, kBlack, 0);
+
+    // Outside a composition the composed picture is the background picture again.
+    EXPECT_EQ(light->composedTexture, light->pictureQuad.picture.texture);
+}
+
+// A layer that wants no fresh target followed by one that does: the first draws alone on a cleared texture while
+// the picture waits aside; the second gets that texture as the composed picture and blends over the picture.
+TEST_F(SceneRendererDeviceTest, LayerWantingAFreshTargetReadsTheLayerBeforeItAlone)
+{
+    StartSlide(PictureFit);
+    ProbeLayer& consumer = AddTintLayer(D3DXVECTOR4(1.0f, 0.0f, 0.0f, 1.0f));
+    consumer.fresh = true;
+    consumer.composesItself = false;
+    AddRectLayer(FloatRect{4, 0, 4, 4}, 0xFFFFFFFF);
+    Frame();
+
+    const testsupport::CpuImage image = Image();
+    EXPECT_PIXEL_NEAR(image, 48, 32, kRed, 3) << "the square alone, tinted red";
+    EXPECT_PIXEL_NEAR(image, 16, 32, kRed, 3);
+    EXPECT_PIXEL_NEAR(image, 80, 64, kWhite, 3) << "the picture around the square is untouched";
+    EXPECT_PIXEL_NEAR(image, 104, 64, kGrey, 3);
+    EXPECT_PIXEL_NEAR(image, 64, 8, kBlack, 0);
+    EXPECT_TRUE(RenderTargetIsBackBuffer());
+}
+
+TEST_F(SceneRendererDeviceTest, LayersStartWithNormalBlendingAndTheirParallax)
+{
+    StartSlide(PictureFit);
+    ProbeLayer& front = AddLayer(25);
+    ProbeLayer& hidden = AddLayer(100);
+    hidden.visible = 0;
+    ProbeLayer& middle = AddLayer(50);
+    ProbeLayer& back = AddLayer(100);
+    back.draw = [](KR_2D_Light&) {
+        CurrentDevice->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_ZERO);
+        CurrentDevice->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_ONE);
+    };
+    Frame();
+
+    // A still camera hands the point (0, 0): its offset is half the picture.
+    ASSERT_FLOAT_EQ(context.cameraOffset.x, 8.0f);
+    ASSERT_FLOAT_EQ(context.cameraOffset.y, 4.0f);
+    EXPECT_EQ(back.drawOrder, 1);
+    EXPECT_EQ(middle.drawOrder, 2);
+    EXPECT_EQ(front.drawOrder, 3);
+    EXPECT_EQ(hidden.renders, 0);
+    EXPECT_FLOAT_EQ(back.parallaxX, 0.0f) << "depth 100 is not shifted";
+    EXPECT_FLOAT_EQ(middle.parallaxX, 8.0f) << "depth 50 by the camera offset";
+    EXPECT_FLOAT_EQ(middle.parallaxY, 4.0f);
+    EXPECT_FLOAT_EQ(front.parallaxX, 24.0f);
+    EXPECT_EQ(middle.srcBlend, static_cast<DWORD>(D3DBLEND_SRCALPHA));
+    EXPECT_EQ(middle.destBlend, static_cast<DWORD>(D3DBLEND_INVSRCALPHA));
+    EXPECT_TRUE(back.onBackBuffer && middle.onBackBuffer && front.onBackBuffer)
+        << "no layer needs the composed picture: no off-screen pass";
+    DWORD destBlend = 0;
+    device()->GetRenderState(D3DRS_DESTBLEND, &destBlend);
+    EXPECT_EQ(destBlend, static_cast<DWORD>(D3DBLEND_INVSRCALPHA));
+    EXPECT_FLOAT_EQ(context.parallax._41, 24.0f);
+    light->RenderBackground();
+    EXPECT_FLOAT_EQ(context.parallax._41, 0.0f) << "the background has no parallax";
+}
+
+// The targets live in the default pool: a real reset fails while they are held and succeeds once the renderer has
+// released them; the next slide start makes them again and the composed frame is the same.
+TEST_F(SceneRendererDeviceTest, TargetsAreReleasedForADeviceResetAndRebuiltAfter)
+{
+    StartSlide(PictureFit);
+    AddTintLayer(D3DXVECTOR4(0.5f, 0.5f, 0.5f, 1.0f));
+    AddRectLayer(FloatRect{0, 0, 4, 4}, 0xFFFFFFFF);
+    Frame();
+    ASSERT_NE(light->composedTexture, nullptr);
+    effect->OnLostDevice();
+    document->ReleaseDeviceResources();
+
+    D3DPRESENT_PARAMETERS pp = device_.PresentParameters();
+    EXPECT_NE(device()->Reset(&pp), D3D_OK) << "the held targets keep a reset from succeeding";
+    light->ReleaseDeviceResources();
+    EXPECT_EQ(light->composedTexture, nullptr);
+    EXPECT_EQ(light->targets.textures[0], nullptr);
+    pp = device_.PresentParameters();
+    ASSERT_EQ(device()->Reset(&pp), D3D_OK);
+    effect->OnResetDevice();
+
+    light->ResetDeviceResources();
+    EXPECT_EQ(light->targets.width, 384);
+    Frame();
+    const testsupport::CpuImage image = Image();
+    EXPECT_PIXEL_NEAR(image, 16, 32, 0x7F7F7F, 3);
+    EXPECT_PIXEL_NEAR(image, 48, 40, 0x400000, 3);
+    EXPECT_PIXEL_NEAR(image, 64, 8, kBlack, 0);
+}
+
+TEST_F(SceneRendererDeviceTest, TargetsFallBackToSmallerFactorsAndStayEmptyWhenNoneFits)
+{
+    D3DCAPS9 caps = {};
+    ASSERT_EQ(device()->GetDeviceCaps(&caps), D3D_OK);
+    const int largest = static_cast<int>(caps.MaxTextureWidth);
+
+    BackBufferWidth = largest / 2;
+    BackBufferHeight = 4;
+    EXPECT_TRUE(light->CreateTargets());
+    EXPECT_EQ(light->targets.width, largest) << "three times is too wide, two times fits";
+    EXPECT_EQ(light->targets.height, 8);
+
+    BackBufferWidth = largest + 1;
+    EXPECT_FALSE(light->CreateTargets());
+    for (IDirect3DTexture9* texture : light->targets.textures)
+        EXPECT_EQ(texture, nullptr);
+    EXPECT_EQ(light->targets.currentTexture, nullptr);
+    EXPECT_EQ(light->targets.width, 0);
+}
+
+// Without targets a frame that asks for the composed picture draws straight to the back buffer: no white clear,
+// no lost background, the composing layer reads the background picture.
+TEST_F(SceneRendererDeviceTest, FrameWithoutTargetsDrawsStraightToTheBackBuffer)
+{
+    BackBufferWidth = 1 << 20;
+    StartSlide(PictureFit);
+    ASSERT_EQ(light->targets.currentTexture, nullptr);
+    BackBufferWidth = TargetWidth();
+    ProbeLayer& tint = AddTintLayer(D3DXVECTOR4(0.5f, 0.5f, 0.5f, 1.0f));
+    ProbeLayer& plain = AddLayer();
+    Frame();
+
+    EXPECT_TRUE(plain.onBackBuffer);
+    EXPECT_TRUE(tint.onBackBuffer);
+    EXPECT_TRUE(RenderTargetIsBackBuffer());
+    EXPECT_TRUE(light->viewRectStack.empty());
+    const testsupport::CpuImage image = Image();
+    EXPECT_PIXEL_NEAR(image, 48, 40, 0x400000, 3);
+    EXPECT_PIXEL_NEAR(image, 104, 64, 0x404040, 3);
+    EXPECT_PIXEL_NEAR(image, 64, 8, kBlack, 0);
+}
+
+// A pass whose composing layer never draws (its object is disabled yet votes) is still ended and shown.
+TEST_F(SceneRendererDeviceTest, PassLeftRunningByTheLayersIsEndedAndShown)
+{
+    StartSlide(PictureFit);
+    ProbeLayer& voter = AddLayer();
+    voter.needs = 1;
+    voter.visible = 0;
+    AddRectLayer(FloatRect{0, 0, 4, 4}, 0xFFFFFFFF);
+    Frame();
+
+    EXPECT_TRUE(RenderTargetIsBackBuffer());
+    EXPECT_FALSE(light->OffscreenActive());
+    const testsupport::CpuImage image = Image();
+    EXPECT_PIXEL_NEAR(image, 16, 32, kWhite, 3);
+    EXPECT_PIXEL_NEAR(image, 48, 40, kDarkRed, 4);
+    EXPECT_PIXEL_NEAR(image, 64, 8, kBlack, 0);
+}
+
+TEST_F(SceneRendererDeviceTest, PictureThatCannotBeLoadedLeavesABlackSlide)
+{
+    light->image.key = ResourceKey(L"C:\\absent\\picture.png", 0);
+    StartSlide(PictureFit);
+    EXPECT_EQ(light->GetPictureTexture(), nullptr);
+    EXPECT_EQ(light->GetPictureWidth(), 0u);
+    EXPECT_EQ(GetDesignFrame().designWidth, 0);
+    AddTintLayer(D3DXVECTOR4(0.5f, 0.5f, 0.5f, 1.0f));
+    Frame();
+    const testsupport::CpuImage image = Image();
+    for (int x : {8, 64, 120})
+        for (int y : {8, 48, 88})
+            EXPECT_PIXEL_NEAR(image, x, y, kBlack, 0);
+}
+
+TEST_F(SceneRendererDeviceTest, ChangingThePictureLoadsItAndLaysItOutAgain)
+{
+    StartSlide(PictureFit);
+    const Bytes bytes = FileBytes(L"resources\\red_300x200.png");
+    ASSERT_FALSE(bytes.empty());
+    StoredResource record(L"red_300x200.png");
+    record.SetData(bytes.data(), static_cast<int>(bytes.size()));
+    const KR_ImageFileLink imported = document->ImportImage(record);
+    light->image.key = imported.key;
+    light->image.NotifyChanged(nullptr);
+
+    EXPECT_EQ(light->GetPictureWidth(), 300u);
+    EXPECT_EQ(light->GetPictureHeight(), 200u);
+    EXPECT_EQ(light->camera.viewWidth.value, 240u);
+    EXPECT_EQ(light->camera.viewHeight.value, 160u);
+    EXPECT_EQ(GetDesignFrame().designWidth, 300);
+    Frame();
+    const testsupport::CpuImage image = Image();
+    EXPECT_PIXEL_NEAR(image, 64, 48, kRed, 3);
+    EXPECT_PIXEL_NEAR(image, 64, 2, kBlack, 0) << "3:2 fits with bars above and below";
+}
+
+TEST_F(SceneRendererDeviceTest, ScreenQuadsAndQuadRangesDrawWhereTheyAreGiven)
+{
+    StartSlide(PictureStretch);
+    Frame();
+    ASSERT_EQ(device()->BeginScene(), D3D_OK);
+    // The fade overlay: black at half alpha over the whole target.
+    ScreenQuad fade;
+    QuadRect whole;
+    whole.SetBackBuffer();
+    fade.Set(whole, 0x80000000);
+    light->DrawColorQuad(&fade);
+    light->DrawColorQuad(nullptr);
+
+    // A textured screen quad over the right half.
+    IDirect3DTexture9* green = SolidTexture(0xFF00FF00);
+    ASSERT_NE(green, nullptr);
+    TexturedScreenQuad panel;
+    QuadRect right;
+    right.SetEdges(64, 0, 128, 48);
+    panel.SetTexture(green, right);
+    green->Release();
+    light->DrawTexturedQuad(panel);
+
+    // Quad 1 of two in picture coordinates through the fixed pipeline, modulated by its vertex colour; a range
+    // beyond the quads held draws nothing.
+    KR_SpriteArrayT<DX_V::PCT> sprites;
+    sprites.CreateQuads(2);
+    DX_V::PCT* v = sprites.LockVertices();
+    ASSERT_NE(v, nullptr);
+    const float rects[2][4] = {{0, 0, 4, 4}, {0, 4, 4, 8}};
+    for (int q = 0; q < 2; ++q) {
+        const float l = rects[q][0], t = rects[q][1], r = rects[q][2], b = rects[q][3];
+        const DX_V::PCT corners[4] = {{l, b, 0, 0xFF0000FF, 0, 1}, {l, t, 0, 0xFF0000FF, 0, 0},
+                                      {r, b, 0, 0xFF0000FF, 1, 1}, {r, t, 0, 0xFF0000FF, 1, 0}};
+        std::copy(corners, corners + 4, v + 4 * q);
+    }
+    sprites.UnlockVertices();
+    IDirect3DTexture9* white = SolidTexture(0xFFFFFFFF);
+    ASSERT_NE(white, nullptr);
+    device()->SetTexture(0, white);
+    light->DrawIndexedRange(sprites, nullptr, 1, 1);
+    light->DrawIndexedRange(sprites, nullptr, 2, 5);
+    light->DrawIndexedRange(sprites, nullptr, -1, 1);
+    device()->EndScene();
+
+    device()->SetTexture(0, nullptr);
+    white->Release();
+
+    const testsupport::CpuImage image = Image();
+    EXPECT_PIXEL_NEAR(image, 16, 24, 0x7F0000, 3) << "red under the half black fade; quad 0 is not drawn";
+    EXPECT_PIXEL_NEAR(image, 104, 88, 0x404040, 3);
+    EXPECT_PIXEL_NEAR(image, 96, 24, 0x00FF00, 3);
+    EXPECT_PIXEL_NEAR(image, 16, 72, kBlue, 3);
+}
+
+// Steady frames with an off-screen composition, a layer pushing its own view state and a moving camera.
+TEST_F(SceneRendererDeviceTest, FramesAllocateNothing)
+{
+    light->camera.mode.value = KRW_Camera::RandomPan;
+    StartSlide(PictureFit);
+    AddTintLayer(D3DXVECTOR4(0.5f, 0.5f, 0.5f, 1.0f));
+    ProbeLayer& glow = AddRectLayer(FloatRect{0, 0, 4, 4}, 0xFFFFFFFF);
+    glow.draw = [inner = glow.draw](KR_2D_Light& light) {
+        light.PushViewState(64, 64, PictureAsIs);
+        light.PopViewState();
+        inner(light);
+    };
+    AddLayer(50);
+    Frame(0.0f);
+    Frame(0.1f);
+
+    scenetest::AllocationCounter counter;
+    for (int i = 0; i < 10; ++i)
+        Frame(0.2f + 0.1f * static_cast<float>(i));
+    EXPECT_EQ(counter.Count(), 0);
+}
+
+} // namespace
