@@ -16,6 +16,7 @@ DWORD CurrentDocumentSlot = TLS_OUT_OF_INDEXES;
 //     }
 // A family adds its declaration here and its call below, in the order of the table.
 void RegisterLightReaders();
+void RegisterTextureSourceReaders();
 void RegisterTimingReaders();
 void RegisterVGeom2DReaders();
 void RegisterVGraphReaders();
@@ -25,6 +26,7 @@ void RegisterSlideContainerReaders();
 void RegisterPersistentClasses()
 {
     RegisterLightReaders();
+    RegisterTextureSourceReaders();
     RegisterTimingReaders();
     RegisterVGeom2DReaders();
     RegisterVGraphReaders();

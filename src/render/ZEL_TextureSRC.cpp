@@ -1,0 +1,133 @@
+#include "render/ZEL_TextureSRC.h"
+
+#include "archive/KR_IOF_Archive.h"
+
+ZEL_TextureSRC::ZEL_TextureSRC()
+{
+    value.links.emplace_back();
+    value.currentName = value.links.front().key.name;
+    value.currentStamp = value.links.front().key.stamp;
+}
+
+void ZEL_TextureSRC::Save(KR_IOF_Archive& archive)
+{
+    archive.WriteBlockHeader(L"ZEL_TextureSRC", 1);
+    archive.WriteNamedFileLinkData(value);
+}
+
+void KR_IOF_Archive::ReadTextureSourceBase(ZEL_TextureSRC& source)
+{
+    ReadBaseBlockHeader();
+    ReadNamedFileLinkData(source.value);
+}
+
+void ZEL_ResIDTex::Save(KR_IOF_Archive& archive)
+{
+    archive.WriteBlockHeader(L"ZEL_ResIDTex", 1);
+    ZEL_TextureSRC::Save(archive);
+}
+
+bool ZEL_ResIDTex::Load(KR_IOF_Archive& archive, int)
+{
+    archive.ReadTextureSourceBase(*this);
+    return true;
+}
+
+void ZEL_ImgFileTex::Save(KR_IOF_Archive& archive)
+{
+    archive.WriteBlockHeader(L"ZEL_ImgFileTex", 1);
+    ZEL_TextureSRC::Save(archive);
+}
+
+bool ZEL_ImgFileTex::Load(KR_IOF_Archive& archive, int)
+{
+    archive.ReadTextureSourceBase(*this);
+    return true;
+}
+
+void ZEL_SoftCircleTex::Save(KR_IOF_Archive& archive)
+{
+    archive.WriteBlockHeader(L"ZEL_SoftCircleTex", 1);
+    archive->WriteUInt(uintA.value);
+    archive->WriteUInt(uintB.value);
+    archive->WriteULong(static_cast<unsigned long>(intA.value));
+    ZEL_TextureSRC::Save(archive);
+}
+
+bool ZEL_SoftCircleTex::Load(KR_IOF_Archive& archive, int)
+{
+    archive->ReadUInt(uintA.value);
+    archive->ReadUInt(uintB.value);
+    unsigned long stored = 0;
+    archive->ReadULong(stored);
+    intA.value = static_cast<int>(stored);
+    archive.ReadTextureSourceBase(*this);
+    return true;
+}
+
+void ZEL_PolygonTex::Save(KR_IOF_Archive& archive)
+{
+    archive.WriteBlockHeader(L"ZEL_PolygonTex", 1);
+    archive->WriteUInt(uintA.value);
+    archive->WriteUInt(uintB.value);
+    archive->WriteUInt(scaled.value);
+    archive->WriteULong(static_cast<unsigned long>(intA.value));
+    archive->WriteULong(static_cast<unsigned long>(intB.value));
+    ZEL_TextureSRC::Save(archive);
+}
+
+bool ZEL_PolygonTex::Load(KR_IOF_Archive& archive, int)
+{
+    archive->ReadUInt(uintA.value);
+    archive->ReadUInt(uintB.value);
+    unsigned int stored = 0;
+    archive->ReadUInt(stored);
+    scaled.SetValue(stored);
+    unsigned long a = 0, b = 0;
+    archive->ReadULong(a);
+    archive->ReadULong(b);
+    intA.value = static_cast<int>(a);
+    intB.value = static_cast<int>(b);
+    archive.ReadTextureSourceBase(*this);
+    return true;
+}
+
+void ZEL_TextTexure::Save(KR_IOF_Archive& archive)
+{
+    archive.WriteBlockHeader(L"ZEL_TextTexure", 1);
+    archive->WriteWString(text.value);
+    archive.WriteFontParams(font);
+    archive->WriteULong(static_cast<unsigned long>(layer.mode.value));
+    archive->WriteInt(static_cast<int>(layer.colour.colour.value));
+    archive->WriteUInt(layer.colour.transparency.value);
+    archive->WriteUInt(layer.amount.value);
+    ZEL_TextureSRC::Save(archive);
+}
+
+bool ZEL_TextTexure::Load(KR_IOF_Archive& archive, int)
+{
+    archive->ReadWString(text.value);
+    archive.ReadFontParams(font);
+    unsigned long mode = 0;
+    archive->ReadULong(mode);
+    layer.mode.value = static_cast<int>(mode);
+    int colour = 0;
+    archive->ReadInt(colour);
+    layer.colour.colour.value = static_cast<unsigned long>(static_cast<unsigned int>(colour));
+    unsigned int transparency = 0;
+    archive->ReadUInt(transparency);
+    layer.colour.transparency.SetValue(transparency);
+    archive->ReadUInt(layer.amount.value);
+    archive.ReadTextureSourceBase(*this);
+    return true;
+}
+
+void RegisterTextureSourceReaders()
+{
+    FamilyRegistry<ZEL_TextureSRC>& registry = TextureSourceReaderRegistry();
+    RegisterFamilyClass<ZEL_ImgFileTex>(registry, L"ZEL_ImgFileTex");
+    RegisterFamilyClass<ZEL_PolygonTex>(registry, L"ZEL_PolygonTex");
+    RegisterFamilyClass<ZEL_ResIDTex>(registry, L"ZEL_ResIDTex");
+    RegisterFamilyClass<ZEL_SoftCircleTex>(registry, L"ZEL_SoftCircleTex");
+    RegisterFamilyClass<ZEL_TextTexure>(registry, L"ZEL_TextTexure");
+}
