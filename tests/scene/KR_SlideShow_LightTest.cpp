@@ -4,6 +4,7 @@
 #include "support/MemoryWriteStream.h"
 
 #include "archive/KR_IOF_Archive.h"
+#include "archive/ResourceModule.h"
 #include "render/ScreenQuad.h"
 #include "scene/KR_SlideShow_Light.h"
 #include "sound/KR_AudioFile.h"
@@ -185,6 +186,42 @@ TEST_F(SlideShowTest, FramesAllocateNothingOnceEverySlideHasStarted)
         show.Render();
     }
     EXPECT_EQ(counter.Count(), 0);
+}
+
+// The show drawn on the device: the background picture (16 x 8 quadrants, white at the bottom right, fitted to
+// 128 x 64 in the middle of the target) under the black overlay at the alpha of the moment.
+TEST_F(SlideShowTest, TheOverlayDarkensTheDrawnSlideByItsAlphaDuringASwitch)
+{
+    const ResourceBytes bytes = FindResourceBytes(nullptr, 5, QrnResourceType);
+    ASSERT_TRUE(bytes);
+    StoredResource record(L"C:\\show\\quadrants.png");
+    record.SetData(bytes.data, static_cast<int>(bytes.size));
+    const KR_ImageFileLink picture = document->ImportImage(record);
+    for (float fadeIn : {1.0f, 2.0f}) {
+        KR_SlideContainer* slide = MakeSlide(fadeIn, 2.0f, 1.0f);
+        slide->root->image = picture;
+        AddSlide(slide);
+    }
+    struct Frame {
+        float t;
+        int white;   // expected level of the white quadrant
+    } frames[] = {
+        // Slide 0 starts at -1, as if its fade-in had passed: no fade-in, fade-out from t 2 to 3.
+        {0.0f, 255}, {1.5f, 255}, {2.25f, 191}, {2.75f, 64},
+        // Slide 1 starts black at 3.1 and fades in over 2 s.
+        {3.1f, 0}, {3.6f, 64}, {4.6f, 191}, {5.1f, 255},
+    };
+    for (const Frame& f : frames) {
+        SCOPED_TRACE(f.t);
+        show.FrameMove(f.t);
+        ASSERT_TRUE(SUCCEEDED(device()->BeginScene()));
+        show.Render();
+        device()->EndScene();
+        const testsupport::CpuImage image = testsupport::ReadBackBuffer(device());
+        const int expected = f.white;
+        EXPECT_PIXEL_NEAR(image, 100, 84, D3DCOLOR_XRGB(expected, expected, expected), 6);
+        EXPECT_PIXEL_NEAR(image, 64, 8, D3DCOLOR_XRGB(0, 0, 0), 2);   // the border stays black
+    }
 }
 
 TEST(SlideShowRecord, RoundTripKeepsSlidesInOrderAndThePlayList)
