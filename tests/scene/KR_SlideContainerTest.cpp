@@ -3,6 +3,7 @@
 #include "support/MemoryWriteStream.h"
 
 #include "archive/KR_IOF_Archive.h"
+#include "timing/ZEL_DependedTimeLine.h"
 #include "timing/ZEL_ManualTimeLine.h"
 
 #include <gtest/gtest.h>
@@ -155,4 +156,106 @@ TEST_F(SlideRecord, LayerCountsBeyondTheRecordFailTheArchiveWithoutReadingOn)
     EXPECT_EQ(reader.Archive().Error(), ArchiveError::BadCount);
     EXPECT_TRUE(slide->layerDescriptions.empty());
     EXPECT_TRUE(slide->soundDescriptions.empty());
+}
+
+namespace {
+
+// A layer that may need the composed picture and notes whether an off-screen pass was running when it was drawn.
+class ProbeObject : public TestObject {
+public:
+    ProbeObject(TestLayer* clone, int needs) : TestObject(clone), needs(needs) {}
+    int NeedsComposedPicture() override { return needs; }
+    void DrawLayer(KR_2D_Light& light, int& count) override
+    {
+        drawnOffscreen = light.OffscreenActive() ? 1 : 0;
+        TestObject::DrawLayer(light, count);
+    }
+    int needs;
+    int drawnOffscreen = -1;
+};
+
+class ProbeLayer : public TestLayer {
+public:
+    explicit ProbeLayer(int needs) : needs(needs) {}
+    KR_ABObj* CreateObject() override { return new ProbeObject(new TestLayer(*this), needs); }
+    int needs;
+};
+
+class SlideBehaviour : public SlideDeviceTest {};
+
+} // namespace
+
+TEST_F(SlideBehaviour, DependedTimelinesFindLayersListedAfterThem)
+{
+    std::unique_ptr<KR_SlideContainer> slide(MakeSlide(1.0f, 10.0f, 1.0f, 0, {1, 2}));
+    KR_ABObj_Constructor* follower = slide->layerDescriptions.front();
+    KR_ABObj_Constructor* partner = slide->layerDescriptions.back();
+    partner->guid = MakeGuid(0x5A);
+    follower->timing.SetValue(TimelineDepended);
+    auto* depended = dynamic_cast<ZEL_DependedTimeLine*>(follower->timing.Current());
+    ASSERT_NE(depended, nullptr);
+    depended->partnerGuid.value = partner->guid;
+
+    slide->CreateRuntimeObjects();
+    ASSERT_EQ(slide->layers.size(), 2u);
+    auto* resolved = dynamic_cast<ZEL_DependedTimeLine*>(slide->layers[0]->GetTiming().Current());
+    ASSERT_NE(resolved, nullptr);
+    EXPECT_EQ(resolved->partner, &slide->layers[1]->GetTiming());
+    // Made once: a second call adds nothing.
+    slide->CreateRuntimeObjects();
+    EXPECT_EQ(slide->layers.size(), 2u);
+}
+
+TEST_F(SlideBehaviour, UpdateEnableAndPictureModeReachLayersSoundsAndRenderer)
+{
+    std::unique_ptr<KR_SlideContainer> slide(MakeSlide(1.0f, 10.0f, 1.0f, 0, {1}));
+    slide->soundDescriptions.push_back(new TestLayer());
+    slide->CreateRuntimeObjects();
+    slide->Start();
+    slide->Update(2.5f);
+    EXPECT_FLOAT_EQ(LayerObject(*slide, 0).lastUpdate, 2.5f);
+    auto& sound = static_cast<TestObject&>(*slide->sounds.at(0));
+    EXPECT_FLOAT_EQ(sound.lastUpdate, 2.5f);
+    slide->SetEnabled(0);
+    EXPECT_EQ(LayerObject(*slide, 0).visible, 0);
+    EXPECT_EQ(sound.visible, 0);
+    slide->SetEnabled(1);
+    EXPECT_EQ(sound.visible, 1);
+    slide->SetPictureMode(2);
+    EXPECT_EQ(slide->GetLight()->picturePosition, 2);
+    slide->ReleaseDeviceResources();
+    EXPECT_EQ(slide->GetLight()->composedTexture, nullptr);
+}
+
+// Only a slide with a layer that reads the composed picture draws through the off-screen pass.
+TEST_F(SlideBehaviour, LayersThatNeedTheComposedPictureAreDrawnOffscreen)
+{
+    for (int needs : {0, 1}) {
+        SCOPED_TRACE(needs);
+        std::unique_ptr<KR_SlideContainer> slide(MakeSlide(1.0f, 10.0f, 1.0f, 0, {}));
+        slide->root->image = ImportRedPicture();
+        slide->layerDescriptions.push_back(new ProbeLayer(needs));
+        slide->CreateRuntimeObjects();
+        slide->Start();
+        ASSERT_TRUE(SUCCEEDED(device()->BeginScene()));
+        slide->Render();
+        device()->EndScene();
+        EXPECT_EQ(static_cast<ProbeObject&>(*slide->layers.at(0)).drawnOffscreen, needs);
+        EXPECT_FALSE(slide->GetLight()->OffscreenActive());
+    }
+}
+
+TEST_F(SlideBehaviour, ASlideWithoutARendererStillPlaysItsLayers)
+{
+    std::unique_ptr<KR_SlideContainer> slide(MakeSlide(1.0f, 10.0f, 1.0f, 0, {1}));
+    slide->root.SetObject(nullptr);
+    slide->CreateRuntimeObjects();
+    slide->Start();
+    slide->SetPictureMode(1);
+    slide->Update(1.0f);
+    slide->Render();
+    slide->ReleaseDeviceResources();
+    EXPECT_FLOAT_EQ(LayerObject(*slide, 0).lastUpdate, 1.0f);
+    // Its record still carries a renderer, so it reads back.
+    EXPECT_NE(ReadBack(testsupport::SaveToBytes(*slide))->GetLight().Get(), nullptr);
 }

@@ -4,7 +4,6 @@
 #include "support/MemoryWriteStream.h"
 
 #include "archive/KR_IOF_Archive.h"
-#include "archive/ResourceModule.h"
 #include "render/ScreenQuad.h"
 #include "scene/KR_SlideShow_Light.h"
 #include "sound/KR_AudioFile.h"
@@ -188,15 +187,12 @@ TEST_F(SlideShowTest, FramesAllocateNothingOnceEverySlideHasStarted)
     EXPECT_EQ(counter.Count(), 0);
 }
 
-// The show drawn on the device: the background picture (16 x 8 quadrants, white at the bottom right, fitted to
-// 128 x 64 in the middle of the target) under the black overlay at the alpha of the moment.
+// The show drawn on the device: the background picture (300 x 200, red, fitted to 128 x 85 in the middle of the
+// target between black bars) under the black overlay at the alpha of the moment.
 TEST_F(SlideShowTest, TheOverlayDarkensTheDrawnSlideByItsAlphaDuringASwitch)
 {
-    const ResourceBytes bytes = FindResourceBytes(nullptr, 5, QrnResourceType);
-    ASSERT_TRUE(bytes);
-    StoredResource record(L"C:\\show\\quadrants.png");
-    record.SetData(bytes.data, static_cast<int>(bytes.size));
-    const KR_ImageFileLink picture = document->ImportImage(record);
+    const KR_ImageFileLink picture = ImportRedPicture();
+    ASSERT_EQ(document->GetImageTexture(picture).width, 300u);
     for (float fadeIn : {1.0f, 2.0f}) {
         KR_SlideContainer* slide = MakeSlide(fadeIn, 2.0f, 1.0f);
         slide->root->image = picture;
@@ -204,7 +200,7 @@ TEST_F(SlideShowTest, TheOverlayDarkensTheDrawnSlideByItsAlphaDuringASwitch)
     }
     struct Frame {
         float t;
-        int white;   // expected level of the white quadrant
+        int red;   // expected level of the picture's red
     } frames[] = {
         // Slide 0 starts at -1, as if its fade-in had passed: no fade-in, fade-out from t 2 to 3.
         {0.0f, 255}, {1.5f, 255}, {2.25f, 191}, {2.75f, 64},
@@ -218,8 +214,7 @@ TEST_F(SlideShowTest, TheOverlayDarkensTheDrawnSlideByItsAlphaDuringASwitch)
         show.Render();
         device()->EndScene();
         const testsupport::CpuImage image = testsupport::ReadBackBuffer(device());
-        const int expected = f.white;
-        EXPECT_PIXEL_NEAR(image, 100, 84, D3DCOLOR_XRGB(expected, expected, expected), 6);
+        EXPECT_PIXEL_NEAR(image, 64, 64, D3DCOLOR_XRGB(f.red, 0, 0), 6);
         EXPECT_PIXEL_NEAR(image, 64, 8, D3DCOLOR_XRGB(0, 0, 0), 2);   // the border stays black
     }
 }

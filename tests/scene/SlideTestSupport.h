@@ -4,6 +4,7 @@
 #include "TestLayer.h"
 
 #include "support/DeviceFixture.h"
+#include "support/TestPaths.h"
 
 #include "archive/KR_DocResManager.h"
 #include "archive/IOF_Readers.h"
@@ -39,6 +40,12 @@ protected:
         SetCurrentRenderContext(nullptr);
         CurrentDevice = nullptr;
         DeviceTest::TearDown();
+    }
+
+    // A 300 x 200 red picture filed in the document.
+    KR_ImageFileLink ImportRedPicture()
+    {
+        return document->ImportImage(StoredResource(testsupport::FixturePath(L"resources\\red_300x200.png")));
     }
 
     RenderContext context;
