@@ -325,6 +325,8 @@ void KR_2D_Light::PopViewState()
 
 void KR_2D_Light::BeginOffscreen()
 {
+    if (offscreen != Offscreen::None)
+        return; // a pass is already running
     picturePosition = ContextPicturePosition();
     offscreen = Offscreen::Direct;
     // A slide without a picture has no layout to compose in: it is drawn straight to the target, black beneath.

@@ -613,4 +613,110 @@ TEST_F(SceneRendererDeviceTest, FramesAllocateNothing)
     EXPECT_EQ(counter.Count(), 0);
 }
 
+// A one-sided mesh drawn at two frames of opposite cull flags shows at exactly one of them; two-sided, and with
+// both cull orders per child frame, it shows at both.
+TEST_F(SceneRendererDeviceTest, FrameTreesCullPerFrameAndTwoSidedMeshesShowBothFaces)
+{
+    StartSlide(PictureFit);
+    KR_IndexedMesh<DX_V::PNT> mesh;
+    mesh.Reserve(4, 2);
+    DX_V::PNT* v = mesh.LockVertices();
+    WORD* indices = mesh.LockIndices();
+    ASSERT_TRUE(v && indices);
+    const float corners[4][4] = {{0, 4, 0, 1}, {0, 0, 0, 0}, {4, 4, 1, 1}, {4, 0, 1, 0}};
+    for (int i = 0; i < 4; ++i)
+        v[i] = DX_V::PNT{corners[i][0], corners[i][1], 0, 0, 0, -1, corners[i][2], corners[i][3]};
+    FillQuadIndices(indices, 1);
+    mesh.UnlockIndices();
+    mesh.UnlockVertices();
+    IDirect3DTexture9* white = SolidTexture(0xFFFFFFFF);
+    ASSERT_NE(white, nullptr);
+
+    KR_Frame left, right;
+    D3DXMatrixTranslation(&right.world, 4, 0, 0);
+    left.cullCounterClockwise = true;
+    right.cullCounterClockwise = false;
+    const std::vector<KR_Frame*> frames = {&left, &right};
+    auto whiteAt = [](const testsupport::CpuImage& image, int x, int y) {
+        return testsupport::ColorDistance(image.At(x, y), kWhite) <= 3;
+    };
+
+    for (bool twoSided : {false, true}) {
+        SCOPED_TRACE(twoSided);
+        Frame();
+        ASSERT_EQ(device()->BeginScene(), D3D_OK);
+        light->DrawFrameTree(mesh, white, twoSided, frames);
+        device()->EndScene();
+        const testsupport::CpuImage image = Image();
+        const int shown = (whiteAt(image, 16, 32) ? 1 : 0) + (whiteAt(image, 48, 32) ? 1 : 0);
+        EXPECT_EQ(shown, twoSided ? 2 : 1);
+        EXPECT_PIXEL_NEAR(image, 80, 32, 0x00FF00, 4) << "nothing beside the frames";
+        DWORD cull = 0, blend = TRUE;
+        device()->GetRenderState(D3DRS_CULLMODE, &cull);
+        device()->GetRenderState(D3DRS_ALPHABLENDENABLE, &blend);
+        EXPECT_EQ(cull, static_cast<DWORD>(D3DCULL_NONE));
+        EXPECT_EQ(blend, static_cast<DWORD>(FALSE));
+    }
+
+    mesh.AddChild(&left);
+    mesh.AddChild(&right);
+    Frame();
+    ASSERT_EQ(device()->BeginScene(), D3D_OK);
+    light->DrawTwoSided(mesh, white);
+    device()->EndScene();
+    const testsupport::CpuImage image = Image();
+    EXPECT_PIXEL_NEAR(image, 16, 32, kWhite, 3);
+    EXPECT_PIXEL_NEAR(image, 48, 32, kWhite, 3);
+    white->Release();
+}
+
+// Sprites over dark red: blended by their alpha normally, added when the blend mode is nonzero; a second texture
+// draws them again.
+TEST_F(SceneRendererDeviceTest, SpriteArraysBlendNormallyOrAdditively)
+{
+    StartSlide(PictureFit);
+    KR_SpriteArrayT<DX_V::PCT> sprites;
+    sprites.CreateQuads(2);
+    DX_V::PCT* v = sprites.LockVertices();
+    ASSERT_NE(v, nullptr);
+    const float rects[2][4] = {{4, 0, 8, 4}, {8, 0, 12, 4}}; // dark red, then green
+    for (int q = 0; q < 2; ++q) {
+        const float l = rects[q][0], t = rects[q][1], r = rects[q][2], b = rects[q][3];
+        const DX_V::PCT corners[4] = {{l, b, 0, 0xFF000080, 0, 1}, {l, t, 0, 0xFF000080, 0, 0},
+                                      {r, b, 0, 0xFF000080, 1, 1}, {r, t, 0, 0xFF000080, 1, 0}};
+        std::copy(corners, corners + 4, v + 4 * q);
+    }
+    sprites.UnlockVertices();
+    IDirect3DTexture9* white = SolidTexture(0xFFFFFFFF);
+    IDirect3DTexture9* half = SolidTexture(0x80FFFFFF);
+    ASSERT_TRUE(white && half);
+
+    struct Case {
+        int blendMode;
+        IDirect3DTexture9* second;
+        int sprites;
+        std::uint32_t overDarkRed, overGreen;
+    } cases[] = {
+        {0, nullptr, 2, 0x000080, 0x000080},
+        {1, nullptr, 2, 0x800080, 0x00FF80},
+        {1, nullptr, 1, 0x800080, 0x00FF00}, // the sprite count bounds the draw
+        {0, half, 1, 0x8080C0, 0x00FF00},    // second pass: the texture colour at half alpha over the first
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.blendMode << " " << c.sprites << " " << (c.second != nullptr));
+        Frame();
+        ASSERT_EQ(device()->BeginScene(), D3D_OK);
+        light->DrawSpriteArray(sprites, white, c.second, c.blendMode, c.sprites);
+        device()->EndScene();
+        const testsupport::CpuImage image = Image();
+        EXPECT_PIXEL_NEAR(image, 48, 32, c.overDarkRed, 3);
+        EXPECT_PIXEL_NEAR(image, 80, 32, c.overGreen, 3);
+        DWORD destBlend = 0;
+        device()->GetRenderState(D3DRS_DESTBLEND, &destBlend);
+        EXPECT_EQ(destBlend, static_cast<DWORD>(D3DBLEND_INVSRCALPHA));
+    }
+    white->Release();
+    half->Release();
+}
+
 } // namespace

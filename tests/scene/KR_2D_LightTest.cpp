@@ -193,6 +193,8 @@ TEST_F(SceneRendererViewTest, OffscreenPassWithoutTargetsKeepsTheViewAndAPopLeav
     light.SetViewRect(Rect(800, 600));
     light.BeginOffscreen();
     EXPECT_FALSE(light.OffscreenActive());
+    light.BeginOffscreen();
+    EXPECT_EQ(light.viewRectStack.size(), 1u) << "a second begin keeps the running pass";
     light.PopViewState();
     EXPECT_EQ(light.viewRectStack.size(), 1u) << "a pop takes only what a push saved";
     light.EndOffscreen(true);
