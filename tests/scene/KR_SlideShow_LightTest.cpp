@@ -219,6 +219,38 @@ TEST_F(SlideShowTest, TheOverlayDarkensTheDrawnSlideByItsAlphaDuringASwitch)
     }
 }
 
+// Before a reset the show lets go of every slide's off-screen targets (a reset fails while they live); after it
+// the current slide's renderer makes them again and the show draws on.
+TEST_F(SlideShowTest, ReleasedSlidesLetTheDeviceResetAndTheCurrentSlideIsRestored)
+{
+    const KR_ImageFileLink picture = ImportRedPicture();
+    for (int i = 0; i < 2; ++i) {
+        KR_SlideContainer* slide = MakeSlide(1.0f, 2.0f, 1.0f);
+        slide->root->image = picture;
+        AddSlide(slide);
+    }
+    show.FrameMove(0.0f);
+    show.FrameMove(5.0f);   // the second slide has started too
+    ASSERT_EQ(CurrentIndex(), 1);
+    ASSERT_NE(Slide(0).GetLight()->targets.currentTexture, nullptr);
+
+    show.ReleaseDeviceResources();
+    document->ReleaseDeviceResources();
+    for (std::size_t i = 0; i < 2; ++i)
+        EXPECT_EQ(Slide(i).GetLight()->targets.currentTexture, nullptr);
+    D3DPRESENT_PARAMETERS parameters = device_.PresentParameters();
+    ASSERT_EQ(device()->Reset(&parameters), D3D_OK);
+    show.RestoreDeviceResources();
+    EXPECT_NE(Slide(1).GetLight()->targets.currentTexture, nullptr);
+    EXPECT_EQ(Slide(0).GetLight()->targets.currentTexture, nullptr);
+
+    show.FrameMove(6.5f);   // the middle of slide 1's hold
+    ASSERT_TRUE(SUCCEEDED(device()->BeginScene()));
+    show.Render();
+    device()->EndScene();
+    EXPECT_PIXEL_NEAR(testsupport::ReadBackBuffer(device()), 64, 64, D3DCOLOR_XRGB(255, 0, 0), 6);
+}
+
 TEST(SlideShowRecord, RoundTripKeepsSlidesInOrderAndThePlayList)
 {
     KR_SlideShow_Light show;
