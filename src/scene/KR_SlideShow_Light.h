@@ -52,7 +52,6 @@ public:
     const std::vector<KR_SafePtr<KR_SlideContainer>>& Slides() const { return slides; }
     KR_SlideContainer* CurrentSlide() const { return currentSlide.Get(); }
     ScreenQuad* Overlay() const { return overlay.get(); }
-    float SlideStartTime() const { return slideStartTime; }
 
     KR_SafePtr<KR_SlideContainer> currentSlide;
     std::vector<KR_SafePtr<KR_SlideContainer>> slides;
