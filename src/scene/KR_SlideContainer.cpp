@@ -8,7 +8,6 @@
 #include "scene/KR_ABObj_Constructor.h"
 #include "timing/ZEL_Timing.h"
 
-#include <memory>
 
 namespace {
 
