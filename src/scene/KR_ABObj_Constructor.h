@@ -3,6 +3,7 @@
 // into its runtime object (KR_ABObj), which keeps a clone of the description.
 
 #include "archive/KR_IOF_Item.h"
+#include "archive/KR_ImageFileLink.h"
 #include "params/MediaParamT.h"
 #include "render/QuadRect.h"
 #include "timing/ZEL_SmartTiming.h"
@@ -13,6 +14,23 @@
 #include <vector>
 
 class KR_ABObj;
+
+// What a layer tells of its picture: the link, how the picture is kept (see the sprite descriptions), a flag and
+// the width of one frame as a fraction of the picture.
+struct LayerPictureInfo
+{
+    KR_ImageFileLink link;
+    int source = 0;
+    bool flag = false;
+    float frameWidth = 1.0f;
+};
+
+// One picture a layer uses, with the colour it is drawn in.
+struct LayerPicture
+{
+    KR_ImageFileLink link;
+    unsigned long colour = 0;
+};
 
 class ZEL_RenderObjData : public KR_IOF_Item
 {
@@ -54,8 +72,12 @@ public:
     bool Load(KR_IOF_Archive& archive, int version);
 
     virtual int GetKind() const { return 3; }
+    // No picture link, 0, false, 1.0 here.
+    virtual void GetPictureInfo(LayerPictureInfo& info) const { info = LayerPictureInfo(); }
     // Appends the layer's rectangles in picture pixels; here the whole picture of the current render context.
     virtual bool GetBounds(std::vector<FloatRect>& bounds) const;
+    // Appends the pictures the layer draws; none here.
+    virtual void CollectPictures(std::vector<LayerPicture>& pictures) const {}
     // The runtime object over a clone of this description (a new object of the same class, copy-constructed).
     virtual KR_ABObj* CreateObject() = 0;
     virtual void NewGuid() {}
