@@ -4,6 +4,7 @@
 
 #include "CameraAllocationCounter.h"
 #include "TestLayer.h"
+#include "render/FakeEffect.h"
 #include "support/DeviceFixture.h"
 #include "support/TestPaths.h"
 
@@ -220,6 +221,13 @@ protected:
     }
 
     testsupport::CpuImage Image() { return testsupport::ReadBackBuffer(device()); }
+
+    // The fake effect's passes leave stage 0 on the vertex colour; a real effect restores its states at End.
+    void RestoreStageZero()
+    {
+        device()->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
+        device()->SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_TEXTURE);
+    }
 
     // A managed 1 x 1 texture of one colour.
     IDirect3DTexture9* SolidTexture(std::uint32_t argb)
@@ -717,6 +725,80 @@ TEST_F(SceneRendererDeviceTest, SpriteArraysBlendNormallyOrAdditively)
     }
     white->Release();
     half->Release();
+}
+
+// The effect services draw through every pass of the effect; the technique service sets its technique and draws
+// the triangles asked for (at most those held); while a composition runs, its passes replace instead of blending.
+TEST_F(SceneRendererDeviceTest, EffectServicesDrawEveryPassAndReplaceWhileComposing)
+{
+    StartSlide(PictureFit);
+    KR_SpriteArrayT<DX_V::PCT> sprites;
+    sprites.CreateQuads(2);
+    DX_V::PCT* v = sprites.LockVertices();
+    ASSERT_NE(v, nullptr);
+    const float rects[2][4] = {{4, 0, 8, 4}, {8, 0, 12, 4}}; // over dark red, then over green
+    for (int q = 0; q < 2; ++q) {
+        const float l = rects[q][0], t = rects[q][1], r = rects[q][2], b = rects[q][3];
+        const DX_V::PCT corners[4] = {{l, b, 0, 0x80000080, 0, 1}, {l, t, 0, 0x80000080, 0, 0},
+                                      {r, b, 0, 0x80000080, 1, 1}, {r, t, 0, 0x80000080, 1, 0}};
+        std::copy(corners, corners + 4, v + 4 * q);
+    }
+    sprites.UnlockVertices();
+
+    struct Case {
+        std::uint32_t flags;
+        int triangles;
+        std::uint32_t overDarkRed, overGreen;
+    } cases[] = {
+        {0, 2, 0x200060, 0x00FF00},                                      // one quad, blended twice by its alpha
+        {0, 100, 0x200060, 0x004060},                                    // at most the two quads held
+        {KR_2D_Light::ComposingInPlace, 4, 0x000080, 0x000080},          // replaced
+        {KR_2D_Light::ComposingSpare, 4, 0x000080, 0x000080},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.flags << " " << c.triangles);
+        Frame();
+        FakeEffect fx(device(), 2);
+        ASSERT_EQ(device()->BeginScene(), D3D_OK);
+        device()->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
+        device()->SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_DIFFUSE);
+        light->passFlags = c.flags;
+        light->DrawWithTechnique(sprites, &fx, "BlendNormal", c.triangles);
+        light->passFlags = 0;
+        device()->EndScene();
+        RestoreStageZero();
+        EXPECT_EQ(fx.technique, "BlendNormal");
+        EXPECT_EQ(fx.passesBegun, 2);
+        EXPECT_EQ(fx.passesEnded, 2);
+        EXPECT_EQ(fx.ends, 1);
+        const testsupport::CpuImage image = Image();
+        EXPECT_PIXEL_NEAR(image, 48, 32, c.overDarkRed, 3);
+        EXPECT_PIXEL_NEAR(image, 80, 32, c.overGreen, 3);
+    }
+
+    // The whole mesh, and a range of it, through the effect's current technique (the caller's).
+    Frame();
+    FakeEffect fx(device(), 1);
+    ASSERT_EQ(device()->BeginScene(), D3D_OK);
+    device()->SetRenderState(D3DRS_ALPHABLENDENABLE, FALSE);
+    light->DrawIndexedRange(sprites, &fx, 1, 1);
+    device()->EndScene();
+    RestoreStageZero();
+    EXPECT_TRUE(fx.technique.empty());
+    testsupport::CpuImage image = Image();
+    EXPECT_PIXEL_NEAR(image, 48, 32, kDarkRed, 4);
+    EXPECT_PIXEL_NEAR(image, 80, 32, 0x000080, 3);
+
+    Frame();
+    ASSERT_EQ(device()->BeginScene(), D3D_OK);
+    device()->SetRenderState(D3DRS_ALPHABLENDENABLE, FALSE);
+    light->DrawIndexedSprites(sprites, &fx);
+    light->DrawIndexedSprites(sprites, nullptr);
+    device()->EndScene();
+    RestoreStageZero();
+    image = Image();
+    EXPECT_PIXEL_NEAR(image, 48, 32, 0x000080, 3);
+    EXPECT_PIXEL_NEAR(image, 80, 32, 0x000080, 3);
 }
 
 } // namespace
