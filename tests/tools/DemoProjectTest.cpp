@@ -1,0 +1,349 @@
+// The demo project that the player embeds: the generated file read through the project loader, the player's
+// embedded copy, its pictures decoded on the real device, and its slides drawn through the show as the player
+// draws them (pictures between their bars, fades through black, cameras that move).
+#include "support/DeviceFixture.h"
+#include "support/MemoryWriteStream.h"
+#include "support/TestPaths.h"
+
+#include "archive/KR_DocResManager.h"
+#include "archive/ResourceModule.h"
+#include "render/RenderContext.h"
+#include "render/RenderGlobals.h"
+#include "scene/KRW_Camera.h"
+#include "scene/KR_2D_Light.h"
+#include "scene/KR_ABObj.h"
+#include "scene/KR_SlideContainer.h"
+#include "scene/KR_SlideShow_Light.h"
+#include "scene/ProjectLoader.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Bytes = std::vector<unsigned char>;
+using testsupport::CpuImage;
+
+Bytes GeneratedProject()
+{
+    std::ifstream file(std::filesystem::path(testsupport::UnixPathToWindows(VELMORA_DEMO_PROJECT_FILE)),
+                       std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
+struct CameraStop {
+    float x, y; // fractions of the picture size
+    float travelTime;
+    unsigned zoomPercent;
+};
+
+struct ExpectedSlide {
+    const wchar_t* name;
+    float fadeIn, hold, fadeOut;
+    const wchar_t* picture;
+    unsigned width, height;
+    int cameraMode;
+    unsigned zoomPercent;
+    std::vector<CameraStop> path;
+};
+
+const ExpectedSlide kSlides[] = {
+    {L"Dusk", 1.5f, 9.0f, 1.5f, L"Demo\\dusk.jpg", 1280, 720, KRW_Camera::Still, 120, {}},
+    {L"Nebula", 1.5f, 11.0f, 1.5f, L"Demo\\nebula.jpg", 1280, 720, KRW_Camera::RandomPan, 125, {}},
+    {L"Lagoon", 1.5f, 12.0f, 1.5f, L"Demo\\lagoon.jpg", 1024, 768, KRW_Camera::AlongPath, 120,
+     {{0.42f, 0.45f, 5.0f, 100}, {0.60f, 0.56f, 4.0f, 125}, {0.50f, 0.40f, 6.0f, 110}}},
+};
+
+int Channel(std::uint32_t argb, int shift) { return static_cast<int>((argb >> shift) & 0xFF); }
+int Brightest(std::uint32_t argb) { return std::max({Channel(argb, 16), Channel(argb, 8), Channel(argb, 0)}); }
+
+// The texel of a texture read back at a point of its picture (the device may have scaled the picture up to a power
+// of two).
+std::uint32_t PictureAt(const CpuImage& texture, unsigned pictureWidth, unsigned pictureHeight, int x, int y)
+{
+    return texture.At(static_cast<int>(static_cast<long long>(x) * texture.width / pictureWidth),
+                      static_cast<int>(static_cast<long long>(y) * texture.height / pictureHeight));
+}
+
+// Mean of the largest channel difference over a rectangle of two images of the same size.
+double MeanDifference(const CpuImage& a, const CpuImage& b, int left, int top, int right, int bottom)
+{
+    double sum = 0;
+    for (int y = top; y < bottom; ++y)
+        for (int x = left; x < right; ++x)
+            sum += testsupport::ColorDistance(a.At(x, y), b.At(x, y));
+    return sum / ((right - left) * (bottom - top));
+}
+
+// Every pixel of the rectangle black; the first one that is not is reported.
+::testing::AssertionResult AllBlack(const CpuImage& image, int left, int top, int right, int bottom)
+{
+    for (int y = top; y < bottom; ++y)
+        for (int x = left; x < right; ++x)
+            if (Brightest(image.At(x, y)) > 6) {
+                testsupport::SaveFailureImage(image, "bars");
+                return ::testing::AssertionFailure() << "pixel (" << x << ", " << y << ") is " << std::hex
+                                                     << image.At(x, y);
+            }
+    return ::testing::AssertionSuccess();
+}
+
+// The share of the rectangle's pixels that are clearly lit.
+double LitShare(const CpuImage& image, int left, int top, int right, int bottom)
+{
+    int lit = 0;
+    for (int y = top; y < bottom; ++y)
+        for (int x = left; x < right; ++x)
+            lit += Brightest(image.At(x, y)) > 12;
+    return static_cast<double>(lit) / ((right - left) * (bottom - top));
+}
+
+// A 16:10 unit: the 16:9 pictures fit between bars above and below, the 4:3 one between bars at the sides.
+class DemoProjectTest : public testsupport::DeviceTest {
+protected:
+    static constexpr int kWidth = 640, kHeight = 400;
+    int TargetWidth() const override { return kWidth; }
+    int TargetHeight() const override { return kHeight; }
+
+    void SetUp() override
+    {
+        DeviceTest::SetUp();
+        ASSERT_TRUE(AllocateRenderContextSlot());
+        CurrentDevice = device();
+        BackBufferWidth = kWidth;
+        BackBufferHeight = kHeight;
+        OffscreenFactor = 3;
+        SetCurrentRenderContext(&context);
+        bytes = GeneratedProject();
+        ASSERT_FALSE(bytes.empty()) << "no generated project at " << VELMORA_DEMO_PROJECT_FILE;
+    }
+    void TearDown() override
+    {
+        show.reset();
+        SetCurrentDocument(nullptr);
+        document.reset();
+        SetCurrentRenderContext(nullptr);
+        CurrentDevice = nullptr;
+        DeviceTest::TearDown();
+    }
+
+    void Load(const void* data, std::size_t size) { show = LoadProjectBytes(data, size, document); }
+
+    // As a render unit prepares a loaded show: every slide's runtime objects, and the picture position "fit".
+    void Prepare()
+    {
+        Load(bytes.data(), bytes.size());
+        ASSERT_TRUE(show);
+        for (const KR_SafePtr<KR_SlideContainer>& slide : show->Slides()) {
+            slide->CreateRuntimeObjects();
+            slide->SetPictureMode(1);
+        }
+    }
+
+    // Moves the show on to time t in equal frames at most 0.1 s apart, as the player's loop does, then draws one
+    // frame. (Frame times between the ones a test names never land on a slide's end.)
+    CpuImage FrameAt(float t)
+    {
+        if (show->CurrentSlide() == nullptr)
+            show->FrameMove(now = t);
+        const float from = now;
+        const int steps = std::max(1, static_cast<int>(std::ceil((t - from) / 0.1f)));
+        for (int k = 1; k < steps; ++k)
+            show->FrameMove(from + (t - from) * static_cast<float>(k) / static_cast<float>(steps));
+        show->FrameMove(now = t);
+        EXPECT_EQ(device()->BeginScene(), D3D_OK);
+        show->Render();
+        device()->EndScene();
+        return testsupport::ReadBackBuffer(device());
+    }
+
+    int CurrentIndex() const
+    {
+        for (std::size_t i = 0; i < show->Slides().size(); ++i)
+            if (show->Slides()[i].Get() == show->CurrentSlide())
+                return static_cast<int>(i);
+        return -1;
+    }
+
+    RenderContext context;
+    Bytes bytes;
+    std::unique_ptr<KR_DocResManager> document;
+    std::unique_ptr<KR_SlideShow_Light> show;
+    float now = 0.0f;
+};
+
+TEST_F(DemoProjectTest, TheProjectHoldsThreeSlidesWithTheirTimesPicturesAndCameras)
+{
+    testsupport::ArchiveReader header(bytes);
+    std::wstring text;
+    std::uint32_t value = 0;
+    header.Buffer().ReadWString(text);
+    header.Buffer().ReadUInt32(value);
+    EXPECT_EQ(text, L"VLX v 5.0.0");
+    EXPECT_EQ(value, 1u);
+
+    Load(bytes.data(), bytes.size());
+    ASSERT_TRUE(show);
+    ASSERT_TRUE(document);
+    EXPECT_EQ(CurrentDocument(), document.get());
+    EXPECT_TRUE(show->playList.empty());
+    ASSERT_EQ(show->Slides().size(), std::size(kSlides));
+    for (std::size_t i = 0; i < std::size(kSlides); ++i) {
+        const ExpectedSlide& expected = kSlides[i];
+        SCOPED_TRACE(i);
+        const KR_SlideContainer& slide = *show->Slides()[i];
+        EXPECT_EQ(slide.name.GetValue(), expected.name);
+        EXPECT_FLOAT_EQ(slide.FadeIn(), expected.fadeIn);
+        EXPECT_FLOAT_EQ(slide.Hold(), expected.hold);
+        EXPECT_FLOAT_EQ(slide.FadeOut(), expected.fadeOut);
+        EXPECT_FALSE(slide.Stays());
+        EXPECT_TRUE(slide.layerDescriptions.empty());
+        EXPECT_TRUE(slide.soundDescriptions.empty());
+
+        ASSERT_TRUE(slide.root);
+        const KR_2D_Light& light = *slide.root;
+        EXPECT_EQ(light.image.key.name, expected.picture);
+        const KRW_Camera& camera = light.camera;
+        EXPECT_EQ(camera.mode.GetValue(), expected.cameraMode);
+        EXPECT_EQ(camera.zoom.GetValue(), expected.zoomPercent);
+        EXPECT_EQ(camera.viewWidth.GetValue(), static_cast<unsigned>(expected.width * 0.8f));
+        EXPECT_EQ(camera.viewHeight.GetValue(), static_cast<unsigned>(expected.height * 0.8f));
+        ASSERT_EQ(camera.path.points.size(), expected.path.size());
+        for (std::size_t p = 0; p < expected.path.size(); ++p) {
+            const DX_CamPathPnt& point = *camera.path.points[p];
+            EXPECT_FLOAT_EQ(point.value.x, expected.path[p].x * expected.width);
+            EXPECT_FLOAT_EQ(point.value.y, expected.path[p].y * expected.height);
+            EXPECT_FLOAT_EQ(point.travelTime.GetValue(), expected.path[p].travelTime);
+            EXPECT_EQ(point.zoomPercent.GetValue(), expected.path[p].zoomPercent);
+        }
+
+        // The picture is stored in the project and was made a texture of its own size when the store loaded.
+        const auto record = document->pictureRecords.find(light.image.key);
+        ASSERT_NE(record, document->pictureRecords.end());
+        ASSERT_EQ(record->second.textures.size(), 1u);
+        ASSERT_NE(record->second.textures[0], nullptr);
+        EXPECT_EQ(record->second.width, expected.width);
+        EXPECT_EQ(record->second.height, expected.height);
+        EXPECT_TRUE(record->second.delays.empty());
+    }
+}
+
+// The decoded textures are the pictures made for the demo: a dusk sky with its sun, a starry nebula, a lagoon
+// bright in the middle and dark in the corners.
+TEST_F(DemoProjectTest, EveryPictureDecodesOnTheDevice)
+{
+    Load(bytes.data(), bytes.size());
+    ASSERT_TRUE(show);
+    std::vector<CpuImage> images;
+    for (const KR_SafePtr<KR_SlideContainer>& slide : show->Slides()) {
+        const PictureTextures& record = document->pictureRecords.at(slide->root->image.key);
+        ASSERT_FALSE(record.textures.empty());
+        images.push_back(testsupport::ReadTexture(device(), record.textures[0]));
+        ASSERT_FALSE(images.back().Empty());
+    }
+    const auto at = [&](std::size_t i, int x, int y) {
+        return PictureAt(images[i], kSlides[i].width, kSlides[i].height, x, y);
+    };
+    const std::uint32_t sun = at(0, 860, 470), sky = at(0, 640, 8);
+    EXPECT_GT(Channel(sun, 16), 230);
+    EXPECT_GT(Channel(sun, 8), 180);
+    EXPECT_GT(Channel(sky, 0), Channel(sky, 16)) << std::hex << sky; // navy at the top
+    EXPECT_GT(Channel(sky, 0), 40);
+    EXPECT_GT(LitShare(images[1], 0, 0, images[1].width, images[1].height), 0.5);
+    const std::uint32_t centre = at(2, 512, 384), corner = at(2, 4, 4);
+    EXPECT_GT(Channel(centre, 8), 180);
+    EXPECT_GT(Channel(centre, 0), 160);
+    EXPECT_LT(Brightest(corner), 80);
+}
+
+TEST_F(DemoProjectTest, ThePlayerEmbedsTheGeneratedProject)
+{
+    const std::wstring player = testsupport::UnixPathToWindows(VELMORA_PLAYER_FILE);
+    HMODULE module = LoadLibraryExW(player.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+    ASSERT_NE(module, nullptr);
+    const ResourceBytes embedded = FindResourceBytes(module, kProjectResourceId, QrnResourceType);
+    ASSERT_TRUE(embedded);
+    const auto* data = static_cast<const unsigned char*>(embedded.data);
+    EXPECT_TRUE(Bytes(data, data + embedded.size) == bytes) << "the player embeds a stale project";
+    Load(embedded.data, embedded.size);
+    FreeLibrary(module);
+    ASSERT_TRUE(show);
+    EXPECT_EQ(show->Slides().size(), std::size(kSlides));
+}
+
+// The first slide shows its picture at once, fitted between black bars, and its camera stands still; as it fades
+// out the picture darkens, and the next slide starts from black.
+TEST_F(DemoProjectTest, TheFirstSlideShowsItsPictureBetweenBarsThenFadesToBlack)
+{
+    Prepare();
+    const float t0 = 20.0f;
+    const CpuImage first = FrameAt(t0);
+    ASSERT_EQ(CurrentIndex(), 0);
+    // 1280 x 720 fitted into 640 x 400: 640 x 360, bars of 20 rows above and below.
+    EXPECT_TRUE(AllBlack(first, 0, 0, kWidth, 18));
+    EXPECT_TRUE(AllBlack(first, 0, 382, kWidth, kHeight));
+    EXPECT_GT(LitShare(first, 0, 22, kWidth, 378), 0.95);
+    // The picture itself: half its size, the sun at (860, 470) of the picture.
+    const CpuImage picture =
+        testsupport::ReadTexture(device(), document->pictureRecords.at(show->CurrentSlide()->root->image.key).textures[0]);
+    for (const auto& [px, py] : {std::pair{860, 470}, std::pair{640, 40}, std::pair{200, 300}, std::pair{1100, 120}})
+        EXPECT_PIXEL_NEAR(first, px / 2, 20 + py / 2, PictureAt(picture, 1280, 720, px, py), 24);
+
+    const CpuImage later = FrameAt(t0 + 5.0f);
+    EXPECT_LT(MeanDifference(first, later, 0, 0, kWidth, kHeight), 1.0) << "the still camera moved";
+
+    // The slide started at t0 - 1.5 (no fade-in), so its fade-out runs from t0 + 9 to t0 + 10.5.
+    const CpuImage fading = FrameAt(t0 + 10.0f);
+    const std::uint32_t sunNow = fading.At(430, 255), sunBefore = first.At(430, 255);
+    EXPECT_LT(Channel(sunNow, 16), Channel(sunBefore, 16) / 2);
+    EXPECT_GT(Channel(sunNow, 16), Channel(sunBefore, 16) / 6);
+
+    const CpuImage next = FrameAt(t0 + 10.55f);
+    EXPECT_EQ(CurrentIndex(), 1);
+    EXPECT_TRUE(AllBlack(next, 0, 0, kWidth, kHeight));
+}
+
+// The second slide pans at random over its picture and the third travels along its camera path; the 4:3 picture
+// sits between bars at the sides.
+TEST_F(DemoProjectTest, TheCamerasOfTheOtherSlidesMove)
+{
+    Prepare();
+    const float t0 = 20.0f;
+    FrameAt(t0);
+    const float secondStart = t0 + 10.55f;
+    FrameAt(secondStart);
+    ASSERT_EQ(CurrentIndex(), 1);
+    const CpuImage panA = FrameAt(secondStart + 2.0f);
+    EXPECT_TRUE(AllBlack(panA, 0, 0, kWidth, 18));
+    EXPECT_TRUE(AllBlack(panA, 0, 382, kWidth, kHeight));
+    EXPECT_GT(LitShare(panA, 0, 22, kWidth, 378), 0.5);
+    // Moves last 5 to 7 s, with pauses of half a second between some of them.
+    double moved = 0;
+    for (float at = 3.0f; at < 12.5f; at += 1.0f)
+        moved = std::max(moved, MeanDifference(panA, FrameAt(secondStart + at), 0, 22, kWidth, 378));
+    EXPECT_EQ(CurrentIndex(), 1);
+    EXPECT_GT(moved, 3.0) << "the random pan stood still";
+
+    // The second slide plays 14 s.
+    const float thirdStart = secondStart + 14.05f;
+    FrameAt(thirdStart);
+    ASSERT_EQ(CurrentIndex(), 2);
+    const CpuImage pathA = FrameAt(thirdStart + 2.0f);
+    const CpuImage pathB = FrameAt(thirdStart + 4.0f);
+    // 4:3 into 640 x 400: 533 x 400, bars of 53 columns at the sides.
+    EXPECT_TRUE(AllBlack(pathA, 0, 0, 51, kHeight));
+    EXPECT_TRUE(AllBlack(pathA, 589, 0, kWidth, kHeight));
+    EXPECT_GT(LitShare(pathA, 56, 0, 584, kHeight), 0.95);
+    EXPECT_GT(MeanDifference(pathA, pathB, 56, 0, 584, kHeight), 4.0) << "the path camera stood still";
+}
+
+} // namespace

@@ -1,0 +1,26 @@
+#pragma once
+// The demo show that the player carries: three slides over our own pictures, fading through black, one camera
+// standing, one panning at random and one travelling along a path. Built from the player's classes and saved with
+// their own Save operations.
+#include <string>
+#include <vector>
+
+namespace mkproject {
+
+// One slide picture: its stored name (as the author's file path), its encoded bytes and its size in pixels.
+struct DemoPicture {
+    std::wstring name;
+    std::vector<unsigned char> bytes;
+    unsigned width = 0;
+    unsigned height = 0;
+};
+
+inline constexpr int kDemoSlideCount = 3;
+inline constexpr const wchar_t* kProjectHeaderText = L"VLX v 5.0.0";
+inline constexpr unsigned long kProjectHeaderValue = 1;
+
+// The project's bytes: the header, the show and the document block holding the pictures. Takes one picture per
+// slide, in play order.
+std::vector<unsigned char> BuildDemoProject(const std::vector<DemoPicture>& pictures);
+
+} // namespace mkproject

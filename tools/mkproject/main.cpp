@@ -1,0 +1,127 @@
+// mkproject: builds the demo show and saves it as the project the player embeds.
+//   mkproject <output.qrn> <picture> <picture> <picture>
+// One picture per slide, in play order. On any fault it prints "<file>: error: <what>", exits with 1 and leaves
+// no output file.
+
+#include "DemoProject.h"
+
+#include "archive/Startup.h"
+
+#include <windows.h>
+#include <d3dx9tex.h>
+
+#include <cstdio>
+#include <exception>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::string Utf8(const std::wstring& w)
+{
+    if (w.empty())
+        return std::string();
+    int n = WideCharToMultiByte(CP_UTF8, 0, w.c_str(), static_cast<int>(w.size()), nullptr, 0, nullptr, nullptr);
+    std::string s(static_cast<size_t>(n), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, w.c_str(), static_cast<int>(w.size()), s.data(), n, nullptr, nullptr);
+    return s;
+}
+
+// The build passes host paths; under Wine the host's root is drive Z:.
+std::wstring NativePath(const std::wstring& path)
+{
+    if (path.empty() || path[0] != L'/')
+        return path;
+    std::wstring out = L"Z:" + path;
+    for (wchar_t& c : out)
+        if (c == L'/')
+            c = L'\\';
+    return out;
+}
+
+std::wstring FileName(const std::wstring& path)
+{
+    const std::size_t slash = path.find_last_of(L"\\/");
+    return slash == std::wstring::npos ? path : path.substr(slash + 1);
+}
+
+bool ReadWholeFile(const std::wstring& path, std::vector<unsigned char>& out)
+{
+    HANDLE h = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (h == INVALID_HANDLE_VALUE)
+        return false;
+    LARGE_INTEGER size = {};
+    bool ok = GetFileSizeEx(h, &size) && size.QuadPart > 0 && size.QuadPart < (64 << 20);
+    if (ok) {
+        out.resize(static_cast<size_t>(size.QuadPart));
+        DWORD got = 0;
+        ok = ReadFile(h, out.data(), static_cast<DWORD>(out.size()), &got, nullptr) && got == out.size();
+    }
+    CloseHandle(h);
+    return ok;
+}
+
+// Writes beside the target and renames, so that a reader never sees a partial file.
+bool WriteFileAtomically(const std::wstring& path, const std::vector<unsigned char>& bytes)
+{
+    std::wstring temp = path + L".tmp";
+    HANDLE h = CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    if (h == INVALID_HANDLE_VALUE)
+        return false;
+    DWORD written = 0;
+    bool ok = WriteFile(h, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
+              written == bytes.size();
+    ok = CloseHandle(h) && ok;
+    if (ok)
+        ok = MoveFileExW(temp.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
+    if (!ok)
+        DeleteFileW(temp.c_str());
+    return ok;
+}
+
+int Fail(const std::wstring& file, const char* what)
+{
+    std::fprintf(stderr, "%s: error: %s\n", Utf8(file).c_str(), what);
+    return 1;
+}
+
+} // namespace
+
+int wmain(int argc, wchar_t** argv)
+{
+    if (argc != 2 + mkproject::kDemoSlideCount) {
+        std::fprintf(stderr, "usage: mkproject <output.qrn> <picture> <picture> <picture>\n");
+        return 2;
+    }
+    RunStartupInitialisers();
+    const std::wstring output = NativePath(argv[1]);
+    // A stale project must not survive a failed build.
+    DeleteFileW(output.c_str());
+
+    std::vector<mkproject::DemoPicture> pictures;
+    for (int i = 2; i < argc; ++i) {
+        mkproject::DemoPicture picture;
+        if (!ReadWholeFile(NativePath(argv[i]), picture.bytes))
+            return Fail(argv[i], "cannot read the picture");
+        D3DXIMAGE_INFO info = {};
+        if (FAILED(D3DXGetImageInfoFromFileInMemory(picture.bytes.data(), static_cast<UINT>(picture.bytes.size()),
+                                                    &info)) ||
+            info.Width == 0 || info.Height == 0)
+            return Fail(argv[i], "not a picture that Direct3D can load");
+        picture.width = info.Width;
+        picture.height = info.Height;
+        // Stored under a name of its own, not the build machine's path.
+        picture.name = L"Demo\\" + FileName(argv[i]);
+        pictures.push_back(std::move(picture));
+    }
+
+    std::vector<unsigned char> project;
+    try {
+        project = mkproject::BuildDemoProject(pictures);
+    } catch (const std::exception& e) {
+        return Fail(argv[1], e.what());
+    }
+    if (!WriteFileAtomically(output, project))
+        return Fail(argv[1], "cannot write the project");
+    return 0;
+}
