@@ -8,30 +8,22 @@
 
 namespace {
 
-template <class T> void ReleaseHolder(T*& holder)
-{
-    if (holder) {
-        holder->Release();
-        holder = nullptr;
-    }
-}
-
-// Sets the texture's top level as render target 0 of the current device.
-void SetTextureAsTarget(IDirect3DTexture9* texture)
-{
-    IDirect3DSurface9* surface = nullptr;
-    if (!CurrentDevice || !texture || FAILED(texture->GetSurfaceLevel(0, &surface)))
-        return;
-    CurrentDevice->SetRenderTarget(0, surface);
-    surface->Release();
-}
-
 bool IsSlot(int index)
 {
     return index >= 0 && index <= PingPongTarget::SpareSlot;
 }
 
 } // namespace
+
+bool SetTextureAsTarget(IDirect3DTexture9* texture)
+{
+    IDirect3DSurface9* surface = nullptr;
+    if (!CurrentDevice || !texture || FAILED(texture->GetSurfaceLevel(0, &surface)))
+        return false;
+    const HRESULT result = CurrentDevice->SetRenderTarget(0, surface);
+    surface->Release();
+    return SUCCEEDED(result);
+}
 
 HRESULT CreateRenderTargetTexture(IDirect3DTexture9*& holder, UINT width, UINT height)
 {

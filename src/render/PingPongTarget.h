@@ -5,6 +5,17 @@
 // Releases what the holder held and creates a one-level A8R8G8B8 render-target texture in the default pool on the
 // current device.
 HRESULT CreateRenderTargetTexture(IDirect3DTexture9*& holder, UINT width, UINT height);
+// Makes the texture's top level render target 0 of the current device; false without device or texture, or
+// when the device refuses it.
+bool SetTextureAsTarget(IDirect3DTexture9* texture);
+// Releases what the holder holds and empties it.
+template <class T> void ReleaseHolder(T*& holder)
+{
+    if (holder) {
+        holder->Release();
+        holder = nullptr;
+    }
+}
 // Exchanges the textures of two holders; every reference stays where it is counted.
 void SwapTextureHolders(IDirect3DTexture9*& a, IDirect3DTexture9*& b);
 

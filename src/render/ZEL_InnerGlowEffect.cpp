@@ -1,0 +1,108 @@
+#include "render/ZEL_InnerGlowEffect.h"
+
+#include "render/PingPongTarget.h"
+#include "render/RenderContext.h"
+#include "render/RenderGlobals.h"
+#include "scene/KR_2D_Light.h"
+
+ZEL_InnerGlowEffect::ZEL_InnerGlowEffect()
+{
+    colour.colour.SetValue(0x000000ul);
+    amountControl.Attach(this, &amount, &ZEL_InnerGlowEffect::OnAmountChanged);
+}
+
+ZEL_InnerGlowEffect::~ZEL_InnerGlowEffect()
+{
+    ReleaseHolder(mask);
+    ReleaseTargets();
+    amountControl.Detach();
+}
+
+void ZEL_InnerGlowEffect::OnLostDevice()
+{
+    ZEL_BlurEffect::OnLostDevice();
+    ReleaseHolder(mask);
+    glowReady = false;
+}
+
+void ZEL_InnerGlowEffect::OnResetDevice()
+{
+    if (width == 0 || height == 0)
+        return;
+    UpdateSize();
+    CreateTargets();
+    CreateMask();
+}
+
+void ZEL_InnerGlowEffect::CreateMask()
+{
+    ReleaseHolder(mask);
+    glowReady = false;
+    if (maskWidth > 0 && maskHeight > 0)
+        CreateRenderTargetTexture(mask, static_cast<UINT>(maskWidth), static_cast<UINT>(maskHeight));
+}
+
+void ZEL_InnerGlowEffect::Resize()
+{
+    const RenderContext* context = CurrentRenderContext();
+    if (!context)
+        return;
+    width = static_cast<int>(context->pictureWidth);
+    height = static_cast<int>(context->pictureHeight);
+    if (width == 0 || height == 0)
+        return;
+    UpdateSize();
+    CreateTargets();
+    maskWidth = static_cast<int>(context->visibleWidth);
+    maskHeight = static_cast<int>(context->visibleHeight);
+    CreateMask();
+}
+
+bool ZEL_InnerGlowEffect::BeginMask(KR_2D_Light& renderer)
+{
+    glowReady = false;
+    if (active || !mask || !Ready())
+        return false;
+    BeginTarget(renderer, mask);
+    // The mask's own size: the picture quad then covers the whole mask whatever the context says now.
+    renderer.PushViewState(maskWidth, maskHeight, PictureAsIs);
+    CurrentDevice->Clear(0, nullptr, D3DCLEAR_TARGET, 0x00000000, 1.0f, 0);
+    maskDrawn = true;
+    return true;
+}
+
+void ZEL_InnerGlowEffect::RenderGlow(KR_2D_Light& renderer)
+{
+    if (!maskDrawn)
+        return;
+    maskDrawn = false;
+    renderer.PopViewState();
+    const bool inverted = Ready() && SetTextureAsTarget(targetA);
+    if (inverted) {
+        renderer.PushViewState(blurWidth, blurHeight, PictureAsIs);
+        CurrentDevice->Clear(0, nullptr, D3DCLEAR_TARGET, 0x00000000, 1.0f, 0);
+        // The mask is sampled at the centres of the blur target's pixels.
+        effect->SetFloat("TexW", static_cast<float>(blurWidth));
+        effect->SetFloat("TexH", static_cast<float>(blurHeight));
+        effect->SetTexture("Texture", mask);
+        effect->SetTechnique("InnerGlowFirstStep");
+        renderer.DrawTextured(renderer.GetPictureQuad(), effect);
+        renderer.PopViewState();
+    }
+    // Blur pops this view when it restores the target.
+    renderer.PushViewState(blurWidth, blurHeight, PictureAsIs);
+    glowReady = Blur(renderer, kGlowExtraPasses) && inverted;
+}
+
+void ZEL_InnerGlowEffect::ComposeMasked(KR_2D_Light& renderer)
+{
+    if (!glowReady || !mask || !Ready())
+        return;
+    effect->SetTexture("Mask", mask);
+    effect->SetTexture("Texture", targetA);
+    effect->SetFloat("TexW", static_cast<float>(maskWidth));
+    effect->SetFloat("TexH", static_cast<float>(maskHeight));
+    SetEffectColor(effect, colour);
+    effect->SetTechnique("MaskedNormalEffect");
+    renderer.DrawTextured(renderer.GetPictureQuad(), effect);
+}

@@ -1,0 +1,48 @@
+#include "render/ZEL_PrerenderEffect.h"
+
+#include "render/PingPongTarget.h"
+#include "render/RenderGlobals.h"
+#include "scene/KR_2D_Light.h"
+
+ZEL_PrerenderEffect::~ZEL_PrerenderEffect()
+{
+    ReleaseHolder(effect);
+    ReleaseSaved();
+}
+
+void ZEL_PrerenderEffect::ReleaseSaved()
+{
+    ReleaseHolder(savedDepth);
+    ReleaseHolder(savedTarget);
+}
+
+void ZEL_PrerenderEffect::SetEffect(ID3DXEffect* newEffect)
+{
+    if (newEffect == effect)
+        return;
+    if (newEffect)
+        newEffect->AddRef();
+    ReleaseHolder(effect);
+    effect = newEffect;
+}
+
+void ZEL_PrerenderEffect::SaveTarget(KR_2D_Light& renderer)
+{
+    renderer.passFlags |= KR_2D_Light::PrerenderPass;
+    ReleaseSaved();
+    if (!CurrentDevice)
+        return;
+    CurrentDevice->GetRenderTarget(0, &savedTarget);
+    CurrentDevice->GetDepthStencilSurface(&savedDepth);
+}
+
+void ZEL_PrerenderEffect::RestoreTarget(KR_2D_Light& renderer)
+{
+    if (CurrentDevice && savedTarget) {
+        CurrentDevice->SetRenderTarget(0, savedTarget);
+        CurrentDevice->SetDepthStencilSurface(savedDepth);
+    }
+    ReleaseSaved();
+    renderer.PopViewState();
+    renderer.passFlags &= ~static_cast<std::uint32_t>(KR_2D_Light::PrerenderPass);
+}

@@ -1,0 +1,33 @@
+#pragma once
+// The base of the blurs: the full and reduced sizes, the blur effect and the target saved while a blur runs.
+#include "render/ZEL_LosableObj.h"
+
+#include <d3dx9.h>
+
+class KR_2D_Light;
+
+class ZEL_PrerenderEffect : public ZEL_LosableObj {
+public:
+    ZEL_PrerenderEffect() = default;
+
+    // Holds the effect with a reference of its own (null lets the held one go).
+    void SetEffect(ID3DXEffect* newEffect);
+
+    // Marks the renderer's prerender pass and holds render target 0 and the depth-stencil surface.
+    void SaveTarget(KR_2D_Light& renderer);
+    // Puts both back and lets them go, pops the renderer's view state and ends the prerender pass.
+    void RestoreTarget(KR_2D_Light& renderer);
+
+    int width = 0;
+    int height = 0;
+    int blurWidth = 0;
+    int blurHeight = 0;
+    IDirect3DSurface9* savedTarget = nullptr;
+    IDirect3DSurface9* savedDepth = nullptr;
+    ID3DXEffect* effect = nullptr; // one reference
+
+protected:
+    // Not virtual: owners destroy the concrete class. Lets the effect and the saved surfaces go.
+    ~ZEL_PrerenderEffect();
+    void ReleaseSaved();
+};

@@ -1,0 +1,58 @@
+#include "render/ZEL_PrerenderSurface.h"
+
+#include "render/PingPongTarget.h"
+#include "render/RenderContext.h"
+#include "render/RenderGlobals.h"
+#include "scene/KR_2D_Light.h"
+
+ZEL_PrerenderSurface::~ZEL_PrerenderSurface()
+{
+    ReleaseHolder(texture);
+    ReleaseHolder(savedDepth);
+    ReleaseHolder(savedTarget);
+}
+
+void ZEL_PrerenderSurface::OnLostDevice()
+{
+    ReleaseHolder(texture);
+}
+
+void ZEL_PrerenderSurface::OnResetDevice()
+{
+    OnLostDevice();
+    if (width > 0 && height > 0)
+        CreateRenderTargetTexture(texture, static_cast<UINT>(width), static_cast<UINT>(height));
+}
+
+bool ZEL_PrerenderSurface::Begin(KR_2D_Light& renderer)
+{
+    if (active || !CurrentDevice || !texture)
+        return false;
+    CurrentDevice->GetRenderTarget(0, &savedTarget);
+    CurrentDevice->GetDepthStencilSurface(&savedDepth);
+    if (!SetTextureAsTarget(texture)) {
+        ReleaseHolder(savedDepth);
+        ReleaseHolder(savedTarget);
+        return false;
+    }
+    CurrentDevice->SetDepthStencilSurface(nullptr);
+    renderer.PushViewState(width, height, PictureAsIs);
+    CurrentDevice->Clear(0, nullptr, D3DCLEAR_TARGET, 0x00000000, 1.0f, 0);
+    active = true;
+    return true;
+}
+
+IDirect3DTexture9* ZEL_PrerenderSurface::End(KR_2D_Light& renderer)
+{
+    if (!active)
+        return texture;
+    active = false;
+    if (CurrentDevice && savedTarget) {
+        CurrentDevice->SetRenderTarget(0, savedTarget);
+        CurrentDevice->SetDepthStencilSurface(savedDepth);
+    }
+    ReleaseHolder(savedTarget);
+    ReleaseHolder(savedDepth);
+    renderer.PopViewState();
+    return texture;
+}

@@ -1,0 +1,70 @@
+// The off-screen surface: drawing into it, the target put back, device resets and a surface without size.
+#include "ZEL_BlurEffectTestSupport.h"
+
+#include "render/ZEL_PrerenderSurface.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using PrerenderSurfaceTest = blurtest::BlurDeviceTest;
+
+TEST_F(PrerenderSurfaceTest, WhatIsDrawnBetweenBeginAndEndLandsInTheTexture)
+{
+    ZEL_PrerenderSurface surface;
+    surface.width = 32;
+    surface.height = 16;
+    surface.OnResetDevice();
+    ASSERT_NE(surface.texture, nullptr);
+
+    device()->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF00FF00, 1.0f, 0);
+    IDirect3DSurface9* back = RenderTarget();
+    ASSERT_TRUE(surface.Begin(*light));
+    EXPECT_NE(RenderTarget(), back);
+    EXPECT_EQ(light->viewRect.Width(), 32) << "a view of the surface's size";
+    Paint(4, 2, 8, 6, 0xFFFF0000);
+    IDirect3DTexture9* texture = surface.End(*light);
+    EXPECT_EQ(texture, surface.texture);
+    EXPECT_EQ(RenderTarget(), back);
+    EXPECT_EQ(surface.savedTarget, nullptr);
+    EXPECT_EQ(light->viewRect.Width(), 64);
+    EXPECT_TRUE(light->viewRectStack.empty());
+
+    const testsupport::CpuImage image = testsupport::ReadTexture(device(), texture);
+    EXPECT_TRUE(testsupport::PixelNear(image, 5, 3, 0xFFFF0000, 0, true));
+    EXPECT_TRUE(testsupport::PixelNear(image, 20, 10, 0x00000000, 0, true)) << "cleared to transparent black";
+    EXPECT_PIXEL_NEAR(testsupport::ReadBackBuffer(device()), 5, 3, 0xFF00FF00, 0);
+}
+
+TEST_F(PrerenderSurfaceTest, WithoutSizeThereIsNoTextureAndBeginChangesNothing)
+{
+    ZEL_PrerenderSurface surface;
+    surface.OnResetDevice();
+    EXPECT_EQ(surface.texture, nullptr);
+    IDirect3DSurface9* back = RenderTarget();
+    EXPECT_FALSE(surface.Begin(*light));
+    EXPECT_EQ(surface.End(*light), nullptr);
+    EXPECT_EQ(RenderTarget(), back);
+    EXPECT_TRUE(light->viewRectStack.empty());
+    EXPECT_EQ(light->viewRect.Width(), 64);
+}
+
+TEST_F(PrerenderSurfaceTest, TheTextureGoesBeforeADeviceResetAndComesBackAfterIt)
+{
+    ZEL_PrerenderSurface surface;
+    surface.width = 16;
+    surface.height = 16;
+    document->ResetDeviceResources();
+    ASSERT_NE(surface.texture, nullptr);
+    device()->EndScene();
+    D3DPRESENT_PARAMETERS pp = device_.PresentParameters();
+    EXPECT_TRUE(FAILED(device()->Reset(&pp)));
+    document->ReleaseDeviceResources();
+    EXPECT_EQ(surface.texture, nullptr);
+    ASSERT_EQ(device()->Reset(&pp), D3D_OK);
+    document->ResetDeviceResources();
+    EXPECT_NE(surface.texture, nullptr);
+    ASSERT_EQ(device()->BeginScene(), D3D_OK);
+}
+
+} // namespace
