@@ -1,5 +1,6 @@
 // The inner glow on the device: the mask, the glow laid inside the shape on read-back pixels, device resets and
 // the cases that must draw nothing.
+#include "ZEL_BlurEffectAllocationCounter.h"
 #include "ZEL_BlurEffectTestSupport.h"
 
 #include "render/ZEL_InnerGlowEffect.h"
@@ -104,6 +105,31 @@ TEST_F(InnerGlowTest, TheGlowLiesInsideTheShapeAlongItsEdge)
     EXPECT_GT(red.At(19, 24), red.At(22, 24));
     EXPECT_EQ(red.At(16, 24), red.At(47, 24)) << "both edges alike";
     EXPECT_GT(red.At(16, 12), red.At(16, 24)) << "a corner has outside on two sides";
+}
+
+// A frame of a blur surface and of an inner glow, after the first, allocates nothing.
+TEST_F(InnerGlowTest, FramesAfterTheFirstAllocateNothing)
+{
+    ZEL_BlurSurface surface;
+    surface.SetEffect(effect);
+    surface.Resize();
+    ZEL_InnerGlowEffect glow;
+    glow.Resize();
+    glow.SetEffect(effect);
+    auto frame = [&] {
+        ASSERT_TRUE(surface.BeginSource(*light));
+        Paint(20, 10, 24, 14, 0xFFFFFFFF);
+        ASSERT_TRUE(surface.Blur(*light, 2));
+        ASSERT_TRUE(glow.BeginMask(*light));
+        Paint(16, 12, 48, 36, 0xFFFFFFFF);
+        glow.RenderGlow(*light);
+        glow.ComposeMasked(*light);
+    };
+    frame();
+    blurtest::AllocationCounter counter;
+    for (int i = 0; i < 3; ++i)
+        frame();
+    EXPECT_EQ(counter.Count(), 0);
 }
 
 TEST_F(InnerGlowTest, WithoutMaskEffectOrAGlowNothingIsDrawn)
