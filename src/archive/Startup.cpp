@@ -15,6 +15,7 @@ DWORD CurrentDocumentSlot = TLS_OUT_OF_INDEXES;
 //         ...
 //     }
 // A family adds its declaration here and its call below, in the order of the table.
+void RegisterSoundLayerReaders();
 void RegisterLightReaders();
 void RegisterTextureSourceReaders();
 void RegisterTimingReaders();
@@ -25,6 +26,7 @@ void RegisterSlideContainerReaders();
 
 void RegisterPersistentClasses()
 {
+    RegisterSoundLayerReaders();
     RegisterLightReaders();
     RegisterTextureSourceReaders();
     RegisterTimingReaders();

@@ -1,0 +1,50 @@
+#pragma once
+// A DirectShow filter graph with the interfaces the players use: the show's music graph and each MP3 sound layer
+// own one.
+#include <windows.h>
+#include <dshow.h>
+
+#include <string>
+
+class MediaGraph {
+public:
+    MediaGraph() = default;
+    MediaGraph(const MediaGraph&) = delete;
+    MediaGraph& operator=(const MediaGraph&) = delete;
+    ~MediaGraph() { Release(); }
+
+    // COM, the filter graph, then its control, seeking, event and audio interfaces in that order; events go to the
+    // window as `message` (no window: no notification). The first failure stops and answers false, keeping what
+    // was obtained.
+    bool Create(HWND window, UINT message);
+    // Releases the audio, event, seeking, control and graph interfaces, in that order, and the source filter.
+    void Release();
+    bool Exists() const { return graph != nullptr; }
+
+    // Adds the file as the graph's source filter (named by the path) and plays its "Output" pin from the start;
+    // false, with nothing played, when there is no such source or pin.
+    bool PlaySource(const std::wstring& path);
+    // Plays the source filter added last again from the start: the graph is stopped, every other filter is taken
+    // out (breaking every connection), the source's "Output" pin is rendered anew, the position set to 0 and the
+    // graph run. False when there is no source or pin.
+    bool RenderSourceAndRun();
+    // Renders the whole file and runs the graph (the fallback when the source cannot be added).
+    bool RenderFileAndRun(const std::wstring& path);
+
+    void Stop();
+    // Position 0 (stop position unchanged), then run.
+    void Rewind();
+    // The graph's state, waiting at most `timeoutMs` for a change under way; State_Stopped without a control.
+    OAFilterState State(DWORD timeoutMs) const;
+    // Duration in 100-nanosecond units; 0 when unknown.
+    LONGLONG Duration() const;
+    // True when the current position has reached the stop position.
+    bool AtEnd() const;
+
+    IGraphBuilder* graph = nullptr;
+    IMediaControl* control = nullptr;
+    IMediaSeeking* seeking = nullptr;
+    IMediaEventEx* events = nullptr;
+    IBasicAudio* audio = nullptr;
+    IBaseFilter* source = nullptr;   // the source added last
+};

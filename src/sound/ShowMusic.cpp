@@ -1,0 +1,99 @@
+#include "sound/ShowMusic.h"
+
+#include "app/Settings.h"
+#include "sound/MediaGraph.h"
+#include "sound/TempSoundFile.h"
+
+#include <vector>
+
+namespace {
+
+MediaGraph g_music;
+MusicSettings g_settings;
+std::vector<std::wstring> g_tempFiles;
+
+} // namespace
+
+bool CreateMusicGraph(HWND window)
+{
+    return g_music.Create(window, MusicEventMessage);
+}
+
+void ReleaseMusicGraph()
+{
+    g_music.Release();
+    for (const std::wstring& path : g_tempFiles)
+        DeleteFileW(path.c_str());
+    g_tempFiles.clear();
+}
+
+bool MusicGraphExists()
+{
+    return g_music.Exists();
+}
+
+const MediaGraph& TheMusicGraph()
+{
+    return g_music;
+}
+
+long GetMusicEvent()
+{
+    if (!g_music.events)
+        return -1;
+    long code = 0;
+    LONG_PTR first = 0, second = 0;
+    if (g_music.events->GetEvent(&code, &first, &second, 0) != S_OK)
+        return -1;
+    g_music.events->FreeEventParams(code, first, second);
+    return code;
+}
+
+void PlayTrack(const std::wstring& path)
+{
+    if (!g_music.PlaySource(path))
+        g_music.RenderFileAndRun(path);
+}
+
+void RewindMusic()
+{
+    g_music.Rewind();
+}
+
+long MusicGraphVolume(int musicVolume, float trackVolume)
+{
+    const int v = static_cast<int>(static_cast<float>(musicVolume) * trackVolume);
+    return static_cast<long>(static_cast<double>((v - 100) * 100) * 0.4);
+}
+
+void SetMusicVolume(int mute, float trackVolume)
+{
+    if (!g_music.audio)
+        return;
+    g_music.audio->put_Volume(mute ? -10000 : MusicGraphVolume(g_settings.volume, trackVolume));
+}
+
+const MusicSettings& CurrentMusicSettings()
+{
+    return g_settings;
+}
+
+void ReadMusicSettings()
+{
+    HKEY key = OpenSettingsKey();
+    if (!key)
+        return;
+    g_settings.volume = static_cast<int>(ReadSettingDword(key, SoundVolumeValue, static_cast<DWORD>(g_settings.volume)));
+    g_settings.balance =
+        static_cast<int>(ReadSettingDword(key, SoundBalanceValue, static_cast<DWORD>(g_settings.balance)));
+    g_settings.mute = static_cast<int>(ReadSettingDword(key, MuteSoundValue, static_cast<DWORD>(g_settings.mute)));
+    RegCloseKey(key);
+}
+
+std::wstring WriteMusicTempFile(const std::wstring& trackPath, const void* bytes, int size)
+{
+    std::wstring path = WriteTempSoundFile(trackPath, bytes, size);
+    if (!path.empty())
+        g_tempFiles.push_back(path);
+    return path;
+}

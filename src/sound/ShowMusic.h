@@ -1,0 +1,41 @@
+#pragma once
+// The show's music: one process-wide DirectShow graph whose events reach the saver window as message 0x8000, the
+// track playing in it, and the music volume and mute flag read from the settings at every track change.
+#include <windows.h>
+
+#include <string>
+
+// The message the music graph's events are posted as.
+constexpr UINT MusicEventMessage = 0x8000;
+
+// The graph with its events sent to the window; false on the first failure, keeping what was obtained.
+bool CreateMusicGraph(HWND window);
+// Releases the graph's interfaces, then deletes the temporary copies of tracks; nothing plays music afterwards.
+void ReleaseMusicGraph();
+bool MusicGraphExists();
+class MediaGraph;
+const MediaGraph& TheMusicGraph();
+// The code of one waiting graph event (its parameters freed); -1 when none waits or there is no graph.
+long GetMusicEvent();
+
+// Plays the file from the start: as the graph's new source, else rendered as a whole.
+void PlayTrack(const std::wstring& path);
+// Position 0 and run.
+void RewindMusic();
+// Muted: -10000; otherwise (int)(music volume x trackVolume), and ((v - 100) x 100) x 0.4 as the graph's volume.
+void SetMusicVolume(int mute, float trackVolume);
+// The graph's volume for a music volume (0..100) and a track volume (1.0 for 100).
+long MusicGraphVolume(int musicVolume, float trackVolume);
+
+// The music settings as last read: volume (0..100, default 100), balance (default 50; not applied), mute.
+struct MusicSettings {
+    int volume = 100;
+    int balance = 50;
+    int mute = 0;
+};
+const MusicSettings& CurrentMusicSettings();
+// "SoundVolume", "SoundBalance" and "MuteSound" from the settings key; a missing value keeps the previous one.
+void ReadMusicSettings();
+
+// A temporary copy of a track's stored bytes (see TempSoundFile.h), deleted by ReleaseMusicGraph.
+std::wstring WriteMusicTempFile(const std::wstring& trackPath, const void* bytes, int size);

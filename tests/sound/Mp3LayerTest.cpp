@@ -1,0 +1,153 @@
+// MP3 sound layers play a temporary copy through their own DirectShow graph and delete it with the layer.
+#include "SoundTestSupport.h"
+
+#include "sound/KR_MP3_Constructor.h"
+#include "sound/TempSoundFile.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using soundtest::RunFrames;
+
+namespace {
+
+class Mp3Layer : public ::testing::Test {
+protected:
+    void SetUp() override { CoInitialize(nullptr); }
+
+    KR_Sound* MakeSound()
+    {
+        object.reset(layer.CreateObject());
+        return static_cast<KR_Sound*>(object.get());
+    }
+    KR_MP3_Constructor& Playing() { return *static_cast<KR_MP3_Constructor*>(static_cast<KR_Sound*>(object.get())->Sound()); }
+    LONGLONG Position()
+    {
+        LONGLONG now = 0;
+        if (Playing().graph.seeking)
+            Playing().graph.seeking->GetCurrentPosition(&now);
+        return now;
+    }
+
+    KR_MP3_Constructor layer;
+    std::unique_ptr<KR_ABObj> object;
+};
+
+bool InFolder(const std::wstring& path, const std::wstring& folder)
+{
+    return path.size() > folder.size() && _wcsnicmp(path.c_str(), folder.c_str(), folder.size()) == 0 &&
+           path.find(L'\\', folder.size()) == std::wstring::npos;
+}
+
+} // namespace
+
+TEST_F(Mp3Layer, StoredBytesPlayFromASafeTemporaryCopyThatDiesWithTheLayer)
+{
+    const std::vector<unsigned char> mp3 = soundtest::FileBytes(testsupport::FixturePath(L"tone.mp3"));
+    ASSERT_FALSE(mp3.empty());
+    // A name that would climb out of the temporary folder were it used as a path.
+    layer.data.name = L"C:\\Users\\author\\..\\..\\..\\Windows\\win.ini\\..\\..\\tone.MP3";
+    layer.data.SetData(mp3.data(), static_cast<int>(mp3.size()));
+    soundtest::Capture capture;
+    capture.Mark();
+
+    KR_Sound* sound = MakeSound();
+    const std::wstring temp = Playing().tempPath;
+    ASSERT_FALSE(temp.empty());
+    EXPECT_TRUE(InFolder(temp, soundtest::TempFolder())) << std::string(temp.begin(), temp.end());
+    EXPECT_EQ(temp.substr(temp.size() - 4), L".mp3");
+    EXPECT_EQ(soundtest::FileBytes(temp), mp3);
+    EXPECT_EQ(Playing().length, 100);
+    EXPECT_FLOAT_EQ(Playing().timing.defaultShown, 1.0f);
+    EXPECT_FLOAT_EQ(Playing().timing.defaultFadeIn, 0.0f);
+    EXPECT_EQ(Playing().graph.State(100), State_Stopped) << "opened, not yet playing";
+
+    // A continuous layer plays, reaches the end and starts again from the beginning.
+    int restarts = 0;
+    LONGLONG last = 0;
+    bool ran = false;
+    RunFrames(*sound, 0.0f, 2.6f, [&](float) {
+        const LONGLONG now = Position();
+        ran |= Playing().graph.State(0) == State_Running;
+        if (now + 5000000 < last)
+            ++restarts;
+        last = now;
+    });
+    EXPECT_TRUE(ran);
+    EXPECT_GE(restarts, 1);
+    long volume = 1, balance = 1;
+    Playing().graph.audio->get_Volume(&volume);
+    Playing().graph.audio->get_Balance(&balance);
+    EXPECT_EQ(volume, 0);
+    EXPECT_EQ(balance, 0);
+    EXPECT_GT(capture.PeakSinceMark(), 0.2f) << "the MP3 did not reach the sound device";
+
+    sound->SetEnabled(0);
+    EXPECT_EQ(Playing().graph.State(100), State_Stopped);
+    object.reset();
+    EXPECT_FALSE(soundtest::FileExists(temp)) << "the temporary copy outlived its layer";
+}
+
+TEST_F(Mp3Layer, WithoutStoredBytesTheAuthorsFileIsCopied)
+{
+    layer.data.name = testsupport::FixturePath(L"tone.mp3");
+    MakeSound();
+    const std::wstring temp = Playing().tempPath;
+    ASSERT_FALSE(temp.empty());
+    EXPECT_NE(temp, layer.data.name);
+    EXPECT_EQ(soundtest::FileBytes(temp), soundtest::FileBytes(layer.data.name));
+    EXPECT_EQ(Playing().length, 100);
+    object.reset();
+    EXPECT_FALSE(soundtest::FileExists(temp));
+    EXPECT_TRUE(soundtest::FileExists(layer.data.name)) << "the author's file is not the layer's to delete";
+}
+
+TEST_F(Mp3Layer, AMissingOrUnplayableSoundIsSilentAndLeavesNoFile)
+{
+    const unsigned char garbage[300] = {0x12, 0x34};
+    struct Case {
+        const wchar_t* name;
+        bool stored;
+    } cases[] = {{L"C:\\nowhere\\missing.mp3", false}, {L"C:\\nowhere\\noise.mp3", true}};
+    for (const Case& c : cases) {
+        layer.data.name = c.name;
+        if (c.stored)
+            layer.data.SetData(garbage, sizeof garbage);
+        KR_Sound* sound = MakeSound();
+        EXPECT_EQ(Playing().length, 0);
+        RunFrames(*sound, 0.0f, 0.1f, [](float) {});
+        const std::wstring temp = Playing().tempPath;
+        object.reset();
+        if (!temp.empty()) {
+            EXPECT_FALSE(soundtest::FileExists(temp));
+        }
+    }
+}
+
+TEST(TempSoundFile, NamesAreFreshAndKeepOnlyAPlainExtension)
+{
+    struct Case {
+        const wchar_t* source;
+        const wchar_t* extension;
+    } cases[] = {
+        {L"song.MP3", L".mp3"},
+        {L"C:\\a\\b.wav", L".wav"},
+        {L"no extension", L".tmp"},
+        {L"C:\\x.y\\evil.mp3\\..\\..\\boot.ini:stream", L".tmp"},
+        {L"trail.", L".tmp"},
+        {L"long.abcdefghij", L".tmp"},
+    };
+    const std::wstring folder = soundtest::TempFolder();
+    for (const Case& c : cases) {
+        const std::wstring a = CreateTempSoundFile(c.source);
+        const std::wstring b = CreateTempSoundFile(c.source);
+        ASSERT_FALSE(a.empty());
+        EXPECT_NE(a, b);
+        EXPECT_TRUE(InFolder(a, folder));
+        EXPECT_EQ(a.substr(a.size() - 4), c.extension);
+        EXPECT_TRUE(soundtest::FileExists(a));
+        DeleteFileW(a.c_str());
+        DeleteFileW(b.c_str());
+    }
+}
