@@ -1,8 +1,12 @@
 #include "sound/ShowMusic.h"
 
 #include "app/Settings.h"
+#include "archive/KR_SafePtr.h"
+#include "sound/KR_AudioFile.h"
 #include "sound/MediaGraph.h"
 #include "sound/TempSoundFile.h"
+
+#include <evcode.h>
 
 #include <vector>
 
@@ -96,4 +100,41 @@ std::wstring WriteMusicTempFile(const std::wstring& trackPath, const void* bytes
     if (!path.empty())
         g_tempFiles.push_back(path);
     return path;
+}
+
+void PlayNext(long code, const std::vector<KR_SafePtr<KR_AudioFile>>& playList, std::size_t& position)
+{
+    if (code != EC_COMPLETE)
+        return;
+    if (position >= playList.size()) {
+        if (playList.size() == 1) {
+            RewindMusic();
+            return;
+        }
+        position = 0;
+    }
+    if (playList.empty())
+        return;
+    const KR_AudioFile* track = playList[position].Get();
+    if (track)
+        PlayTrack(track->data.name);
+    ReadMusicSettings();
+    SetMusicVolume(g_settings.mute, track ? track->volume.cached : 1.0f);
+    ++position;
+}
+
+void KR_AudioFile::MakePlayable()
+{
+    if (data.Size() <= 0)
+        return;
+    const DWORD attributes = GetFileAttributesW(data.name.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+        data.ClearData();
+        return;
+    }
+    const std::wstring temp = WriteMusicTempFile(data.name, data.Data(), data.Size());
+    if (temp.empty())
+        return;
+    data.name = temp;
+    data.ClearData();
 }

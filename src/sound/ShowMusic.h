@@ -3,7 +3,13 @@
 // track playing in it, and the music volume and mute flag read from the settings at every track change.
 #include <windows.h>
 
+#include <cstddef>
 #include <string>
+#include <vector>
+
+class KR_AudioFile;
+template <class T>
+class KR_SafePtr;
 
 // The message the music graph's events are posted as.
 constexpr UINT MusicEventMessage = 0x8000;
@@ -17,6 +23,11 @@ class MediaGraph;
 const MediaGraph& TheMusicGraph();
 // The code of one waiting graph event (its parameters freed); -1 when none waits or there is no graph.
 long GetMusicEvent();
+
+// On the completion event: the track at `position` plays (after the last: the first again; a single track is
+// rewound instead), with the volume of the settings read afresh and the track's own; the position moves on.
+// Other codes and an empty list do nothing.
+void PlayNext(long code, const std::vector<KR_SafePtr<KR_AudioFile>>& playList, std::size_t& position);
 
 // Plays the file from the start: as the graph's new source, else rendered as a whole.
 void PlayTrack(const std::wstring& path);

@@ -2,6 +2,8 @@
 #include "SoundTestSupport.h"
 
 #include "app/Settings.h"
+#include "archive/KR_SafePtr.h"
+#include "sound/KR_AudioFile.h"
 #include "sound/MediaGraph.h"
 #include "sound/ShowMusic.h"
 
@@ -43,6 +45,32 @@ int FilterCount()
         list->Release();
     }
     return count;
+}
+
+std::wstring SourceName()
+{
+    FILTER_INFO info = {};
+    if (!TheMusicGraph().source || FAILED(TheMusicGraph().source->QueryFilterInfo(&info)))
+        return std::wstring();
+    if (info.pGraph)
+        info.pGraph->Release();
+    return info.achName;
+}
+
+KR_SafePtr<KR_AudioFile> Track(const std::wstring& path, unsigned int volume = 100)
+{
+    KR_SafePtr<KR_AudioFile> track(new KR_AudioFile());
+    track->data.name = path;
+    track->volume.SetValue(volume);
+    return track;
+}
+
+void SetSoundSettings(DWORD volume, DWORD mute)
+{
+    HKEY key = OpenSettingsKey();
+    WriteSettingDword(key, SoundVolumeValue, volume);
+    WriteSettingDword(key, MuteSoundValue, mute);
+    RegCloseKey(key);
 }
 
 } // namespace
@@ -126,4 +154,103 @@ TEST(ShowMusic, SettingsAreReadAndMissingValuesKeepTheLastOnes)
     EXPECT_EQ(CurrentMusicSettings().mute, 1);
     RegDeleteValueW(key, SoundBalanceValue);
     RegCloseKey(key);
+}
+
+TEST(ShowMusic, ThePlayListAdvancesOnCompletionAndWraps)
+{
+    const std::vector<unsigned char> mp3 = soundtest::FileBytes(testsupport::FixturePath(L"tone.mp3"));
+    std::vector<std::wstring> files;
+    std::vector<KR_SafePtr<KR_AudioFile>> playList;
+    for (int i = 0; i < 3; ++i) {
+        files.push_back(WriteMusicTempFile(L"t.mp3", mp3.data(), static_cast<int>(mp3.size())));
+        playList.push_back(Track(files.back(), i == 1 ? 80 : 100));
+    }
+    SetSoundSettings(50, 0);
+    ASSERT_TRUE(CreateMusicGraph(soundtest::HiddenWindow()));
+    std::size_t position = 0;
+    PlayNext(EC_COMPLETE, playList, position);
+    std::vector<std::wstring> played = {SourceName()};
+    std::vector<long> volumes;
+    for (int i = 0; i < 3; ++i) {
+        long volume = 1;
+        TheMusicGraph().audio->get_Volume(&volume);
+        volumes.push_back(volume);
+        PlayNext(EC_PAUSED, playList, position);   // only completion moves the list
+        ASSERT_GE(WaitForCompletion(8000), 800) << "track " << i;
+        PlayNext(EC_COMPLETE, playList, position);
+        played.push_back(SourceName());
+    }
+    EXPECT_EQ(played, (std::vector<std::wstring>{files[0], files[1], files[2], files[0]}));
+    // Music volume 50 times the track's 0.8 (truncated in single precision, as stored projects sound).
+    const long second = MusicGraphVolume(50, playList[1]->volume.cached);
+    EXPECT_LT(second, -2000);
+    EXPECT_EQ(volumes, (std::vector<long>{-2000, second, -2000}));
+    EXPECT_EQ(position, 1u);
+
+    // Muting in the settings takes effect at the next track change.
+    SetSoundSettings(50, 1);
+    PlayNext(EC_COMPLETE, playList, position);
+    long volume = 1;
+    TheMusicGraph().audio->get_Volume(&volume);
+    EXPECT_EQ(volume, -10000);
+    SetSoundSettings(100, 0);
+    ReleaseMusicGraph();
+    for (const std::wstring& f : files)
+        EXPECT_FALSE(soundtest::FileExists(f));
+}
+
+TEST(ShowMusic, ASingleTrackIsRewoundAndRunsAgain)
+{
+    std::vector<KR_SafePtr<KR_AudioFile>> playList = {Track(testsupport::FixturePath(L"tone.mp3"))};
+    ASSERT_TRUE(CreateMusicGraph(soundtest::HiddenWindow()));
+    std::size_t position = 0;
+    PlayNext(EC_COMPLETE, playList, position);
+    IBaseFilter* source = TheMusicGraph().source;
+    ASSERT_NE(source, nullptr);
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_GE(WaitForCompletion(8000), 800) << "run " << i;
+        PlayNext(EC_COMPLETE, playList, position);
+        EXPECT_EQ(TheMusicGraph().source, source) << "rewound, not added again";
+        EXPECT_EQ(position, 1u);
+    }
+    ReleaseMusicGraph();
+
+    // An empty play list, and a released graph, do nothing.
+    std::vector<KR_SafePtr<KR_AudioFile>> none;
+    position = 0;
+    PlayNext(EC_COMPLETE, none, position);
+    PlayNext(EC_COMPLETE, playList, position);
+    EXPECT_EQ(GetMusicEvent(), -1);
+}
+
+TEST(ShowMusic, TracksAreMadePlayable)
+{
+    const std::wstring tone = testsupport::FixturePath(L"tone.mp3");
+    const unsigned char bytes[] = {9, 8, 7, 6};
+
+    KR_AudioFile existing;
+    existing.data.name = tone;
+    existing.data.SetData(bytes, 4);
+    existing.MakePlayable();
+    EXPECT_EQ(existing.data.name, tone) << "a file on this machine is played as it is";
+    EXPECT_EQ(existing.data.Size(), 0);
+
+    KR_AudioFile stored;
+    stored.data.name = L"C:\\Music\\..\\..\\Windows\\system32\\song.mp3";
+    stored.data.SetData(bytes, 4);
+    stored.MakePlayable();
+    const std::wstring temp = stored.data.name;
+    EXPECT_EQ(_wcsnicmp(temp.c_str(), soundtest::TempFolder().c_str(), soundtest::TempFolder().size()), 0);
+    EXPECT_EQ(temp.find(L'\\', soundtest::TempFolder().size()), std::wstring::npos);
+    EXPECT_EQ(temp.substr(temp.size() - 4), L".mp3");
+    EXPECT_EQ(soundtest::FileBytes(temp), std::vector<unsigned char>(bytes, bytes + 4));
+    EXPECT_EQ(stored.data.Size(), 0);
+
+    KR_AudioFile empty;
+    empty.data.name = L"C:\\nowhere\\x.mp3";
+    empty.MakePlayable();
+    EXPECT_EQ(empty.data.name, L"C:\\nowhere\\x.mp3");
+
+    ReleaseMusicGraph();
+    EXPECT_FALSE(soundtest::FileExists(temp));
 }
