@@ -67,7 +67,13 @@ TEST_F(Mp3Layer, StoredBytesPlayFromASafeTemporaryCopyThatDiesWithTheLayer)
     int restarts = 0;
     LONGLONG last = 0;
     bool ran = false;
+    // Each restart renders the graph again and so reopens the capture device, which starts the file anew: look
+    // at it while playing.
+    float peak = 0.0f;
+    int frame = 0;
     RunFrames(*sound, 0.0f, 2.6f, [&](float) {
+        if (++frame % 8 == 0)
+            peak = std::max(peak, capture.PeakSinceMark());
         const LONGLONG now = Position();
         ran |= Playing().graph.State(0) == State_Running;
         if (now + 5000000 < last)
@@ -81,7 +87,7 @@ TEST_F(Mp3Layer, StoredBytesPlayFromASafeTemporaryCopyThatDiesWithTheLayer)
     Playing().graph.audio->get_Balance(&balance);
     EXPECT_EQ(volume, 0);
     EXPECT_EQ(balance, 0);
-    EXPECT_GT(capture.PeakSinceMark(), 0.2f) << "the MP3 did not reach the sound device";
+    EXPECT_GT(peak, 0.2f) << "the MP3 did not reach the sound device";
 
     sound->SetEnabled(0);
     EXPECT_EQ(Playing().graph.State(100), State_Stopped);
