@@ -80,19 +80,24 @@ bool ZEL_BlurEffect::Ready() const
     return CurrentDevice && effect && targetA && targetB;
 }
 
-void ZEL_BlurEffect::BeginTarget(KR_2D_Light& renderer, IDirect3DTexture9* texture)
+bool ZEL_BlurEffect::BeginTarget(KR_2D_Light& renderer, IDirect3DTexture9* texture)
 {
     SaveTarget(renderer);
-    SetTextureAsTarget(texture);
+    if (!SetTextureAsTarget(texture)) {
+        // Nothing may go onto the picture meant for the target: undo the save, push no view.
+        ReleaseSaved();
+        renderer.passFlags &= ~static_cast<std::uint32_t>(KR_2D_Light::PrerenderPass);
+        return false;
+    }
     CurrentDevice->SetDepthStencilSurface(nullptr);
     active = true;
+    return true;
 }
 
 bool ZEL_BlurEffect::BeginSource(KR_2D_Light& renderer)
 {
-    if (active || !Ready())
+    if (active || !Ready() || !BeginTarget(renderer, targetA))
         return false;
-    BeginTarget(renderer, targetA);
     renderer.PushViewState(blurWidth, blurHeight, PictureAsIs);
     CurrentDevice->Clear(0, nullptr, D3DCLEAR_TARGET, 0x00000000, 1.0f, 0);
     return true;

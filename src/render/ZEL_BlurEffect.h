@@ -46,8 +46,9 @@ protected:
     ~ZEL_BlurEffect();
     // Whether the targets exist and the effect is set.
     bool Ready() const;
-    // Saves the target and draws into texture's top level without depth; the caller pushes the view.
-    void BeginTarget(KR_2D_Light& renderer, IDirect3DTexture9* texture);
+    // Saves the target and draws into texture's top level without depth; the caller pushes the view. False, with
+    // the target and the renderer as they were, when the device does not take the texture.
+    bool BeginTarget(KR_2D_Light& renderer, IDirect3DTexture9* texture);
 
     // Between a BeginSource (or BeginMask) that succeeded and the end of its Blur.
     bool active = false;

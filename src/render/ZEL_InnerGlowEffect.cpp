@@ -34,6 +34,12 @@ void ZEL_InnerGlowEffect::OnResetDevice()
     CreateMask();
 }
 
+void ZEL_InnerGlowEffect::OnAmountChanged()
+{
+    ZEL_BlurEffect::OnAmountChanged();
+    glowReady = false;
+}
+
 void ZEL_InnerGlowEffect::CreateMask()
 {
     ReleaseHolder(mask);
@@ -61,9 +67,8 @@ void ZEL_InnerGlowEffect::Resize()
 bool ZEL_InnerGlowEffect::BeginMask(KR_2D_Light& renderer)
 {
     glowReady = false;
-    if (active || !mask || !Ready())
+    if (active || !mask || !Ready() || !BeginTarget(renderer, mask))
         return false;
-    BeginTarget(renderer, mask);
     // The mask's own size: the picture quad then covers the whole mask whatever the context says now.
     renderer.PushViewState(maskWidth, maskHeight, PictureAsIs);
     CurrentDevice->Clear(0, nullptr, D3DCLEAR_TARGET, 0x00000000, 1.0f, 0);

@@ -21,6 +21,9 @@ public:
     // mask again at the context's visible size. A zero size leaves the mask as it was.
     void Resize() override;
 
+    // The blur's, and the glow of the last mask is gone with the old targets.
+    void OnAmountChanged();
+
     // Saves the target, makes the mask render target 0 without depth in a view of its size and clears it. False,
     // with nothing changed, without device, effect, targets or mask: the owner then draws no shape.
     bool BeginMask(KR_2D_Light& renderer);

@@ -107,6 +107,29 @@ TEST_F(InnerGlowTest, TheGlowLiesInsideTheShapeAlongItsEdge)
     EXPECT_GT(red.At(16, 12), red.At(16, 24)) << "a corner has outside on two sides";
 }
 
+// At half the size the glow is blurred small and laid back at the picture's size: twice as wide, still only inside
+// the shape.
+TEST_F(InnerGlowTest, AReducedBlurSizeGlowsInsideTheShapeOnly)
+{
+    ZEL_InnerGlowEffect glow;
+    glow.amount.SetValue(50);
+    glow.Resize();
+    EXPECT_EQ(glow.blurWidth, 32);
+    EXPECT_EQ(glow.maskWidth, 64);
+    glow.SetEffect(effect);
+    glow.colour.colour.SetValue(kRed);
+    const testsupport::CpuImage image = GlowOfSquare(glow);
+    const Plane red = Channel(image, 16);
+    for (int x = 0; x < 16; ++x)
+        EXPECT_PIXEL_NEAR(image, x, 24, kBackground, 0) << x;
+    EXPECT_LT(red.At(32, 24), red.At(16, 24) / 2) << "weaker in the middle";
+    EXPECT_GT(red.At(22, 24), 30) << "farther in than at full size";
+    EXPECT_GT(red.At(16, 24), 60);
+    EXPECT_GT(red.At(16, 24), red.At(22, 24));
+    EXPECT_NEAR(red.At(16, 24), red.At(47, 24), 2);
+    EXPECT_NEAR(red.At(32, 12), red.At(32, 35), 2);
+}
+
 // A frame of a blur surface and of an inner glow, after the first, allocates nothing.
 TEST_F(InnerGlowTest, FramesAfterTheFirstAllocateNothing)
 {
@@ -160,12 +183,18 @@ TEST_F(InnerGlowTest, WithoutMaskEffectOrAGlowNothingIsDrawn)
         expectUntouched(glow);
     }
     {
-        SCOPED_TRACE("composed twice after one glow, then after a lost device");
+        SCOPED_TRACE("after a glow the amount changes, then the device is lost");
         ZEL_InnerGlowEffect glow;
         glow.Resize();
         glow.SetEffect(effect);
         glow.colour.colour.SetValue(kRed);
         GlowOfSquare(glow);
+        glow.amount.SetValue(50);
+        EXPECT_EQ(glow.blurWidth, 32);
+        device()->Clear(0, nullptr, D3DCLEAR_TARGET, kBackground, 1.0f, 0);
+        glow.ComposeMasked(*light);
+        EXPECT_PIXEL_NEAR(testsupport::ReadBackBuffer(device()), 16, 24, kBackground, 0)
+            << "the new targets hold no glow";
         glow.OnLostDevice();
         EXPECT_EQ(glow.mask, nullptr);
         expectUntouched(glow);
