@@ -12,6 +12,7 @@ class ZEL_RenderObjData;
 class ZEL_SmartTiming;
 class KR_ABObj_Constructor;
 class KR_2D_Light;
+struct FrameTextExport;
 
 class ZEL_RenderObj
 {
@@ -57,8 +58,14 @@ public:
     explicit KR_ABObj(KR_ABObj_Constructor* clone);
     ~KR_ABObj() override;
 
+    // Brings the description's placement up to date; nothing here.
+    virtual void RefreshPlacement() {}
     virtual int GetKind() const;
+    // Whether the layer shows at a point of the picture; false here.
+    virtual bool HitTest(const POINT& point) const { return false; }
     virtual bool GetBounds(std::vector<FloatRect>& bounds) const;
+    // Appends one frame of the layer's animation to a text export (last ends it); nothing here.
+    virtual void ExportFrame(FrameTextExport& state, bool last) {}
 
     KR_ABObj_Constructor* Description() const { return m_clone; }
 

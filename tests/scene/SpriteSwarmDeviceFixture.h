@@ -1,0 +1,96 @@
+#pragma once
+// A slide on a real 128 x 96 device for the sprite swarms: the scene renderer over the 16 x 8 picture of test
+// resource 5 fitted (one picture pixel is 8 x 8 screen pixels, the picture starting 16 rows down), a current
+// document holding a 2 x 2 sprite picture whose left column is red and right column blue, and a frame that draws
+// the background and the layers.
+#include "support/DeviceFixture.h"
+
+#include "archive/KR_DocResManager.h"
+#include "render/RenderContext.h"
+#include "render/RenderGlobals.h"
+#include "scene/KR_2D_Light.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace scenetest
+{
+class SpriteSwarmDeviceTest : public testsupport::DeviceTest
+{
+protected:
+    int TargetWidth() const override { return 128; }
+    int TargetHeight() const override { return 96; }
+
+    void SetUp() override
+    {
+        DeviceTest::SetUp();
+        CurrentDevice = device();
+        BackBufferWidth = TargetWidth();
+        BackBufferHeight = TargetHeight();
+        OffscreenFactor = 1;
+        ASSERT_TRUE(AllocateRenderContextSlot());
+        SetCurrentRenderContext(&context);
+        document = std::make_unique<KR_DocResManager>();
+        SetCurrentDocument(document.get());
+        light = std::make_unique<KR_2D_Light>();
+        light->image.key = ResourceKey(L"", 5);
+        light->CreateDeviceResources();
+        QuadRect unit;
+        unit.SetEdges(0, 0, 1, 1);
+        light->SetViewRect(unit);
+        light->SetPictureMode(PictureFit);
+        QuadRect whole;
+        whole.SetBackBuffer();
+        light->SetViewRect(whole);
+        light->ResetDeviceResources();
+
+        IDirect3DTexture9* texture = nullptr;
+        ASSERT_EQ(device()->CreateTexture(2, 2, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &texture, nullptr), D3D_OK);
+        D3DLOCKED_RECT locked = {};
+        ASSERT_EQ(texture->LockRect(0, &locked, nullptr, 0), D3D_OK);
+        for (int row = 0; row < 2; ++row) {
+            auto* texels = reinterpret_cast<std::uint32_t*>(static_cast<unsigned char*>(locked.pBits) + row * locked.Pitch);
+            texels[0] = 0xFFFF0000;
+            texels[1] = 0xFF0000FF;
+        }
+        texture->UnlockRect(0);
+        PictureTextures& record = document->pictureRecords[kSpritePicture];
+        record.textures.push_back(texture);
+        record.width = 2;
+        record.height = 2;
+        record.aspect = 1.0f;
+    }
+    void TearDown() override
+    {
+        layers.clear();
+        light.reset();
+        SetCurrentDocument(nullptr);
+        document.reset();
+        SetCurrentRenderContext(nullptr);
+        CurrentDevice = nullptr;
+        DeviceTest::TearDown();
+    }
+
+    void Frame(float time = 0.0f)
+    {
+        light->Update(time);
+        ASSERT_EQ(device()->BeginScene(), D3D_OK);
+        device()->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
+        int count = 0;
+        light->RenderBackground();
+        light->RenderLayers(layers, count);
+        device()->EndScene();
+    }
+
+    testsupport::CpuImage Image() { return testsupport::ReadBackBuffer(device()); }
+
+    const ResourceKey kSpritePicture{L"C:\\pictures\\sprite.png", 7};
+    RenderContext context;
+    std::unique_ptr<KR_DocResManager> document;
+    std::unique_ptr<KR_2D_Light> light;
+    std::vector<KR_SafePtr<KR_ABObj>> layers;
+};
+}
