@@ -1,4 +1,4 @@
-#include "AllocationProbe.h"
+#include "support/AllocationCounter.h"
 
 #include "support/MemoryWriteStream.h"
 
@@ -332,7 +332,7 @@ TEST(ArchiveFailure, ReadPastTheEndFailsAndStops)
 TEST(ArchiveFailure, OversizedCountsFailWithoutAllocating)
 {
     {
-        archivetest::AllocationProbe probe;
+        testsupport::AllocationCounter probe;
         std::vector<char> sized(10000);
         ASSERT_GE(probe.Largest(), 10000u) << "the probe sees allocations";
     }
@@ -377,7 +377,7 @@ TEST(ArchiveFailure, OversizedCountsFailWithoutAllocating)
     };
     for (Case& c : cases) {
         ArchiveReader reader(c.bytes);
-        archivetest::AllocationProbe probe;
+        testsupport::AllocationCounter probe;
         c.read(reader.Archive());
         EXPECT_LT(probe.Largest(), 4096u) << c.what;
         EXPECT_EQ(reader.Archive().Error(), c.error) << c.what;

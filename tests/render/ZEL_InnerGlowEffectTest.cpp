@@ -1,6 +1,6 @@
 // The inner glow on the device: the mask, the glow laid inside the shape on read-back pixels, device resets and
 // the cases that must draw nothing.
-#include "ZEL_BlurEffectAllocationCounter.h"
+#include "support/AllocationCounter.h"
 #include "ZEL_BlurEffectTestSupport.h"
 
 #include "render/ZEL_InnerGlowEffect.h"
@@ -149,7 +149,7 @@ TEST_F(InnerGlowTest, FramesAfterTheFirstAllocateNothing)
         glow.ComposeMasked(*light);
     };
     frame();
-    blurtest::AllocationCounter counter;
+    testsupport::AllocationCounter counter;
     for (int i = 0; i < 3; ++i)
         frame();
     EXPECT_EQ(counter.Count(), 0);

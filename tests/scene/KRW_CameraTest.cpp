@@ -1,6 +1,6 @@
 #include "scene/KRW_Camera.h"
 
-#include "CameraAllocationCounter.h"
+#include "support/AllocationCounter.h"
 #include "support/MemoryWriteStream.h"
 
 #include "archive/KR_DocResManager.h"
@@ -357,7 +357,7 @@ TEST_F(CameraTest, FramesAllocateNothing)
     AddPoint(camera, 100, 0, 0.5f, 200);
     AddPoint(camera, 100, 200, 0.5f, 50);
     Start(camera, 1000, 800);
-    scenetest::AllocationCounter counter;
+    testsupport::AllocationCounter counter;
     for (int frame = 0; frame < 600; ++frame)
         camera.Update(frame / 60.0f);
     camera.mode.value = KRW_Camera::RandomPan;

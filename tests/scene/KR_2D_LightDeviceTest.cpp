@@ -2,7 +2,7 @@
 // composed in the off-screen targets, the targets through a device reset, and frames that allocate nothing.
 #include "scene/KR_2D_Light.h"
 
-#include "CameraAllocationCounter.h"
+#include "support/AllocationCounter.h"
 #include "TestLayer.h"
 #include "render/FakeEffect.h"
 #include "support/DeviceFixture.h"
@@ -615,7 +615,7 @@ TEST_F(SceneRendererDeviceTest, FramesAllocateNothing)
     Frame(0.0f);
     Frame(0.1f);
 
-    scenetest::AllocationCounter counter;
+    testsupport::AllocationCounter counter;
     for (int i = 0; i < 10; ++i)
         Frame(0.2f + 0.1f * static_cast<float>(i));
     EXPECT_EQ(counter.Count(), 0);

@@ -1,6 +1,6 @@
 #include "SlideTestSupport.h"
 
-#include "CameraAllocationCounter.h"
+#include "support/AllocationCounter.h"
 #include "support/MemoryWriteStream.h"
 
 #include "archive/KR_IOF_Archive.h"
@@ -179,7 +179,7 @@ TEST_F(SlideShowTest, FramesAllocateNothingOnceEverySlideHasStarted)
     float t = 0.0f;
     for (; t < 10.0f; t += 0.05f)
         show.FrameMove(t);
-    AllocationCounter counter;
+    testsupport::AllocationCounter counter;
     for (; t < 20.0f; t += 0.05f) {
         show.FrameMove(t);
         show.Render();

@@ -1,6 +1,6 @@
 #include "KR_BaseSpritePropTestSwarm.h"
 
-#include "CameraAllocationCounter.h"
+#include "support/AllocationCounter.h"
 #include "timing/ZEL_Timing.h"
 
 #include <gtest/gtest.h>
@@ -229,7 +229,7 @@ TEST(SpriteSwarm, SteppingSpawningAndFadingAllocateNothing)
     driver.Follow();
     driver.Step(0.0f);
 
-    AllocationCounter counter;
+    testsupport::AllocationCounter counter;
     int frame = -1;
     DWORD sink = 0;
     for (int i = 1; i <= 100; ++i) {

@@ -1,4 +1,4 @@
-#include "AlerterAllocationCounter.h"
+#include "support/AllocationCounter.h"
 #include "docstore/DocStoreTestSupport.h"
 
 #include "render/ZEL_AlerterTextureSRC.h"
@@ -181,7 +181,7 @@ TEST(AlerterTextureSource, AdvanceAllocatesNothing)
     texture.frames = {Slots({0.0f, 0.02f, 0.1f}), Slots({0.3f}), Slots({})};
     texture.reverse.SetValue(1);
     texture.Advance(0.016f);
-    texsrctest::AllocationCounter counter;
+    testsupport::AllocationCounter counter;
     for (int i = 0; i < 1000; ++i)
         texture.Advance(i % 7 == 0 ? 0.5f : 0.016f);
     EXPECT_EQ(counter.Count(), 0);

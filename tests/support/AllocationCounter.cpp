@@ -1,4 +1,4 @@
-#include "AlerterAllocationCounter.h"
+#include "AllocationCounter.h"
 
 #include <cstdlib>
 #include <new>
@@ -6,12 +6,16 @@
 namespace {
 bool g_counting = false;
 int g_count = 0;
+std::size_t g_largest = 0;
 } // namespace
 
 void* operator new(std::size_t size)
 {
-    if (g_counting)
+    if (g_counting) {
         ++g_count;
+        if (size > g_largest)
+            g_largest = size;
+    }
     if (void* p = std::malloc(size ? size : 1))
         return p;
     throw std::bad_alloc();
@@ -20,11 +24,12 @@ void* operator new(std::size_t size)
 void operator delete(void* p) noexcept { std::free(p); }
 void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
-namespace texsrctest {
+namespace testsupport {
 
 AllocationCounter::AllocationCounter()
 {
     g_count = 0;
+    g_largest = 0;
     g_counting = true;
 }
 
@@ -38,4 +43,9 @@ int AllocationCounter::Count() const
     return g_count;
 }
 
-} // namespace texsrctest
+std::size_t AllocationCounter::Largest() const
+{
+    return g_largest;
+}
+
+} // namespace testsupport
