@@ -55,9 +55,7 @@ void KR_SpriteArrayObj::Update(float time)
 {
     KR_BaseSpriteProp& d = *sprite;
     d.frameEvent = 0;
-    d.AdvanceClocks(time);
-    for (SpriteParticle& s : sprites)
-        d.MoveSprite(s);
+    StepSprites(time);
     const bool frameChanged = StepFrame(d.frameSpeed.total);
     // Static sprites are still built once after their quads are made.
     if (d.staticSprites.value != 0 && !frameChanged && !verticesStale)

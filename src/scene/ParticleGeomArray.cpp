@@ -75,6 +75,15 @@ void ParticleGeomArray::Resize(unsigned int count)
         sprites.pop_back();
 }
 
+void ParticleGeomArray::StepSprites(float time)
+{
+    if (!owner)
+        return;
+    owner->AdvanceClocks(time);
+    for (SpriteParticle& sprite : sprites)
+        owner->MoveSprite(sprite);
+}
+
 void ParticleGeomArray::FillVertices(KR_BaseSpriteProp& description)
 {
     if (&description != owner || !MatchesOwner() || sprites.empty())

@@ -40,6 +40,8 @@ public:
     // Rebuilds every sprite's four vertices (position, faded colour, texture rectangle with mirrors and the strip
     // frame); nothing while the mesh does not hold exactly the owner's count of sprites or cannot be locked.
     void FillVertices(KR_BaseSpriteProp& description);
+    // The owner's clocks advanced to time, then the owner's MoveSprite for every sprite in list order.
+    void StepSprites(float time);
     // Appends one frame to the text export; last ends it.
     void ExportFrame(FrameTextExport& state, bool last);
 

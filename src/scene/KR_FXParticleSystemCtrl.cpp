@@ -1,0 +1,163 @@
+#include "scene/KR_FXParticleSystemCtrl.h"
+
+#include "archive/KR_DocResManager.h"
+#include "archive/KR_IOF_Archive.h"
+#include "scene/KR_FXObj.h"
+
+namespace {
+
+template <class T>
+T* Referenced(T* object)
+{
+    if (object)
+        object->AddRef();
+    return object;
+}
+
+template <class T>
+void Release(T*& object)
+{
+    if (object)
+        object->Release();
+    object = nullptr;
+}
+
+// The texture of the frame shown of a document picture, with a new reference.
+IDirect3DTexture9* PictureTexture(const KR_ImageFileLink& link)
+{
+    KR_DocResManager* document = CurrentDocument();
+    return document ? Referenced(document->GetImageTexture(link).CurrentTexture()) : nullptr;
+}
+
+} // namespace
+
+KR_FXParticleSystemCtrl::KR_FXParticleSystemCtrl(const KR_FXParticleSystemCtrl& other)
+    : KR_ParticleSystemCtrl(other), effectLink(other.effectLink), effect(Referenced(other.effect))
+{
+}
+
+KR_FXParticleSystemCtrl::~KR_FXParticleSystemCtrl()
+{
+    Release(effect);
+}
+
+void KR_FXParticleSystemCtrl::Save(KR_IOF_Archive& archive)
+{
+    archive.WriteBlockHeader(L"KR_FXParticleSystemCtrl", 1);
+    if (KR_DocResManager* document = CurrentDocument())
+        document->MarkEffectUsed(effectLink);
+    archive.WriteFileLink(effectLink);
+    KR_BaseSpriteProp::Save(archive);
+}
+
+bool KR_FXParticleSystemCtrl::Load(KR_IOF_Archive& archive, int version)
+{
+    archive.ReadFileLink(effectLink);
+    return KR_BaseSpriteProp::Load(archive, archive.ReadBaseBlockHeader());
+}
+
+void KR_FXParticleSystemCtrl::LoadEffect()
+{
+    Release(effect);
+    if (KR_DocResManager* document = CurrentDocument())
+        effect = document->GetEffect(effectLink);
+}
+
+void KR_BaseFXCtrl::Save(KR_IOF_Archive& archive)
+{
+    archive.WriteBlockHeader(L"KR_BaseFXCtrl", 1);
+    KR_FXParticleSystemCtrl::Save(archive);
+}
+
+bool KR_BaseFXCtrl::Load(KR_IOF_Archive& archive, int version)
+{
+    return KR_FXParticleSystemCtrl::Load(archive, archive.ReadBaseBlockHeader());
+}
+
+KR_ABObj* KR_BaseFXCtrl::CreateObject()
+{
+    return new KR_FXObj(static_cast<KR_BaseFXCtrl*>(Clone()));
+}
+
+KR_StatBaseFXCtrl::KR_StatBaseFXCtrl()
+    : centre(D3DXVECTOR3(DesignWidth() * 0.5f, DesignHeight() * 0.5f, 0.0f))
+{
+}
+
+void KR_StatBaseFXCtrl::Save(KR_IOF_Archive& archive)
+{
+    archive.WriteBlockHeader(L"KR_StatBaseFXCtrl", 2);
+    archive->WriteFloat(centre.value.x);
+    archive->WriteFloat(centre.value.y);
+    archive->WriteFloat(centre.value.z);
+    archive->WriteUInt(height.value);
+    archive->WriteUInt(width.value);
+    KR_BaseFXCtrl::Save(archive);
+}
+
+bool KR_StatBaseFXCtrl::Load(KR_IOF_Archive& archive, int version)
+{
+    archive->ReadFloat(centre.value.x);
+    archive->ReadFloat(centre.value.y);
+    archive->ReadFloat(centre.value.z);
+    if (version > 1) {
+        archive->ReadUInt(height.value);
+        archive->ReadUInt(width.value);
+    }
+    return KR_BaseFXCtrl::Load(archive, archive.ReadBaseBlockHeader());
+}
+
+void KR_StatBaseFXCtrl::LoadEffect()
+{
+    KR_BaseFXCtrl::LoadEffect();
+    if (keepGuid == 0) {
+        D3DXVECTOR3 middle = centre.value;
+        middle.x = DesignWidth() * 0.5f;
+        middle.y = DesignHeight() * 0.5f;
+        centre.SetValue(middle);
+        keepGuid = 1;
+    }
+}
+
+KR_GlowEffectCtrl::KR_GlowEffectCtrl(const KR_GlowEffectCtrl& other)
+    : KR_FXParticleSystemCtrl(other), glowColour(other.glowColour), intensity(other.intensity),
+      glowTexture(Referenced(other.glowTexture)), spriteTexture(Referenced(other.spriteTexture))
+{
+}
+
+KR_GlowEffectCtrl::~KR_GlowEffectCtrl()
+{
+    Release(glowTexture);
+    Release(spriteTexture);
+}
+
+void KR_GlowEffectCtrl::Save(KR_IOF_Archive& archive)
+{
+    archive.WriteBlockHeader(L"KR_GlowEffectCtrl", 1);
+    archive->WriteULong(glowColour.value);
+    archive->WriteUInt(intensity.value);
+    KR_FXParticleSystemCtrl::Save(archive);
+}
+
+bool KR_GlowEffectCtrl::Load(KR_IOF_Archive& archive, int version)
+{
+    archive->ReadULong(glowColour.value);
+    unsigned int stored = 0;
+    archive->ReadUInt(stored);
+    intensity.SetValue(stored);
+    return KR_FXParticleSystemCtrl::Load(archive, archive.ReadBaseBlockHeader());
+}
+
+KR_ABObj* KR_GlowEffectCtrl::CreateObject()
+{
+    return new KR_GlowingObj(static_cast<KR_GlowEffectCtrl*>(Clone()));
+}
+
+void KR_GlowEffectCtrl::LoadEffect()
+{
+    KR_FXParticleSystemCtrl::LoadEffect();
+    Release(glowTexture);
+    Release(spriteTexture);
+    glowTexture = PictureTexture(secondPicture);
+    spriteTexture = PictureTexture(picture);
+}
