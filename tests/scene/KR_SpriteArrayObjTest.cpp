@@ -1,6 +1,6 @@
 // The runtime sprite swarm on a real device: sprites drawn where they are with the picture's texels, counts
 // followed at once and kept within one quad buffer, strips and static sprites, and frames that allocate nothing.
-#include "CameraAllocationCounter.h"
+#include "support/AllocationCounter.h"
 #include "SpriteSwarmDeviceFixture.h"
 
 #include "scene/KR_ParticleSystemCtrl.h"
@@ -184,7 +184,7 @@ TEST_F(SpriteArrayTest, DrawsThroughADeviceResetAndAllocatesNothingPerFrame)
     swarm.Update(0.05f);
     Frame(0.05f);
     {
-        scenetest::AllocationCounter counter;
+        testsupport::AllocationCounter counter;
         for (int i = 0; i < 10; ++i) {
             swarm.Update(0.1f + 0.05f * static_cast<float>(i));
             Frame(0.1f + 0.05f * static_cast<float>(i));
