@@ -25,10 +25,9 @@ KR_WAV_Constructor::KR_WAV_Constructor(const KR_WAV_Constructor& other)
 
 KR_WAV_Constructor::~KR_WAV_Constructor()
 {
-    if (buffer) {
-        buffer->Stop();
+    // A shared buffer plays on for the other holder; the last release stops it.
+    if (buffer)
         buffer->Release();
-    }
 }
 
 void KR_WAV_Constructor::Save(KR_IOF_Archive& archive)

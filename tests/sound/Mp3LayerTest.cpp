@@ -1,4 +1,5 @@
 // MP3 sound layers play a temporary copy through their own DirectShow graph and delete it with the layer.
+#include "SoundAllocationCounter.h"
 #include "SoundTestSupport.h"
 
 #include "sound/KR_MP3_Constructor.h"
@@ -93,6 +94,35 @@ TEST_F(Mp3Layer, StoredBytesPlayFromASafeTemporaryCopyThatDiesWithTheLayer)
     EXPECT_EQ(Playing().graph.State(100), State_Stopped);
     object.reset();
     EXPECT_FALSE(soundtest::FileExists(temp)) << "the temporary copy outlived its layer";
+}
+
+TEST_F(Mp3Layer, FramesAllocateNothingAndACopyOpensItsOwnGraphAndFile)
+{
+    layer.data.name = testsupport::FixturePath(L"tone.mp3");
+    KR_Sound* sound = MakeSound();
+    ASSERT_NE(Playing().graph.source, nullptr);
+    sound->Tick(0.0f);
+    int allocations = 0;
+    {
+        // Through the end of the track and its restart.
+        soundtest::AllocationCounter counter;
+        RunFrames(*sound, 0.0f, 1.4f, [](float) {});
+        allocations = counter.Count();
+    }
+    EXPECT_EQ(allocations, 0);
+
+    std::unique_ptr<KR_Sound_Ctrl> copy(Playing().Clone());
+    auto* mp3 = static_cast<KR_MP3_Constructor*>(copy.get());
+    EXPECT_EQ(mp3->graph.graph, nullptr);
+    EXPECT_TRUE(mp3->tempPath.empty());
+    EXPECT_EQ(mp3->data.name, layer.data.name);
+    copy->Open();
+    EXPECT_NE(mp3->tempPath, Playing().tempPath);
+    const std::wstring copyTemp = mp3->tempPath;
+    copy.reset();
+    EXPECT_FALSE(soundtest::FileExists(copyTemp));
+    EXPECT_TRUE(soundtest::FileExists(Playing().tempPath)) << "the original's copy belongs to the original";
+    EXPECT_EQ(Playing().graph.State(100), State_Running);
 }
 
 TEST_F(Mp3Layer, WithoutStoredBytesTheAuthorsFileIsCopied)

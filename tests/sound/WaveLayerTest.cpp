@@ -1,4 +1,5 @@
 // Wave sound layers play the project's stored wave from memory through DirectSound into the capture device.
+#include "SoundAllocationCounter.h"
 #include "SoundTestSupport.h"
 
 #include "archive/KR_DocResManager.h"
@@ -90,6 +91,27 @@ TEST_F(WaveLayer, AContinuousLayerLoopsItsWaveIntoTheSoundDevice)
     Sleep(200);
     EXPECT_GT(capture.PeakSinceMark(), 0.3f) << "the tone (peak 0.5) did not reach the sound device";
     EXPECT_FALSE(soundtest::FileExists(key.name));
+}
+
+TEST_F(WaveLayer, PlayingFramesAllocateNothingAndACopySharesTheBuffer)
+{
+    ASSERT_TRUE(InitDirectSound(soundtest::HiddenWindow()));
+    KR_Sound* sound = MakeSound();
+    ASSERT_NE(Playing().buffer, nullptr);
+    sound->Tick(0.0f);
+    int allocations = 0;
+    {
+        soundtest::AllocationCounter counter;
+        RunFrames(*sound, 0.0f, 0.3f, [](float) {});
+        allocations = counter.Count();
+    }
+    EXPECT_EQ(allocations, 0);
+
+    // A copy holds the same buffer with its own reference; dropping it leaves the sound playing.
+    std::unique_ptr<KR_Sound_Ctrl> copy(Playing().Clone());
+    EXPECT_EQ(static_cast<KR_WAV_Constructor*>(copy.get())->buffer, Playing().buffer);
+    copy.reset();
+    EXPECT_TRUE(Status() & DSBSTATUS_PLAYING);
 }
 
 TEST_F(WaveLayer, VolumeSettingAttenuatesWhatIsPlayed)
