@@ -46,8 +46,11 @@ void KR_MP3_Constructor::Open()
         tempPath = data.Size() > 0 ? WriteTempSoundFile(data.name, data.Data(), data.Size())
                                    : CopyToTempSoundFile(data.name);
     }
-    if (tempPath.empty() || !graph.PlaySource(tempPath))
+    // A sound that cannot be played stays silent for good rather than being tried again every frame.
+    if (tempPath.empty() || !graph.PlaySource(tempPath)) {
+        graph.Release();
         return;
+    }
     const LONGLONG seconds = graph.Duration() / 10000000;
     length = static_cast<int>(seconds) * 100;
     SetTimingDefaults();

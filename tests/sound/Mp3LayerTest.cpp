@@ -1,5 +1,5 @@
 // MP3 sound layers play a temporary copy through their own DirectShow graph and delete it with the layer.
-#include "SoundAllocationCounter.h"
+#include "support/AllocationCounter.h"
 #include "SoundTestSupport.h"
 
 #include "sound/KR_MP3_Constructor.h"
@@ -105,7 +105,7 @@ TEST_F(Mp3Layer, FramesAllocateNothingAndACopyOpensItsOwnGraphAndFile)
     int allocations = 0;
     {
         // Through the end of the track and its restart.
-        soundtest::AllocationCounter counter;
+        testsupport::AllocationCounter counter;
         RunFrames(*sound, 0.0f, 1.4f, [](float) {});
         allocations = counter.Count();
     }
@@ -152,6 +152,7 @@ TEST_F(Mp3Layer, AMissingOrUnplayableSoundIsSilentAndLeavesNoFile)
             layer.data.SetData(garbage, sizeof garbage);
         KR_Sound* sound = MakeSound();
         EXPECT_EQ(Playing().length, 0);
+        EXPECT_EQ(Playing().graph.source, nullptr) << "a broken sound is not rendered again every frame";
         RunFrames(*sound, 0.0f, 0.1f, [](float) {});
         const std::wstring temp = Playing().tempPath;
         object.reset();

@@ -1,5 +1,5 @@
 // Wave sound layers play the project's stored wave from memory through DirectSound into the capture device.
-#include "SoundAllocationCounter.h"
+#include "support/AllocationCounter.h"
 #include "SoundTestSupport.h"
 
 #include "archive/KR_DocResManager.h"
@@ -101,7 +101,7 @@ TEST_F(WaveLayer, PlayingFramesAllocateNothingAndACopySharesTheBuffer)
     sound->Tick(0.0f);
     int allocations = 0;
     {
-        soundtest::AllocationCounter counter;
+        testsupport::AllocationCounter counter;
         RunFrames(*sound, 0.0f, 0.3f, [](float) {});
         allocations = counter.Count();
     }
