@@ -27,15 +27,16 @@ HWND MakeHiddenWindow()
                            GetModuleHandleW(nullptr), nullptr);
 }
 
-std::vector<int16_t> ReadCapture(const std::wstring& path)
+// The capture holds what Wine's mixer wrote to ALSA: interleaved 32-bit float samples.
+std::vector<float> ReadCapture(const std::wstring& path)
 {
-    std::vector<int16_t> samples;
+    std::vector<float> samples;
     FILE* f = _wfopen(path.c_str(), L"rb");
     if (!f)
         return samples;
-    int16_t buf[4096];
+    float buf[4096];
     size_t n;
-    while ((n = fread(buf, sizeof(int16_t), 4096, f)) > 0)
+    while ((n = fread(buf, sizeof(float), 4096, f)) > 0)
         samples.insert(samples.end(), buf, buf + n);
     fclose(f);
     return samples;
@@ -86,12 +87,19 @@ TEST(SoundPlayback, DirectSoundToneLandsInTheCaptureFile)
     ds->Release();
     DestroyWindow(hwnd);
 
-    std::vector<int16_t> samples = ReadCapture(capturePath);
+    std::vector<float> samples = ReadCapture(capturePath);
     ASSERT_FALSE(samples.empty()) << "nothing was written to the capture file";
-    int peak = 0;
-    for (int16_t v : samples)
-        peak = std::max(peak, std::abs(static_cast<int>(v)));
-    EXPECT_GT(peak, 3000) << "the capture holds only silence";
+    // The tone is 12000 / 32768 of full scale; every sample must be a plain value within full scale.
+    float peak = 0.0f;
+    size_t bad = 0;
+    for (float v : samples) {
+        if (!(std::fabs(v) <= 1.0f))
+            ++bad;
+        else
+            peak = std::max(peak, std::fabs(v));
+    }
+    EXPECT_EQ(bad, 0u) << "the capture is not float samples";
+    EXPECT_NEAR(peak, 12000.0f / 32768.0f, 0.05f) << "the capture does not hold the tone at its level";
 }
 
 TEST(SoundPlayback, DirectShowPlaysAnMp3ToItsCompletionEvent)
