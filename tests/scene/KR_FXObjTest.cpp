@@ -69,15 +69,29 @@ protected:
             tintEffect->Release();
         SpriteSwarmDeviceTest::TearDown();
     }
-    ID3DXEffect* TintEffect()
+    ID3DXEffect* LoadEffect(const wchar_t* fixture)
     {
-        std::ifstream file(std::filesystem::path(testsupport::FixturePath(L"effects\\tinted_texture.fxo")),
-                           std::ios::binary);
+        std::ifstream file(std::filesystem::path(testsupport::FixturePath(fixture)), std::ios::binary);
         const std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+        ID3DXEffect* made = nullptr;
         EXPECT_EQ(D3DXCreateEffect(device(), bytes.data(), static_cast<UINT>(bytes.size()), nullptr, nullptr, 0,
-                                   nullptr, &tintEffect, nullptr),
+                                   nullptr, &made, nullptr),
                   D3D_OK);
-        return tintEffect;
+        return made;
+    }
+    ID3DXEffect* TintEffect() { return tintEffect = LoadEffect(L"effects\\tinted_texture.fxo"); }
+    // A 1 x 1 picture of one colour filed in the document under the key.
+    void FilePicture(const ResourceKey& key, std::uint32_t argb)
+    {
+        IDirect3DTexture9* texture = nullptr;
+        ASSERT_EQ(device()->CreateTexture(1, 1, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &texture, nullptr), D3D_OK);
+        D3DLOCKED_RECT locked = {};
+        ASSERT_EQ(texture->LockRect(0, &locked, nullptr, 0), D3D_OK);
+        *static_cast<std::uint32_t*>(locked.pBits) = argb;
+        texture->UnlockRect(0);
+        PictureTextures& record = document->pictureRecords[key];
+        record.textures.push_back(texture);
+        record.width = record.height = 1;
     }
     ID3DXEffect* tintEffect = nullptr;
 };
@@ -147,6 +161,47 @@ TEST_F(EffectSpriteTest, GlowKeepsItsTargetThroughADeviceResetAndDrawsNothingWit
     glow->Update(0.2f);
     Frame();
     EXPECT_PIXEL_NEAR(Image(), 22, 40, 0xFF0000, 8);
+}
+
+// A sprite large enough to fill the glow target with its white glow picture; its own picture is clear. The glow
+// lies over the picture in the glow colour at intensity x visibility, normally or added.
+TEST_F(EffectSpriteTest, GlowBlendsOverThePictureAtIntensityTimesVisibility)
+{
+    const ResourceKey white(L"C:\\pictures\\glow.png", 1), clear(L"C:\\pictures\\clear.png", 2);
+    FilePicture(white, 0xFFFFFFFF);
+    FilePicture(clear, 0x00000000);
+    ID3DXEffect* effect = LoadEffect(L"effects\\glow_sprites.fxo");
+    ASSERT_NE(effect, nullptr);
+    TestGlow description;
+    description.spriteSize.value = 10000;
+    description.transparency.SetValue(0);
+    description.picture.key = clear;
+    description.secondPicture.key = white;
+    description.glowColour.value = 0x000000FF;   // red
+    auto* glow = static_cast<KR_GlowingObj*>(description.CreateObject());
+    layers.emplace_back(glow);
+    glow->glow->effect = effect;   // the document has no effect under the empty link
+    ASSERT_NE(glow->glow->timing.Current(), nullptr);
+    glow->glow->timing.Current()->visibility = 0.5f;
+
+    struct Case {
+        int blendMode;
+        std::uint32_t overRed, overDarkRed, overGreen;
+    } cases[] = {
+        {0, 0xFF0000, 0xBF0000, 0x808000},
+        {1, 0xFF0000, 0xFF0000, 0x80FF00},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.blendMode);
+        glow->glow->blendMode.value = c.blendMode;
+        glow->Update(0.1f);
+        Frame();
+        const testsupport::CpuImage image = Image();
+        EXPECT_PIXEL_NEAR(image, 16, 24, c.overRed, 8);
+        EXPECT_PIXEL_NEAR(image, 48, 24, c.overDarkRed, 8);
+        EXPECT_PIXEL_NEAR(image, 80, 24, c.overGreen, 8);
+        EXPECT_PIXEL_NEAR(image, 64, 8, 0x000000, 0) << "nothing above the picture";
+    }
 }
 
 TEST_F(EffectSpriteTest, QuadBatchChunksStayWithin16BitIndices)
