@@ -30,7 +30,7 @@ CD3DScreensaver::CD3DScreensaver()
       m_allowRef(0), m_useDepthBuffer(0), m_multithreaded(0), m_oneScreenOnly(0), m_keyPath{},
       m_minDepthBits(16), m_minStencilBits(0), m_swapEffect(D3DSWAPEFFECT_COPY), m_appTime(0.0f),
       m_elapsedTime(0.0f), m_antialiasing(0), m_system(&SaverSystem::Real()), m_errorLastTime(0), m_errorTimed(false),
-      m_lastMouse{-1, -1}
+      m_lastMouse{-1, -1}, m_displayCopies{}, m_displayAllScreensSame(0)
 {
     TheScreensaver = this;
     wcscpy(m_title, L"Screen Saver");

@@ -149,6 +149,12 @@ public:
     // The system the framework talks to; tests give their own.
     void SetSystem(SaverSystem* system);
 
+    // The display settings dialog (200 or 201) over the adapter records; OK keeps the changes in memory, Cancel
+    // restores them.
+    INT_PTR ShowDisplaySettings(HWND owner);
+    // The string-table entry of a monitor's help text.
+    static UINT DisplayHelpTextId(const MonitorInfo* monitor, const AdapterInfo* adapter);
+
     static LRESULT CALLBACK SaverWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
 protected:
@@ -162,6 +168,15 @@ protected:
     void WriteFallbackMode(const AdapterInfo& adapter, int monitorIndex);
     // Units that lost their device are taken out of the list.
     void DropDeviceLessUnits();
+
+    // The display dialog.
+    static INT_PTR CALLBACK DisplayDialogThunk(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+    INT_PTR DisplayDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+    // The monitor whose settings the dialog shows (-1 when none).
+    int EditedMonitor(HWND dialog);
+    AdapterInfo* EditedAdapter(HWND dialog);
+    void RefreshDisplayControls(HWND dialog);
+    void EnableModeControls(HWND dialog);
 
     SaverMode m_mode;
     int m_allScreensSame;
@@ -206,6 +221,9 @@ protected:
     DWORD m_errorLastTime;
     bool m_errorTimed;
     POINT m_lastMouse;
+    // The adapter records and "AllScreensSame" as the open display dialog found them.
+    AdapterInfo* m_displayCopies[MaxAdapters];
+    int m_displayAllScreensSame;
 };
 
 // The framework object that the window procedure and the display and sound dialogs reach.

@@ -130,3 +130,13 @@ SoundSettings ReadSoundSettings()
     }
     return s;
 }
+
+void WriteSoundSettings(const SoundSettings& s)
+{
+    if (HKEY key = OpenSettingsKey()) {
+        WriteSettingDword(key, SoundVolumeValue, Clamp100(s.volume));
+        WriteSettingDword(key, SoundBalanceValue, Clamp100(s.balance));
+        WriteSettingDword(key, MuteSoundValue, s.mute ? 1 : 0);
+        RegCloseKey(key);
+    }
+}

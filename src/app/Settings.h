@@ -42,3 +42,4 @@ struct SoundSettings {
 };
 // Read afresh at every call.
 SoundSettings ReadSoundSettings();
+void WriteSoundSettings(const SoundSettings& settings);

@@ -114,13 +114,12 @@ HRESULT CZererScreensaver::AcceptDevice(const D3DCAPS9* caps, DWORD, D3DFORMAT a
     return S_OK;
 }
 
-void CZererScreensaver::SelectUnit(int)
+void CZererScreensaver::SelectUnit(int unit)
 {
-    // The unit's device and back-buffer size for the drawing code.
-    CurrentDevice = m_device;
-    OffscreenFactor = 3;
-    BackBufferWidth = static_cast<int>(m_backBufferDesc.Width);
-    BackBufferHeight = static_cast<int>(m_backBufferDesc.Height);
+    if (unit < 0 || unit > MaxUnits)
+        return;
+    m_currentScene = &m_scenes[unit];
+    PublishUnit(*m_currentScene, m_device);
 }
 
 HRESULT CZererScreensaver::ReleaseDeviceResources()
@@ -139,10 +138,37 @@ HRESULT CZererScreensaver::ResetDeviceResources()
 
 HRESULT CZererScreensaver::Draw()
 {
-    // Until the show draws, a unit shows black.
-    if (!m_device || FAILED(m_device->BeginScene()))
+    if (!m_device || !m_currentScene)
         return S_OK;
-    m_device->Clear(0, nullptr, D3DCLEAR_TARGET, D3DCOLOR_XRGB(0, 0, 0), 1.0f, 0);
-    m_device->EndScene();
+    UnitScene& scene = *m_currentScene;
+    if (scene.loaded) {
+        if (SUCCEEDED(m_device->BeginScene()))
+            m_device->EndScene();
+    } else if (scene.splashShown) {
+        LoadUnit();
+    } else {
+        DrawSplash();
+    }
     return S_OK;
+}
+
+void CZererScreensaver::DrawSplash()
+{
+    UnitScene& scene = *m_currentScene;
+    scene.splash.BuildSplash();
+    scene.splash.SetAlpha(1.0f);
+    if (FAILED(m_device->BeginScene()))
+        return;
+    m_device->Clear(0, nullptr, D3DCLEAR_TARGET, D3DCOLOR_XRGB(0, 0, 0), 1.0f, 0);
+    m_device->SetSamplerState(0, D3DSAMP_MINFILTER, D3DTEXF_LINEAR);
+    m_device->SetSamplerState(0, D3DSAMP_MAGFILTER, D3DTEXF_LINEAR);
+    scene.splash.Bind();
+    m_device->DrawPrimitive(D3DPT_TRIANGLESTRIP, 0, 2);
+    m_device->EndScene();
+    scene.splashShown = 1;
+}
+
+void CZererScreensaver::LoadUnit()
+{
+    m_currentScene->loaded = 1;
 }

@@ -1,6 +1,7 @@
 #pragma once
 // The application over the screensaver framework: its settings, its device requirements and its drawing.
 #include "app/D3DScreensaver.h"
+#include "app/UnitScene.h"
 
 class CZererScreensaver : public CD3DScreensaver {
 public:
@@ -8,6 +9,11 @@ public:
     ~CZererScreensaver();
 
     void LoadSettings() override;
+    // The settings dialog (106), owned by the parent window of the command line.
+    void ShowSettings() override;
+    INT_PTR SettingsDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+    // The sound dialog (2214).
+    INT_PTR SoundDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) override;
     HRESULT AcceptDevice(const D3DCAPS9* caps, DWORD behaviour, D3DFORMAT adapterFormat) override;
     HRESULT Draw() override;
     void SelectUnit(int unit) override;
@@ -20,6 +26,16 @@ public:
     void ReadMonitorSettings(HKEY key);
     // "AllScreensSame" and every known monitor's settings into the registry.
     void SaveSettings();
+
+    // The current unit's second frame: its own copy of the project, ready to play.
+    void LoadUnit();
+
+protected:
+    // The splash picture on the current unit's back buffer.
+    void DrawSplash();
+
+    UnitScene m_scenes[MaxUnits + 1];
+    UnitScene* m_currentScene = nullptr;
 };
 
 // The application object that the settings dialog reaches.

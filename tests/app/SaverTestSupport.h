@@ -152,6 +152,8 @@ public:
     using CD3DScreensaver::m_minStencilBits;
     using CD3DScreensaver::m_swapEffect;
     using CD3DScreensaver::m_allScreensSame;
+    using CZererScreensaver::m_scenes;
+    using CZererScreensaver::m_currentScene;
 
     // Calls of the device-object operations, in order ("create", "reset", "draw", "release", "destroy").
     std::vector<std::string> calls;

@@ -83,6 +83,39 @@ std::vector<HWND> SaverProcess::WaitForWindows(size_t count, DWORD timeoutMs, HW
     return found;
 }
 
+HWND SaverProcess::WaitForDialog(const wchar_t* caption, DWORD timeoutMs, HWND other) const
+{
+    struct Find {
+        DWORD pid;
+        const wchar_t* caption;
+        HWND other;
+        HWND found;
+    } find = {info_.dwProcessId, caption, other, nullptr};
+    DWORD start = GetTickCount();
+    do {
+        EnumWindows(
+            [](HWND w, LPARAM p) WINAPI -> BOOL {
+                auto* f = reinterpret_cast<Find*>(p);
+                DWORD pid = 0;
+                GetWindowThreadProcessId(w, &pid);
+                wchar_t cls[64] = {}, text[128] = {};
+                GetClassNameW(w, cls, 64);
+                GetWindowTextW(w, text, 128);
+                if (pid == f->pid && w != f->other && wcscmp(cls, L"#32770") == 0 && wcscmp(text, f->caption) == 0 &&
+                    IsWindowVisible(w)) {
+                    f->found = w;
+                    return FALSE;
+                }
+                return TRUE;
+            },
+            reinterpret_cast<LPARAM>(&find));
+        if (find.found)
+            return find.found;
+        Pump(20);
+    } while (GetTickCount() - start < timeoutMs && Running());
+    return nullptr;
+}
+
 bool SaverProcess::Running() const
 {
     return info_.hProcess && WaitForSingleObject(info_.hProcess, 0) == WAIT_TIMEOUT;

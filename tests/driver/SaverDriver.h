@@ -23,6 +23,9 @@ public:
     std::vector<HWND> Windows(HWND parent = nullptr) const;
     // Waits (pumping this thread's messages) until at least `count` windows exist and are shown.
     std::vector<HWND> WaitForWindows(size_t count, DWORD timeoutMs, HWND parent = nullptr) const;
+    // The player's dialog with the given caption (class "#32770"), other than `other`, once shown; null when none
+    // came within the time.
+    HWND WaitForDialog(const wchar_t* caption, DWORD timeoutMs, HWND other = nullptr) const;
     // Waits for the exit; true with its code when it ended in time.
     bool WaitExit(DWORD timeoutMs, DWORD* exitCode = nullptr);
     bool Running() const;

@@ -1,0 +1,28 @@
+#include "app/UnitScene.h"
+
+#include "archive/KR_DocResManager.h"
+#include "render/D3DUtils.h"
+#include "render/RenderGlobals.h"
+
+UnitScene::UnitScene()
+{
+    renderContext.viewTransform = &viewTransform;
+}
+
+UnitScene::~UnitScene()
+{
+    if (CurrentRenderContext() == &renderContext)
+        SetCurrentRenderContext(nullptr);
+}
+
+void PublishUnit(UnitScene& scene, IDirect3DDevice9* device)
+{
+    CurrentDevice = device;
+    const D3DSURFACE_DESC desc = GetBackBufferDesc();
+    OffscreenFactor = 3;
+    BackBufferWidth = static_cast<int>(desc.Width);
+    BackBufferHeight = static_cast<int>(desc.Height);
+    SetCurrentRenderContext(&scene.renderContext);
+    if (scene.document)
+        SetCurrentDocument(scene.document);
+}

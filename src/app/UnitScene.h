@@ -1,0 +1,29 @@
+#pragma once
+// The application's scene state of one render unit, and its publication for the drawing code.
+#include "render/RenderContext.h"
+#include "render/TexturedScreenQuad.h"
+#include "render/ViewTransform.h"
+
+#include <d3d9.h>
+
+class KR_DocResManager;
+
+struct UnitScene {
+    UnitScene();
+    ~UnitScene();
+    UnitScene(const UnitScene&) = delete;
+    UnitScene& operator=(const UnitScene&) = delete;
+
+    // Empty until the unit's first frame.
+    TexturedScreenQuad splash;
+    // The unit's own document store once its project is loaded; kept for the rest of the run.
+    KR_DocResManager* document = nullptr;
+    ViewTransform viewTransform;
+    RenderContext renderContext;
+    unsigned char loaded = 0;
+    unsigned char splashShown = 0;
+};
+
+// Makes the unit current for every drawing and creating object: device, back-buffer size and off-screen factor,
+// render context, and the unit's document store when it has one (otherwise the published one stays).
+void PublishUnit(UnitScene& scene, IDirect3DDevice9* device);

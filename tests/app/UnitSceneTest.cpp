@@ -1,0 +1,178 @@
+// The render units' scenes: publication of the current unit, the splash on the first frame, the load on the
+// second.
+#include <gtest/gtest.h>
+
+#include "SaverTestSupport.h"
+#include "archive/KR_DocResManager.h"
+#include "render/RenderGlobals.h"
+#include "support/DeviceFixture.h"
+
+using namespace apptest;
+using testsupport::CpuImage;
+using testsupport::ReadBackBuffer;
+
+namespace {
+
+// The colours of the program's splash picture: a blue field with amber rings, amber in the middle.
+const uint32_t kSplashBlue = 0xFF204080, kSplashAmber = 0xFFF0B030, kBlack = 0xFF000000;
+
+// The splash square of a back buffer: side two thirds of the height, centred.
+struct SplashSquare {
+    int left, top, side;
+    explicit SplashSquare(int width, int height)
+        : left((width - height * 2 / 3) / 2), top((height - height * 2 / 3) / 2), side(height * 2 / 3)
+    {
+    }
+};
+
+// The splash on a read-back image: amber centre, blue just inside each edge, black just outside.
+void ExpectSplash(const CpuImage& image)
+{
+    const SplashSquare s(image.width, image.height);
+    const int cx = s.left + s.side / 2, cy = s.top + s.side / 2;
+    const int right = s.left + s.side, bottom = s.top + s.side;
+    EXPECT_PIXEL_NEAR(image, cx, cy, kSplashAmber, 8);
+    EXPECT_PIXEL_NEAR(image, s.left + 2, s.top + 2, kSplashBlue, 8);
+    EXPECT_PIXEL_NEAR(image, right - 3, bottom - 3, kSplashBlue, 8);
+    EXPECT_PIXEL_NEAR(image, s.left + 2, cy, kSplashBlue, 8);
+    EXPECT_PIXEL_NEAR(image, right - 3, cy, kSplashBlue, 8);
+    EXPECT_PIXEL_NEAR(image, cx, s.top + 2, kSplashBlue, 8);
+    EXPECT_PIXEL_NEAR(image, cx, bottom - 3, kSplashBlue, 8);
+    EXPECT_PIXEL_NEAR(image, s.left - 2, cy, kBlack, 0);
+    EXPECT_PIXEL_NEAR(image, right + 1, cy, kBlack, 0);
+    EXPECT_PIXEL_NEAR(image, cx, s.top - 2, kBlack, 0);
+    EXPECT_PIXEL_NEAR(image, cx, bottom + 1, kBlack, 0);
+    EXPECT_PIXEL_NEAR(image, 0, 0, kBlack, 0);
+    EXPECT_PIXEL_NEAR(image, image.width - 1, image.height - 1, kBlack, 0);
+}
+
+// Two windowed units of different sizes on visible windows, each with a real device.
+struct TwoWindowUnits {
+    FakeSystem system;
+    TestSaver saver{&system};
+    HWND windows[2] = {};
+
+    TwoWindowUnits()
+    {
+        saver.m_mode = ModeTest;
+        saver.m_windowed = 1;
+        saver.m_instance = GetModuleHandleW(nullptr);
+        saver.m_d3d = Direct3DCreate9(D3D_SDK_VERSION);
+        WNDCLASSW wc = {};
+        wc.lpfnWndProc = DefWindowProcW;
+        wc.hInstance = saver.m_instance;
+        wc.lpszClassName = L"UnitSceneWindow";
+        RegisterClassW(&wc);
+        const SIZE sizes[2] = {{240, 150}, {320, 240}};
+        for (int i = 0; i < 2; ++i) {
+            windows[i] = CreateWindowExW(WS_EX_TOPMOST, wc.lpszClassName, L"", WS_POPUP | WS_VISIBLE, 100 + 300 * i,
+                                         300, sizes[i].cx, sizes[i].cy, nullptr, nullptr, wc.hInstance, nullptr);
+            UnitDevice& u = saver.m_units[i];
+            u = {};
+            u.type = D3DDEVTYPE_HAL;
+            u.behaviour = D3DCREATE_HARDWARE_VERTEXPROCESSING;
+            u.presentParams.Windowed = TRUE;
+            u.presentParams.BackBufferFormat = D3DFMT_X8R8G8B8;
+            u.presentParams.BackBufferCount = 1;
+            u.presentParams.SwapEffect = D3DSWAPEFFECT_COPY;
+            u.presentParams.hDeviceWindow = windows[i];
+            saver.m_d3d->CreateDevice(0, D3DDEVTYPE_HAL, windows[0], u.behaviour, &u.presentParams, &u.device);
+            u.created = u.restored = 1;
+        }
+        saver.m_saverWindow = windows[0];
+        saver.m_unitCount = 2;
+        PumpFor(50);
+    }
+    ~TwoWindowUnits()
+    {
+        saver.CleanupUnits();
+        saver.m_saverWindow = nullptr;
+        for (HWND w : windows)
+            DestroyWindow(w);
+    }
+};
+
+} // namespace
+
+TEST(UnitScene, SelectingAUnitPublishesItsDeviceSizeContextAndDocument)
+{
+    TwoWindowUnits rig;
+    TestSaver& saver = rig.saver;
+    ASSERT_NE(saver.m_units[0].device, nullptr);
+    ASSERT_NE(saver.m_units[1].device, nullptr);
+    KR_DocResManager* before = CurrentDocument();
+    struct Expected {
+        int unit, width, height;
+    } cases[] = {{0, 240, 150}, {1, 320, 240}, {0, 240, 150}};
+    for (const Expected& e : cases) {
+        OffscreenFactor = 0;
+        saver.MakeUnitCurrent(e.unit);
+        EXPECT_EQ(CurrentDevice, saver.m_units[e.unit].device);
+        EXPECT_EQ(BackBufferWidth, e.width);
+        EXPECT_EQ(BackBufferHeight, e.height);
+        EXPECT_EQ(OffscreenFactor, 3);
+        EXPECT_EQ(CurrentRenderContext(), &saver.m_scenes[e.unit].renderContext);
+        EXPECT_EQ(saver.m_currentScene, &saver.m_scenes[e.unit]);
+        EXPECT_EQ(CurrentRenderContext()->viewTransform, &saver.m_scenes[e.unit].viewTransform);
+        EXPECT_EQ(CurrentDocument(), before); // neither unit has a document yet
+    }
+
+    // A unit with a document publishes it; a unit without one leaves the published one in place.
+    KR_DocResManager document;
+    saver.m_scenes[1].document = &document;
+    saver.MakeUnitCurrent(1);
+    EXPECT_EQ(CurrentDocument(), &document);
+    saver.MakeUnitCurrent(0);
+    EXPECT_EQ(CurrentDocument(), &document);
+    saver.m_scenes[1].document = nullptr;
+    SetCurrentDocument(before);
+}
+
+TEST(UnitScene, FirstPassDrawsTheSplashOnEveryUnitAndTheSecondLoads)
+{
+    TwoWindowUnits rig;
+    TestSaver& saver = rig.saver;
+    saver.RenderPass();
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_TRUE(saver.m_scenes[i].splashShown);
+        EXPECT_FALSE(saver.m_scenes[i].loaded);
+        ExpectSplash(ReadBackBuffer(saver.m_units[i].device));
+    }
+
+    saver.RenderPass();
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_TRUE(saver.m_scenes[i].loaded);
+        // The loading pass draws nothing: the splash is presented again.
+        ExpectSplash(ReadBackBuffer(saver.m_units[i].device));
+    }
+    EXPECT_FALSE(saver.m_errorFlag);
+}
+
+TEST(UnitScene, TestModeSplashIsAtItsPlaceOnTheSaverWindow)
+{
+    FakeSystem system;
+    system.commandLine = L"velmora.scr /t";
+    TestSaver saver(&system);
+    saver.Start();
+    saver.SetupDevices();
+    ASSERT_EQ(saver.m_unitCount, 1);
+    saver.RenderPass();
+    CpuImage image = ReadBackBuffer(saver.m_units[0].device);
+    ASSERT_EQ(image.width, 600);
+    ASSERT_EQ(image.height, 400);
+    // 266 x 266 at (167, 67).
+    const SplashSquare s(600, 400);
+    EXPECT_EQ(s.side, 266);
+    EXPECT_EQ(s.left, 167);
+    EXPECT_EQ(s.top, 67);
+    ExpectSplash(image);
+    // The presented window shows it too.
+    POINT centre = {300, 200};
+    ClientToScreen(saver.m_saverWindow, &centre);
+    uint32_t shown = 0;
+    for (int i = 0; i < 50 && (shown = ScreenPixel(centre.x, centre.y)) != (kSplashAmber & 0xFFFFFF); ++i)
+        PumpFor(20);
+    EXPECT_EQ(shown, kSplashAmber & 0xFFFFFF);
+}
