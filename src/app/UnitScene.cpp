@@ -3,6 +3,9 @@
 #include "archive/KR_DocResManager.h"
 #include "render/D3DUtils.h"
 #include "render/RenderGlobals.h"
+#include "scene/KR_2D_Light.h"
+#include "scene/KR_ABObj.h"
+#include "scene/KR_SlideShow_Light.h"
 
 UnitScene::UnitScene()
 {
@@ -11,6 +14,10 @@ UnitScene::UnitScene()
 
 UnitScene::~UnitScene()
 {
+    show.reset();
+    if (CurrentDocument() == document.get())
+        SetCurrentDocument(nullptr);
+    document.reset();
     if (CurrentRenderContext() == &renderContext)
         SetCurrentRenderContext(nullptr);
 }
@@ -24,5 +31,5 @@ void PublishUnit(UnitScene& scene, IDirect3DDevice9* device)
     BackBufferHeight = static_cast<int>(desc.Height);
     SetCurrentRenderContext(&scene.renderContext);
     if (scene.document)
-        SetCurrentDocument(scene.document);
+        SetCurrentDocument(scene.document.get());
 }

@@ -6,7 +6,10 @@
 
 #include <d3d9.h>
 
+#include <memory>
+
 class KR_DocResManager;
+class KR_SlideShow_Light;
 
 struct UnitScene {
     UnitScene();
@@ -16,8 +19,10 @@ struct UnitScene {
 
     // Empty until the unit's first frame.
     TexturedScreenQuad splash;
-    // The unit's own document store once its project is loaded; kept for the rest of the run.
-    KR_DocResManager* document = nullptr;
+    // The unit's own document store and show once its project is loaded; kept for the rest of the run. The show
+    // goes before the store that its objects use.
+    std::unique_ptr<KR_DocResManager> document;
+    std::unique_ptr<KR_SlideShow_Light> show;
     ViewTransform viewTransform;
     RenderContext renderContext;
     unsigned char loaded = 0;

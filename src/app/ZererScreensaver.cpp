@@ -1,11 +1,19 @@
 #include "app/ZererScreensaver.h"
 
+#include "app/ResultCodes.h"
 #include "app/Settings.h"
+#include "archive/ArchiveText.h"
 #include "archive/KR_DocResManager.h"
 #include "render/RenderGlobals.h"
+#include "scene/KR_2D_Light.h"
+#include "scene/KR_ABObj.h"
+#include "scene/KR_SlideContainer.h"
+#include "scene/KR_SlideShow_Light.h"
+#include "scene/ProjectLoader.h"
 
 #include <commctrl.h>
 #include <cwchar>
+#include <new>
 
 CZererScreensaver* TheApplication = nullptr;
 
@@ -124,6 +132,8 @@ void CZererScreensaver::SelectUnit(int unit)
 
 HRESULT CZererScreensaver::ReleaseDeviceResources()
 {
+    if (m_currentScene && m_currentScene->show)
+        m_currentScene->show->ReleaseDeviceResources();
     if (KR_DocResManager* document = CurrentDocument())
         document->ReleaseDeviceResources();
     return S_OK;
@@ -131,8 +141,15 @@ HRESULT CZererScreensaver::ReleaseDeviceResources()
 
 HRESULT CZererScreensaver::ResetDeviceResources()
 {
-    if (KR_DocResManager* document = CurrentDocument())
-        document->ResetDeviceResources();
+    try {
+        if (m_currentScene && m_currentScene->show)
+            m_currentScene->show->RestoreDeviceResources();
+        else if (KR_DocResManager* document = CurrentDocument())
+            document->ResetDeviceResources();
+    } catch (...) {
+        EnterErrorMode(D3DAPPERR_MEDIANOTFOUND);
+        return D3DAPPERR_MEDIANOTFOUND;
+    }
     return S_OK;
 }
 
@@ -142,8 +159,13 @@ HRESULT CZererScreensaver::Draw()
         return S_OK;
     UnitScene& scene = *m_currentScene;
     if (scene.loaded) {
-        if (SUCCEEDED(m_device->BeginScene()))
+        if (scene.show)
+            scene.show->FrameMove(m_appTime);
+        if (SUCCEEDED(m_device->BeginScene())) {
+            if (scene.show)
+                scene.show->Render();
             m_device->EndScene();
+        }
     } else if (scene.splashShown) {
         LoadUnit();
     } else {
@@ -168,7 +190,30 @@ void CZererScreensaver::DrawSplash()
     scene.splashShown = 1;
 }
 
+std::unique_ptr<KR_SlideShow_Light> CZererScreensaver::LoadShow(std::unique_ptr<KR_DocResManager>& document)
+{
+    return LoadProject(document);
+}
+
 void CZererScreensaver::LoadUnit()
 {
-    m_currentScene->loaded = 1;
+    UnitScene& scene = *m_currentScene;
+    scene.loaded = 1;
+    std::unique_ptr<KR_DocResManager> document;
+    try {
+        std::unique_ptr<KR_SlideShow_Light> show = LoadShow(document);
+        for (KR_SafePtr<KR_SlideContainer>& slide : show->slides)
+            slide->CreateRuntimeObjects();
+        scene.document = std::move(document);
+        scene.show = std::move(show);
+    } catch (const ComResultError& error) {
+        EnterErrorMode(error.Result());
+        return;
+    } catch (const std::bad_alloc&) {
+        EnterErrorMode(E_OUTOFMEMORY);
+        return;
+    }
+    const int position = static_cast<int>(CachedPicturePosition());
+    for (KR_SafePtr<KR_SlideContainer>& slide : scene.show->slides)
+        slide->SetPictureMode(position);
 }

@@ -17,8 +17,8 @@ public:
     HRESULT AcceptDevice(const D3DCAPS9* caps, DWORD behaviour, D3DFORMAT adapterFormat) override;
     HRESULT Draw() override;
     void SelectUnit(int unit) override;
-    // The current unit's document lets go of its default-pool objects and effects before a reset, and makes them
-    // again after it.
+    // Before a reset the current unit's show and document let go of their default-pool objects and effects; after
+    // it the show rebuilds them (the document alone while no show is loaded).
     HRESULT ReleaseDeviceResources() override;
     HRESULT ResetDeviceResources() override;
 
@@ -31,6 +31,10 @@ public:
     void LoadUnit();
 
 protected:
+    // The unit's own copy of the project, with its document store published; throws ComResultError when the
+    // project cannot be loaded. Tests give their own project.
+    virtual std::unique_ptr<KR_SlideShow_Light> LoadShow(std::unique_ptr<KR_DocResManager>& document);
+
     // The splash picture on the current unit's back buffer.
     void DrawSplash();
 

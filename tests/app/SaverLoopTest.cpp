@@ -5,6 +5,10 @@
 #include "app/ResultCodes.h"
 #include "docstore/DocStoreTestSupport.h"
 #include "render/PingPongTarget.h"
+#include "scene/KR_2D_Light.h"
+#include "scene/KR_ABObj.h"
+#include "scene/KR_SlideContainer.h"
+#include "scene/KR_SlideShow_Light.h"
 #include "support/DeviceFixture.h"
 
 
@@ -184,9 +188,17 @@ TEST(RenderPass, ResettableDeviceIsResetAndTheUnitDrawsAgain)
     for (int i = 0; i < 3; ++i)
         saver.RenderPass();
 
+    // The unit plays its loaded show, whose scene renderer holds its off-screen targets; its own document gets
+    // an effect, a GUID target set and a device-loss object besides.
     ASSERT_EQ(CurrentDevice, saver.m_units[0].device);
-    KR_DocResManager document;
-    SetCurrentDocument(&document);
+    UnitScene& scene = saver.m_scenes[0];
+    ASSERT_TRUE(scene.loaded && scene.show && scene.document);
+    KR_DocResManager& document = *scene.document;
+    ASSERT_EQ(CurrentDocument(), &document);
+    ASSERT_NE(scene.show->CurrentSlide(), nullptr);
+    KR_2D_Light* light = scene.show->CurrentSlide()->root.Get();
+    ASSERT_NE(light, nullptr);
+    ASSERT_NE(light->targets.textures[0], nullptr);
     const ResourceKey effectKey(docstoretest::AbsentModule, docstoretest::EffectId);
     StoredResource stored(docstoretest::EffectId, docstoretest::AbsentModule);
     const docstoretest::Bytes bytes = docstoretest::EffectBytes();
@@ -211,6 +223,7 @@ TEST(RenderPass, ResettableDeviceIsResetAndTheUnitDrawsAgain)
     EXPECT_TRUE(saver.m_units[0].restored);
     EXPECT_EQ(saver.m_units[0].device->TestCooperativeLevel(), D3D_OK);
     EXPECT_EQ(owner.losses, 1);
+    EXPECT_NE(light->targets.textures[0], nullptr); // the show made its targets again
     EXPECT_NE(owner.target, nullptr);
     EXPECT_NE(targets->currentTexture, nullptr);
     ID3DXEffect* again = document.GetEffect(effectKey);
@@ -238,7 +251,6 @@ TEST(RenderPass, ResettableDeviceIsResetAndTheUnitDrawsAgain)
     target->Release();
     back->Release();
     EXPECT_PIXEL_NEAR(testsupport::ReadTexture(device, owner.target), 8, 8, 0x0000FF, 0);
-    SetCurrentDocument(nullptr);
 }
 
 TEST(RenderPass, FailedResetSkipsTheUnitAndShowsTheGeneralMessage)

@@ -1,6 +1,14 @@
 #include "SaverTestSupport.h"
 
 #include "app/Settings.h"
+#include "archive/KR_DocResManager.h"
+#include "archive/ResourceCache.h"
+#include "scene/KR_2D_Light.h"
+#include "scene/KR_ABObj.h"
+#include "scene/KR_SlideContainer.h"
+#include "scene/KR_SlideShow_Light.h"
+#include "scene/ProjectLoader.h"
+#include "support/MemoryWriteStream.h"
 
 #include <cwchar>
 #include <stdexcept>
@@ -280,6 +288,39 @@ TestSaver::~TestSaver()
     MSG msg;
     while (PeekMessageW(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {
     }
+}
+
+std::vector<unsigned char> TestProjectBytes(int slides)
+{
+    testsupport::ArchiveWriter writer;
+    writer.Stream().WriteWString(L"Velmora test project");
+    writer.Stream().WriteUInt(1);
+    KR_SlideShow_Light show;
+    for (int i = 0; i < slides; ++i) {
+        KR_SafePtr<KR_SlideContainer> slide(new KR_SlideContainer());
+        slide->fadeIn.SetValue(0.5f);
+        slide->hold.SetValue(2.0f);
+        slide->fadeOut.SetValue(0.5f);
+        slide->root.SetObject(new KR_2D_Light());
+        show.slides.push_back(slide);
+    }
+    show.Save(writer.Archive());
+    // A store makes its cache the current one while it lives: the published one is put back.
+    ResourceCache* const published = ResourceCache::Current();
+    {
+        KR_DocResManager document;
+        document.Save(writer.Archive());
+    }
+    ResourceCache::MakeCurrent(published);
+    return writer.Bytes();
+}
+
+std::unique_ptr<KR_SlideShow_Light> TestSaver::LoadShow(std::unique_ptr<KR_DocResManager>& document)
+{
+    if (realProject)
+        return CZererScreensaver::LoadShow(document);
+    const std::vector<unsigned char> bytes = TestProjectBytes(projectSlides);
+    return LoadProjectBytes(bytes.data(), bytes.size(), document);
 }
 
 void TestSaver::Start()

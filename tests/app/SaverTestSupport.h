@@ -4,6 +4,7 @@
 #include "app/ZererScreensaver.h"
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -177,11 +178,21 @@ public:
     HRESULT ReleaseDeviceResources() override;
     HRESULT DestroyDeviceResources() override;
 
+    // The unit's project: a show of `projectSlides` slides (scene renderers without pictures) and an empty
+    // document, read back through the project loader; the program's own resource (which the tests lack) when
+    // `realProject` is set.
+    int projectSlides = 1;
+    bool realProject = false;
+    std::unique_ptr<KR_SlideShow_Light> LoadShow(std::unique_ptr<KR_DocResManager>& document) override;
+
     // Setup with the test program as instance.
     void Start();
     // Destroys every window that the saver made.
     void DestroyWindows();
 };
+
+// A project as the loader reads it: header, show of `slides` slides without pictures, empty document block.
+std::vector<unsigned char> TestProjectBytes(int slides);
 
 // Messages of this thread until `ms` have passed.
 void PumpFor(DWORD ms);

@@ -3,7 +3,13 @@
 #include <gtest/gtest.h>
 
 #include "SaverTestSupport.h"
+#include "app/ResultCodes.h"
+#include "app/Settings.h"
 #include "archive/KR_DocResManager.h"
+#include "scene/KR_2D_Light.h"
+#include "scene/KR_ABObj.h"
+#include "scene/KR_SlideContainer.h"
+#include "scene/KR_SlideShow_Light.h"
 #include "render/RenderGlobals.h"
 #include "support/DeviceFixture.h"
 
@@ -118,13 +124,14 @@ TEST(UnitScene, SelectingAUnitPublishesItsDeviceSizeContextAndDocument)
     }
 
     // A unit with a document publishes it; a unit without one leaves the published one in place.
-    KR_DocResManager document;
-    saver.m_scenes[1].document = &document;
+    saver.m_scenes[1].document.reset(new KR_DocResManager());
+    KR_DocResManager* document = saver.m_scenes[1].document.get();
+    SetCurrentDocument(before);
     saver.MakeUnitCurrent(1);
-    EXPECT_EQ(CurrentDocument(), &document);
+    EXPECT_EQ(CurrentDocument(), document);
     saver.MakeUnitCurrent(0);
-    EXPECT_EQ(CurrentDocument(), &document);
-    saver.m_scenes[1].document = nullptr;
+    EXPECT_EQ(CurrentDocument(), document);
+    saver.m_scenes[1].document.reset();
     SetCurrentDocument(before);
 }
 
@@ -175,4 +182,83 @@ TEST(UnitScene, TestModeSplashIsAtItsPlaceOnTheSaverWindow)
     for (int i = 0; i < 50 && (shown = ScreenPixel(centre.x, centre.y)) != (kSplashAmber & 0xFFFFFF); ++i)
         PumpFor(20);
     EXPECT_EQ(shown, kSplashAmber & 0xFFFFFF);
+}
+
+TEST(UnitScene, SecondPassLoadsTheUnitsOwnProjectAndTheThirdPlaysIt)
+{
+    FakeSystem system;
+    system.commandLine = L"velmora.scr /t";
+    TestSaver saver(&system);
+    StorePicturePosition(0); // stretch
+    saver.projectSlides = 2;
+    saver.Start();
+    saver.SetupDevices();
+    ASSERT_EQ(saver.m_unitCount, 1);
+    UnitScene& scene = saver.m_scenes[0];
+    saver.RenderPass();
+    EXPECT_EQ(scene.show, nullptr);
+
+    saver.RenderPass();
+    ASSERT_FALSE(saver.m_errorFlag);
+    EXPECT_TRUE(scene.loaded);
+    ASSERT_NE(scene.show, nullptr);
+    ASSERT_NE(scene.document, nullptr);
+    EXPECT_EQ(CurrentDocument(), scene.document.get());
+    ASSERT_EQ(scene.show->slides.size(), 2u);
+    for (const KR_SafePtr<KR_SlideContainer>& slide : scene.show->slides) {
+        ASSERT_NE(slide->root.Get(), nullptr);
+        EXPECT_EQ(slide->root->picturePosition, 0);
+    }
+    EXPECT_EQ(scene.show->CurrentSlide(), nullptr); // nothing played yet
+    ExpectSplash(ReadBackBuffer(saver.m_units[0].device));
+
+    // The show's first frame replaces the splash, at an application time already past 0.
+    saver.RenderPass();
+    EXPECT_FALSE(saver.m_errorFlag);
+    EXPECT_EQ(scene.show->CurrentSlide(), scene.show->slides[0].Get());
+    EXPECT_GT(scene.show->lastTime, 0.0f);
+    CpuImage image = ReadBackBuffer(saver.m_units[0].device);
+    EXPECT_PIXEL_NEAR(image, 300, 200, kBlack, 0);
+    EXPECT_PIXEL_NEAR(image, 170, 70, kBlack, 0);
+}
+
+TEST(UnitScene, EveryUnitLoadsItsOwnCopyInTheSamePass)
+{
+    TwoWindowUnits rig;
+    TestSaver& saver = rig.saver;
+    saver.RenderPass();
+    saver.RenderPass();
+    ASSERT_FALSE(saver.m_errorFlag);
+    ASSERT_NE(saver.m_scenes[0].show, nullptr);
+    ASSERT_NE(saver.m_scenes[1].show, nullptr);
+    EXPECT_NE(saver.m_scenes[0].show, saver.m_scenes[1].show);
+    EXPECT_NE(saver.m_scenes[0].document, saver.m_scenes[1].document);
+    // Each unit publishes its own document when it is made current.
+    saver.MakeUnitCurrent(0);
+    EXPECT_EQ(CurrentDocument(), saver.m_scenes[0].document.get());
+    saver.MakeUnitCurrent(1);
+    EXPECT_EQ(CurrentDocument(), saver.m_scenes[1].document.get());
+    saver.RenderPass();
+    EXPECT_FALSE(saver.m_errorFlag);
+    for (int i = 0; i < 2; ++i)
+        EXPECT_NE(saver.m_scenes[i].show->CurrentSlide(), nullptr);
+}
+
+TEST(UnitScene, MissingProjectShowsTheMediaMessage)
+{
+    FakeSystem system;
+    system.commandLine = L"velmora.scr /t";
+    TestSaver saver(&system);
+    saver.realProject = true; // the test program holds no project resource
+    saver.Start();
+    saver.SetupDevices();
+    ASSERT_EQ(saver.m_unitCount, 1);
+    saver.RenderPass();
+    saver.RenderPass();
+    EXPECT_TRUE(saver.m_scenes[0].loaded);
+    EXPECT_EQ(saver.m_scenes[0].show, nullptr);
+    EXPECT_TRUE(saver.m_errorFlag);
+    EXPECT_EQ(saver.m_resultCode, D3DAPPERR_MEDIANOTFOUND);
+    saver.ErrorPass();
+    EXPECT_EQ(std::wstring(saver.m_errorText), L"Could not load required media.");
 }
