@@ -4,6 +4,7 @@
 #include "app/ResultCodes.h"
 #include "app/SaverSystem.h"
 #include "app/Settings.h"
+#include "sound/ShowMusic.h"
 
 #include <cwchar>
 #include <cwctype>
@@ -266,7 +267,8 @@ HRESULT CD3DScreensaver::Setup(HINSTANCE instance)
             usable = true;
     if (usable) {
         LoadSettings();
-        // The show-wide music graph joins here (full screen and test) once the sound code exists.
+        if (m_mode == ModeFull || m_mode == ModeTest)
+            CreateMusicGraph(m_saverWindow);
     } else {
         EnterErrorMode(D3DAPPERR_NOCOMPATIBLEDEVICES);
     }

@@ -4,6 +4,7 @@
 #include "app/AppTimer.h"
 #include "app/ResultCodes.h"
 #include "app/SaverSystem.h"
+#include "sound/ShowMusic.h"
 
 namespace {
 
@@ -183,6 +184,9 @@ LRESULT CD3DScreensaver::HandleMessage(HWND window, UINT message, WPARAM wParam,
         break;
     case WM_USER:
         SetTimer(window, 1, 500, nullptr);
+        return 0;
+    case MusicEventMessage:
+        OnMediaEvent(GetMusicEvent());
         return 0;
     }
     return DefWindowProcW(window, message, wParam, lParam);

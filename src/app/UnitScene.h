@@ -6,6 +6,7 @@
 
 #include <d3d9.h>
 
+#include <cstddef>
 #include <memory>
 
 class KR_DocResManager;
@@ -25,6 +26,8 @@ struct UnitScene {
     std::unique_ptr<KR_SlideShow_Light> show;
     ViewTransform viewTransform;
     RenderContext renderContext;
+    // The next track of the show's play list.
+    std::size_t playPosition = 0;
     unsigned char loaded = 0;
     unsigned char splashShown = 0;
 };

@@ -10,6 +10,11 @@
 #include "scene/KR_SlideContainer.h"
 #include "scene/KR_SlideShow_Light.h"
 #include "scene/ProjectLoader.h"
+#include "sound/DirectSoundOutput.h"
+#include "sound/KR_AudioFile.h"
+#include "sound/ShowMusic.h"
+
+#include <evcode.h>
 
 #include <commctrl.h>
 #include <cwchar>
@@ -37,6 +42,14 @@ CZererScreensaver::CZererScreensaver()
 
 CZererScreensaver::~CZererScreensaver()
 {
+    // The shows' sound layers go before the sound objects they play on.
+    for (UnitScene& scene : m_scenes) {
+        if (scene.document)
+            SetCurrentDocument(scene.document.get());
+        scene.show.reset();
+    }
+    ReleaseMusicGraph();
+    ReleaseDirectSound();
     if (TheApplication == this)
         TheApplication = nullptr;
 }
@@ -130,8 +143,16 @@ void CZererScreensaver::SelectUnit(int unit)
     PublishUnit(*m_currentScene, m_device);
 }
 
+void CZererScreensaver::OnMediaEvent(long code)
+{
+    if (m_currentScene && m_currentScene->show)
+        PlayNext(code, m_currentScene->show->playList, m_currentScene->playPosition);
+}
+
 HRESULT CZererScreensaver::ReleaseDeviceResources()
 {
+    SilencePrimaryBuffer();
+    ReleaseMusicGraph();
     if (m_currentScene && m_currentScene->show)
         m_currentScene->show->ReleaseDeviceResources();
     if (KR_DocResManager* document = CurrentDocument())
@@ -142,6 +163,7 @@ HRESULT CZererScreensaver::ReleaseDeviceResources()
 HRESULT CZererScreensaver::ResetDeviceResources()
 {
     try {
+        InitDirectSound(m_saverWindow);
         if (m_currentScene && m_currentScene->show)
             m_currentScene->show->RestoreDeviceResources();
         else if (KR_DocResManager* document = CurrentDocument())
@@ -213,7 +235,13 @@ void CZererScreensaver::LoadUnit()
         EnterErrorMode(E_OUTOFMEMORY);
         return;
     }
+    for (KR_SafePtr<KR_AudioFile>& track : scene.show->playList)
+        track->MakePlayable();
     const int position = static_cast<int>(CachedPicturePosition());
     for (KR_SafePtr<KR_SlideContainer>& slide : scene.show->slides)
         slide->SetPictureMode(position);
+    scene.playPosition = 0;
+    PlayNext(EC_COMPLETE, scene.show->playList, scene.playPosition);
+    const SoundSettings sound = ReadSoundSettings();
+    SetPrimaryVolume(static_cast<int>(sound.mute), static_cast<int>(sound.volume));
 }

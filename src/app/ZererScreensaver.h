@@ -17,8 +17,11 @@ public:
     HRESULT AcceptDevice(const D3DCAPS9* caps, DWORD behaviour, D3DFORMAT adapterFormat) override;
     HRESULT Draw() override;
     void SelectUnit(int unit) override;
-    // Before a reset the current unit's show and document let go of their default-pool objects and effects; after
-    // it the show rebuilds them (the document alone while no show is loaded).
+    // The current unit's play list moves on when a track has ended.
+    void OnMediaEvent(long code) override;
+    // Before a reset the sound is silenced, the show's music graph goes for good, and the current unit's show and
+    // document let go of their default-pool objects and effects; after it DirectSound is made when missing and
+    // the show rebuilds its objects (the document alone while no show is loaded).
     HRESULT ReleaseDeviceResources() override;
     HRESULT ResetDeviceResources() override;
 

@@ -8,6 +8,7 @@
 #include "scene/KR_SlideContainer.h"
 #include "scene/KR_SlideShow_Light.h"
 #include "scene/ProjectLoader.h"
+#include "sound/KR_AudioFile.h"
 #include "support/MemoryWriteStream.h"
 
 #include <cwchar>
@@ -290,7 +291,7 @@ TestSaver::~TestSaver()
     }
 }
 
-std::vector<unsigned char> TestProjectBytes(int slides)
+std::vector<unsigned char> TestProjectBytes(int slides, const std::vector<std::wstring>& tracks)
 {
     testsupport::ArchiveWriter writer;
     writer.Stream().WriteWString(L"Velmora test project");
@@ -303,6 +304,12 @@ std::vector<unsigned char> TestProjectBytes(int slides)
         slide->fadeOut.SetValue(0.5f);
         slide->root.SetObject(new KR_2D_Light());
         show.slides.push_back(slide);
+    }
+    for (const std::wstring& path : tracks) {
+        KR_SafePtr<KR_AudioFile> track(new KR_AudioFile());
+        track->name = path;
+        track->data.name = path;
+        show.playList.push_back(track);
     }
     show.Save(writer.Archive());
     // A store makes its cache the current one while it lives: the published one is put back.
@@ -319,7 +326,7 @@ std::unique_ptr<KR_SlideShow_Light> TestSaver::LoadShow(std::unique_ptr<KR_DocRe
 {
     if (realProject)
         return CZererScreensaver::LoadShow(document);
-    const std::vector<unsigned char> bytes = TestProjectBytes(projectSlides);
+    const std::vector<unsigned char> bytes = TestProjectBytes(projectSlides, projectTracks);
     return LoadProjectBytes(bytes.data(), bytes.size(), document);
 }
 

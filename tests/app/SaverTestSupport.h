@@ -182,6 +182,7 @@ public:
     // document, read back through the project loader; the program's own resource (which the tests lack) when
     // `realProject` is set.
     int projectSlides = 1;
+    std::vector<std::wstring> projectTracks;
     bool realProject = false;
     std::unique_ptr<KR_SlideShow_Light> LoadShow(std::unique_ptr<KR_DocResManager>& document) override;
 
@@ -192,7 +193,7 @@ public:
 };
 
 // A project as the loader reads it: header, show of `slides` slides without pictures, empty document block.
-std::vector<unsigned char> TestProjectBytes(int slides);
+std::vector<unsigned char> TestProjectBytes(int slides, const std::vector<std::wstring>& tracks = {});
 
 // Messages of this thread until `ms` have passed.
 void PumpFor(DWORD ms);

@@ -11,7 +11,13 @@
 #include "scene/KR_SlideContainer.h"
 #include "scene/KR_SlideShow_Light.h"
 #include "render/RenderGlobals.h"
+#include "sound/DirectSoundOutput.h"
+#include "sound/MediaGraph.h"
+#include "sound/ShowMusic.h"
 #include "support/DeviceFixture.h"
+#include "support/TestPaths.h"
+
+#include <evcode.h>
 
 using namespace apptest;
 using testsupport::CpuImage;
@@ -261,4 +267,80 @@ TEST(UnitScene, MissingProjectShowsTheMediaMessage)
     EXPECT_EQ(saver.m_resultCode, D3DAPPERR_MEDIANOTFOUND);
     saver.ErrorPass();
     EXPECT_EQ(std::wstring(saver.m_errorText), L"Could not load required media.");
+}
+
+TEST(UnitSound, LoadSetsThePrimaryVolumeFromTheSettings)
+{
+    FakeSystem system;
+    system.commandLine = L"velmora.scr /t";
+    TestSaver saver(&system);
+    saver.Start();
+    saver.SetupDevices();
+    ASSERT_EQ(saver.m_unitCount, 1);
+    IDirectSoundBuffer* primary = PrimarySoundBuffer();
+    ASSERT_NE(primary, nullptr); // made by the first restore of the device objects
+    saver.RenderPass();
+    struct Case {
+        DWORD volume, mute;
+        LONG expected;
+    } cases[] = {{100, 0, 0}, {50, 0, -2500}, {0, 0, -5000}, {50, 1, -10000}, {100, 1, -10000}};
+    for (const Case& c : cases) {
+        HKEY key = OpenSettingsKey();
+        ASSERT_NE(key, nullptr);
+        WriteSettingDword(key, SoundVolumeValue, c.volume);
+        WriteSettingDword(key, MuteSoundValue, c.mute);
+        RegCloseKey(key);
+        saver.MakeUnitCurrent(0);
+        saver.LoadUnit();
+        ASSERT_FALSE(saver.m_errorFlag);
+        LONG volume = 1;
+        ASSERT_EQ(primary->GetVolume(&volume), DS_OK);
+        EXPECT_EQ(volume, c.expected) << c.volume << " " << c.mute;
+    }
+}
+
+TEST(UnitSound, MusicStartsWithTheLoadFollowsTheEventsAndEndsForGoodAtAReset)
+{
+    FakeSystem system;
+    system.commandLine = L"velmora.scr /t";
+    TestSaver saver(&system);
+    saver.projectTracks = {testsupport::FixturePath(L"tone.mp3"), testsupport::FixturePath(L"tone.wav")};
+    saver.Start();
+    EXPECT_TRUE(MusicGraphExists());
+    saver.SetupDevices();
+    ASSERT_EQ(saver.m_unitCount, 1);
+    UnitScene& scene = saver.m_scenes[0];
+    saver.RenderPass();
+    saver.RenderPass();
+    ASSERT_NE(scene.show, nullptr);
+    ASSERT_EQ(scene.show->playList.size(), 2u);
+    EXPECT_EQ(scene.playPosition, 1u); // the first track plays
+    const MediaGraph& music = TheMusicGraph();
+    ASSERT_NE(music.control, nullptr);
+    OAFilterState state = State_Stopped;
+    music.control->GetState(1000, &state);
+    EXPECT_EQ(state, State_Running);
+
+    saver.OnMediaEvent(EC_PAUSED);
+    EXPECT_EQ(scene.playPosition, 1u);
+    saver.OnMediaEvent(EC_COMPLETE);
+    EXPECT_EQ(scene.playPosition, 2u);
+    saver.OnMediaEvent(EC_COMPLETE); // wraps to the first track
+    EXPECT_EQ(scene.playPosition, 1u);
+
+    int resets = 1;
+    system.cooperativeLevel = [&](int, IDirect3DDevice9*) { return resets-- > 0 ? D3DERR_DEVICENOTRESET : S_OK; };
+    saver.RenderPass();
+    EXPECT_FALSE(saver.m_errorFlag);
+    EXPECT_FALSE(MusicGraphExists());
+    DWORD status = DSBSTATUS_PLAYING;
+    ASSERT_NE(PrimarySoundBuffer(), nullptr);
+    PrimarySoundBuffer()->GetStatus(&status);
+    EXPECT_FALSE(status & DSBSTATUS_PLAYING);
+    // Events and track ends do nothing from now on; the show plays on.
+    SendMessageW(saver.m_saverWindow, 0x8000, 0, 0);
+    saver.OnMediaEvent(EC_COMPLETE);
+    EXPECT_FALSE(MusicGraphExists());
+    saver.RenderPass();
+    EXPECT_FALSE(saver.m_errorFlag);
 }

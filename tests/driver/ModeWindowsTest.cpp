@@ -126,3 +126,51 @@ TEST(ModeWindows, PasswordModeShowsNoSaverWindow)
         EXPECT_TRUE(saver.Windows().empty());
     }
 }
+
+TEST(ModeWindows, TestModeShowsTheSplashAndThenPlaysTheEmbeddedShow)
+{
+    SaverProcess saver;
+    ASSERT_TRUE(saver.Start(L"/t"));
+    auto windows = saver.WaitForWindows(1, kStartTimeout);
+    ASSERT_EQ(windows.size(), 1u);
+    HWND w = windows[0];
+    HDC screen = GetDC(nullptr);
+    // Client pixels as 0xRRGGBB.
+    auto pixel = [&](int x, int y) {
+        POINT p = {x, y};
+        ClientToScreen(w, &p);
+        COLORREF c = GetPixel(screen, p.x, p.y);
+        return static_cast<unsigned>((GetRValue(c) << 16) | (GetGValue(c) << 8) | GetBValue(c));
+    };
+    auto similar = [](unsigned a, unsigned b) {
+        for (int s = 0; s < 24; s += 8) {
+            int d = static_cast<int>((a >> s) & 0xFF) - static_cast<int>((b >> s) & 0xFF);
+            if (d < -8 || d > 8)
+                return false;
+        }
+        return true;
+    };
+    // The splash on 600 x 400: the 266-pixel square at (167, 67), amber in the middle, blue at its edges.
+    const unsigned amber = 0xF0B030, blue = 0x204080;
+    bool splash = false, placed = false, show = false;
+    DWORD start = GetTickCount();
+    while (GetTickCount() - start < 10000 && !show) {
+        const unsigned centre = pixel(300, 200);
+        if (similar(centre, amber)) {
+            splash = true;
+            const bool inside = similar(pixel(170, 200), blue) && similar(pixel(300, 70), blue);
+            const bool outside = pixel(164, 200) == 0 && pixel(436, 200) == 0 && pixel(300, 64) == 0;
+            if (similar(pixel(300, 200), amber))
+                placed = placed || (inside && outside);
+        } else if (centre != 0 && splash) {
+            show = true; // the first slide's picture
+        }
+        Pump(2);
+    }
+    ReleaseDC(nullptr, screen);
+    EXPECT_TRUE(splash);
+    EXPECT_TRUE(placed);
+    EXPECT_TRUE(show);
+    PostMessageW(w, WM_CLOSE, 0, 0);
+    ExpectCleanExit(saver, "/t closed");
+}
