@@ -1,0 +1,173 @@
+// The real player plays the demo project it embeds: its test window shows the splash, then the first slide in its
+// place between its bars.
+#include <gtest/gtest.h>
+
+#include "SaverDriver.h"
+#include "support/CpuImage.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+using namespace driver;
+
+namespace {
+
+// The colours the screen shows in the player's client area, rows top to bottom, 0x00RRGGBB.
+struct ClientImage {
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint32_t> pixels;
+    std::uint32_t At(int x, int y) const { return pixels[static_cast<size_t>(y) * width + x]; }
+};
+
+ClientImage CaptureClient(HWND window)
+{
+    ClientImage image;
+    RECT client = {};
+    GetClientRect(window, &client);
+    POINT origin = {0, 0};
+    ClientToScreen(window, &origin);
+    image.width = client.right;
+    image.height = client.bottom;
+    HDC screen = GetDC(nullptr);
+    HDC memory = CreateCompatibleDC(screen);
+    BITMAPINFO info = {};
+    info.bmiHeader.biSize = sizeof(info.bmiHeader);
+    info.bmiHeader.biWidth = image.width;
+    info.bmiHeader.biHeight = -image.height;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    void* bits = nullptr;
+    HBITMAP bitmap = CreateDIBSection(memory, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    if (bitmap && bits) {
+        HGDIOBJ old = SelectObject(memory, bitmap);
+        BitBlt(memory, 0, 0, image.width, image.height, screen, origin.x, origin.y, SRCCOPY);
+        GdiFlush();
+        const auto* p = static_cast<const std::uint32_t*>(bits);
+        image.pixels.assign(p, p + static_cast<size_t>(image.width) * image.height);
+        for (std::uint32_t& c : image.pixels)
+            c &= 0xFFFFFF;
+        SelectObject(memory, old);
+        DeleteObject(bitmap);
+    }
+    DeleteDC(memory);
+    ReleaseDC(nullptr, screen);
+    if (image.pixels.empty())
+        image.width = image.height = 0;
+    return image;
+}
+
+// The picture position the player reads at its project load, set for one test ("fit": the slides show their bars)
+// and put back afterwards.
+class ScopedPicturePosition {
+public:
+    explicit ScopedPicturePosition(DWORD value)
+    {
+        if (RegCreateKeyExW(HKEY_CURRENT_USER, kKey, 0, nullptr, 0, KEY_READ | KEY_WRITE, nullptr, &key_, nullptr) !=
+            ERROR_SUCCESS) {
+            key_ = nullptr;
+            return;
+        }
+        DWORD size = sizeof(old_);
+        hadValue_ = RegQueryValueExW(key_, kName, nullptr, nullptr, reinterpret_cast<BYTE*>(&old_), &size) ==
+                    ERROR_SUCCESS;
+        written_ = RegSetValueExW(key_, kName, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof(value)) ==
+                   ERROR_SUCCESS;
+    }
+    ~ScopedPicturePosition()
+    {
+        if (!key_)
+            return;
+        if (hadValue_)
+            RegSetValueExW(key_, kName, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&old_), sizeof(old_));
+        else
+            RegDeleteValueW(key_, kName);
+        RegCloseKey(key_);
+    }
+    bool Written() const { return written_; }
+
+private:
+    static constexpr const wchar_t* kKey = L"Software\\Corvanesoft\\Velmora\\Screensaver\\";
+    static constexpr const wchar_t* kName = L"\"PicPos\"";
+    HKEY key_ = nullptr;
+    DWORD old_ = 0;
+    bool hadValue_ = false;
+    bool written_ = false;
+};
+
+// Writes the image where failing pixel tests leave theirs; answers the path.
+std::string Saved(const ClientImage& image)
+{
+    testsupport::CpuImage copy;
+    copy.width = image.width;
+    copy.height = image.height;
+    copy.pixels = image.pixels;
+    for (std::uint32_t& c : copy.pixels)
+        c |= 0xFF000000u;
+    const std::wstring path = testsupport::SaveFailureImage(copy);
+    return std::string(path.begin(), path.end());
+}
+
+int Channel(std::uint32_t rgb, int shift) { return static_cast<int>((rgb >> shift) & 0xFF); }
+int Brightest(std::uint32_t rgb) { return std::max({Channel(rgb, 16), Channel(rgb, 8), Channel(rgb, 0)}); }
+bool Black(std::uint32_t rgb) { return Brightest(rgb) <= 6; }
+bool Lit(std::uint32_t rgb) { return Brightest(rgb) > 12; }
+
+// 600 x 400: the splash is a square of two thirds of the height in the middle, on black.
+bool ShowsSplash(const ClientImage& image)
+{
+    return image.width == 600 && image.height == 400 && Lit(image.At(300, 200)) && Black(image.At(40, 200)) &&
+           Black(image.At(560, 200)) && Black(image.At(300, 20));
+}
+
+// The first slide's 1280 x 720 picture fitted to 600 x 337 between bars of 31 rows: a navy sky at the top, the
+// sun at (860, 470) of the picture, dark ridges at the bottom, lit from edge to edge.
+bool ShowsFirstSlide(const ClientImage& image)
+{
+    if (image.width != 600 || image.height != 400)
+        return false;
+    const std::uint32_t sky = image.At(300, 36), sun = image.At(403, 251), ridge = image.At(100, 360);
+    return Black(image.At(300, 20)) && Black(image.At(300, 380)) && Lit(image.At(4, 200)) &&
+           Lit(image.At(595, 200)) && Channel(sky, 0) > Channel(sky, 16) && Channel(sun, 16) > 200 &&
+           Channel(sun, 8) > 150 && Lit(ridge) && Brightest(ridge) < 80;
+}
+
+} // namespace
+
+TEST(DemoShow, TestModeShowsTheSplashThenTheFirstSlide)
+{
+    ScopedPicturePosition fit(1);
+    ASSERT_TRUE(fit.Written());
+    SaverProcess saver;
+    ASSERT_TRUE(saver.Start(L"/t"));
+    auto windows = saver.WaitForWindows(1, 15000);
+    ASSERT_EQ(windows.size(), 1u);
+    HWND w = windows[0];
+
+    // The splash stays up while the unit loads its project; the first slide follows it.
+    bool sawSplash = false, sawSlide = false;
+    ClientImage last;
+    const DWORD start = GetTickCount();
+    while (!sawSlide && GetTickCount() - start < 8000 && saver.Running()) {
+        last = CaptureClient(w);
+        sawSplash = sawSplash || ShowsSplash(last);
+        sawSlide = ShowsFirstSlide(last);
+        Pump(5);
+    }
+    EXPECT_TRUE(sawSplash) << "the splash never showed before the first slide";
+    EXPECT_TRUE(sawSlide) << "the first slide never showed";
+    if (!sawSlide && last.width > 0)
+        ADD_FAILURE() << "last seen: " << Saved(last);
+
+    // A second later the first slide is still up: it holds for 9 s.
+    Pump(1000);
+    const ClientImage later = CaptureClient(w);
+    EXPECT_TRUE(ShowsFirstSlide(later)) << Saved(later);
+    PostMessageW(w, WM_CLOSE, 0, 0);
+    DWORD code = 1234;
+    ASSERT_TRUE(saver.WaitExit(10000, &code));
+    EXPECT_EQ(code, 0u);
+}
