@@ -175,6 +175,23 @@ HRESULT CZererScreensaver::ResetDeviceResources()
     return S_OK;
 }
 
+HRESULT CZererScreensaver::DestroyDeviceResources()
+{
+    if (!m_currentScene)
+        return S_OK;
+    UnitScene& scene = *m_currentScene;
+    scene.show.reset();
+    if (CurrentDocument() == scene.document.get())
+        SetCurrentDocument(nullptr);
+    scene.document.reset();
+    scene.splash.ReleaseTexture();
+    scene.splash.ReleaseVertexBuffer();
+    scene.playPosition = 0;
+    scene.loaded = 0;
+    scene.splashShown = 0;
+    return S_OK;
+}
+
 HRESULT CZererScreensaver::Draw()
 {
     if (!m_device || !m_currentScene)

@@ -24,6 +24,9 @@ public:
     // the show rebuilds its objects (the document alone while no show is loaded).
     HRESULT ReleaseDeviceResources() override;
     HRESULT ResetDeviceResources() override;
+    // The unit's device goes (a refused password makes a new one, the end of the saver none): its show, document
+    // and splash go with it, and a new device starts again from the splash.
+    HRESULT DestroyDeviceResources() override;
 
     // The per-monitor settings from the open settings key into the adapter records.
     void ReadMonitorSettings(HKEY key);

@@ -423,6 +423,42 @@ TEST(Password, RefusedPasswordResumesOnNewDevices)
     saver.m_verifyPassword = nullptr;
 }
 
+TEST(Password, RefusedPasswordStartsTheUnitsSceneAgainOnItsNewDevice)
+{
+    FullScreenRig rig;
+    TestSaver& saver = rig.saver;
+    ASSERT_EQ(saver.m_unitCount, 1);
+    saver.RenderPass();
+    saver.RenderPass();
+    UnitScene& scene = saver.m_scenes[0];
+    ASSERT_TRUE(scene.loaded && scene.show);
+    IDirect3DDevice9* before = saver.m_units[0].device;
+    before->AddRef();
+    saver.m_isWin9x = 1;
+    saver.m_verifyPassword = PasswordCheck::Verify;
+    PasswordCheck::answer = FALSE;
+    PasswordCheck::saver = &saver;
+    saver.Interrupt();
+    ASSERT_EQ(saver.m_unitCount, 1);
+    ASSERT_NE(saver.m_units[0].device, before);
+    before->Release();
+    // Nothing made on the old device is left to draw with on the new one.
+    EXPECT_FALSE(scene.loaded || scene.splashShown);
+    EXPECT_EQ(scene.show, nullptr);
+    EXPECT_EQ(scene.document, nullptr);
+    EXPECT_EQ(scene.splash.texture, nullptr);
+    saver.RenderPass();
+    EXPECT_TRUE(scene.splashShown);
+    EXPECT_NE(scene.splash.texture, nullptr);
+    saver.RenderPass();
+    saver.RenderPass();
+    EXPECT_TRUE(scene.loaded);
+    ASSERT_NE(scene.show, nullptr);
+    EXPECT_NE(scene.show->CurrentSlide(), nullptr);
+    EXPECT_FALSE(saver.m_errorFlag);
+    saver.m_verifyPassword = nullptr;
+}
+
 TEST(Password, UnitWhoseDeviceCannotBeMadeAgainIsDropped)
 {
     FullScreenRig rig;
