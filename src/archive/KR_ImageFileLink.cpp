@@ -6,8 +6,6 @@
 
 #include <objbase.h>
 
-#include <utility>
-
 namespace {
 
 constexpr int ModuleImageId = 62;
@@ -19,34 +17,6 @@ void KR_ImageFileLink::UndoImage::OnChanged(MediaControl*)
     // No undo manager exists to report a change to: only the snapshot follows the link.
     if (link && !(snapshot == link->key))
         snapshot = link->key;
-}
-
-void KR_ImageFileLink::UndoImage::PushState()
-{
-    if (!history.empty())
-        history.erase(history.begin(), position);
-    history.push_front(snapshot);
-    if (history.size() > kMaxHistory)
-        history.pop_back();
-    position = history.begin();
-}
-
-void KR_ImageFileLink::UndoImage::Undo()
-{
-    if (!history.empty() && position != history.end()) {
-        std::swap(snapshot, *position);
-        ++position;
-    }
-    RestoreSnapshot();
-}
-
-void KR_ImageFileLink::UndoImage::Redo()
-{
-    if (!history.empty() && position != history.begin()) {
-        --position;
-        std::swap(snapshot, *position);
-    }
-    RestoreSnapshot();
 }
 
 void KR_ImageFileLink::UndoImage::RestoreSnapshot()

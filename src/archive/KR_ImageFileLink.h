@@ -3,35 +3,23 @@
 #include "archive/KR_FileLink3.h"
 #include "params/MediaParamT.h"
 
-#include <list>
-
 class KR_ImageFileLink : public KR_FileLink3 {
 public:
     // The undo member: a snapshot of the link's key and a history of at most 20 earlier keys, newest first.
-    class UndoImage : public UndoCtrl {
+    class UndoImage : public UndoHistoryT<ResourceKey> {
     public:
-        static constexpr std::size_t kMaxHistory = 20;
-
-        explicit UndoImage(KR_ImageFileLink* owner) : link(owner), position(history.end()) {}
-        UndoImage(const UndoImage&) = delete;
-        UndoImage& operator=(const UndoImage&) = delete;
+        explicit UndoImage(KR_ImageFileLink* owner) : link(owner) {}
 
         void OnParamDestroyed() override { link = nullptr; }
         bool SkipsUndo() const override { return false; }
         // Takes the link's key as the snapshot when it differs (there is no undo manager to report to).
         void OnChanged(MediaControl* source) override;
-        void Undo() override;
-        void Redo() override;
-        void PushState() override;
 
         KR_ImageFileLink* link;
-        ResourceKey snapshot;
-        std::list<ResourceKey> history;
-        std::list<ResourceKey>::iterator position;
 
     private:
         // Writes the snapshot into the link and notifies, without comparing first.
-        void RestoreSnapshot();
+        void RestoreSnapshot() override;
     };
 
     KR_ImageFileLink() : undo(this) { BindUndo(); }

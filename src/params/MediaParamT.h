@@ -1,6 +1,7 @@
 // Value parameters: MediaParamTB<T> (value only) and MediaParamT<T> (value with its undo history).
 #pragma once
 
+#include <cstddef>
 #include <list>
 #include <utility>
 
@@ -59,26 +60,17 @@ public:
     virtual void PushState() = 0;
 };
 
-// The undo member of a MediaParamT: a snapshot of the value and a history of at most 20 earlier values.
-// Nothing in the player records, undoes or redoes; there is no undo manager to report changes to.
-template <class T>
-class UndoCtrlT : public UndoCtrl {
+// The history behind an undo member: a snapshot of the owner's value and at most 20 earlier values, newest
+// first. Undo and Redo step through it and hand the snapshot back to the owner through RestoreSnapshot.
+template <class V>
+class UndoHistoryT : public UndoCtrl {
 public:
     static constexpr std::size_t kMaxHistory = 20;
 
-    explicit UndoCtrlT(MediaParamT<T>* owner)
-        : snapshot(ParamValueTraits<T>::Zero()), param(owner), position(history.end())
-    {
-    }
-    UndoCtrlT(const UndoCtrlT&) = delete;
-    UndoCtrlT& operator=(const UndoCtrlT&) = delete;
-
-    void OnParamDestroyed() override { param = nullptr; }
-    void OnChanged(MediaControl*) override
-    {
-        if (param != nullptr)
-            snapshot = param->value;
-    }
+    UndoHistoryT() : position(history.end()) {}
+    explicit UndoHistoryT(const V& initial) : snapshot(initial), position(history.end()) {}
+    UndoHistoryT(const UndoHistoryT&) = delete;
+    UndoHistoryT& operator=(const UndoHistoryT&) = delete;
 
     void PushState() override
     {
@@ -108,16 +100,36 @@ public:
         RestoreSnapshot();
     }
 
-    T snapshot;
+    V snapshot;
+    std::list<V> history;  // newest first
+    typename std::list<V>::iterator position;
+
+protected:
+    // Gives the snapshot back to the owner (after Undo or Redo has stepped).
+    virtual void RestoreSnapshot() = 0;
+};
+
+// The undo member of a MediaParamT. Nothing in the player records, undoes or redoes; there is no undo manager to
+// report changes to.
+template <class T>
+class UndoCtrlT : public UndoHistoryT<T> {
+public:
+    explicit UndoCtrlT(MediaParamT<T>* owner) : UndoHistoryT<T>(ParamValueTraits<T>::Zero()), param(owner) {}
+
+    void OnParamDestroyed() override { param = nullptr; }
+    void OnChanged(MediaControl*) override
+    {
+        if (param != nullptr)
+            this->snapshot = param->value;
+    }
+
     MediaParamT<T>* param;
-    std::list<T> history;  // newest first
-    typename std::list<T>::iterator position;
 
 private:
-    void RestoreSnapshot()
+    void RestoreSnapshot() override
     {
-        if (param != nullptr && ParamValueTraits<T>::Differ(param->value, snapshot)) {
-            param->value = snapshot;
+        if (param != nullptr && ParamValueTraits<T>::Differ(param->value, this->snapshot)) {
+            param->value = this->snapshot;
             param->NotifyChanged(this);
         }
     }
