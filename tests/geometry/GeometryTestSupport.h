@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "params/MediaParam.h"
+
 #include <d3dx9math.h>
 
 #include <chrono>
@@ -15,6 +17,26 @@
 #include <ostream>
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
+
+// Counts the changes it is told of.
+class CountingControl : public MediaControl {
+public:
+    void OnChanged(MediaControl*) override { ++calls; }
+    int calls = 0;
+};
+
+// Records every change it is told of, with a name, into a shared log.
+class LoggingControl : public MediaControl {
+public:
+    LoggingControl(std::string name, std::vector<std::string>& log) : name_(std::move(name)), log_(log) {}
+    void OnChanged(MediaControl*) override { log_.push_back(name_); }
+
+private:
+    std::string name_;
+    std::vector<std::string>& log_;
+};
 
 inline std::ostream& operator<<(std::ostream& out, const D3DXVECTOR3& v)
 {

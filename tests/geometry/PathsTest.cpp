@@ -9,17 +9,6 @@
 
 namespace {
 
-// Records every change it is told of, with a name, into a shared log.
-class LoggingControl : public MediaControl {
-public:
-    LoggingControl(std::string name, std::vector<std::string>& log) : name_(std::move(name)), log_(log) {}
-    void OnChanged(MediaControl*) override { log_.push_back(name_); }
-
-private:
-    std::string name_;
-    std::vector<std::string>& log_;
-};
-
 TEST(SplinePath, AddPointSetsAutomaticHandles)
 {
     SplinePath path;

@@ -8,16 +8,6 @@
 
 namespace {
 
-class LoggingControl : public MediaControl {
-public:
-    LoggingControl(std::string name, std::vector<std::string>& log) : name_(std::move(name)), log_(log) {}
-    void OnChanged(MediaControl*) override { log_.push_back(name_); }
-
-private:
-    std::string name_;
-    std::vector<std::string>& log_;
-};
-
 template <class Curve>
 void AddPoints(Curve& curve, const std::vector<D3DXVECTOR3>& points)
 {

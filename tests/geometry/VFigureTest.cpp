@@ -19,12 +19,6 @@ using testsupport::SaveToBytes;
 
 constexpr int kDraws = 2000;
 
-class CountingControl : public MediaControl {
-public:
-    void OnChanged(MediaControl*) override { ++calls; }
-    int calls = 0;
-};
-
 class DeathCountingControl : public MediaControl {
 public:
     explicit DeathCountingControl(int& deaths) : deaths_(deaths) {}

@@ -16,12 +16,6 @@ using testsupport::ArchiveReader;
 using testsupport::ArchiveWriter;
 using testsupport::SaveToBytes;
 
-class CountingControl : public MediaControl {
-public:
-    void OnChanged(MediaControl*) override { ++calls; }
-    int calls = 0;
-};
-
 std::unique_ptr<ZEL_VGraph> ReadBack(const std::vector<unsigned char>& bytes, std::size_t* left = nullptr)
 {
     ArchiveReader reader(bytes);
