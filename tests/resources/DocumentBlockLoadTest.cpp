@@ -11,6 +11,7 @@
 
 using resourcetest::FirstPixel;
 using resourcetest::FixtureBytes;
+using resourcetest::StagingMaps;
 using testsupport::ArchiveReader;
 using testsupport::ArchiveWriter;
 using Bytes = std::vector<unsigned char>;
@@ -24,19 +25,6 @@ StoredResource Picture(const std::wstring& name, const std::wstring& fixture)
     record.SetData(bytes.data(), static_cast<int>(bytes.size()));
     return record;
 }
-
-struct Staging {
-    StoredResourceMap images;
-    FrameDelayMap delays;
-    StoredResourceMap effects;
-    GuidPictureSet guidPictures;
-    FrameListMap frameLists;
-    DocumentBlockMaps Refs() { return {images, delays, effects, guidPictures, frameLists}; }
-    bool Empty() const
-    {
-        return images.empty() && delays.empty() && effects.empty() && guidPictures.empty() && frameLists.empty();
-    }
-};
 
 struct Store {
     StoredResourceMap storedResources;
@@ -53,7 +41,7 @@ const GUID PictureGuid = {0x1234, 0x5678, 0x9ABC, {1, 2, 3, 4, 5, 6, 7, 8}};
 
 Bytes SavedBlock(int version)
 {
-    Staging saved;
+    StagingMaps saved;
     saved.images[Animated] = {Picture(L"C:\\show\\a1.png", L"red_300x200.png"),
                               Picture(L"C:\\show\\a2.png", L"blue_8x4.png")};
     saved.delays[Animated] = {0.1f, 0.2f};
@@ -112,7 +100,7 @@ protected:
     }
 
     std::unique_ptr<ResourceCache> cache;
-    Staging staging;
+    StagingMaps staging;
     Store store;
 };
 
@@ -179,7 +167,7 @@ TEST_F(DocumentBlockLoadTest, OlderVersionsFileOnlyWhatTheyHold)
 
 TEST_F(DocumentBlockLoadTest, UndecodableRecordLeavesANullTextureAndTheLoadGoesOn)
 {
-    Staging saved;
+    StagingMaps saved;
     saved.images[Animated] = {Picture(L"C:\\show\\broken.png", L""), Picture(L"C:\\show\\a2.png", L"blue_8x4.png")};
     ArchiveWriter writer;
     writer.Archive().WriteBlockHeader(DocumentBlockTag, 4);

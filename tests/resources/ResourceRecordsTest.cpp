@@ -1,3 +1,5 @@
+#include "ResourceTestSupport.h"
+
 #include "support/MemoryWriteStream.h"
 
 #include "archive/ArchiveText.h"
@@ -9,6 +11,7 @@
 
 #include <cstring>
 
+using resourcetest::StagingMaps;
 using testsupport::ArchiveReader;
 using testsupport::ArchiveWriter;
 using Bytes = std::vector<unsigned char>;
@@ -38,19 +41,9 @@ GUID Guid(unsigned first, unsigned char last)
     return guid;
 }
 
-// The five staging maps of a document block.
-struct Maps {
-    StoredResourceMap images;
-    FrameDelayMap delays;
-    StoredResourceMap effects;
-    GuidPictureSet guidPictures;
-    FrameListMap frameLists;
-    DocumentBlockMaps Refs() { return {images, delays, effects, guidPictures, frameLists}; }
-};
-
 // A block with one entry in every map: an image key of two records and two delays, one effect, one GUID picture and
 // one frame list.
-void FillMaps(Maps& maps)
+void FillMaps(StagingMaps& maps)
 {
     const ResourceKey picture(L"C:\\pictures\\anim.png", 1700000000);
     maps.images[picture] = {FileRecord(L"C:\\pictures\\anim.png", "frame-one"),
@@ -70,7 +63,7 @@ void FillMaps(Maps& maps)
 }
 
 // Tag, version and the newest fields as the store saves them (the fields of an older version are a prefix).
-Bytes SaveBlock(Maps& maps, int version = DocumentBlockVersion)
+Bytes SaveBlock(StagingMaps& maps, int version = DocumentBlockVersion)
 {
     ArchiveWriter writer;
     writer.Archive().WriteBlockHeader(DocumentBlockTag, version);
@@ -79,7 +72,7 @@ Bytes SaveBlock(Maps& maps, int version = DocumentBlockVersion)
 }
 
 // Reads tag and version, then the fields.
-bool LoadBlock(const Bytes& bytes, Maps& maps, int* versionRead = nullptr)
+bool LoadBlock(const Bytes& bytes, StagingMaps& maps, int* versionRead = nullptr)
 {
     ArchiveReader reader(bytes);
     std::wstring tag;
@@ -92,7 +85,7 @@ bool LoadBlock(const Bytes& bytes, Maps& maps, int* versionRead = nullptr)
 }
 
 // Bytes of the fields 3 and 4 only, as version 1 wrote them.
-Bytes SaveVersion1(Maps& maps)
+Bytes SaveVersion1(StagingMaps& maps)
 {
     ArchiveWriter writer;
     writer.Archive().WriteBlockHeader(DocumentBlockTag, 1);
@@ -229,13 +222,13 @@ TEST(FrameRecords, GuidPictureRoundTrip)
 
 TEST(DocumentBlock, NewestVersionRoundTripsEveryMapAndSavingEmptiesThem)
 {
-    Maps saved;
+    StagingMaps saved;
     FillMaps(saved);
     const Bytes bytes = SaveBlock(saved);
     EXPECT_TRUE(saved.images.empty() && saved.delays.empty() && saved.effects.empty() &&
                 saved.guidPictures.empty() && saved.frameLists.empty());
 
-    Maps read;
+    StagingMaps read;
     int version = 0;
     ASSERT_TRUE(LoadBlock(bytes, read, &version));
     EXPECT_EQ(version, 4);
@@ -266,10 +259,10 @@ TEST(DocumentBlock, NewestVersionRoundTripsEveryMapAndSavingEmptiesThem)
 
 TEST(DocumentBlock, OlderVersionsReadOnlyTheirFields)
 {
-    Maps source;
+    StagingMaps source;
     FillMaps(source);
     const Bytes v1 = SaveVersion1(source);
-    Maps read;
+    StagingMaps read;
     FillMaps(read); // left-overs of an earlier load must not survive
     ASSERT_TRUE(LoadBlock(v1, read));
     EXPECT_EQ(read.images.size(), 1u);
@@ -280,10 +273,10 @@ TEST(DocumentBlock, OlderVersionsReadOnlyTheirFields)
 
     // Versions 2 and 3: the newest layout cut after their last field reads completely.
     for (int version : {2, 3}) {
-        Maps full;
+        StagingMaps full;
         FillMaps(full);
         Bytes bytes = SaveBlock(full, version);
-        Maps probe;
+        StagingMaps probe;
         FillMaps(probe);
         ASSERT_TRUE(LoadBlock(bytes, probe)) << version;
         EXPECT_EQ(probe.effects.size(), 1u) << version;
@@ -311,13 +304,13 @@ TEST(DocumentBlock, RepeatedKeyKeepsTheEntryReadFirst)
 
 TEST(DocumentBlock, TruncatedOrOversizedBlocksFailWithoutHugeAllocations)
 {
-    Maps full;
+    StagingMaps full;
     FillMaps(full);
     const Bytes bytes = SaveBlock(full);
 
     // Every cut of the block fails the load.
     for (std::size_t cut = 24; cut < bytes.size(); cut += 7) {
-        Maps read;
+        StagingMaps read;
         EXPECT_FALSE(LoadBlock(Bytes(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(cut)), read)) << cut;
     }
 
@@ -337,7 +330,7 @@ TEST(DocumentBlock, TruncatedOrOversizedBlocksFailWithoutHugeAllocations)
     for (const Case& c : cases) {
         Bytes patched = bytes;
         std::memcpy(&patched[c.offset], &c.value, 4);
-        Maps read;
+        StagingMaps read;
         EXPECT_FALSE(LoadBlock(patched, read)) << c.what << " = " << c.value;
     }
 }

@@ -1,6 +1,7 @@
 #pragma once
 // Shared helpers of the resource tests: a device fixture that publishes its device as the current one, textures of
 // one colour, reference counts and fixture bytes.
+#include "archive/DocumentBlock.h"
 #include "render/RenderGlobals.h"
 #include "support/DeviceFixture.h"
 #include "support/TestPaths.h"
@@ -72,5 +73,19 @@ inline std::vector<unsigned char> FixtureBytes(const std::wstring& name)
     std::ifstream file(std::filesystem::path(testsupport::FixturePath(L"resources\\" + name)), std::ios::binary);
     return std::vector<unsigned char>(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
 }
+
+// The five staging maps a document block loads into.
+struct StagingMaps {
+    StoredResourceMap images;
+    FrameDelayMap delays;
+    StoredResourceMap effects;
+    GuidPictureSet guidPictures;
+    FrameListMap frameLists;
+    DocumentBlockMaps Refs() { return {images, delays, effects, guidPictures, frameLists}; }
+    bool Empty() const
+    {
+        return images.empty() && delays.empty() && effects.empty() && guidPictures.empty() && frameLists.empty();
+    }
+};
 
 } // namespace resourcetest
