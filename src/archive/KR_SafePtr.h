@@ -83,6 +83,7 @@ public:
 private:
     static void Destroy(element_type* object)
     {
+        static_assert(sizeof(element_type) > 0, "a handle's object must be a complete type where it is destroyed");
         if constexpr (std::is_array_v<T>)
             delete[] object;
         else
@@ -223,6 +224,7 @@ public:
     {
         std::list<T*> doomed;
         doomed.swap(m_items);
+        static_assert(sizeof(T) > 0, "an owned item must be a complete type where it is destroyed");
         for (T* item : doomed)
             delete item;
     }
@@ -231,6 +233,7 @@ public:
     // Removes the element and destroys it.
     void Erase(typename std::list<T*>::iterator it)
     {
+        static_assert(sizeof(T) > 0, "an owned item must be a complete type where it is destroyed");
         T* item = *it;
         m_items.erase(it);
         delete item;
