@@ -5,7 +5,7 @@
 #include "support/AllocationCounter.h"
 #include "TestLayer.h"
 #include "render/FakeEffect.h"
-#include "support/DeviceFixture.h"
+#include "support/UnitDeviceFixture.h"
 #include "support/TestPaths.h"
 
 #include "archive/DesignFrame.h"
@@ -90,22 +90,16 @@ public:
 };
 int ProbeLayer::s_drawn = 0;
 
-class SceneRendererDeviceTest : public testsupport::DeviceTest {
+class SceneRendererDeviceTest : public testsupport::UnitDeviceTest {
 protected:
     int TargetWidth() const override { return 128; }
     int TargetHeight() const override { return 96; }
 
     void SetUp() override
     {
-        DeviceTest::SetUp();
-        CurrentDevice = device();
-        BackBufferWidth = TargetWidth();
-        BackBufferHeight = TargetHeight();
-        OffscreenFactor = 3;
-        ASSERT_TRUE(AllocateRenderContextSlot());
-        SetCurrentRenderContext(&context);
-        document = std::make_unique<KR_DocResManager>();
-        SetCurrentDocument(document.get());
+        UnitDeviceTest::SetUp();
+        if (HasFatalFailure())
+            return;
         light = NewLight();
         ProbeLayer::s_drawn = 0;
     }
@@ -115,11 +109,7 @@ protected:
         light.reset();
         if (effect)
             effect->Release();
-        SetCurrentDocument(nullptr);
-        document.reset();
-        SetCurrentRenderContext(nullptr);
-        CurrentDevice = nullptr;
-        DeviceTest::TearDown();
+        UnitDeviceTest::TearDown();
     }
 
     // A renderer whose picture is the program's own image resource 5 (a link to the absent module finds none).
@@ -255,8 +245,6 @@ protected:
         return same;
     }
 
-    RenderContext context;
-    std::unique_ptr<KR_DocResManager> document;
     std::unique_ptr<KR_2D_Light> light;
     std::vector<KR_SafePtr<KR_ABObj>> layers;
     ID3DXEffect* effect = nullptr;

@@ -3,7 +3,7 @@
 // loader tests.
 #include "TestLayer.h"
 
-#include "support/DeviceFixture.h"
+#include "support/UnitDeviceFixture.h"
 #include "support/TestPaths.h"
 
 #include "archive/KR_DocResManager.h"
@@ -18,28 +18,13 @@
 
 namespace scenetest {
 
-class SlideDeviceTest : public testsupport::DeviceTest {
+class SlideDeviceTest : public testsupport::UnitDeviceTest {
 protected:
+    int UnitOffscreenFactor() const override { return 1; }
     void SetUp() override
     {
-        DeviceTest::SetUp();
+        UnitDeviceTest::SetUp();
         RegisterLayerClass<TestLayer>(L"TestLayer");
-        ASSERT_TRUE(AllocateRenderContextSlot());
-        CurrentDevice = device();
-        BackBufferWidth = TargetWidth();
-        BackBufferHeight = TargetHeight();
-        OffscreenFactor = 1;
-        SetCurrentRenderContext(&context);
-        document.reset(new KR_DocResManager());
-        SetCurrentDocument(document.get());
-    }
-    void TearDown() override
-    {
-        SetCurrentDocument(nullptr);
-        document.reset();
-        SetCurrentRenderContext(nullptr);
-        CurrentDevice = nullptr;
-        DeviceTest::TearDown();
     }
 
     // A 300 x 200 red picture filed in the document.
@@ -48,8 +33,6 @@ protected:
         return document->ImportImage(StoredResource(testsupport::FixturePath(L"resources\\red_300x200.png")));
     }
 
-    RenderContext context;
-    std::unique_ptr<KR_DocResManager> document;
 };
 
 // A slide with a default scene renderer and one test layer per payload.

@@ -3,7 +3,7 @@
 // resource 5 fitted (one picture pixel is 8 x 8 screen pixels, the picture starting 16 rows down), a current
 // document holding a 2 x 2 sprite picture whose left column is red and right column blue, and a frame that draws
 // the background and the layers.
-#include "support/DeviceFixture.h"
+#include "support/UnitDeviceFixture.h"
 
 #include "archive/KR_DocResManager.h"
 #include "render/RenderContext.h"
@@ -18,23 +18,18 @@
 
 namespace scenetest
 {
-class SpriteSwarmDeviceTest : public testsupport::DeviceTest
+class SpriteSwarmDeviceTest : public testsupport::UnitDeviceTest
 {
 protected:
     int TargetWidth() const override { return 128; }
     int TargetHeight() const override { return 96; }
+    int UnitOffscreenFactor() const override { return 1; }
 
     void SetUp() override
     {
-        DeviceTest::SetUp();
-        CurrentDevice = device();
-        BackBufferWidth = TargetWidth();
-        BackBufferHeight = TargetHeight();
-        OffscreenFactor = 1;
-        ASSERT_TRUE(AllocateRenderContextSlot());
-        SetCurrentRenderContext(&context);
-        document = std::make_unique<KR_DocResManager>();
-        SetCurrentDocument(document.get());
+        UnitDeviceTest::SetUp();
+        if (HasFatalFailure())
+            return;
         light = std::make_unique<KR_2D_Light>();
         light->image.key = ResourceKey(L"", 5);
         light->CreateDeviceResources();
@@ -67,11 +62,7 @@ protected:
     {
         layers.clear();
         light.reset();
-        SetCurrentDocument(nullptr);
-        document.reset();
-        SetCurrentRenderContext(nullptr);
-        CurrentDevice = nullptr;
-        DeviceTest::TearDown();
+        UnitDeviceTest::TearDown();
     }
 
     void Frame(float time = 0.0f)
@@ -88,8 +79,6 @@ protected:
     testsupport::CpuImage Image() { return testsupport::ReadBackBuffer(device()); }
 
     const ResourceKey kSpritePicture{L"C:\\pictures\\sprite.png", 7};
-    RenderContext context;
-    std::unique_ptr<KR_DocResManager> document;
     std::unique_ptr<KR_2D_Light> light;
     std::vector<KR_SafePtr<KR_ABObj>> layers;
 };

@@ -1,0 +1,24 @@
+#pragma once
+#include "DeviceFixture.h"
+
+#include "archive/KR_DocResManager.h"
+#include "render/RenderContext.h"
+
+#include <memory>
+
+namespace testsupport {
+
+// A device published as the current render unit: the device globals, a render context and a live document,
+// all made current for the test and cleared again afterwards. Fixtures that add objects of their own destroy
+// them in their TearDown before calling this one's.
+class UnitDeviceTest : public DeviceTest {
+protected:
+    virtual int UnitOffscreenFactor() const { return 3; }
+    void SetUp() override;
+    void TearDown() override;
+
+    RenderContext context;
+    std::unique_ptr<KR_DocResManager> document;
+};
+
+} // namespace testsupport
