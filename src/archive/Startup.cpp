@@ -16,6 +16,7 @@ DWORD CurrentDocumentSlot = TLS_OUT_OF_INDEXES;
 //     }
 // A family adds its declaration here and its call below, in the order of the table.
 void RegisterSoundLayerReaders();
+void RegisterParticlePartsReaders();
 void RegisterLightReaders();
 void RegisterTextureSourceReaders();
 void RegisterTimingReaders();
@@ -27,6 +28,7 @@ void RegisterSlideContainerReaders();
 void RegisterPersistentClasses()
 {
     RegisterSoundLayerReaders();
+    RegisterParticlePartsReaders();
     RegisterLightReaders();
     RegisterTextureSourceReaders();
     RegisterTimingReaders();
