@@ -240,8 +240,6 @@ void ParticleSettings::Save(KR_IOF_Archive& archive) const
     if (document) {
         document->MarkEffectUsed(effectLink.Key());
         document->MarkEffectUsed(GlowBlurEffectKey());
-        for (const KR_ImageFileLink& link : textureLink.value.links)
-            document->MarkImageUsed(link.Key());
     }
     archive.WriteNamedFileLinkData(textureLink.value);
     archive.WriteFileLink(effectLink);
