@@ -1,25 +1,12 @@
 #include "DeviceFixture.h"
 
+#include "TestWindows.h"
+
 #include <cstdio>
 #include <cstring>
 
 namespace testsupport {
 namespace {
-
-const wchar_t kWindowClass[] = L"VelmoraTestDeviceWindow";
-
-void RegisterWindowClass()
-{
-    static bool registered = false;
-    if (registered)
-        return;
-    WNDCLASSW wc = {};
-    wc.lpfnWndProc = DefWindowProcW;
-    wc.hInstance = GetModuleHandleW(nullptr);
-    wc.lpszClassName = kWindowClass;
-    RegisterClassW(&wc);
-    registered = true;
-}
 
 std::string HrText(const char* what, HRESULT hr)
 {
@@ -40,9 +27,7 @@ bool TestDevice::Create(int width, int height, std::string& error, DWORD behavio
     Destroy();
     width_ = width;
     height_ = height;
-    RegisterWindowClass();
-    window_ = CreateWindowExW(0, kWindowClass, L"test device", WS_POPUP, 0, 0, width, height, nullptr, nullptr,
-                              GetModuleHandleW(nullptr), nullptr);
+    window_ = HiddenWindow(width, height);
     if (!window_) {
         error = "CreateWindowEx failed: is there an X display (DISPLAY) for Wine?";
         return false;
