@@ -164,7 +164,8 @@ TEST(ErrorMode, FirstPassAfterAPauseDoesNotJump)
 
 TEST(ErrorMode, PreviewBoxFillsThePreviewAndStays)
 {
-    HWND parent = testsupport::TestWindow({.width = 200, .height = 150, .style = WS_POPUP | WS_VISIBLE, .title = L"host"});
+    HWND parent =
+        testsupport::TestWindow({.width = 200, .height = 150, .style = WS_POPUP | WS_VISIBLE, .title = L"host"});
     FakeSystem system;
     system.noDirect3D = true;
     system.commandLine = L"velmora.scr /p " + std::to_wstring(reinterpret_cast<UINT_PTR>(parent));

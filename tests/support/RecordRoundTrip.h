@@ -44,8 +44,8 @@ inline ::testing::AssertionResult ReadsRecordHead(KR_IOF_Archive& archive, const
 }
 
 // The saved bytes start with the given tag and version.
-inline ::testing::AssertionResult StartsWithRecordHead(const std::vector<unsigned char>& bytes,
-                                                       const std::wstring& tag, int version)
+inline ::testing::AssertionResult StartsWithRecordHead(const std::vector<unsigned char>& bytes, const std::wstring& tag,
+                                                       int version)
 {
     ArchiveReader reader(bytes);
     return ReadsRecordHead(reader.Archive(), tag, version);

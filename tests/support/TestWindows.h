@@ -15,7 +15,7 @@ struct WindowSpec {
     int x = 0;
     int y = 0;
     const wchar_t* title = L"";
-    bool clientSize = false;   // width and height are those of the client area, not the whole window
+    bool clientSize = false; // width and height are those of the client area, not the whole window
 };
 
 // A top-level window of the tests' class (DefWindowProcW, grey background); null when none could be made. The caller
