@@ -132,6 +132,8 @@ public:
 
     std::size_t size() const { return m_items.size(); }
     bool empty() const { return m_items.empty(); }
+    T* front() const { return m_items.front(); }
+    T* back() const { return m_items.back(); }
     auto begin() { return m_items.begin(); }
     auto end() { return m_items.end(); }
     auto begin() const { return m_items.begin(); }

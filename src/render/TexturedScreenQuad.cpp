@@ -92,5 +92,5 @@ void TexturedScreenQuad::Bind() const
         return;
     CurrentDevice->SetTexture(0, texture.Get());
     CurrentDevice->SetFVF(DX_V::PRCT::FVF);
-    CurrentDevice->SetStreamSource(0, vertexBuffer, 0, sizeof(DX_V::PRCT));
+    CurrentDevice->SetStreamSource(0, vertexBuffer.Get(), 0, sizeof(DX_V::PRCT));
 }
