@@ -1,6 +1,6 @@
 // mkproject: builds the demo show and saves it as the project the player embeds.
-//   mkproject <output.qrn> <picture> <picture> <picture>
-// One picture per slide, in play order. On any fault it prints "<file>: error: <what>", exits with 1 and leaves
+//   mkproject <output.qrn> <particle.fxo> <blur.fxo> <particle picture> <picture> <picture> <picture>
+// The compiled particle and blur effects, the flight's particle picture, then the slide pictures in play order. On any fault it prints "<file>: error: <what>", exits with 1 and leaves
 // no output file.
 
 #include "DemoProject.h"
@@ -55,8 +55,9 @@ int Fail(const std::wstring& file, const char* what)
 
 int wmain(int argc, wchar_t** argv)
 {
-    if (argc != 2 + mkproject::kDemoSlideCount) {
-        std::fprintf(stderr, "usage: mkproject <output.qrn> <picture> <picture> <picture>\n");
+    if (argc != 5 + mkproject::kDemoPictureCount) {
+        std::fprintf(stderr, "usage: mkproject <output.qrn> <particle.fxo> <blur.fxo> <particle picture> <picture> "
+                             "<picture> <picture>\n");
         return 2;
     }
     RunStartupInitialisers();
@@ -64,8 +65,14 @@ int wmain(int argc, wchar_t** argv)
     // A stale project must not survive a failed build.
     DeleteFileW(output.c_str());
 
+    mkproject::DemoParticleAssets assets;
+    if (!ReadWholeFile(NativePath(argv[2]), assets.particleEffect))
+        return Fail(argv[2], "cannot read the particle effect");
+    if (!ReadWholeFile(NativePath(argv[3]), assets.blurEffect))
+        return Fail(argv[3], "cannot read the blur effect");
+
     std::vector<mkproject::DemoPicture> pictures;
-    for (int i = 2; i < argc; ++i) {
+    for (int i = 4; i < argc; ++i) {
         mkproject::DemoPicture picture;
         if (!ReadWholeFile(NativePath(argv[i]), picture.bytes))
             return Fail(argv[i], "cannot read the picture");
@@ -78,12 +85,15 @@ int wmain(int argc, wchar_t** argv)
         picture.height = info.Height;
         // Stored under a name of its own, not the build machine's path.
         picture.name = L"Demo\\" + FileName(argv[i]);
-        pictures.push_back(std::move(picture));
+        if (i == 4)
+            assets.particle = std::move(picture);
+        else
+            pictures.push_back(std::move(picture));
     }
 
     std::vector<unsigned char> project;
     try {
-        project = mkproject::BuildDemoProject(pictures);
+        project = mkproject::BuildDemoProject(pictures, assets);
     } catch (const std::exception& e) {
         return Fail(argv[1], e.what());
     }

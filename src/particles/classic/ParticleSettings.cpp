@@ -294,16 +294,14 @@ void ParticleSettings::CreateTextures()
 void ParticleSettings::CreateDeviceObjects()
 {
     KR_DocResManager* document = CurrentDocument();
-    effect.Attach(document ? document->GetEffect(effectLink.Key()) : nullptr);
+    effect = document ? document->GetEffect(effectLink.Key()) : SafeRelease<ID3DXEffect>();
     if (!glowSurface)
         glowSurface = std::make_unique<ZEL_BlurSurface>();
     glowSurface->amount.SetValue(glowBlurAmount.value);
     glowSurface->Resize();
     glowSurface->SetEffect(nullptr);
-    if (document) {
-        SafeRelease<ID3DXEffect> blur(document->GetEffect(GlowBlurEffectKey()));
-        glowSurface->SetEffect(blur.Get());
-    }
+    if (document)
+        glowSurface->SetEffect(document->GetEffect(GlowBlurEffectKey()).Get());
 }
 
 void ParticleSettings::ReleaseDeviceObjects()
@@ -486,12 +484,7 @@ void ParticleSettings::DrawGlow(ZEL_ParticleSystemMech& renderer, int batch, KR_
     renderer.DrawBatch(effect.Get(), "BlendNormal", batch);
     if (!glowSurface->Blur(scene, GlowPasses()))
         return;
-    const SafeRelease<IDirect3DTexture9> blurred = [&] {
-        IDirect3DTexture9* t = glowSurface->targetA;
-        if (t)
-            t->AddRef();
-        return SafeRelease<IDirect3DTexture9>(t);
-    }();
+    const SafeRelease<IDirect3DTexture9> blurred = glowSurface->targetA;
     effect->SetTexture("Texture0", blurred.Get());
     const unsigned long c = glowColour.value;
     const float rgb[3] = {static_cast<float>(c & 0xFF) / 255.0f, static_cast<float>((c >> 8) & 0xFF) / 255.0f,

@@ -7,7 +7,7 @@
 
 #include "archive/KR_FileLink3.h"
 #include "archive/KR_NamedFileLink.h"
-#include "archive/KR_SafePtr.h"
+#include "archive/SafeRelease.h"
 #include "params/ColorParams.h"
 #include "params/ColorRampParam.h"
 #include "params/EnvelopeParams.h"
