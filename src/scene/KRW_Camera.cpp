@@ -1,6 +1,5 @@
 #include "scene/KRW_Camera.h"
 
-#include "archive/KR_DocResManager.h"
 #include "archive/KR_IOF_Archive.h"
 #include "render/RenderContext.h"
 #include "render/RenderGlobals.h"
@@ -90,9 +89,7 @@ void KRW_Camera::Save(KR_IOF_Archive& archive)
     }
     archive->WriteUInt(zoom.value);
     archive->WriteUInt(speed.value);
-    if (KR_DocResManager* document = CurrentDocument())
-        document->MarkImageUsed(image);
-    archive.WriteFileLink(image);
+    WriteUsedImageLink(archive, image);
 }
 
 bool KRW_Camera::Load(KR_IOF_Archive& archive, int version)

@@ -111,9 +111,7 @@ KR_2D_Light::~KR_2D_Light()
 void KR_2D_Light::Save(KR_IOF_Archive& archive)
 {
     archive.WriteBlockHeader(L"KR_2D_Light", 3);
-    if (KR_DocResManager* document = CurrentDocument())
-        document->MarkImageUsed(image);
-    archive.WriteFileLink(image);
+    WriteUsedImageLink(archive, image);
     camera.Save(archive);
 }
 
