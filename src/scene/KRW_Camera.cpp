@@ -119,14 +119,14 @@ bool KRW_Camera::Load(KR_IOF_Archive& archive, int version)
     return true;
 }
 
-KRW_Camera* KR_IOF_Archive::ReadCamera()
+std::unique_ptr<KRW_Camera> KRW_Camera::Read(KR_IOF_Archive& archive)
 {
     std::wstring tag;
     int version = 0;
-    m_stream->ReadWString(tag);
-    m_stream->ReadInt(version);
-    KRW_Camera* camera = new KRW_Camera();
-    camera->Load(*this, version);
+    archive->ReadWString(tag);
+    archive->ReadInt(version);
+    auto camera = std::make_unique<KRW_Camera>();
+    camera->Load(archive, version);
     return camera;
 }
 

@@ -120,7 +120,7 @@ bool KR_2D_Light::Load(KR_IOF_Archive& archive, int version)
     if (version > 1)
         archive.ReadImageFileLink(image);
     if (version > 2) {
-        std::unique_ptr<KRW_Camera> read(archive.ReadCamera());
+        std::unique_ptr<KRW_Camera> read = KRW_Camera::Read(archive);
         if (read)
             camera = *read;
     }
