@@ -83,20 +83,13 @@ HWND WaitForDialog(const wchar_t* caption, HWND other = nullptr)
 
 DWORD StoredDword(const wchar_t* subkey, const wchar_t* name, DWORD fallback)
 {
-    HKEY key = OpenSettingsKey();
+    const RegKey key = OpenSettingsKey();
     if (!key)
         return fallback;
-    DWORD value = fallback;
-    if (subkey) {
-        if (HKEY sub = OpenSettingsSubkey(key, subkey)) {
-            value = ReadSettingDword(sub, name, fallback);
-            RegCloseKey(sub);
-        }
-    } else {
-        value = ReadSettingDword(key, name, fallback);
-    }
-    RegCloseKey(key);
-    return value;
+    if (!subkey)
+        return ReadSettingDword(key.Get(), name, fallback);
+    const RegKey sub = OpenSettingsSubkey(key.Get(), subkey);
+    return sub ? ReadSettingDword(sub.Get(), name, fallback) : fallback;
 }
 
 // Two monitors: the first adapter has only a software device, the second hardware and software.
@@ -463,10 +456,9 @@ TEST(SoundDialog, TheTopOfTheVolumeBarIsLoudAndOkStoresVolumeAndMute)
     system.commandLine = L"velmora.scr /c";
     TestSaver saver(&system);
     saver.Start();
-    if (HKEY key = OpenSettingsKey()) {
-        WriteSettingDword(key, SoundVolumeValue, 30);
-        WriteSettingDword(key, SoundBalanceValue, 20);
-        RegCloseKey(key);
+    if (const RegKey key = OpenSettingsKey()) {
+        WriteSettingDword(key.Get(), SoundVolumeValue, 30);
+        WriteSettingDword(key.Get(), SoundBalanceValue, 20);
     }
     RunDialog([&] { saver.ShowSettings(); },
                  [&] {

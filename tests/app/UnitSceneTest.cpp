@@ -285,11 +285,12 @@ TEST(UnitSound, LoadSetsThePrimaryVolumeFromTheSettings)
         LONG expected;
     } cases[] = {{100, 0, 0}, {50, 0, -2500}, {0, 0, -5000}, {50, 1, -10000}, {100, 1, -10000}};
     for (const Case& c : cases) {
-        HKEY key = OpenSettingsKey();
-        ASSERT_NE(key, nullptr);
-        WriteSettingDword(key, SoundVolumeValue, c.volume);
-        WriteSettingDword(key, MuteSoundValue, c.mute);
-        RegCloseKey(key);
+        {
+            const RegKey key = OpenSettingsKey();
+            ASSERT_TRUE(key);
+            WriteSettingDword(key.Get(), SoundVolumeValue, c.volume);
+            WriteSettingDword(key.Get(), MuteSoundValue, c.mute);
+        }
         saver.MakeUnitCurrent(0);
         saver.LoadUnit();
         ASSERT_FALSE(saver.m_errorFlag);

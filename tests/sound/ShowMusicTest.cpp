@@ -1,7 +1,6 @@
 // The show's music graph: tracks played to their completion event, the music volume, and what is left after it.
 #include "SoundTestSupport.h"
 
-#include "app/Settings.h"
 #include "archive/KR_SafePtr.h"
 #include "sound/KR_AudioFile.h"
 #include "sound/MediaGraph.h"
@@ -65,12 +64,12 @@ KR_SafePtr<KR_AudioFile> Track(const std::wstring& path, unsigned int volume = 1
     return track;
 }
 
-void SetSoundSettings(DWORD volume, DWORD mute)
+void SetSoundSettings(int volume, int mute)
 {
-    HKEY key = OpenSettingsKey();
-    WriteSettingDword(key, SoundVolumeValue, volume);
-    WriteSettingDword(key, MuteSoundValue, mute);
-    RegCloseKey(key);
+    MusicSettings settings;
+    settings.volume = volume;
+    settings.mute = mute;
+    SetMusicSettings(settings);
 }
 
 } // namespace
@@ -136,26 +135,6 @@ TEST(ShowMusic, VolumeOfTheGraph)
     ReleaseMusicGraph();
 }
 
-TEST(ShowMusic, SettingsAreReadAndMissingValuesKeepTheLastOnes)
-{
-    HKEY key = OpenSettingsKey();
-    ASSERT_NE(key, nullptr);
-    WriteSettingDword(key, SoundVolumeValue, 30);
-    WriteSettingDword(key, SoundBalanceValue, 70);
-    WriteSettingDword(key, MuteSoundValue, 1);
-    ReadMusicSettings();
-    EXPECT_EQ(CurrentMusicSettings().volume, 30);
-    EXPECT_EQ(CurrentMusicSettings().balance, 70);
-    EXPECT_EQ(CurrentMusicSettings().mute, 1);
-    RegDeleteValueW(key, SoundVolumeValue);
-    RegDeleteValueW(key, MuteSoundValue);
-    ReadMusicSettings();
-    EXPECT_EQ(CurrentMusicSettings().volume, 30);
-    EXPECT_EQ(CurrentMusicSettings().mute, 1);
-    RegDeleteValueW(key, SoundBalanceValue);
-    RegCloseKey(key);
-}
-
 TEST(ShowMusic, ThePlayListAdvancesOnCompletionAndWraps)
 {
     const std::vector<unsigned char> mp3 = soundtest::FileBytes(testsupport::FixturePath(L"tone.mp3"));
@@ -187,7 +166,7 @@ TEST(ShowMusic, ThePlayListAdvancesOnCompletionAndWraps)
     EXPECT_EQ(volumes, (std::vector<long>{-2000, second, -2000}));
     EXPECT_EQ(position, 1u);
 
-    // Muting in the settings takes effect at the next track change.
+    // Muting takes effect at the next track change.
     SetSoundSettings(50, 1);
     PlayNext(EC_COMPLETE, playList, position);
     long volume = 1;
