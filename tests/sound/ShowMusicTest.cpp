@@ -5,6 +5,7 @@
 #include "sound/KR_AudioFile.h"
 #include "sound/MediaGraph.h"
 #include "sound/ShowMusic.h"
+#include "sound/TempSoundFile.h"
 
 #include <gtest/gtest.h>
 
@@ -227,9 +228,40 @@ TEST(ShowMusic, TracksAreMadePlayable)
 
     KR_AudioFile empty;
     empty.data.name = L"C:\\nowhere\\x.mp3";
-    empty.MakePlayable();
+    EXPECT_TRUE(empty.MakePlayable());
     EXPECT_EQ(empty.data.name, L"C:\\nowhere\\x.mp3");
+
+    // A network name is not opened: its bytes play from a temporary copy, and without bytes it is not playable.
+    KR_AudioFile remote;
+    remote.data.name = L"\\\\server\\share\\song.mp3";
+    remote.data.SetData(bytes, 4);
+    EXPECT_TRUE(remote.MakePlayable());
+    EXPECT_EQ(_wcsnicmp(remote.data.name.c_str(), soundtest::TempFolder().c_str(), soundtest::TempFolder().size()), 0);
+    EXPECT_EQ(soundtest::FileBytes(remote.data.name), std::vector<unsigned char>(bytes, bytes + 4));
+    KR_AudioFile remoteOnly;
+    remoteOnly.data.name = L"\\\\server\\share\\song.mp3";
+    EXPECT_FALSE(remoteOnly.MakePlayable());
 
     ReleaseMusicGraph();
     EXPECT_FALSE(soundtest::FileExists(temp));
+    EXPECT_FALSE(soundtest::FileExists(remote.data.name));
+}
+
+TEST(ShowMusic, NetworkPathsAreToldFromLocalOnes)
+{
+    struct Case {
+        const wchar_t* path;
+        bool network;
+    } cases[] = {
+        {L"\\\\server\\share\\song.mp3", true},
+        {L"//server/share/song.mp3", true},
+        {L"\\\\?\\UNC\\server\\share\\song.mp3", true},
+        {L"\\\\.\\pipe\\song", true},
+        {L"\\\\?\\C:\\Music\\song.mp3", false},
+        {L"C:\\Music\\song.mp3", false},
+        {L"Demo\\song.mp3", false},
+        {L"", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(IsNetworkPath(c.path), c.network) << std::string(c.path, c.path + wcslen(c.path));
 }
