@@ -85,6 +85,21 @@ std::vector<unsigned char> FileBytes(const std::wstring& path)
     return std::vector<unsigned char>(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
 }
 
+// A saver in test mode on the real device; Load runs its one unit's first two passes: the splash, then the load.
+struct TestModeSaver {
+    FakeSystem system;
+    TestSaver saver{&system};
+    TestModeSaver() { system.commandLine = L"velmora.scr /t"; }
+    void Load()
+    {
+        saver.Start();
+        saver.SetupDevices();
+        ASSERT_EQ(saver.m_unitCount, 1);
+        saver.RenderPass();
+        saver.RenderPass();
+    }
+};
+
 // Two windowed units of different sizes on visible windows, each with a real device.
 struct TwoWindowUnits {
     FakeSystem system;
@@ -279,15 +294,10 @@ TEST(UnitScene, EveryUnitLoadsItsOwnCopyInTheSamePass)
 
 TEST(UnitScene, MissingProjectShowsTheMediaMessage)
 {
-    FakeSystem system;
-    system.commandLine = L"velmora.scr /t";
-    TestSaver saver(&system);
+    TestModeSaver rig;
+    TestSaver& saver = rig.saver;
     saver.realProject = true; // the test program holds no project resource
-    saver.Start();
-    saver.SetupDevices();
-    ASSERT_EQ(saver.m_unitCount, 1);
-    saver.RenderPass();
-    saver.RenderPass();
+    ASSERT_NO_FATAL_FAILURE(rig.Load());
     EXPECT_TRUE(saver.m_scenes[0].loaded);
     EXPECT_EQ(saver.m_scenes[0].show, nullptr);
     EXPECT_TRUE(saver.m_errorFlag);
@@ -312,15 +322,10 @@ TEST(UnitScene, AnyExceptionOfTheLoadEntersTheErrorModeWithoutTheProject)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        FakeSystem system;
-        system.commandLine = L"velmora.scr /t";
-        TestSaver saver(&system);
+        TestModeSaver rig;
+        TestSaver& saver = rig.saver;
         saver.afterProjectRead = c.fail;
-        saver.Start();
-        saver.SetupDevices();
-        ASSERT_EQ(saver.m_unitCount, 1);
-        saver.RenderPass();
-        saver.RenderPass();
+        ASSERT_NO_FATAL_FAILURE(rig.Load());
         const UnitScene& scene = saver.m_scenes[0];
         EXPECT_TRUE(scene.loaded);
         EXPECT_EQ(scene.show, nullptr);
@@ -341,14 +346,9 @@ TEST(UnitScene, AnyExceptionOfTheLoadEntersTheErrorModeWithoutTheProject)
 // A frame that throws puts the saver into the error mode instead of ending it; the error pass takes over.
 TEST(UnitScene, AnExceptionOfAFrameEntersTheErrorMode)
 {
-    FakeSystem system;
-    system.commandLine = L"velmora.scr /t";
-    TestSaver saver(&system);
-    saver.Start();
-    saver.SetupDevices();
-    ASSERT_EQ(saver.m_unitCount, 1);
-    saver.RenderPass();
-    saver.RenderPass();
+    TestModeSaver rig;
+    TestSaver& saver = rig.saver;
+    ASSERT_NO_FATAL_FAILURE(rig.Load());
     UnitScene& scene = saver.m_scenes[0];
     ASSERT_NE(scene.show, nullptr);
     ThrowingLayer layer;
@@ -394,17 +394,12 @@ TEST(UnitSound, LoadSetsThePrimaryVolumeFromTheSettings)
 
 TEST(UnitSound, MusicStartsWithTheLoadAndFollowsTheEvents)
 {
-    FakeSystem system;
-    system.commandLine = L"velmora.scr /t";
-    TestSaver saver(&system);
+    TestModeSaver rig;
+    TestSaver& saver = rig.saver;
     saver.projectTracks = {testsupport::FixturePath(L"tone.mp3"), testsupport::FixturePath(L"tone.wav")};
-    saver.Start();
+    ASSERT_NO_FATAL_FAILURE(rig.Load());
     EXPECT_TRUE(MusicGraphExists());
-    saver.SetupDevices();
-    ASSERT_EQ(saver.m_unitCount, 1);
     UnitScene& scene = saver.m_scenes[0];
-    saver.RenderPass();
-    saver.RenderPass();
     ASSERT_NE(scene.show, nullptr);
     ASSERT_EQ(scene.show->playList.size(), 2u);
     EXPECT_EQ(scene.playPosition, 1u); // the first track plays
@@ -426,11 +421,10 @@ TEST(UnitSound, MusicRunsOnAfterADeviceReset)
 {
     testsupport::SoundCapture capture;
     ASSERT_TRUE(capture.Configured()) << "run the tests through ./test";
-    FakeSystem system;
-    system.commandLine = L"velmora.scr /t";
-    TestSaver saver(&system);
+    TestModeSaver rig;
+    TestSaver& saver = rig.saver;
+    FakeSystem& system = rig.system;
     saver.projectTracks = {testsupport::FixturePath(L"long_tone.mp3")};
-    saver.Start();
     auto setVolume = [](DWORD volume) {
         if (const RegKey key = OpenSettingsKey()) {
             WriteSettingDword(key.Get(), SoundVolumeValue, volume);
@@ -438,10 +432,7 @@ TEST(UnitSound, MusicRunsOnAfterADeviceReset)
         }
     };
     setVolume(100);
-    saver.SetupDevices();
-    ASSERT_EQ(saver.m_unitCount, 1);
-    saver.RenderPass();
-    saver.RenderPass();
+    ASSERT_NO_FATAL_FAILURE(rig.Load());
     ASSERT_NE(saver.m_scenes[0].show, nullptr);
     const MediaGraph& music = TheMusicGraph();
     ASSERT_EQ(music.State(1000), State_Running);
@@ -492,16 +483,11 @@ TEST(UnitSound, NetworkTrackPlaysFromItsStoredBytesOrIsSkipped)
 {
     const std::vector<unsigned char> tone = FileBytes(testsupport::FixturePath(L"tone.mp3"));
     ASSERT_FALSE(tone.empty());
-    FakeSystem system;
-    system.commandLine = L"velmora.scr /t";
-    TestSaver saver(&system);
+    TestModeSaver rig;
+    TestSaver& saver = rig.saver;
     saver.projectTracks = {TestTrack(L"\\\\music-server\\share\\gone.mp3"),
                            TestTrack(L"\\\\music-server\\share\\song.mp3", tone)};
-    saver.Start();
-    saver.SetupDevices();
-    ASSERT_EQ(saver.m_unitCount, 1);
-    saver.RenderPass();
-    saver.RenderPass();
+    ASSERT_NO_FATAL_FAILURE(rig.Load());
     const UnitScene& scene = saver.m_scenes[0];
     ASSERT_NE(scene.show, nullptr);
     ASSERT_EQ(scene.show->playList.size(), 1u);
