@@ -415,7 +415,7 @@ TEST(UnitSound, MusicRunsOnAfterADeviceReset)
     EXPECT_EQ(volume(), -2500);
 
     // A reset of the real device in the loop: the music is heard again after it.
-    PumpFor(1000);
+    PumpMessagesFor(1000);
     int resets = 1;
     system.cooperativeLevel = [&](int, IDirect3DDevice9*) { return resets-- > 0 ? D3DERR_DEVICENOTRESET : S_OK; };
     saver.RenderPass();
@@ -425,7 +425,7 @@ TEST(UnitSound, MusicRunsOnAfterADeviceReset)
     EXPECT_EQ(music.State(1000), State_Running);
     EXPECT_TRUE(playing());
     const std::size_t before = capture.LoudSamples();
-    PumpFor(1500);
+    PumpMessagesFor(1500);
     saver.RenderPass();
     EXPECT_GT(capture.LoudSamples(), before + 20000) << "no music after the reset";
     EXPECT_FALSE(saver.m_errorFlag);

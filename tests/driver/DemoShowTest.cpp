@@ -147,7 +147,7 @@ bool WaitForFirstSlide(const SaverProcess& saver, HWND window, DWORD timeoutMs)
     while (GetTickCount() - start < timeoutMs && saver.Running()) {
         if (ShowsFirstSlide(CaptureClient(window)))
             return true;
-        Pump(5);
+        PumpMessagesFor(5);
     }
     return false;
 }
@@ -204,7 +204,7 @@ TEST(DemoShow, TestModePlaysTheShowsMusicUnlessMuted)
         auto windows = saver.WaitForWindows(1, 15000);
         ASSERT_EQ(windows.size(), 1u);
         ASSERT_TRUE(WaitForFirstSlide(saver, windows[0], 8000));
-        Pump(3000);
+        PumpMessagesFor(3000);
         ASSERT_TRUE(saver.Running());
         const std::size_t loud = capture.LoudSamples();
         EXPECT_GT(capture.Samples().size(), 48000u) << "the player wrote no sound at all";
@@ -227,7 +227,7 @@ TEST(DemoShow, PreviewAndModeRPlayNoMusic)
         SaverProcess saver;
         ASSERT_TRUE(saver.Start(L"/p " + std::to_wstring(reinterpret_cast<UINT_PTR>(host))));
         ASSERT_EQ(saver.WaitForWindows(1, 15000, host).size(), 1u);
-        Pump(5000);
+        PumpMessagesFor(5000);
         EXPECT_TRUE(saver.Running());
         EXPECT_GT(capture.Samples().size(), 0u) << "the preview's sound output never ran";
         EXPECT_EQ(capture.LoudSamples(), 0u) << "the preview played music";
