@@ -1,4 +1,5 @@
 #pragma once
+// The test device on a hidden window, read-back of its surfaces and pixel checks.
 #include "CpuImage.h"
 
 #include <d3d9.h>
@@ -49,6 +50,12 @@ protected:
     void TearDown() override;
 
     IDirect3DDevice9* device() const { return m_device.Device(); }
+    // Resets the device with the parameters it was created with, as the player does after a loss.
+    HRESULT ResetDevice()
+    {
+        D3DPRESENT_PARAMETERS parameters = m_device.PresentParameters();
+        return device()->Reset(&parameters);
+    }
     TestDevice m_device;
 };
 
