@@ -22,9 +22,11 @@ public:
     // A play-list track: any tag, its version, a new track loaded from it; null when the head cannot be read.
     static std::unique_ptr<KR_AudioFile> Read(KR_IOF_Archive& archive);
 
-    // When a unit loads (sound/ShowMusic.cpp): a track whose file exists plays that file and drops its stored
-    // bytes; otherwise the bytes go to a new temporary file, which becomes the track's path.
-    void MakePlayable();
+    // When a unit loads (sound/ShowMusic.cpp): a track whose file exists on this machine plays that file and drops
+    // its stored bytes; otherwise the bytes go to a new temporary file, which becomes the track's path. A track
+    // named by a network path is never opened there: it plays from its stored bytes, and without them it answers
+    // false (the track is skipped).
+    bool MakePlayable();
 
     // Percent; cached is the gain, 1.0 for 100.
     UINTSclaleTo<float> volume{100, 0.01f};
