@@ -53,10 +53,8 @@ TEST(ParticlePartsReaders, EveryPartIsRegisteredUnderTheItemRegistry)
         ASSERT_TRUE(item) << "no reader for " << ::testing::PrintToString(std::wstring(part.name));
         EXPECT_TRUE(part.isKind(item.get()));
         // Its default record reads back as the same kind.
-        testsupport::ArchiveReader reader(testsupport::SaveToBytes(*item));
-        std::unique_ptr<ZEL_IOF_Item> back(reader.Archive().ReadItem<ZEL_IOF_Item>());
+        std::unique_ptr<ZEL_IOF_Item> back = ReadItemRecord<ZEL_IOF_Item>(testsupport::SaveToBytes(*item));
         EXPECT_TRUE(back && part.isKind(back.get()));
-        EXPECT_EQ(reader.BytesLeft(), 0u);
     }
     for (const ClassRegistration* missing : UnregisteredClasses())
         for (const auto& part : kParts)
