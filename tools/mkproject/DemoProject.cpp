@@ -10,6 +10,7 @@
 #include "scene/KR_2D_Light.h"
 #include "scene/KR_SlideContainer.h"
 #include "scene/KR_SlideShow_Light.h"
+#include "sound/KR_AudioFile.h"
 
 #include <d3dx9math.h>
 
@@ -102,7 +103,7 @@ KR_ABObj_Constructor* FlightLayer(const KR_ImageFileLink& star, const DemoPictur
 } // namespace
 
 std::vector<unsigned char> BuildDemoProject(const std::vector<DemoPicture>& pictures,
-                                            const DemoParticleAssets& assets)
+                                            const DemoParticleAssets& assets, const std::vector<DemoTrack>& tracks)
 {
     if (pictures.size() != kDemoPictureCount)
         throw std::invalid_argument("the demo show takes one picture per slide");
@@ -147,6 +148,14 @@ std::vector<unsigned char> BuildDemoProject(const std::vector<DemoPicture>& pict
             slide->layers.emplace_back(flight->CreateObject());
         }
         show.slides.emplace_back(slide);
+    }
+    // The tracks' bytes travel in the project: no machine has the author's files.
+    for (const DemoTrack& track : tracks) {
+        auto* file = new KR_AudioFile();
+        file->name = track.name;
+        file->data.name = track.name;
+        file->data.SetData(track.bytes.data(), static_cast<int>(track.bytes.size()));
+        show.playList.emplace_back(file);
     }
 
     testsupport::ArchiveWriter writer;

@@ -1,7 +1,7 @@
 #pragma once
 // The demo show that the player carries: four slides over our own pictures, fading through black, one camera
-// standing, one panning at random, one travelling along a path, and a flight through space over the nebula. Built
-// from the player's classes and saved with their own Save operations.
+// standing, one panning at random, one travelling along a path and a flight through space over the nebula, and a
+// play list of our own music tracks. Built from the player's classes and saved with their own Save operations.
 #include <string>
 #include <vector>
 
@@ -13,6 +13,12 @@ struct DemoPicture {
     std::vector<unsigned char> bytes;
     unsigned width = 0;
     unsigned height = 0;
+};
+
+// One music track: its stored name (as the author's file path) and the file's bytes, stored in the project.
+struct DemoTrack {
+    std::wstring name;
+    std::vector<unsigned char> bytes;
 };
 
 // The pictures, one per slide in play order; the flight reuses the second.
@@ -28,9 +34,9 @@ struct DemoParticleAssets {
     std::vector<unsigned char> blurEffect;
 };
 
-// The project's bytes: the header, the show and the document block holding the pictures and effects. Takes the
-// kDemoPictureCount slide pictures in play order.
+// The project's bytes: the header, the show with its play list, and the document block holding the pictures and
+// the effects. Takes the kDemoPictureCount slide pictures and the tracks, each in play order.
 std::vector<unsigned char> BuildDemoProject(const std::vector<DemoPicture>& pictures,
-                                            const DemoParticleAssets& assets);
+                                            const DemoParticleAssets& assets, const std::vector<DemoTrack>& tracks);
 
 } // namespace mkproject

@@ -1,7 +1,8 @@
 // mkproject: builds the demo show and saves it as the project the player embeds.
-//   mkproject <output.qrn> <particle.fxo> <blur.fxo> <particle picture> <picture> <picture> <picture>
-// The compiled particle and blur effects, the flight's particle picture, then the slide pictures in play order. On any fault it prints "<file>: error: <what>", exits with 1 and leaves
-// no output file.
+//   mkproject <output.qrn> <particle.fxo> <blur.fxo> <particle picture> <picture> <picture> <picture> [<track>...]
+// The compiled particle and blur effects and the flight's particle picture, then one picture per slide picture and
+// the music tracks, each in play order. On any fault it prints "<file>: error: <what>", exits with 1 and leaves no
+// output file.
 
 #include "DemoProject.h"
 #include "ToolFiles.h"
@@ -55,9 +56,10 @@ int Fail(const std::wstring& file, const char* what)
 
 int wmain(int argc, wchar_t** argv)
 {
-    if (argc != 5 + mkproject::kDemoPictureCount) {
+    constexpr int kFirstPicture = 4;  // the particle picture, then the slide pictures
+    if (argc < kFirstPicture + 1 + mkproject::kDemoPictureCount) {
         std::fprintf(stderr, "usage: mkproject <output.qrn> <particle.fxo> <blur.fxo> <particle picture> <picture> "
-                             "<picture> <picture>\n");
+                             "<picture> <picture> [<track>...]\n");
         return 2;
     }
     RunStartupInitialisers();
@@ -72,7 +74,8 @@ int wmain(int argc, wchar_t** argv)
         return Fail(argv[3], "cannot read the blur effect");
 
     std::vector<mkproject::DemoPicture> pictures;
-    for (int i = 4; i < argc; ++i) {
+    const int firstTrack = kFirstPicture + 1 + mkproject::kDemoPictureCount;
+    for (int i = kFirstPicture; i < firstTrack; ++i) {
         mkproject::DemoPicture picture;
         if (!ReadWholeFile(NativePath(argv[i]), picture.bytes))
             return Fail(argv[i], "cannot read the picture");
@@ -85,15 +88,23 @@ int wmain(int argc, wchar_t** argv)
         picture.height = info.Height;
         // Stored under a name of its own, not the build machine's path.
         picture.name = L"Demo\\" + FileName(argv[i]);
-        if (i == 4)
+        if (i == kFirstPicture)
             assets.particle = std::move(picture);
         else
             pictures.push_back(std::move(picture));
     }
+    std::vector<mkproject::DemoTrack> tracks;
+    for (int i = firstTrack; i < argc; ++i) {
+        mkproject::DemoTrack track;
+        if (!ReadWholeFile(NativePath(argv[i]), track.bytes))
+            return Fail(argv[i], "cannot read the track");
+        track.name = L"Demo\\" + FileName(argv[i]);
+        tracks.push_back(std::move(track));
+    }
 
     std::vector<unsigned char> project;
     try {
-        project = mkproject::BuildDemoProject(pictures, assets);
+        project = mkproject::BuildDemoProject(pictures, assets, tracks);
     } catch (const std::exception& e) {
         return Fail(argv[1], e.what());
     }
