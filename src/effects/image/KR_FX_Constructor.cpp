@@ -148,7 +148,7 @@ void KR_FX_Constructor::BuildQuad()
 
 void KR_FX_Constructor::PrepareWithGrid(IDirect3DTexture9* mask)
 {
-    Prepare(mask);
+    KR_FX_Constructor::Prepare(mask);
     grid.SetGrid(2, 2);
     BuildQuad();
 }

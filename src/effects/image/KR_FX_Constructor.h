@@ -79,7 +79,7 @@ public:
     // The frame as the runtime object draws it: nothing unless it can draw.
     void DrawFrame(KR_ABRender& renderer);
 
-    // Prepare, then a 2 x 2 grid over the region.
+    // The base's Prepare, then a 2 x 2 grid over the region.
     void PrepareWithGrid(IDirect3DTexture9* mask);
     // "Scale" (aspect / s, 1 / s, s / aspect, s), "Mask", "Background" and the mode's technique.
     void SetCommonParameters(EffectParams& params, KR_ABRender& renderer);

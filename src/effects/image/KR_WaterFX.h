@@ -53,7 +53,7 @@ public:
     UINTSclaleTo<float> shadows{0, 0.01f};                  // F
     UINTSclaleTo<float> highlight{0, 0.1f};                 // G
     SmartCOLORREF colour{0xFFFFFF};                         // H
-    KR_ImageFileLink bumpImage{89, kCommonResources};
+    KR_ImageFileLink bumpImage{KR_FileLink3(89, kCommonResources).key};
     SafeRelease<IDirect3DTexture9> bumpTexture;
     D3DXVECTOR4 bumpTransform{0.0f, 0.0f, 0.0f, 0.0f};
     D3DXVECTOR4 flowDirection{1.0f, 0.0f, 0.0f, 0.0f};
