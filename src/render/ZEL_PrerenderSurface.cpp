@@ -5,16 +5,9 @@
 #include "render/RenderGlobals.h"
 #include "render/KR_ABRender.h"
 
-ZEL_PrerenderSurface::~ZEL_PrerenderSurface()
-{
-    ReleaseHolder(texture);
-    ReleaseHolder(savedDepth);
-    ReleaseHolder(savedTarget);
-}
-
 void ZEL_PrerenderSurface::OnLostDevice()
 {
-    ReleaseHolder(texture);
+    texture.Release();
 }
 
 void ZEL_PrerenderSurface::OnResetDevice()
@@ -28,11 +21,11 @@ bool ZEL_PrerenderSurface::Begin(KR_ABRender& renderer)
 {
     if (active || !CurrentDevice || !texture)
         return false;
-    CurrentDevice->GetRenderTarget(0, &savedTarget);
-    CurrentDevice->GetDepthStencilSurface(&savedDepth);
-    if (!SetTextureAsTarget(texture)) {
-        ReleaseHolder(savedDepth);
-        ReleaseHolder(savedTarget);
+    CurrentDevice->GetRenderTarget(0, savedTarget.Out());
+    CurrentDevice->GetDepthStencilSurface(savedDepth.Out());
+    if (!SetTextureAsTarget(texture.Get())) {
+        savedDepth.Release();
+        savedTarget.Release();
         return false;
     }
     CurrentDevice->SetDepthStencilSurface(nullptr);
@@ -45,14 +38,14 @@ bool ZEL_PrerenderSurface::Begin(KR_ABRender& renderer)
 IDirect3DTexture9* ZEL_PrerenderSurface::End(KR_ABRender& renderer)
 {
     if (!active)
-        return texture;
+        return texture.Get();
     active = false;
     if (CurrentDevice && savedTarget) {
-        CurrentDevice->SetRenderTarget(0, savedTarget);
-        CurrentDevice->SetDepthStencilSurface(savedDepth);
+        CurrentDevice->SetRenderTarget(0, savedTarget.Get());
+        CurrentDevice->SetDepthStencilSurface(savedDepth.Get());
     }
-    ReleaseHolder(savedTarget);
-    ReleaseHolder(savedDepth);
+    savedTarget.Release();
+    savedDepth.Release();
     renderer.PopViewState();
-    return texture;
+    return texture.Get();
 }

@@ -1,5 +1,6 @@
 #pragma once
 // One off-screen render-target texture that an effect draws into and then uses as a texture.
+#include "archive/SafeRelease.h"
 #include "render/ZEL_LosableObj.h"
 
 #include <d3d9.h>
@@ -9,7 +10,6 @@ class KR_ABRender;
 class ZEL_PrerenderSurface : public ZEL_LosableObj {
 public:
     ZEL_PrerenderSurface() = default;
-    ~ZEL_PrerenderSurface();
 
     // Releases the texture.
     void OnLostDevice() override;
@@ -26,9 +26,9 @@ public:
 
     int width = 0;
     int height = 0;
-    IDirect3DTexture9* texture = nullptr;      // one reference
-    IDirect3DSurface9* savedTarget = nullptr;  // held between Begin and End
-    IDirect3DSurface9* savedDepth = nullptr;
+    SafeRelease<IDirect3DTexture9> texture;
+    SafeRelease<IDirect3DSurface9> savedTarget; // held between Begin and End
+    SafeRelease<IDirect3DSurface9> savedDepth;
 
 private:
     bool active = false;

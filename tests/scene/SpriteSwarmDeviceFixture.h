@@ -54,7 +54,7 @@ protected:
         }
         texture->UnlockRect(0);
         PictureTextures& record = document->pictureRecords[kSpritePicture];
-        record.textures.push_back(texture);
+        record.textures.emplace_back(texture);
         record.width = 2;
         record.height = 2;
         record.aspect = 1.0f;
