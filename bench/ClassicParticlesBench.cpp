@@ -96,11 +96,28 @@ std::vector<unsigned char> ReadFile(const std::wstring& path)
     return std::vector<unsigned char>((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
 }
 
-void Present(IDirect3DDevice9* device)
+// The share of the back buffer's pixels that particles lit.
+double LitShare(IDirect3DDevice9* device)
+{
+    const testsupport::CpuImage image = testsupport::ReadBackBuffer(device);
+    if (image.pixels.empty())
+        return 0.0;
+    std::size_t lit = 0;
+    for (std::uint32_t p : image.pixels)
+        lit += (p & 0xFF) > 0x40;
+    return static_cast<double>(lit) / static_cast<double>(image.pixels.size());
+}
+
+// Ends the frame; with measure, first reads back the share of pixels that particles lit (a check that both loops
+// draw alike).
+double Present(IDirect3DDevice9* device, bool measure = false)
 {
     device->EndScene();
+    const double lit = measure ? LitShare(device) : 0.0;
     device->Present(nullptr, nullptr, nullptr, nullptr);
+    return lit;
 }
+
 
 } // namespace
 
@@ -123,6 +140,7 @@ int wmain(int argc, wchar_t** argv)
     context.pictureWidth = kWidth;
     context.pictureHeight = kHeight;
     D3DXMatrixIdentity(&context.view);
+    D3DXMatrixIdentity(&context.baseWorld);
     D3DXMatrixOrthoOffCenterLH(&context.projection, 0.0f, kWidth, kHeight, 0.0f, -10.0f, 10.0f);
     KR_DocResManager document;
     SetCurrentDocument(&document);
@@ -134,10 +152,19 @@ int wmain(int argc, wchar_t** argv)
         std::fprintf(stderr, "cannot make the particle effect from %ls\n", effectPath.c_str());
         return 1;
     }
+    // Both draw the same white particle picture.
+    IDirect3DTexture9* white = nullptr;
+    if (FAILED(device->CreateTexture(1, 1, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &white, nullptr)))
+        return 1;
+    D3DLOCKED_RECT locked = {};
+    white->LockRect(0, &locked, nullptr, 0);
+    *static_cast<DWORD*>(locked.pBits) = 0xFFFFFFFF;
+    white->UnlockRect(0);
+    effect->SetTexture("Texture0", white);
     const ResourceKey effectKey(L"common_res.dll", 185);
     document.effects[effectKey].Attach(effect);
 
-    std::printf("%8s %14s %14s %8s\n", "quads", "layer ms", "bare ms", "ratio");
+    std::printf("%8s %14s %14s %8s %10s %10s\n", "quads", "layer ms", "bare ms", "ratio", "layer lit", "bare lit");
     for (int n : {1000, 10000, 16383}) {
         std::srand(1);
         ZEL_ThroughSpaceCtrl description;
@@ -153,6 +180,7 @@ int wmain(int argc, wchar_t** argv)
         auto layerFrame = [&] {
             mech->Update(t += kFrameStep);
             device->BeginScene();
+            device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
             mech->DrawBatch(layerEffect, "BlendNormal", 0);
             Present(device);
         };
@@ -163,23 +191,36 @@ int wmain(int argc, wchar_t** argv)
         for (int i = 0; i < kTimedFrames; ++i)
             layerFrame();
         const double layerMs = (Now() - start) * 1000.0 / kTimedFrames;
+        mech->Update(t += kFrameStep);
+        device->BeginScene();
+        device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
+        mech->DrawBatch(layerEffect, "BlendNormal", 0);
+        const double layerLit = Present(device, true);
         delete mech;
 
         BareLoop bare(static_cast<int>(live));
         for (int i = 0; i < kWarmFrames; ++i) {
             device->BeginScene();
+            device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
             bare.Frame(kFrameStep, effect);
             Present(device);
         }
         start = Now();
         for (int i = 0; i < kTimedFrames; ++i) {
             device->BeginScene();
+            device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
             bare.Frame(kFrameStep, effect);
             Present(device);
         }
         const double bareMs = (Now() - start) * 1000.0 / kTimedFrames;
-        std::printf("%8u %14.3f %14.3f %8.2f\n", live, layerMs, bareMs, layerMs / bareMs);
+        device->BeginScene();
+        device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
+        bare.Frame(kFrameStep, effect);
+        const double bareLit = Present(device, true);
+        std::printf("%8u %14.3f %14.3f %8.2f %9.1f%% %9.1f%%\n", live, layerMs, bareMs, layerMs / bareMs,
+                    100.0 * layerLit, 100.0 * bareLit);
     }
+    white->Release();
     SetCurrentDocument(nullptr);
     SetCurrentRenderContext(nullptr);
     CurrentDevice = nullptr;
