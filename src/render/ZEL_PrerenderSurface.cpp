@@ -5,6 +5,11 @@
 #include "render/RenderGlobals.h"
 #include "scene/KR_2D_Light.h"
 
+ZEL_PrerenderSurface::ZEL_PrerenderSurface(const ZEL_PrerenderSurface& other)
+    : ZEL_LosableObj(other), width(other.width), height(other.height)
+{
+}
+
 ZEL_PrerenderSurface::~ZEL_PrerenderSurface()
 {
     ReleaseHolder(texture);

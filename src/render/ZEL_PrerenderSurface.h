@@ -9,6 +9,9 @@ class KR_2D_Light;
 class ZEL_PrerenderSurface : public ZEL_LosableObj {
 public:
     ZEL_PrerenderSurface() = default;
+    // The size only, under a new key in the current document; the texture is made at the next device reset.
+    ZEL_PrerenderSurface(const ZEL_PrerenderSurface& other);
+    ZEL_PrerenderSurface& operator=(const ZEL_PrerenderSurface&) = delete;
     ~ZEL_PrerenderSurface();
 
     // Releases the texture.

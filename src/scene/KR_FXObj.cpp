@@ -49,11 +49,16 @@ void KR_GlowingObj::Update(float time)
     FillVertices(*glow);
 }
 
+bool KR_GlowingObj::CanDraw() const
+{
+    return glow->effect && glowTarget && glowTarget->currentTexture && CurrentDevice;
+}
+
 void KR_GlowingObj::Render(KR_2D_Light& light)
 {
-    ID3DXEffect* effect = glow->effect;
-    if (!effect || !glowTarget || !glowTarget->currentTexture || !CurrentDevice)
+    if (!CanDraw())
         return;
+    ID3DXEffect* effect = glow->effect;
     const ZEL_Timing* timeline = glow->timing.Current();
     const float visibility = timeline ? timeline->Visibility() : 1.0f;
     const unsigned long colour = glow->glowColour.value;   // red in the low byte

@@ -33,9 +33,13 @@ public:
     // document under a new key.
     explicit KR_GlowingObj(KR_GlowEffectCtrl* clone);
 
-    int NeedsComposedPicture() override { return visible; }
+    // Only while it can draw the glow over the whole picture: without effect or glow target it asks for nothing,
+    // since a picture composed for it would be cleared and never drawn again.
+    int NeedsComposedPicture() override { return visible && CanDraw() ? 1 : 0; }
     void Render(KR_2D_Light& light) override;
     void Update(float time) override;
+
+    bool CanDraw() const;
 
     KR_GlowEffectCtrl* glow;                 // the clone, owned by the KR_ABObj part
     PingPongTarget* glowTarget = nullptr;    // owned by the document

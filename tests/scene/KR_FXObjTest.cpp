@@ -140,10 +140,7 @@ TEST_F(EffectSpriteTest, GlowKeepsItsTargetThroughADeviceResetAndDrawsNothingWit
     EXPECT_EQ(document->targetSets.count(glow->targetKey), 1u);
     EXPECT_NE(glow->glow->spriteTexture, nullptr);
     EXPECT_EQ(glow->glow->spriteTexture, glow->glow->glowTexture);
-    EXPECT_EQ(glow->NeedsComposedPicture(), 1);
-    glow->SetEnabled(0);
-    EXPECT_EQ(glow->NeedsComposedPicture(), 0);
-    glow->SetEnabled(1);
+    EXPECT_EQ(glow->NeedsComposedPicture(), 0) << "no effect: it cannot draw the picture it would ask for";
 
     glow->Update(0.1f);
     EXPECT_EQ(static_cast<TestGlow&>(*glow->glow).glowUpdates, 1);
@@ -183,6 +180,10 @@ TEST_F(EffectSpriteTest, GlowBlendsOverThePictureAtIntensityTimesVisibility)
     glow->glow->effect = effect;   // the document has no effect under the empty link
     ASSERT_NE(glow->glow->timing.Current(), nullptr);
     glow->glow->timing.Current()->visibility = 0.5f;
+    EXPECT_EQ(glow->NeedsComposedPicture(), 1);
+    glow->SetEnabled(0);
+    EXPECT_EQ(glow->NeedsComposedPicture(), 0);
+    glow->SetEnabled(1);
 
     struct Case {
         int blendMode;
