@@ -157,6 +157,54 @@ TEST_F(SpriteArrayTest, StripsStepOnTheViewClockAndWrap)
     EXPECT_FLOAT_EQ(swarm.sprites[0].halfWidth * 4.0f, swarm.sprites[0].halfHeight) << "one frame's aspect";
 }
 
+// Picture kind 2 is an animated image: its frames come from the document's frame records and change after each
+// frame's delay on the sprites' frame clock.
+TEST_F(SpriteArrayTest, AnimatedImageShowsItsFramesForTheirDelays)
+{
+    const ResourceKey animated(L"C:\\pictures\\blink.gif", 8);
+    TextureFrames& record = document->frameRecords[animated];
+    for (std::uint32_t argb : {0xFFFFFF00u, 0xFF00FFFFu}) {
+        IDirect3DTexture9* texture = nullptr;
+        ASSERT_EQ(device()->CreateTexture(2, 2, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &texture, nullptr), D3D_OK);
+        D3DLOCKED_RECT locked = {};
+        ASSERT_EQ(texture->LockRect(0, &locked, nullptr, 0), D3D_OK);
+        for (int row = 0; row < 2; ++row) {
+            auto* texels = reinterpret_cast<std::uint32_t*>(static_cast<unsigned char*>(locked.pBits) + row * locked.Pitch);
+            texels[0] = texels[1] = argb;
+        }
+        texture->UnlockRect(0);
+        record.textures.push_back(texture);
+    }
+    record.delays = {0.1f, 0.3f};
+    record.imageWidth = record.imageHeight = 2;
+    record.UpdateScales();
+
+    PlacedSprites description;
+    description.places = {{4, 4, 0}};
+    description.spriteSize.value = 4;
+    description.picture.key = animated;
+    description.pictureSource = KR_BaseSpriteProp::kAnimatedImage;
+    auto* swarm = static_cast<KR_SpriteArrayObj*>(description.CreateObject());
+    layers.emplace_back(swarm);
+    ASSERT_EQ(swarm->frames.textures.size(), 2u);
+
+    struct Case {
+        float time;
+        std::uint32_t shown;
+    } cases[] = {
+        {0.05f, 0xFFFF00},   // frame 0 for 0.1 s
+        {0.1f, 0xFFFF00},
+        {0.2f, 0x00FFFF},    // past its delay: frame 1 for 0.3 s
+        {0.4f, 0x00FFFF},
+        {0.55f, 0xFFFF00},   // and round again
+    };
+    for (const Case& c : cases) {
+        swarm->Update(c.time);
+        Frame(c.time);
+        EXPECT_PIXEL_NEAR(Image(), 32, 48, c.shown, 8) << "at " << c.time << " s";
+    }
+}
+
 TEST_F(SpriteArrayTest, StaticSpritesAreBuiltOnceAndMismatchedMeshesAreLeftAlone)
 {
     KR_SpriteArrayObj& swarm = AddSwarm(1);
