@@ -74,6 +74,11 @@ public:
     // Reads the block whose tag and version the caller has read; older versions carry a legacy timing block or none.
     bool Load(KR_IOF_Archive& archive, int version);
 
+    // The pointer over the view (integer view coordinates): whether the layer took it; false here. A layer that
+    // links somewhere shows the hand cursor while it is over it.
+    virtual bool OnMouseMove(int x, int y) { return false; }
+    // A click at a view point; nothing here.
+    virtual void OnClick(int x, int y) {}
     virtual int GetKind() const { return 3; }
     // No picture link, 0, false, 1.0 here.
     virtual void GetPictureInfo(LayerPictureInfo& info) const { info = LayerPictureInfo(); }

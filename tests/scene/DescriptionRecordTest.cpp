@@ -195,5 +195,6 @@ TEST_F(DescriptionRecord, AssignmentTakesTimingGuidDepthNameAndTrailingValue)
     EXPECT_EQ(embedded.name, L"Fire");
     EXPECT_EQ(embedded.trailingValue, 6);
     EXPECT_EQ(embedded.payload, 9);
+    EXPECT_FALSE(embedded.OnMouseMove(3, 4)) << "a plain layer takes no pointer";
     embedded.depth.RemoveControl(&watcher);
 }
