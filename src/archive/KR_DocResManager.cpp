@@ -5,7 +5,6 @@
 #include "archive/ResourceCache.h"
 #include "archive/ResourceModule.h"
 #include "archive/ResourcePack.h"
-#include "archive/Startup.h"
 #include "render/PingPongTarget.h"
 #include "render/RenderGlobals.h"
 #include "render/ZEL_LosableObj.h"

@@ -1,11 +1,27 @@
 #include "archive/ZEL_DocResManager.h"
 
 #include "archive/KR_FileLink3.h"
-#include "archive/Startup.h"
 #include "render/RenderGlobals.h"
 #include "render/ZEL_LosableObj.h"
 
 #include <d3dx9.h>
+
+DWORD CurrentDocumentSlot = TLS_OUT_OF_INDEXES;
+
+bool AllocateDocumentSlot()
+{
+    if (CurrentDocumentSlot == TLS_OUT_OF_INDEXES)
+        CurrentDocumentSlot = TlsAlloc();
+    return CurrentDocumentSlot != TLS_OUT_OF_INDEXES;
+}
+
+void FreeDocumentSlot()
+{
+    if (CurrentDocumentSlot != TLS_OUT_OF_INDEXES) {
+        TlsFree(CurrentDocumentSlot);
+        CurrentDocumentSlot = TLS_OUT_OF_INDEXES;
+    }
+}
 
 ZEL_DocResManager* CurrentDocumentStore()
 {

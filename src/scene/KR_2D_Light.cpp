@@ -74,11 +74,6 @@ void DrawIndexed(const KR_IndexedMesh<V>& mesh, UINT startIndex, int triangles)
 
 } // namespace
 
-void RegisterLightReaders()
-{
-    RegisterFamilyClass<KR_2D_Light>(LightReaderRegistry(), L"KR_2D_Light");
-}
-
 void WriteDesignFrame(const QuadRect& quad, int viewWidth, int viewHeight, std::uint32_t pictureWidth,
                       std::uint32_t pictureHeight)
 {

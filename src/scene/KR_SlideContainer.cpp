@@ -32,11 +32,6 @@ void CreateObjects(std::list<KR_ABObj_Constructor*>& descriptions, std::vector<K
 
 } // namespace
 
-void RegisterSlideContainerReaders()
-{
-    RegisterFamilyClass<KR_SlideContainer>(SlideContainerReaderRegistry(), L"KR_SlideContainer");
-}
-
 KR_SlideContainer::~KR_SlideContainer()
 {
     DeleteDescriptions();

@@ -6,7 +6,7 @@
 #include "DemoProject.h"
 #include "ToolFiles.h"
 
-#include "archive/Startup.h"
+#include "app/Startup.h"
 
 #include <windows.h>
 #include <d3dx9tex.h>

@@ -1,4 +1,4 @@
-#include "ResourceTestSupport.h"
+#include "archive/resources/ResourceTestSupport.h"
 
 #include "render/PingPongTarget.h"
 

@@ -1,5 +1,5 @@
 #include "support/AllocationCounter.h"
-#include "docstore/DocStoreTestSupport.h"
+#include "archive/docstore/DocStoreTestSupport.h"
 
 #include "render/ZEL_AlerterTextureSRC.h"
 

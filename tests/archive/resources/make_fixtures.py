@@ -8,7 +8,7 @@ import os
 import struct
 import subprocess
 
-OUT = os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', 'fixtures', 'resources')
+OUT = os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', '..', 'fixtures', 'resources')
 
 PNGS = {
     'red_300x200.png': ('300x200', '#FF0000'),

@@ -1,7 +1,7 @@
 #pragma once
 // Shared helpers of the document store tests: a device test with a live current document, fixture bytes and
 // stored records, and a device-loss object that counts its calls.
-#include "resources/ResourceTestSupport.h"
+#include "archive/resources/ResourceTestSupport.h"
 
 #include "archive/KR_DocResManager.h"
 #include "archive/ResourceCache.h"

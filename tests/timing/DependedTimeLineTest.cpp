@@ -1,4 +1,4 @@
-#include "TestLayer.h"
+#include "scene/TestLayer.h"
 
 #include "render/RenderContext.h"
 #include "render/RenderGlobals.h"
