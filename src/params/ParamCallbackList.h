@@ -55,9 +55,10 @@ public:
     // Deletes every control (each detaches from its parameter) and empties the list.
     void Clear();
 
-    // The target as a C (the class that declares a bound member): the target itself when it was set as a C,
-    // otherwise the C base of the target's class, converted once here when a member is bound; null when the
-    // target is no C.
+    // The target as a C (the class that declares a bound member), converted once here when a member is bound:
+    // the target itself when it was set as a C, else its C base with that base's offset. A C derived from the
+    // target's class (a subclass binding its own members through a list its base set up) gets the target's
+    // address unchanged, which is right only for single inheritance: such a subclass sets itself as the target.
     template <class C>
     C* TargetAs() const
     {
@@ -70,7 +71,7 @@ public:
             return base;
         } catch (...) {
         }
-        return nullptr;
+        return static_cast<C*>(target);
     }
 
     void* target = nullptr;

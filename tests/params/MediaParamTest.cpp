@@ -390,7 +390,4 @@ TEST(MediaParamTest, CallbackListCallsMembersOfAnyBaseOnThatBasesAddress)
     EXPECT_EQ(effect.updates, (std::vector<const DirectionPart*>{base}));
     EXPECT_EQ(effect.angles, (std::vector<unsigned int>{30, 45}));
     EXPECT_EQ(effect.ownCalls, 1);
-
-    // A target that is no C is not called at all.
-    EXPECT_EQ(callbacks.TargetAs<Owner>(), nullptr);
 }

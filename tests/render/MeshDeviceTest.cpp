@@ -49,6 +49,26 @@ protected:
         device()->SetTransform(D3DTS_PROJECTION, &context.projection);
     }
 
+    // A black target and stage 0 taking colour and alpha from the vertices, blended normally.
+    void ClearForVertexColours()
+    {
+        device()->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1, 0);
+        device()->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
+        device()->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
+        device()->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
+        device()->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+        device()->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_DIFFUSE);
+        device()->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG1);
+        device()->SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_DIFFUSE);
+    }
+    void DrawColorQuad(const RenderContext& context, const ColorQuad& quad)
+    {
+        context.SetWorld(quad.world);
+        device()->SetFVF(DX_V::PC::FVF);
+        device()->SetStreamSource(0, quad.vertexBuffer, 0, sizeof(DX_V::PC));
+        device()->DrawPrimitive(static_cast<D3DPRIMITIVETYPE>(quad.primitiveType), 0, quad.primitiveCount);
+    }
+
     static void WriteQuad(DX_V::PCT* v, float left, float top, float right, float bottom, D3DCOLOR color)
     {
         const DX_V::PCT corners[4] = {{left, bottom, 0, color, 0, 1},
@@ -391,22 +411,12 @@ TEST_F(RenderDeviceTest, ScreenQuadWithCornerAlphaBlendsOverTheTarget)
 
     RenderContext context;
     PublishOneToOne(context);
-    device()->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1, 0);
-    device()->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
-    device()->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
-    device()->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
-    device()->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
-    device()->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_DIFFUSE);
-    device()->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG1);
-    device()->SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_DIFFUSE);
+    ClearForVertexColours();
     ASSERT_EQ(device()->BeginScene(), D3D_OK);
     device()->SetFVF(DX_V::PRC::FVF);
     device()->SetStreamSource(0, quad.vertexBuffer, 0, sizeof(DX_V::PRC));
     device()->DrawPrimitive(static_cast<D3DPRIMITIVETYPE>(quad.primitiveType), 0, quad.primitiveCount);
-    context.SetWorld(colour.world);
-    device()->SetFVF(DX_V::PC::FVF);
-    device()->SetStreamSource(0, colour.vertexBuffer, 0, sizeof(DX_V::PC));
-    device()->DrawPrimitive(static_cast<D3DPRIMITIVETYPE>(colour.primitiveType), 0, colour.primitiveCount);
+    DrawColorQuad(context, colour);
     device()->EndScene();
     const testsupport::CpuImage image = ReadBackBuffer(device());
     EXPECT_PIXEL_NEAR(image, 32, 64, 0xFF7F0000, 2); // half-transparent red over black
@@ -434,19 +444,9 @@ TEST_F(RenderDeviceTest, ColorQuadCornerAlphaOneVertexAtATime)
 
     RenderContext context;
     PublishOneToOne(context);
-    device()->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1, 0);
-    device()->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
-    device()->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
-    device()->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
-    device()->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
-    device()->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_DIFFUSE);
-    device()->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG1);
-    device()->SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_DIFFUSE);
+    ClearForVertexColours();
     ASSERT_EQ(device()->BeginScene(), D3D_OK);
-    context.SetWorld(tint.world);
-    device()->SetFVF(DX_V::PC::FVF);
-    device()->SetStreamSource(0, tint.vertexBuffer, 0, sizeof(DX_V::PC));
-    device()->DrawPrimitive(static_cast<D3DPRIMITIVETYPE>(tint.primitiveType), 0, tint.primitiveCount);
+    DrawColorQuad(context, tint);
     device()->EndScene();
     const testsupport::CpuImage image = ReadBackBuffer(device());
     EXPECT_PIXEL_NEAR(image, 64, 126, 0xFFFDFDFD, 4) << "opaque white at the bottom";

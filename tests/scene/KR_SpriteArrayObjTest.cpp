@@ -2,6 +2,7 @@
 // followed at once and kept within one quad buffer, strips and static sprites, and frames that allocate nothing.
 #include "support/AllocationCounter.h"
 #include "SpriteSwarmDeviceFixture.h"
+#include "render/RenderTestSupport.h"
 
 #include "scene/KR_ParticleSystemCtrl.h"
 #include "scene/KR_SpriteArrayObj.h"
@@ -163,17 +164,10 @@ TEST_F(SpriteArrayTest, AnimatedImageShowsItsFramesForTheirDelays)
 {
     const ResourceKey animated(L"C:\\pictures\\blink.gif", 8);
     TextureFrames& record = document->frameRecords[animated];
-    for (std::uint32_t argb : {0xFFFFFF00u, 0xFF00FFFFu}) {
-        IDirect3DTexture9* texture = nullptr;
-        ASSERT_EQ(device()->CreateTexture(2, 2, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &texture, nullptr), D3D_OK);
-        D3DLOCKED_RECT locked = {};
-        ASSERT_EQ(texture->LockRect(0, &locked, nullptr, 0), D3D_OK);
-        for (int row = 0; row < 2; ++row) {
-            auto* texels = reinterpret_cast<std::uint32_t*>(static_cast<unsigned char*>(locked.pBits) + row * locked.Pitch);
-            texels[0] = texels[1] = argb;
-        }
-        texture->UnlockRect(0);
-        record.textures.push_back(texture);
+    for (D3DCOLOR argb : {0xFFFFFF00u, 0xFF00FFFFu}) {
+        const D3DCOLOR texels[4] = {argb, argb, argb, argb};
+        record.textures.push_back(rendertest::MakeTexture(device(), 2, 2, texels));
+        ASSERT_NE(record.textures.back(), nullptr);
     }
     record.delays = {0.1f, 0.3f};
     record.imageWidth = record.imageHeight = 2;
