@@ -3,7 +3,7 @@
 #include "render/PingPongTarget.h"
 #include "render/RenderContext.h"
 #include "render/RenderGlobals.h"
-#include "scene/KR_2D_Light.h"
+#include "render/KR_ABRender.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -80,13 +80,13 @@ bool ZEL_BlurEffect::Ready() const
     return CurrentDevice && effect && targetA && targetB;
 }
 
-bool ZEL_BlurEffect::BeginTarget(KR_2D_Light& renderer, IDirect3DTexture9* texture)
+bool ZEL_BlurEffect::BeginTarget(KR_ABRender& renderer, IDirect3DTexture9* texture)
 {
     SaveTarget(renderer);
     if (!SetTextureAsTarget(texture)) {
         // Nothing may go onto the picture meant for the target: undo the save, push no view.
         ReleaseSaved();
-        renderer.passFlags &= ~static_cast<std::uint32_t>(KR_2D_Light::PrerenderPass);
+        renderer.SetPassFlag(KR_ABRender::PrerenderPass, false);
         return false;
     }
     CurrentDevice->SetDepthStencilSurface(nullptr);
@@ -94,7 +94,7 @@ bool ZEL_BlurEffect::BeginTarget(KR_2D_Light& renderer, IDirect3DTexture9* textu
     return true;
 }
 
-bool ZEL_BlurEffect::BeginSource(KR_2D_Light& renderer)
+bool ZEL_BlurEffect::BeginSource(KR_ABRender& renderer)
 {
     if (active || !Ready() || !BeginTarget(renderer, targetA))
         return false;
@@ -103,7 +103,7 @@ bool ZEL_BlurEffect::BeginSource(KR_2D_Light& renderer)
     return true;
 }
 
-bool ZEL_BlurEffect::Blur(KR_2D_Light& renderer, int count)
+bool ZEL_BlurEffect::Blur(KR_ABRender& renderer, int count)
 {
     if (!active)
         return false;
@@ -124,7 +124,7 @@ bool ZEL_BlurEffect::Blur(KR_2D_Light& renderer, int count)
     return ready;
 }
 
-void ZEL_BlurEffect::BlurPass(IDirect3DTexture9* into, IDirect3DTexture9* from, KR_2D_Light& renderer,
+void ZEL_BlurEffect::BlurPass(IDirect3DTexture9* into, IDirect3DTexture9* from, KR_ABRender& renderer,
                               const char* technique)
 {
     if (!effect || !SetTextureAsTarget(into))

@@ -3,7 +3,7 @@
 #include "render/PingPongTarget.h"
 #include "render/RenderContext.h"
 #include "render/RenderGlobals.h"
-#include "scene/KR_2D_Light.h"
+#include "render/KR_ABRender.h"
 
 ZEL_InnerGlowEffect::ZEL_InnerGlowEffect()
 {
@@ -64,7 +64,7 @@ void ZEL_InnerGlowEffect::Resize()
     CreateMask();
 }
 
-bool ZEL_InnerGlowEffect::BeginMask(KR_2D_Light& renderer)
+bool ZEL_InnerGlowEffect::BeginMask(KR_ABRender& renderer)
 {
     glowReady = false;
     if (active || !mask || !Ready() || !BeginTarget(renderer, mask))
@@ -76,7 +76,7 @@ bool ZEL_InnerGlowEffect::BeginMask(KR_2D_Light& renderer)
     return true;
 }
 
-void ZEL_InnerGlowEffect::RenderGlow(KR_2D_Light& renderer)
+void ZEL_InnerGlowEffect::RenderGlow(KR_ABRender& renderer)
 {
     if (!maskDrawn)
         return;
@@ -99,7 +99,7 @@ void ZEL_InnerGlowEffect::RenderGlow(KR_2D_Light& renderer)
     glowReady = Blur(renderer, kGlowExtraPasses) && inverted;
 }
 
-void ZEL_InnerGlowEffect::ComposeMasked(KR_2D_Light& renderer)
+void ZEL_InnerGlowEffect::ComposeMasked(KR_ABRender& renderer)
 {
     if (!glowReady || !mask || !Ready())
         return;

@@ -2,7 +2,7 @@
 
 #include "render/PingPongTarget.h"
 #include "render/RenderGlobals.h"
-#include "scene/KR_2D_Light.h"
+#include "render/KR_ABRender.h"
 
 ZEL_PrerenderEffect::~ZEL_PrerenderEffect()
 {
@@ -26,9 +26,9 @@ void ZEL_PrerenderEffect::SetEffect(ID3DXEffect* newEffect)
     effect = newEffect;
 }
 
-void ZEL_PrerenderEffect::SaveTarget(KR_2D_Light& renderer)
+void ZEL_PrerenderEffect::SaveTarget(KR_ABRender& renderer)
 {
-    renderer.passFlags |= KR_2D_Light::PrerenderPass;
+    renderer.SetPassFlag(KR_ABRender::PrerenderPass, true);
     ReleaseSaved();
     if (!CurrentDevice)
         return;
@@ -36,7 +36,7 @@ void ZEL_PrerenderEffect::SaveTarget(KR_2D_Light& renderer)
     CurrentDevice->GetDepthStencilSurface(&savedDepth);
 }
 
-void ZEL_PrerenderEffect::RestoreTarget(KR_2D_Light& renderer)
+void ZEL_PrerenderEffect::RestoreTarget(KR_ABRender& renderer)
 {
     if (CurrentDevice && savedTarget) {
         CurrentDevice->SetRenderTarget(0, savedTarget);
@@ -44,5 +44,5 @@ void ZEL_PrerenderEffect::RestoreTarget(KR_2D_Light& renderer)
     }
     ReleaseSaved();
     renderer.PopViewState();
-    renderer.passFlags &= ~static_cast<std::uint32_t>(KR_2D_Light::PrerenderPass);
+    renderer.SetPassFlag(KR_ABRender::PrerenderPass, false);
 }

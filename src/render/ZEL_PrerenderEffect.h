@@ -4,7 +4,7 @@
 
 #include <d3dx9.h>
 
-class KR_2D_Light;
+class KR_ABRender;
 
 class ZEL_PrerenderEffect : public ZEL_LosableObj {
 public:
@@ -14,9 +14,9 @@ public:
     void SetEffect(ID3DXEffect* newEffect);
 
     // Marks the renderer's prerender pass and holds render target 0 and the depth-stencil surface.
-    void SaveTarget(KR_2D_Light& renderer);
+    void SaveTarget(KR_ABRender& renderer);
     // Puts both back and lets them go, pops the renderer's view state and ends the prerender pass.
-    void RestoreTarget(KR_2D_Light& renderer);
+    void RestoreTarget(KR_ABRender& renderer);
 
     int width = 0;
     int height = 0;

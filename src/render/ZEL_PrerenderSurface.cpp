@@ -3,7 +3,7 @@
 #include "render/PingPongTarget.h"
 #include "render/RenderContext.h"
 #include "render/RenderGlobals.h"
-#include "scene/KR_2D_Light.h"
+#include "render/KR_ABRender.h"
 
 ZEL_PrerenderSurface::ZEL_PrerenderSurface(const ZEL_PrerenderSurface& other)
     : ZEL_LosableObj(other), width(other.width), height(other.height)
@@ -29,7 +29,7 @@ void ZEL_PrerenderSurface::OnResetDevice()
         CreateRenderTargetTexture(texture, static_cast<UINT>(width), static_cast<UINT>(height));
 }
 
-bool ZEL_PrerenderSurface::Begin(KR_2D_Light& renderer)
+bool ZEL_PrerenderSurface::Begin(KR_ABRender& renderer)
 {
     if (active || !CurrentDevice || !texture)
         return false;
@@ -47,7 +47,7 @@ bool ZEL_PrerenderSurface::Begin(KR_2D_Light& renderer)
     return true;
 }
 
-IDirect3DTexture9* ZEL_PrerenderSurface::End(KR_2D_Light& renderer)
+IDirect3DTexture9* ZEL_PrerenderSurface::End(KR_ABRender& renderer)
 {
     if (!active)
         return texture;

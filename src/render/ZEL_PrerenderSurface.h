@@ -4,7 +4,7 @@
 
 #include <d3d9.h>
 
-class KR_2D_Light;
+class KR_ABRender;
 
 class ZEL_PrerenderSurface : public ZEL_LosableObj {
 public:
@@ -22,10 +22,10 @@ public:
     // Makes the texture render target 0 without depth, pushes a view of its size in which the picture quad covers
     // it, and clears it to transparent black. False, with nothing changed, without device or texture: the owner
     // then draws nothing.
-    bool Begin(KR_2D_Light& renderer);
+    bool Begin(KR_ABRender& renderer);
     // Puts back the target and depth surface in force before Begin and pops its view; answers the texture (null
     // without one). Without a Begin that succeeded only the texture is answered.
-    IDirect3DTexture9* End(KR_2D_Light& renderer);
+    IDirect3DTexture9* End(KR_ABRender& renderer);
 
     int width = 0;
     int height = 0;

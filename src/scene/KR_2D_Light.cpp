@@ -141,6 +141,14 @@ bool KR_2D_Light::SetViewProjection() const
     return true;
 }
 
+void KR_2D_Light::SetPassFlag(PassFlag flag, bool on)
+{
+    if (on)
+        passFlags |= flag;
+    else
+        passFlags &= ~static_cast<std::uint32_t>(flag);
+}
+
 void KR_2D_Light::ForceCopyBlend() const
 {
     if (passFlags & (ComposingSpare | ComposingInPlace))
@@ -202,15 +210,14 @@ void KR_2D_Light::ResetDeviceResources()
         d->SetSamplerState(0, D3DSAMP_MAGFILTER, D3DTEXF_LINEAR);
         d->SetSamplerState(0, D3DSAMP_ADDRESSU, D3DTADDRESS_MIRROR);
         d->SetSamplerState(0, D3DSAMP_ADDRESSV, D3DTADDRESS_MIRROR);
-        d->SetTextureStageState(1, D3DTSS_TEXCOORDINDEX, 1);
+        // Stage 0 takes the texture colour alone (DIFFUSE waits as its second argument); stage 1 is off. The
+        // alpha operations stay as they are.
         d->SetTextureStageState(0, D3DTSS_TEXCOORDINDEX, 0);
         d->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
-        d->SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_CURRENT);
-        d->SetTextureStageState(1, D3DTSS_COLORARG1, D3DTA_TEXTURE);
-        d->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
         d->SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
-        d->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
         d->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+        d->SetTextureStageState(1, D3DTSS_TEXCOORDINDEX, 1);
+        d->SetTextureStageState(1, D3DTSS_COLORARG1, D3DTA_TEXTURE);
         d->SetTextureStageState(1, D3DTSS_COLOROP, D3DTOP_DISABLE);
         SetBlend(D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA);
     }
@@ -456,6 +463,7 @@ void KR_2D_Light::RenderLayers(std::vector<KR_SafePtr<KR_ABObj>>& layers, int& c
         }
         if (!nextFresh)
             AdoptComposed(GetPictureTexture());
+        // The one state every layer may rely on (KR_ABRender.h); the renderer puts nothing else back.
         if (CurrentDevice)
             SetBlend(D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA);
     }

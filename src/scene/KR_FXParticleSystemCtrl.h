@@ -10,7 +10,7 @@
 
 #include <d3dx9.h>
 
-class KR_2D_Light;
+class KR_ABRender;
 class ParticleGeomArray;
 
 class KR_FXParticleSystemCtrl : public KR_ParticleSystemCtrl
@@ -45,8 +45,9 @@ public:
     // A KR_FXObj over a clone.
     KR_ABObj* CreateObject() override;
 
-    // Sets the effect's parameters for this frame; answers whether the sprites are drawn.
-    virtual bool SetupEffect(KR_2D_Light& light, ParticleGeomArray& geometry) = 0;
+    // Sets the effect's parameters for this frame; answers whether the sprites are drawn. Called only while the
+    // effect exists.
+    virtual bool SetupEffect(KR_ABRender& renderer, ParticleGeomArray& geometry) = 0;
 };
 
 class KR_StatBaseFXCtrl : public KR_BaseFXCtrl

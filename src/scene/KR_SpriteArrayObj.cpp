@@ -1,7 +1,7 @@
 #include "scene/KR_SpriteArrayObj.h"
 
 #include "archive/KR_DocResManager.h"
-#include "scene/KR_2D_Light.h"
+#include "render/KR_ABRender.h"
 #include "scene/KR_BaseSpriteProp.h"
 
 #include <d3dx9tex.h>
@@ -45,10 +45,10 @@ IDirect3DTexture9* KR_SpriteArrayObj::GetSecondTexture() const
     return secondTexture;
 }
 
-void KR_SpriteArrayObj::Render(KR_2D_Light& light)
+void KR_SpriteArrayObj::Render(KR_ABRender& renderer)
 {
-    light.DrawSpriteArray(*this, FrameTexture(), secondTexture, sprite->blendMode.value,
-                          static_cast<int>(DrawableCount(*sprite)));
+    renderer.DrawSpriteArray(*this, FrameTexture(), secondTexture, sprite->blendMode.value,
+                             static_cast<int>(DrawableCount(*sprite)));
 }
 
 void KR_SpriteArrayObj::Update(float time)

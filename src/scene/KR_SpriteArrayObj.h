@@ -15,7 +15,7 @@ public:
     explicit KR_SpriteArrayObj(KR_BaseSpriteProp* clone);
     ~KR_SpriteArrayObj() override;
 
-    void Render(KR_2D_Light& light) override;
+    void Render(KR_ABRender& renderer) override;
     void Update(float time) override;
     // The timeline and the description restart; the sprites keep their places with their timers cleared.
     void Restart() override;

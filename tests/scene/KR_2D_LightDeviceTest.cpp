@@ -50,14 +50,14 @@ public:
     void Update(float) override {}
     int NeedsComposedPicture() override { return needs; }
     bool NeedsFreshTarget(bool) override { return fresh; }
-    void DrawLayer(KR_2D_Light& light, int& count) override
+    void DrawLayer(KR_ABRender& renderer, int& count) override
     {
         if (composesItself)
-            KR_ABObj::DrawLayer(light, count);
+            KR_ABObj::DrawLayer(renderer, count);
         else
-            Render(light);
+            Render(renderer);
     }
-    void Render(KR_2D_Light& light) override
+    void Render(KR_ABRender& renderer) override
     {
         ++renders;
         drawOrder = ++s_drawn;
@@ -74,14 +74,14 @@ public:
         target->Release();
         backBuffer->Release();
         if (draw)
-            draw(light);
+            draw(renderer);
     }
 
     static int s_drawn;
     int needs = 0;
     bool fresh = false;
     bool composesItself = true; // false: votes without composing, as an effect that wants a fresh target
-    std::function<void(KR_2D_Light&)> draw;
+    std::function<void(KR_ABRender&)> draw;
     int renders = 0;
     int drawOrder = 0;
     float parallaxX = 0, parallaxY = 0;
@@ -167,12 +167,12 @@ protected:
         auto quad = std::make_shared<ColorQuad>();
         quad->SetRectAndColor(rect, argb);
         ProbeLayer& layer = AddLayer();
-        layer.draw = [quad](KR_2D_Light& light) {
+        layer.draw = [quad, light = light.get()](KR_ABRender&) {
             const RenderContext* context = CurrentRenderContext();
             CurrentDevice->SetTransform(D3DTS_VIEW, &context->view);
             CurrentDevice->SetTransform(D3DTS_PROJECTION, &context->projection);
             context->SetWorld(quad->world);
-            light.DrawWorldColorQuad(*quad);
+            light->DrawWorldColorQuad(*quad);
         };
         return layer;
     }
@@ -197,15 +197,15 @@ protected:
         ID3DXEffect* fx = TintEffect();
         ProbeLayer& layer = AddLayer();
         layer.needs = 1;
-        layer.draw = [fx, tint](KR_2D_Light& light) {
+        layer.draw = [fx, tint](KR_ABRender& renderer) {
             const RenderContext* context = CurrentRenderContext();
             D3DXMATRIX world;
-            context->ComposeWorld(world, light.GetPictureQuad().world);
+            context->ComposeWorld(world, renderer.GetPictureQuad().world);
             const D3DXMATRIX transform = world * context->view * context->projection;
             fx->SetMatrix("Transform", &transform);
             fx->SetVector("Color", &tint);
-            fx->SetTexture("Texture0", light.GetComposedTexture());
-            light.DrawTextured(light.GetPictureQuad(), fx);
+            fx->SetTexture("Texture0", renderer.GetComposedTexture());
+            renderer.DrawTextured(renderer.GetPictureQuad(), fx);
         };
         return layer;
     }
@@ -431,7 +431,7 @@ TEST_F(SceneRendererDeviceTest, LayersStartWithNormalBlendingAndTheirParallax)
     hidden.visible = 0;
     ProbeLayer& middle = AddLayer(50);
     ProbeLayer& back = AddLayer(100);
-    back.draw = [](KR_2D_Light&) {
+    back.draw = [](KR_ABRender&) {
         CurrentDevice->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_ZERO);
         CurrentDevice->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_ONE);
     };
@@ -649,10 +649,10 @@ TEST_F(SceneRendererDeviceTest, FramesAllocateNothing)
     StartSlide(PictureFit);
     AddTintLayer(D3DXVECTOR4(0.5f, 0.5f, 0.5f, 1.0f));
     ProbeLayer& glow = AddRectLayer(FloatRect{0, 0, 4, 4}, 0xFFFFFFFF);
-    glow.draw = [inner = glow.draw](KR_2D_Light& light) {
-        light.PushViewState(64, 64, PictureAsIs);
-        light.PopViewState();
-        inner(light);
+    glow.draw = [inner = glow.draw](KR_ABRender& renderer) {
+        renderer.PushViewState(64, 64, PictureAsIs);
+        renderer.PopViewState();
+        inner(renderer);
     };
     AddLayer(50);
     Frame(0.0f);

@@ -30,7 +30,7 @@ public:
     void SpawnSprite(SpriteParticle& sprite) override { sprite.position = D3DXVECTOR3(4, 4, 0); }
     // The effect was given to the description (the clone holds its own reference).
     void LoadEffect() override { ++effectLoads; }
-    bool SetupEffect(KR_2D_Light& light, ParticleGeomArray& geometry) override
+    bool SetupEffect(KR_ABRender&, ParticleGeomArray& geometry) override
     {
         const RenderContext* context = CurrentRenderContext();
         D3DXMATRIX world;
@@ -140,7 +140,7 @@ TEST_F(EffectSpriteTest, GlowKeepsItsTargetThroughADeviceResetAndDrawsNothingWit
     EXPECT_EQ(document->targetSets.count(glow->targetKey), 1u);
     EXPECT_NE(glow->glow->spriteTexture, nullptr);
     EXPECT_EQ(glow->glow->spriteTexture, glow->glow->glowTexture);
-    EXPECT_EQ(glow->NeedsComposedPicture(), 0) << "no effect: it cannot draw the picture it would ask for";
+    EXPECT_EQ(glow->NeedsComposedPicture(), 0) << "without its effect it cannot draw";
 
     glow->Update(0.1f);
     EXPECT_EQ(static_cast<TestGlow&>(*glow->glow).glowUpdates, 1);
@@ -158,6 +158,51 @@ TEST_F(EffectSpriteTest, GlowKeepsItsTargetThroughADeviceResetAndDrawsNothingWit
     glow->Update(0.2f);
     Frame();
     EXPECT_PIXEL_NEAR(Image(), 22, 40, 0xFF0000, 8);
+}
+
+// A glow that can draw asks for the composed picture while it is visible. One without its effect or its glow
+// target asks for nothing and draws nothing: the red picture shows as it would without the layer.
+TEST_F(EffectSpriteTest, AGlowThatCannotDrawLeavesThePictureAsItIs)
+{
+    const ResourceKey red(L"C:\\pictures\\red.png", 3);
+    FilePicture(red, 0xFFFF0000);
+    light->image.key = red;
+    light->OnPictureChanged();
+    struct Case {
+        const char* name;
+        bool effect, target;
+        int needs;
+    } cases[] = {
+        {"no effect", false, true, 0},
+        {"no glow target", true, false, 0},
+        {"both", true, true, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestGlow description;
+        description.spriteSize.value = 4;
+        auto* glow = static_cast<KR_GlowingObj*>(description.CreateObject());
+        layers.clear();
+        layers.emplace_back(glow);
+        if (c.effect)
+            glow->glow->effect = LoadEffect(L"effects\\glow_sprites.fxo");
+        if (!c.target)
+            glow->glowTarget = nullptr;   // the document's, left to it
+        EXPECT_EQ(glow->NeedsComposedPicture(), c.needs);
+        EXPECT_FALSE(glow->NeedsFreshTarget(true));
+        glow->SetEnabled(0);
+        EXPECT_EQ(glow->NeedsComposedPicture(), 0);
+        glow->SetEnabled(1);
+
+        if (c.needs)
+            continue;
+        glow->Update(0.1f);
+        Frame();
+        const testsupport::CpuImage image = Image();
+        // The 1 x 1 picture fitted: 96 x 96 in the middle of the 128 x 96 target.
+        for (const POINT& p : {POINT{17, 1}, POINT{64, 48}, POINT{110, 94}})
+            EXPECT_PIXEL_NEAR(image, p.x, p.y, 0xFF0000, 8) << p.x << ", " << p.y;
+    }
 }
 
 // A sprite large enough to fill the glow target with its white glow picture; its own picture is clear. The glow
@@ -180,10 +225,6 @@ TEST_F(EffectSpriteTest, GlowBlendsOverThePictureAtIntensityTimesVisibility)
     glow->glow->effect = effect;   // the document has no effect under the empty link
     ASSERT_NE(glow->glow->timing.Current(), nullptr);
     glow->glow->timing.Current()->visibility = 0.5f;
-    EXPECT_EQ(glow->NeedsComposedPicture(), 1);
-    glow->SetEnabled(0);
-    EXPECT_EQ(glow->NeedsComposedPicture(), 0);
-    glow->SetEnabled(1);
 
     struct Case {
         int blendMode;

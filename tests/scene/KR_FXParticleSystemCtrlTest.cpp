@@ -31,7 +31,7 @@ public:
         return KR_StatBaseFXCtrl::Load(archive, archive.ReadBaseBlockHeader());
     }
     KR_BaseSpriteProp* Clone() const override { return new TestStatFX(*this); }
-    bool SetupEffect(KR_2D_Light&, ParticleGeomArray&) override { return false; }
+    bool SetupEffect(KR_ABRender&, ParticleGeomArray&) override { return false; }
 };
 
 class TestGlow : public KR_GlowEffectCtrl

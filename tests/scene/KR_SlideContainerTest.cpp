@@ -165,10 +165,10 @@ class ProbeObject : public TestObject {
 public:
     ProbeObject(TestLayer* clone, int needs) : TestObject(clone), needs(needs) {}
     int NeedsComposedPicture() override { return needs; }
-    void DrawLayer(KR_2D_Light& light, int& count) override
+    void DrawLayer(KR_ABRender& renderer, int& count) override
     {
-        drawnOffscreen = light.OffscreenActive() ? 1 : 0;
-        TestObject::DrawLayer(light, count);
+        drawnOffscreen = dynamic_cast<KR_2D_Light&>(renderer).OffscreenActive() ? 1 : 0;
+        TestObject::DrawLayer(renderer, count);
     }
     int needs;
     int drawnOffscreen = -1;
