@@ -7,6 +7,7 @@
 #include "effects/particle/ParticleEffectReaders.h"
 #include "geometry/GeometryReaders.h"
 #include "objects/ObjectReaders.h"
+#include "particles/parts/ParticlePartsReaders.h"
 #include "render/RenderGlobals.h"
 #include "render/TextureSourceReaders.h"
 #include "scene/RenderObjectMap.h"
@@ -27,7 +28,8 @@ void RegisterPersistentClasses()
     RegisterGeneratorEffectReaders();  // effects/generator/GeneratorEffectReaders.h
     RegisterObjectReaders();           // objects/ObjectReaders.h
     RegisterTextReaders();             // text/TextReaders.h
-    // particles/classic/, particles/tree/, particles/nodes/ and particles/parts/ add theirs here.
+    // particles/classic/, particles/tree/ and particles/nodes/ add theirs here.
+    RegisterParticlePartsReaders();    // particles/parts/ParticlePartsReaders.h
     RegisterLightReaders();            // effects/lights/LightReaders.h
     RegisterTextureSourceReaders();    // render/TextureSourceReaders.h
     RegisterTimingReaders();           // timing/TimingReaders.h
