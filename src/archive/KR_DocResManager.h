@@ -3,6 +3,10 @@
 // meshes, the Direct3D objects made from them on demand through file links, the objects to rebuild after device
 // loss, render-target sets per GUID and the design frame. The store of the unit being drawn is the current
 // document, published in the current-document slot together with its resource cache.
+//
+// The store and its parts (document block, resource cache, design frame) make and hold render/'s textures, target
+// sets and device-loss objects, so archive/ includes render/ for those types: the one arrow from archive/ to a
+// folder above it, and by design.
 #include "archive/DesignFrame.h"
 #include "archive/DocumentBlock.h"
 #include "archive/GuidPicture.h"
