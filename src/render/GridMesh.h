@@ -1,4 +1,5 @@
 #pragma once
+// Subdivided textured grids and their index patterns.
 #include "render/IndexedMesh.h"
 
 class MediaQuad;

@@ -1,4 +1,5 @@
 #pragma once
+// Meshes with a 16-bit index buffer.
 #include "render/RenderContext.h"
 #include "render/SimpleMesh.h"
 

@@ -1,4 +1,5 @@
 #pragma once
+// Vertex-buffer meshes and the managed buffers they are made of.
 #include "render/KR_Frame.h"
 #include "render/RenderGlobals.h"
 #include "render/VertexFormats.h"

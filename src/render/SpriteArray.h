@@ -1,4 +1,5 @@
 #pragma once
+// Arrays of four-vertex quads with a fixed index pattern.
 #include "render/IndexedMesh.h"
 
 // Six indices per quad i: 4i, 4i+1, 4i+2, 4i+2, 4i+1, 4i+3 (corners bottom-left, top-left, bottom-right, top-right).

@@ -1,4 +1,5 @@
 #pragma once
+// Textured rectangles in target pixels.
 #include "render/QuadRect.h"
 #include "render/SimpleMesh.h"
 

@@ -38,7 +38,7 @@ uint32_t WaitForCentre(HWND window, uint32_t expected)
 {
     uint32_t seen = 0;
     for (int i = 0; i < 50 && (seen = WindowCentre(window)) != expected; ++i)
-        PumpFor(20);
+        PumpMessagesFor(20);
     return seen;
 }
 
@@ -50,60 +50,6 @@ uint32_t WindowCentre(HWND window)
     ClientToScreen(window, &centre);
     return ScreenPixel(centre.x, centre.y);
 }
-
-// Two windowed units on visible top-level windows, each with a real device.
-struct TwoUnits {
-    FakeSystem system;
-    TestSaver saver{&system};
-    HWND windows[2] = {};
-
-    TwoUnits()
-    {
-        saver.m_mode = ModeTest;
-        saver.m_windowed = 1;
-        saver.m_instance = GetModuleHandleW(nullptr);
-        saver.m_d3d = Direct3DCreate9(D3D_SDK_VERSION);
-        WNDCLASSW wc = {};
-        wc.lpfnWndProc = DefWindowProcW;
-        wc.hInstance = saver.m_instance;
-        wc.lpszClassName = L"TwoUnitsWindow";
-        RegisterClassW(&wc);
-        saver.m_adapters[0] = new AdapterInfo();
-        saver.m_adapterCount = 1;
-        for (int i = 0; i < 2; ++i) {
-            windows[i] = CreateWindowExW(WS_EX_TOPMOST, wc.lpszClassName, L"", WS_POPUP | WS_VISIBLE, 100 + 300 * i,
-                                         600, 200, 150, nullptr, nullptr, wc.hInstance, nullptr);
-            UnitDevice& u = saver.m_units[i];
-            u = {};
-            u.type = D3DDEVTYPE_HAL;
-            u.behaviour = D3DCREATE_HARDWARE_VERTEXPROCESSING;
-            u.presentParams.Windowed = TRUE;
-            u.presentParams.BackBufferFormat = D3DFMT_X8R8G8B8;
-            u.presentParams.BackBufferCount = 1;
-            u.presentParams.SwapEffect = D3DSWAPEFFECT_COPY;
-            u.presentParams.hDeviceWindow = windows[i];
-            saver.m_d3d->CreateDevice(0, D3DDEVTYPE_HAL, windows[0], u.behaviour, &u.presentParams, &u.device);
-            u.created = u.restored = 1;
-        }
-        saver.m_saverWindow = windows[0];
-        saver.m_unitCount = 2;
-        saver.drawColour = true;
-        PumpFor(50);
-    }
-    ~TwoUnits()
-    {
-        saver.CleanupUnits();
-        saver.m_saverWindow = nullptr;
-        for (HWND w : windows)
-            DestroyWindow(w);
-    }
-    void Pass(uint32_t colour)
-    {
-        saver.colour = 0xFF000000 | colour;
-        saver.RenderPass();
-        PumpFor(30);
-    }
-};
 
 // A real test-mode saver with its device.
 struct RealTestMode {
@@ -155,7 +101,7 @@ bool PasswordCheck::quitDuringCheck = false;
 
 TEST(RenderPass, DeviceLossOnOneUnitSkipsEveryPresentOfThePass)
 {
-    TwoUnits rig;
+    WindowedUnits rig({{200, 150}, {200, 150}});
     ASSERT_NE(rig.saver.m_units[0].device, nullptr);
     ASSERT_NE(rig.saver.m_units[1].device, nullptr);
     rig.Pass(kRed);

@@ -2,8 +2,10 @@
 // Stand-ins for the system under the saver framework, and a saver whose state tests can reach.
 #include "app/SaverSystem.h"
 #include "app/ZererScreensaver.h"
+#include "support/TestWindows.h"
 
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
@@ -195,8 +197,7 @@ public:
 // A project as the loader reads it: header, show of `slides` slides without pictures, empty document block.
 std::vector<unsigned char> TestProjectBytes(int slides, const std::vector<std::wstring>& tracks = {});
 
-// Messages of this thread until `ms` have passed.
-void PumpFor(DWORD ms);
+using testsupport::PumpMessagesFor;
 
 // Runs `body` on a helper thread while the caller runs `modal` (a message box or the saver loop).
 void WhileRunning(const std::function<void()>& modal, const std::function<void()>& body);
@@ -223,6 +224,23 @@ struct FakeRig {
     explicit FakeRig(int monitors, SaverMode mode = ModeFull);
     ~FakeRig();
     const AdapterInfo& Adapter(int i) const { return *saver.m_adapters[i]; }
+};
+
+// A windowed test-mode saver with one unit per size, each on a visible top-level window of that size (side by side)
+// with a real device: WindowedUnits rig({{200, 150}, {320, 240}}).
+struct WindowedUnits {
+    FakeSystem system;
+    TestSaver saver{&system};
+    std::vector<HWND> windows;
+
+    explicit WindowedUnits(std::initializer_list<SIZE> sizes);
+    ~WindowedUnits();
+    WindowedUnits(const WindowedUnits&) = delete;
+    WindowedUnits& operator=(const WindowedUnits&) = delete;
+
+    // One render pass in which every unit clears to the colour (0x00RRGGBB) instead of drawing its scene, then the
+    // windows' messages.
+    void Pass(uint32_t colour);
 };
 
 } // namespace apptest

@@ -58,57 +58,11 @@ void ExpectSplash(const CpuImage& image)
     EXPECT_PIXEL_NEAR(image, image.width - 1, image.height - 1, kBlack, 0);
 }
 
-// Two windowed units of different sizes on visible windows, each with a real device.
-struct TwoWindowUnits {
-    FakeSystem system;
-    TestSaver saver{&system};
-    HWND windows[2] = {};
-
-    TwoWindowUnits()
-    {
-        saver.m_mode = ModeTest;
-        saver.m_windowed = 1;
-        saver.m_instance = GetModuleHandleW(nullptr);
-        saver.m_d3d = Direct3DCreate9(D3D_SDK_VERSION);
-        WNDCLASSW wc = {};
-        wc.lpfnWndProc = DefWindowProcW;
-        wc.hInstance = saver.m_instance;
-        wc.lpszClassName = L"UnitSceneWindow";
-        RegisterClassW(&wc);
-        const SIZE sizes[2] = {{240, 150}, {320, 240}};
-        for (int i = 0; i < 2; ++i) {
-            windows[i] = CreateWindowExW(WS_EX_TOPMOST, wc.lpszClassName, L"", WS_POPUP | WS_VISIBLE, 100 + 300 * i,
-                                         300, sizes[i].cx, sizes[i].cy, nullptr, nullptr, wc.hInstance, nullptr);
-            UnitDevice& u = saver.m_units[i];
-            u = {};
-            u.type = D3DDEVTYPE_HAL;
-            u.behaviour = D3DCREATE_HARDWARE_VERTEXPROCESSING;
-            u.presentParams.Windowed = TRUE;
-            u.presentParams.BackBufferFormat = D3DFMT_X8R8G8B8;
-            u.presentParams.BackBufferCount = 1;
-            u.presentParams.SwapEffect = D3DSWAPEFFECT_COPY;
-            u.presentParams.hDeviceWindow = windows[i];
-            saver.m_d3d->CreateDevice(0, D3DDEVTYPE_HAL, windows[0], u.behaviour, &u.presentParams, &u.device);
-            u.created = u.restored = 1;
-        }
-        saver.m_saverWindow = windows[0];
-        saver.m_unitCount = 2;
-        PumpFor(50);
-    }
-    ~TwoWindowUnits()
-    {
-        saver.CleanupUnits();
-        saver.m_saverWindow = nullptr;
-        for (HWND w : windows)
-            DestroyWindow(w);
-    }
-};
-
 } // namespace
 
 TEST(UnitScene, SelectingAUnitPublishesItsDeviceSizeContextAndDocument)
 {
-    TwoWindowUnits rig;
+    WindowedUnits rig({{240, 150}, {320, 240}});
     TestSaver& saver = rig.saver;
     ASSERT_NE(saver.m_units[0].device, nullptr);
     ASSERT_NE(saver.m_units[1].device, nullptr);
@@ -143,7 +97,7 @@ TEST(UnitScene, SelectingAUnitPublishesItsDeviceSizeContextAndDocument)
 
 TEST(UnitScene, FirstPassDrawsTheSplashOnEveryUnitAndTheSecondLoads)
 {
-    TwoWindowUnits rig;
+    WindowedUnits rig({{240, 150}, {320, 240}});
     TestSaver& saver = rig.saver;
     saver.RenderPass();
     for (int i = 0; i < 2; ++i) {
@@ -186,7 +140,7 @@ TEST(UnitScene, TestModeSplashIsAtItsPlaceOnTheSaverWindow)
     ClientToScreen(saver.m_saverWindow, &centre);
     uint32_t shown = 0;
     for (int i = 0; i < 50 && (shown = ScreenPixel(centre.x, centre.y)) != (kSplashAmber & 0xFFFFFF); ++i)
-        PumpFor(20);
+        PumpMessagesFor(20);
     EXPECT_EQ(shown, kSplashAmber & 0xFFFFFF);
 }
 
@@ -230,7 +184,7 @@ TEST(UnitScene, SecondPassLoadsTheUnitsOwnProjectAndTheThirdPlaysIt)
 
 TEST(UnitScene, EveryUnitLoadsItsOwnCopyInTheSamePass)
 {
-    TwoWindowUnits rig;
+    WindowedUnits rig({{240, 150}, {320, 240}});
     TestSaver& saver = rig.saver;
     saver.RenderPass();
     saver.RenderPass();

@@ -155,7 +155,7 @@ TEST(DemoShow, TestModeShowsTheSplashThenTheFirstSlide)
         last = CaptureClient(w);
         sawSplash = sawSplash || ShowsSplash(last);
         sawSlide = ShowsFirstSlide(last);
-        Pump(5);
+        PumpMessagesFor(5);
     }
     EXPECT_TRUE(sawSplash) << "the splash never showed before the first slide";
     EXPECT_TRUE(sawSlide) << "the first slide never showed";
@@ -163,7 +163,7 @@ TEST(DemoShow, TestModeShowsTheSplashThenTheFirstSlide)
         ADD_FAILURE() << "last seen: " << Saved(last);
 
     // A second later the first slide is still up: it holds for 9 s.
-    Pump(1000);
+    PumpMessagesFor(1000);
     const ClientImage later = CaptureClient(w);
     EXPECT_TRUE(ShowsFirstSlide(later)) << Saved(later);
     PostMessageW(w, WM_CLOSE, 0, 0);

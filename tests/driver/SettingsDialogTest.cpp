@@ -138,7 +138,7 @@ TEST_F(SettingsMode, DisplayAndSoundDialogsStoreTheirChangesThroughTheSettingsOk
     Command(display, 2008);
     Command(display, IDOK);
     for (int i = 0; i < 100 && IsWindow(display); ++i)
-        Pump(20);
+        PumpMessagesFor(20);
     EXPECT_FALSE(IsWindow(display));
     // The display dialog changes nothing in the registry by itself.
     EXPECT_EQ(Stored(L"Screen 1", L"Leave Black", 7), 0u);
@@ -152,7 +152,7 @@ TEST_F(SettingsMode, DisplayAndSoundDialogsStoreTheirChangesThroughTheSettingsOk
     SendDlgItemMessageW(sound, 1022, BM_SETCHECK, BST_CHECKED, 0);
     Command(sound, IDOK);
     for (int i = 0; i < 100 && IsWindow(sound); ++i)
-        Pump(20);
+        PumpMessagesFor(20);
     EXPECT_EQ(Stored(nullptr, L"\"SoundVolume\"", 999), 60u);
     EXPECT_EQ(Stored(nullptr, L"\"MuteSound\"", 9), 1u);
 

@@ -1,6 +1,7 @@
 // DirectSound and DirectShow really play here: DirectSound into the ALSA capture file, MP3 through GStreamer.
 #include <gtest/gtest.h>
 #include "support/TestPaths.h"
+#include "support/TestWindows.h"
 
 #include <windows.h>
 #include <dshow.h>
@@ -11,21 +12,6 @@
 #include <vector>
 
 namespace {
-
-HWND MakeHiddenWindow()
-{
-    static bool registered = false;
-    if (!registered) {
-        WNDCLASSW wc = {};
-        wc.lpfnWndProc = DefWindowProcW;
-        wc.hInstance = GetModuleHandleW(nullptr);
-        wc.lpszClassName = L"VelmoraSoundTestWindow";
-        RegisterClassW(&wc);
-        registered = true;
-    }
-    return CreateWindowExW(0, L"VelmoraSoundTestWindow", L"sound", WS_POPUP, 0, 0, 16, 16, nullptr, nullptr,
-                           GetModuleHandleW(nullptr), nullptr);
-}
 
 // The capture holds what Wine's mixer wrote to ALSA: interleaved 32-bit float samples.
 std::vector<float> ReadCapture(const std::wstring& path)
@@ -50,7 +36,7 @@ TEST(SoundPlayback, DirectSoundToneLandsInTheCaptureFile)
     ASSERT_FALSE(capture.empty()) << "VELMORA_ALSA_FILE is not set: run the tests through the test command";
     std::wstring capturePath = testsupport::UnixPathToWindows(capture);
 
-    HWND hwnd = MakeHiddenWindow();
+    HWND hwnd = testsupport::HiddenWindow(16, 16);
     ASSERT_NE(hwnd, nullptr);
     IDirectSound8* ds = nullptr;
     HRESULT hr = DirectSoundCreate8(nullptr, &ds, nullptr);
@@ -105,7 +91,7 @@ TEST(SoundPlayback, DirectSoundToneLandsInTheCaptureFile)
 TEST(SoundPlayback, DirectShowPlaysAnMp3ToItsCompletionEvent)
 {
     ASSERT_TRUE(SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)));
-    HWND hwnd = MakeHiddenWindow();
+    HWND hwnd = testsupport::HiddenWindow(16, 16);
     IGraphBuilder* graph = nullptr;
     ASSERT_EQ(CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_IGraphBuilder,
                                reinterpret_cast<void**>(&graph)),
@@ -122,23 +108,19 @@ TEST(SoundPlayback, DirectShowPlaysAnMp3ToItsCompletionEvent)
     ASSERT_EQ(events->SetNotifyWindow(reinterpret_cast<OAHWND>(hwnd), kGraphEvent, 0), S_OK);
     DWORD start = GetTickCount();
     ASSERT_TRUE(SUCCEEDED(control->Run()));
-    bool completed = false;
-    while (!completed && GetTickCount() - start < 15000) {
-        MSG msg;
-        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-            if (msg.message == kGraphEvent) {
-                long code = 0;
-                LONG_PTR a = 0, b = 0;
-                while (events->GetEvent(&code, &a, &b, 0) == S_OK) {
-                    if (code == EC_COMPLETE)
-                        completed = true;
-                    events->FreeEventParams(code, a, b);
-                }
+    const bool completed = testsupport::PumpMessagesUntil(15000, [&](const MSG& msg) {
+        bool complete = false;
+        if (msg.message == kGraphEvent) {
+            long code = 0;
+            LONG_PTR a = 0, b = 0;
+            while (events->GetEvent(&code, &a, &b, 0) == S_OK) {
+                if (code == EC_COMPLETE)
+                    complete = true;
+                events->FreeEventParams(code, a, b);
             }
-            DispatchMessageW(&msg);
         }
-        Sleep(10);
-    }
+        return complete;
+    });
     DWORD elapsed = GetTickCount() - start;
     EXPECT_TRUE(completed) << "no EC_COMPLETE within 15 s";
     EXPECT_GE(elapsed, 800u) << "the one-second tone completed too early";

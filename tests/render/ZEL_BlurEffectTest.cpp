@@ -269,7 +269,7 @@ TEST_F(BlurSurfaceTest, TargetsGoBeforeADeviceResetAndComeBackAfterIt)
     ASSERT_NE(surface.targetA, nullptr);
     device()->EndScene();
 
-    D3DPRESENT_PARAMETERS pp = device_.PresentParameters();
+    D3DPRESENT_PARAMETERS pp = m_device.PresentParameters();
     document->ReleaseDeviceResources();
     EXPECT_EQ(surface.targetA, nullptr);
     EXPECT_EQ(surface.targetB, nullptr);

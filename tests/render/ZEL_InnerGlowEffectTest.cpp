@@ -209,7 +209,7 @@ TEST_F(InnerGlowTest, TheMaskAndTargetsGoBeforeADeviceResetAndComeBackAfterIt)
     glow.colour.colour.SetValue(kRed);
     device()->EndScene();
 
-    D3DPRESENT_PARAMETERS pp = device_.PresentParameters();
+    D3DPRESENT_PARAMETERS pp = m_device.PresentParameters();
     EXPECT_TRUE(FAILED(device()->Reset(&pp))) << "the mask and targets live in the default pool";
     document->ReleaseDeviceResources();
     EXPECT_EQ(glow.mask, nullptr);

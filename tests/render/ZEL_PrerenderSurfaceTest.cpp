@@ -57,7 +57,7 @@ TEST_F(PrerenderSurfaceTest, TheTextureGoesBeforeADeviceResetAndComesBackAfterIt
     document->ResetDeviceResources();
     ASSERT_NE(surface.texture, nullptr);
     device()->EndScene();
-    D3DPRESENT_PARAMETERS pp = device_.PresentParameters();
+    D3DPRESENT_PARAMETERS pp = m_device.PresentParameters();
     EXPECT_TRUE(FAILED(device()->Reset(&pp)));
     document->ReleaseDeviceResources();
     EXPECT_EQ(surface.texture, nullptr);

@@ -472,12 +472,12 @@ TEST_F(SceneRendererDeviceTest, TargetsAreReleasedForADeviceResetAndRebuiltAfter
     effect->OnLostDevice();
     document->ReleaseDeviceResources();
 
-    D3DPRESENT_PARAMETERS pp = device_.PresentParameters();
+    D3DPRESENT_PARAMETERS pp = m_device.PresentParameters();
     EXPECT_NE(device()->Reset(&pp), D3D_OK) << "the held targets keep a reset from succeeding";
     light->ReleaseDeviceResources();
     EXPECT_EQ(light->composedTexture, nullptr);
     EXPECT_EQ(light->targets.textures[0], nullptr);
-    pp = device_.PresentParameters();
+    pp = m_device.PresentParameters();
     ASSERT_EQ(device()->Reset(&pp), D3D_OK);
     effect->OnResetDevice();
 

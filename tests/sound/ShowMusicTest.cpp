@@ -17,19 +17,15 @@ namespace {
 int WaitForCompletion(DWORD timeoutMs)
 {
     const DWORD start = GetTickCount();
-    while (GetTickCount() - start < timeoutMs) {
-        MSG msg;
-        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-            if (msg.message == MusicEventMessage) {
-                for (long code = GetMusicEvent(); code != -1; code = GetMusicEvent())
-                    if (code == EC_COMPLETE)
-                        return static_cast<int>(GetTickCount() - start);
-            }
-            DispatchMessageW(&msg);
-        }
-        Sleep(10);
-    }
-    return -1;
+    const bool completed = testsupport::PumpMessagesUntil(timeoutMs, [](const MSG& msg) {
+        if (msg.message != MusicEventMessage)
+            return false;
+        for (long code = GetMusicEvent(); code != -1; code = GetMusicEvent())
+            if (code == EC_COMPLETE)
+                return true;
+        return false;
+    });
+    return completed ? static_cast<int>(GetTickCount() - start) : -1;
 }
 
 int FilterCount()

@@ -70,7 +70,7 @@ protected:
             return false;
         if (level == D3DERR_DEVICENOTRESET) {
             document->ReleaseDeviceResources();
-            D3DPRESENT_PARAMETERS pp = device_.PresentParameters();
+            D3DPRESENT_PARAMETERS pp = m_device.PresentParameters();
             if (FAILED(device()->Reset(&pp)))
                 return false;
             document->ResetDeviceResources();
@@ -159,7 +159,7 @@ TEST_F(DeviceLossTest, ALiveDocumentSurvivesAnInjectedLossAndResetAndDrawsAgain)
     ExpectFrame();
 
     // With the document's default-pool objects alive the device cannot be reset: the document must let go first.
-    D3DPRESENT_PARAMETERS pp = device_.PresentParameters();
+    D3DPRESENT_PARAMETERS pp = m_device.PresentParameters();
     ASSERT_TRUE(FAILED(device()->Reset(&pp)));
     EXPECT_EQ(device()->TestCooperativeLevel(), D3DERR_DEVICENOTRESET);
     ASSERT_TRUE(Pass()) << "the failed reset leaves a device that the unit's pass resets";
@@ -187,7 +187,7 @@ TEST_F(DeviceLossTest, ReleaseAndRestoreTwiceStillReset)
     document->ReleaseDeviceResources();
     EXPECT_EQ(losable->target, nullptr);
     EXPECT_EQ(targets->currentTexture, nullptr);
-    D3DPRESENT_PARAMETERS pp = device_.PresentParameters();
+    D3DPRESENT_PARAMETERS pp = m_device.PresentParameters();
     ASSERT_EQ(device()->Reset(&pp), D3D_OK);
     document->ResetDeviceResources();
     document->ResetDeviceResources();
@@ -204,6 +204,6 @@ TEST_F(DeviceLossTest, ReleaseAndRestoreTwiceStillReset)
     targets = nullptr;
     EXPECT_EQ(losable->target, nullptr);
     EXPECT_EQ(losable->RegisteredStore(), nullptr);
-    pp = device_.PresentParameters();
+    pp = m_device.PresentParameters();
     EXPECT_EQ(device()->Reset(&pp), D3D_OK);
 }

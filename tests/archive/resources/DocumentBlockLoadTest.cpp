@@ -1,6 +1,7 @@
 #include "ResourceTestSupport.h"
 
 #include "support/MemoryWriteStream.h"
+#include "support/RecordRoundTrip.h"
 
 #include "archive/DocumentBlock.h"
 #include "archive/ResourceCache.h"
@@ -92,10 +93,7 @@ protected:
     bool Load(const Bytes& bytes)
     {
         ArchiveReader reader(bytes);
-        std::wstring tag;
-        int version = 0;
-        reader.Archive()->ReadWString(tag);
-        reader.Archive()->ReadInt(version);
+        const int version = testsupport::ReadRecordHead(reader.Archive()).version;
         return LoadDocumentBlock(reader.Archive(), version, staging.Refs(), store.Refs(), *cache);
     }
 

@@ -1,6 +1,7 @@
 #include "ResourceTestSupport.h"
 
 #include "support/MemoryWriteStream.h"
+#include "support/RecordRoundTrip.h"
 
 #include "archive/ArchiveText.h"
 #include "archive/DocumentBlock.h"
@@ -75,13 +76,10 @@ Bytes SaveBlock(StagingMaps& maps, int version = DocumentBlockVersion)
 bool LoadBlock(const Bytes& bytes, StagingMaps& maps, int* versionRead = nullptr)
 {
     ArchiveReader reader(bytes);
-    std::wstring tag;
-    int version = 0;
-    reader.Archive()->ReadWString(tag);
-    reader.Archive()->ReadInt(version);
+    const testsupport::RecordHead head = testsupport::ReadRecordHead(reader.Archive());
     if (versionRead)
-        *versionRead = version;
-    return tag == DocumentBlockTag && ReadDocumentBlockFields(reader.Archive(), version, maps.Refs());
+        *versionRead = head.version;
+    return head.tag == DocumentBlockTag && ReadDocumentBlockFields(reader.Archive(), head.version, maps.Refs());
 }
 
 // Bytes of the fields 3 and 4 only, as version 1 wrote them.

@@ -1,4 +1,5 @@
 #include "support/MemoryWriteStream.h"
+#include "support/RecordRoundTrip.h"
 
 #include "archive/KR_IOF_Archive.h"
 #include "render/ZEL_TextureSRC.h"
@@ -104,13 +105,7 @@ TEST(TextureSource, EveryKindIsRegisteredAndAnswersItsFlags)
         EXPECT_EQ(source->value.flag, 0);
 
         // The saved record starts with the kind's own tag and version 1.
-        ArchiveReader reader(SaveToBytes(*source));
-        std::wstring tag;
-        int version = 0;
-        reader.Archive()->ReadWString(tag);
-        reader.Archive()->ReadInt(version);
-        EXPECT_EQ(tag, kind.name);
-        EXPECT_EQ(version, 1);
+        EXPECT_TRUE(testsupport::StartsWithRecordHead(SaveToBytes(*source), kind.name, 1));
     }
     EXPECT_EQ(CreateDefaultByName(TextureSourceReaderRegistry(), L"ZEL_TextureSRC"), nullptr);
 }
