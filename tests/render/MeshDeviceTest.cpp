@@ -593,8 +593,7 @@ TEST_F(RenderDeviceTest, EveryBufferAndCopiedTextureSurvivesADeviceResetUntouche
     IDirect3DTexture9* copy = CopyTexture(source, 2, 2, D3DFMT_A8R8G8B8);
     ASSERT_NE(copy, nullptr);
 
-    D3DPRESENT_PARAMETERS pp = m_device.PresentParameters();
-    ASSERT_EQ(device()->Reset(&pp), D3D_OK);
+    ASSERT_EQ(ResetDevice(), D3D_OK);
 
     device()->SetRenderState(D3DRS_LIGHTING, FALSE);
     device()->SetRenderState(D3DRS_ZENABLE, FALSE);

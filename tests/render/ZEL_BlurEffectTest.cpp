@@ -269,11 +269,10 @@ TEST_F(BlurSurfaceTest, TargetsGoBeforeADeviceResetAndComeBackAfterIt)
     ASSERT_NE(surface.targetA, nullptr);
     device()->EndScene();
 
-    D3DPRESENT_PARAMETERS pp = m_device.PresentParameters();
     document->ReleaseDeviceResources();
     EXPECT_EQ(surface.targetA, nullptr);
     EXPECT_EQ(surface.targetB, nullptr);
-    ASSERT_EQ(device()->Reset(&pp), D3D_OK);
+    ASSERT_EQ(ResetDevice(), D3D_OK);
     document->ResetDeviceResources();
     ASSERT_NE(surface.targetA, nullptr);
     ASSERT_NE(surface.targetB, nullptr);
@@ -292,9 +291,9 @@ TEST_F(BlurSurfaceTest, TargetsGoBeforeADeviceResetAndComeBackAfterIt)
     device()->EndScene();
 
     // A reset with the targets alive fails: they are in the default pool.
-    EXPECT_TRUE(FAILED(device()->Reset(&pp)));
+    EXPECT_TRUE(FAILED(ResetDevice()));
     document->ReleaseDeviceResources();
-    EXPECT_EQ(device()->Reset(&pp), D3D_OK);
+    EXPECT_EQ(ResetDevice(), D3D_OK);
     document->ResetDeviceResources();
     ASSERT_EQ(device()->BeginScene(), D3D_OK);
 }

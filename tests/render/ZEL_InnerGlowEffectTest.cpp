@@ -209,12 +209,11 @@ TEST_F(InnerGlowTest, TheMaskAndTargetsGoBeforeADeviceResetAndComeBackAfterIt)
     glow.colour.colour.SetValue(kRed);
     device()->EndScene();
 
-    D3DPRESENT_PARAMETERS pp = m_device.PresentParameters();
-    EXPECT_TRUE(FAILED(device()->Reset(&pp))) << "the mask and targets live in the default pool";
+    EXPECT_TRUE(FAILED(ResetDevice())) << "the mask and targets live in the default pool";
     document->ReleaseDeviceResources();
     EXPECT_EQ(glow.mask, nullptr);
     EXPECT_EQ(glow.targetA, nullptr);
-    ASSERT_EQ(device()->Reset(&pp), D3D_OK);
+    ASSERT_EQ(ResetDevice(), D3D_OK);
     document->ResetDeviceResources();
     ASSERT_NE(glow.mask, nullptr);
     ASSERT_NE(glow.targetA, nullptr);

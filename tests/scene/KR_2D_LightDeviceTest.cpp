@@ -472,13 +472,11 @@ TEST_F(SceneRendererDeviceTest, TargetsAreReleasedForADeviceResetAndRebuiltAfter
     effect->OnLostDevice();
     document->ReleaseDeviceResources();
 
-    D3DPRESENT_PARAMETERS pp = m_device.PresentParameters();
-    EXPECT_NE(device()->Reset(&pp), D3D_OK) << "the held targets keep a reset from succeeding";
+    EXPECT_NE(ResetDevice(), D3D_OK) << "the held targets keep a reset from succeeding";
     light->ReleaseDeviceResources();
     EXPECT_EQ(light->composedTexture, nullptr);
     EXPECT_EQ(light->targets.textures[0], nullptr);
-    pp = m_device.PresentParameters();
-    ASSERT_EQ(device()->Reset(&pp), D3D_OK);
+    ASSERT_EQ(ResetDevice(), D3D_OK);
     effect->OnResetDevice();
 
     light->ResetDeviceResources();

@@ -149,8 +149,7 @@ TEST_F(EffectSpriteTest, GlowKeepsItsTargetThroughADeviceResetAndDrawsNothingWit
 
     document->ReleaseDeviceResources();
     light->ReleaseDeviceResources();
-    D3DPRESENT_PARAMETERS pp = m_device.PresentParameters();
-    ASSERT_EQ(device()->Reset(&pp), D3D_OK) << "the glow target is released with the document's";
+    ASSERT_EQ(ResetDevice(), D3D_OK) << "the glow target is released with the document's";
     document->ResetDeviceResources();
     light->ResetDeviceResources();
     EXPECT_NE(glow->glowTarget->currentTexture, nullptr);

@@ -238,8 +238,7 @@ TEST_F(SlideShowTest, ReleasedSlidesLetTheDeviceResetAndTheCurrentSlideIsRestore
     document->ReleaseDeviceResources();
     for (std::size_t i = 0; i < 2; ++i)
         EXPECT_EQ(Slide(i).GetLight()->targets.currentTexture, nullptr);
-    D3DPRESENT_PARAMETERS parameters = m_device.PresentParameters();
-    ASSERT_EQ(device()->Reset(&parameters), D3D_OK);
+    ASSERT_EQ(ResetDevice(), D3D_OK);
     show.RestoreDeviceResources();
     EXPECT_NE(Slide(1).GetLight()->targets.currentTexture, nullptr);
     EXPECT_EQ(Slide(0).GetLight()->targets.currentTexture, nullptr);

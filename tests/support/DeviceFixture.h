@@ -49,6 +49,12 @@ protected:
     void TearDown() override;
 
     IDirect3DDevice9* device() const { return m_device.Device(); }
+    // Resets the device with the parameters it was created with, as the player does after a loss.
+    HRESULT ResetDevice()
+    {
+        D3DPRESENT_PARAMETERS parameters = m_device.PresentParameters();
+        return device()->Reset(&parameters);
+    }
     TestDevice m_device;
 };
 

@@ -70,8 +70,7 @@ protected:
             return false;
         if (level == D3DERR_DEVICENOTRESET) {
             document->ReleaseDeviceResources();
-            D3DPRESENT_PARAMETERS pp = m_device.PresentParameters();
-            if (FAILED(device()->Reset(&pp)))
+            if (FAILED(ResetDevice()))
                 return false;
             document->ResetDeviceResources();
         }
@@ -159,8 +158,7 @@ TEST_F(DeviceLossTest, ALiveDocumentSurvivesAnInjectedLossAndResetAndDrawsAgain)
     ExpectFrame();
 
     // With the document's default-pool objects alive the device cannot be reset: the document must let go first.
-    D3DPRESENT_PARAMETERS pp = m_device.PresentParameters();
-    ASSERT_TRUE(FAILED(device()->Reset(&pp)));
+    ASSERT_TRUE(FAILED(ResetDevice()));
     EXPECT_EQ(device()->TestCooperativeLevel(), D3DERR_DEVICENOTRESET);
     ASSERT_TRUE(Pass()) << "the failed reset leaves a device that the unit's pass resets";
     ExpectFrame();
@@ -187,8 +185,7 @@ TEST_F(DeviceLossTest, ReleaseAndRestoreTwiceStillReset)
     document->ReleaseDeviceResources();
     EXPECT_EQ(losable->target, nullptr);
     EXPECT_EQ(targets->currentTexture, nullptr);
-    D3DPRESENT_PARAMETERS pp = m_device.PresentParameters();
-    ASSERT_EQ(device()->Reset(&pp), D3D_OK);
+    ASSERT_EQ(ResetDevice(), D3D_OK);
     document->ResetDeviceResources();
     document->ResetDeviceResources();
     ASSERT_TRUE(Pass());
@@ -204,6 +201,5 @@ TEST_F(DeviceLossTest, ReleaseAndRestoreTwiceStillReset)
     targets = nullptr;
     EXPECT_EQ(losable->target, nullptr);
     EXPECT_EQ(losable->RegisteredStore(), nullptr);
-    pp = m_device.PresentParameters();
-    EXPECT_EQ(device()->Reset(&pp), D3D_OK);
+    EXPECT_EQ(ResetDevice(), D3D_OK);
 }
