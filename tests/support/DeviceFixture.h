@@ -1,4 +1,5 @@
 #pragma once
+// The test device on a hidden window, read-back of its surfaces and pixel checks.
 #include "CpuImage.h"
 
 #include <d3d9.h>
