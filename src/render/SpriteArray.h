@@ -20,7 +20,7 @@ public:
         this->triangleCapacity = 0;
         if (!this->vertexBuffer)
             return;
-        this->indexBuffer = CreateManagedIndexBuffer16(static_cast<UINT>(n) * 6);
+        this->indexBuffer.Attach(CreateManagedIndexBuffer16(static_cast<UINT>(n) * 6));
         if (!this->indexBuffer)
             return;
         WORD* indices = this->LockIndices();

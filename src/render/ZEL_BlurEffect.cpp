@@ -19,15 +19,10 @@ int ReducedSize(int size, unsigned int percent)
 
 } // namespace
 
-ZEL_BlurEffect::~ZEL_BlurEffect()
-{
-    ReleaseTargets();
-}
-
 void ZEL_BlurEffect::ReleaseTargets()
 {
-    ReleaseHolder(targetA);
-    ReleaseHolder(targetB);
+    targetA.Release();
+    targetB.Release();
 }
 
 void ZEL_BlurEffect::OnLostDevice()
@@ -96,7 +91,7 @@ bool ZEL_BlurEffect::BeginTarget(KR_ABRender& renderer, IDirect3DTexture9* textu
 
 bool ZEL_BlurEffect::BeginSource(KR_ABRender& renderer)
 {
-    if (active || !Ready() || !BeginTarget(renderer, targetA))
+    if (active || !Ready() || !BeginTarget(renderer, targetA.Get()))
         return false;
     renderer.PushViewState(blurWidth, blurHeight, PictureAsIs);
     CurrentDevice->Clear(0, nullptr, D3DCLEAR_TARGET, 0x00000000, 1.0f, 0);
@@ -112,12 +107,12 @@ bool ZEL_BlurEffect::Blur(KR_ABRender& renderer, int count)
     if (ready) {
         effect->SetFloat("TexW", static_cast<float>(blurWidth));
         effect->SetFloat("TexH", static_cast<float>(blurHeight));
-        BlurPass(targetB, targetA, renderer, "GaussianBlurVFirst");
-        BlurPass(targetA, targetB, renderer, "GaussianBlurH");
+        BlurPass(targetB.Get(), targetA.Get(), renderer, "GaussianBlurVFirst");
+        BlurPass(targetA.Get(), targetB.Get(), renderer, "GaussianBlurH");
         const int extra = std::clamp(count, 0, kMaxExtraPasses);
         for (int i = 0; i < extra; ++i) {
-            BlurPass(targetB, targetA, renderer, "GaussianBlurV");
-            BlurPass(targetA, targetB, renderer, "GaussianBlurH");
+            BlurPass(targetB.Get(), targetA.Get(), renderer, "GaussianBlurV");
+            BlurPass(targetA.Get(), targetB.Get(), renderer, "GaussianBlurH");
         }
     }
     RestoreTarget(renderer);
@@ -132,7 +127,7 @@ void ZEL_BlurEffect::BlurPass(IDirect3DTexture9* into, IDirect3DTexture9* from, 
     CurrentDevice->Clear(0, nullptr, D3DCLEAR_TARGET, 0x00000000, 1.0f, 0);
     effect->SetTexture("Texture", from);
     effect->SetTechnique(technique);
-    renderer.DrawTextured(renderer.GetPictureQuad(), effect);
+    renderer.DrawTextured(renderer.GetPictureQuad(), effect.Get());
 }
 
 // ---- blur surface

@@ -38,12 +38,12 @@ public:
     void BlurPass(IDirect3DTexture9* into, IDirect3DTexture9* from, KR_ABRender& renderer, const char* technique);
 
     MediaParamT<unsigned int> amount{0u};
-    IDirect3DTexture9* targetA = nullptr; // one reference each
-    IDirect3DTexture9* targetB = nullptr;
+    SafeRelease<IDirect3DTexture9> targetA;
+    SafeRelease<IDirect3DTexture9> targetB;
 
 protected:
-    // Not virtual, as the base's. Releases both targets.
-    ~ZEL_BlurEffect();
+    // Not virtual, as the base's.
+    ~ZEL_BlurEffect() = default;
     // Whether the targets exist and the effect is set.
     bool Ready() const;
     // Saves the target and draws into texture's top level without depth; the caller pushes the view. False, with

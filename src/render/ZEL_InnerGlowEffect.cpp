@@ -13,15 +13,13 @@ ZEL_InnerGlowEffect::ZEL_InnerGlowEffect()
 
 ZEL_InnerGlowEffect::~ZEL_InnerGlowEffect()
 {
-    ReleaseHolder(mask);
-    ReleaseTargets();
     amountControl.Detach();
 }
 
 void ZEL_InnerGlowEffect::OnLostDevice()
 {
     ZEL_BlurEffect::OnLostDevice();
-    ReleaseHolder(mask);
+    mask.Release();
     glowReady = false;
 }
 
@@ -42,7 +40,7 @@ void ZEL_InnerGlowEffect::OnAmountChanged()
 
 void ZEL_InnerGlowEffect::CreateMask()
 {
-    ReleaseHolder(mask);
+    mask.Release();
     glowReady = false;
     if (maskWidth > 0 && maskHeight > 0)
         CreateRenderTargetTexture(mask, static_cast<UINT>(maskWidth), static_cast<UINT>(maskHeight));
@@ -67,7 +65,7 @@ void ZEL_InnerGlowEffect::Resize()
 bool ZEL_InnerGlowEffect::BeginMask(KR_ABRender& renderer)
 {
     glowReady = false;
-    if (active || !mask || !Ready() || !BeginTarget(renderer, mask))
+    if (active || !mask || !Ready() || !BeginTarget(renderer, mask.Get()))
         return false;
     // The mask's own size: the picture quad then covers the whole mask whatever the context says now.
     renderer.PushViewState(maskWidth, maskHeight, PictureAsIs);
@@ -82,16 +80,16 @@ void ZEL_InnerGlowEffect::RenderGlow(KR_ABRender& renderer)
         return;
     maskDrawn = false;
     renderer.PopViewState();
-    const bool inverted = Ready() && SetTextureAsTarget(targetA);
+    const bool inverted = Ready() && SetTextureAsTarget(targetA.Get());
     if (inverted) {
         renderer.PushViewState(blurWidth, blurHeight, PictureAsIs);
         CurrentDevice->Clear(0, nullptr, D3DCLEAR_TARGET, 0x00000000, 1.0f, 0);
         // The mask is sampled at the centres of the blur target's pixels.
         effect->SetFloat("TexW", static_cast<float>(blurWidth));
         effect->SetFloat("TexH", static_cast<float>(blurHeight));
-        effect->SetTexture("Texture", mask);
+        effect->SetTexture("Texture", mask.Get());
         effect->SetTechnique("InnerGlowFirstStep");
-        renderer.DrawTextured(renderer.GetPictureQuad(), effect);
+        renderer.DrawTextured(renderer.GetPictureQuad(), effect.Get());
         renderer.PopViewState();
     }
     // Blur pops this view when it restores the target.
@@ -103,11 +101,11 @@ void ZEL_InnerGlowEffect::ComposeMasked(KR_ABRender& renderer)
 {
     if (!glowReady || !mask || !Ready())
         return;
-    effect->SetTexture("Mask", mask);
-    effect->SetTexture("Texture", targetA);
+    effect->SetTexture("Mask", mask.Get());
+    effect->SetTexture("Texture", targetA.Get());
     effect->SetFloat("TexW", static_cast<float>(maskWidth));
     effect->SetFloat("TexH", static_cast<float>(maskHeight));
-    SetEffectColor(effect, colour);
+    SetEffectColor(effect.Get(), colour);
     effect->SetTechnique("MaskedNormalEffect");
-    renderer.DrawTextured(renderer.GetPictureQuad(), effect);
+    renderer.DrawTextured(renderer.GetPictureQuad(), effect.Get());
 }

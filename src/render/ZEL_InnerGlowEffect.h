@@ -34,7 +34,7 @@ public:
     void ComposeMasked(KR_ABRender& renderer);
 
     ColorAlphaParam colour;
-    IDirect3DTexture9* mask = nullptr; // one reference
+    SafeRelease<IDirect3DTexture9> mask;
     int maskWidth = 0;
     int maskHeight = 0;
     SmartCalbackCtrl<ZEL_InnerGlowEffect> amountControl;

@@ -1,29 +1,17 @@
 #include "render/ZEL_PrerenderEffect.h"
 
-#include "render/PingPongTarget.h"
 #include "render/RenderGlobals.h"
 #include "render/KR_ABRender.h"
 
-ZEL_PrerenderEffect::~ZEL_PrerenderEffect()
-{
-    ReleaseHolder(effect);
-    ReleaseSaved();
-}
-
 void ZEL_PrerenderEffect::ReleaseSaved()
 {
-    ReleaseHolder(savedDepth);
-    ReleaseHolder(savedTarget);
+    savedDepth.Release();
+    savedTarget.Release();
 }
 
 void ZEL_PrerenderEffect::SetEffect(ID3DXEffect* newEffect)
 {
-    if (newEffect == effect)
-        return;
-    if (newEffect)
-        newEffect->AddRef();
-    ReleaseHolder(effect);
-    effect = newEffect;
+    effect = SafeRelease<ID3DXEffect>::Share(newEffect);
 }
 
 void ZEL_PrerenderEffect::SaveTarget(KR_ABRender& renderer)
@@ -32,15 +20,15 @@ void ZEL_PrerenderEffect::SaveTarget(KR_ABRender& renderer)
     ReleaseSaved();
     if (!CurrentDevice)
         return;
-    CurrentDevice->GetRenderTarget(0, &savedTarget);
-    CurrentDevice->GetDepthStencilSurface(&savedDepth);
+    CurrentDevice->GetRenderTarget(0, savedTarget.Out());
+    CurrentDevice->GetDepthStencilSurface(savedDepth.Out());
 }
 
 void ZEL_PrerenderEffect::RestoreTarget(KR_ABRender& renderer)
 {
     if (CurrentDevice && savedTarget) {
-        CurrentDevice->SetRenderTarget(0, savedTarget);
-        CurrentDevice->SetDepthStencilSurface(savedDepth);
+        CurrentDevice->SetRenderTarget(0, savedTarget.Get());
+        CurrentDevice->SetDepthStencilSurface(savedDepth.Get());
     }
     ReleaseSaved();
     renderer.PopViewState();

@@ -1,5 +1,6 @@
 #pragma once
 // The base of the blurs: the full and reduced sizes, the blur effect and the target saved while a blur runs.
+#include "archive/SafeRelease.h"
 #include "render/ZEL_LosableObj.h"
 
 #include <d3dx9.h>
@@ -22,12 +23,12 @@ public:
     int height = 0;
     int blurWidth = 0;
     int blurHeight = 0;
-    IDirect3DSurface9* savedTarget = nullptr;
-    IDirect3DSurface9* savedDepth = nullptr;
-    ID3DXEffect* effect = nullptr; // one reference
+    SafeRelease<IDirect3DSurface9> savedTarget;
+    SafeRelease<IDirect3DSurface9> savedDepth;
+    SafeRelease<ID3DXEffect> effect;
 
 protected:
-    // Not virtual: owners destroy the concrete class. Lets the effect and the saved surfaces go.
-    ~ZEL_PrerenderEffect();
+    // Not virtual: owners destroy the concrete class.
+    ~ZEL_PrerenderEffect() = default;
     void ReleaseSaved();
 };

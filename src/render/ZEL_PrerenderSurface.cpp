@@ -10,16 +10,9 @@ ZEL_PrerenderSurface::ZEL_PrerenderSurface(const ZEL_PrerenderSurface& other)
 {
 }
 
-ZEL_PrerenderSurface::~ZEL_PrerenderSurface()
-{
-    ReleaseHolder(texture);
-    ReleaseHolder(savedDepth);
-    ReleaseHolder(savedTarget);
-}
-
 void ZEL_PrerenderSurface::OnLostDevice()
 {
-    ReleaseHolder(texture);
+    texture.Release();
 }
 
 void ZEL_PrerenderSurface::OnResetDevice()
@@ -33,11 +26,11 @@ bool ZEL_PrerenderSurface::Begin(KR_ABRender& renderer)
 {
     if (active || !CurrentDevice || !texture)
         return false;
-    CurrentDevice->GetRenderTarget(0, &savedTarget);
-    CurrentDevice->GetDepthStencilSurface(&savedDepth);
-    if (!SetTextureAsTarget(texture)) {
-        ReleaseHolder(savedDepth);
-        ReleaseHolder(savedTarget);
+    CurrentDevice->GetRenderTarget(0, savedTarget.Out());
+    CurrentDevice->GetDepthStencilSurface(savedDepth.Out());
+    if (!SetTextureAsTarget(texture.Get())) {
+        savedDepth.Release();
+        savedTarget.Release();
         return false;
     }
     CurrentDevice->SetDepthStencilSurface(nullptr);
@@ -50,14 +43,14 @@ bool ZEL_PrerenderSurface::Begin(KR_ABRender& renderer)
 IDirect3DTexture9* ZEL_PrerenderSurface::End(KR_ABRender& renderer)
 {
     if (!active)
-        return texture;
+        return texture.Get();
     active = false;
     if (CurrentDevice && savedTarget) {
-        CurrentDevice->SetRenderTarget(0, savedTarget);
-        CurrentDevice->SetDepthStencilSurface(savedDepth);
+        CurrentDevice->SetRenderTarget(0, savedTarget.Get());
+        CurrentDevice->SetDepthStencilSurface(savedDepth.Get());
     }
-    ReleaseHolder(savedTarget);
-    ReleaseHolder(savedDepth);
+    savedTarget.Release();
+    savedDepth.Release();
     renderer.PopViewState();
-    return texture;
+    return texture.Get();
 }

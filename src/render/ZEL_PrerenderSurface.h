@@ -1,5 +1,6 @@
 #pragma once
 // One off-screen render-target texture that an effect draws into and then uses as a texture.
+#include "archive/SafeRelease.h"
 #include "render/ZEL_LosableObj.h"
 
 #include <d3d9.h>
@@ -12,7 +13,6 @@ public:
     // The size only, under a new key in the current document; the texture is made at the next device reset.
     ZEL_PrerenderSurface(const ZEL_PrerenderSurface& other);
     ZEL_PrerenderSurface& operator=(const ZEL_PrerenderSurface&) = delete;
-    ~ZEL_PrerenderSurface();
 
     // Releases the texture.
     void OnLostDevice() override;
@@ -29,9 +29,9 @@ public:
 
     int width = 0;
     int height = 0;
-    IDirect3DTexture9* texture = nullptr;      // one reference
-    IDirect3DSurface9* savedTarget = nullptr;  // held between Begin and End
-    IDirect3DSurface9* savedDepth = nullptr;
+    SafeRelease<IDirect3DTexture9> texture;
+    SafeRelease<IDirect3DSurface9> savedTarget; // held between Begin and End
+    SafeRelease<IDirect3DSurface9> savedDepth;
 
 private:
     bool active = false;

@@ -58,9 +58,9 @@ bool HasBuffers(const KR_IndexedMesh<V>& mesh)
 template <class V>
 void BindIndexed(const KR_IndexedMesh<V>& mesh)
 {
-    CurrentDevice->SetIndices(mesh.indexBuffer);
+    CurrentDevice->SetIndices(mesh.indexBuffer.Get());
     CurrentDevice->SetFVF(V::FVF);
-    CurrentDevice->SetStreamSource(0, mesh.vertexBuffer, 0, sizeof(V));
+    CurrentDevice->SetStreamSource(0, mesh.vertexBuffer.Get(), 0, sizeof(V));
 }
 
 template <class V>
@@ -105,7 +105,7 @@ KR_2D_Light::~KR_2D_Light()
     if (offscreen == Offscreen::Active)
         targets.EndPass();
     targets.ReleaseTextures();
-    AdoptComposed(nullptr);
+    composedTexture.Release();
 }
 
 void KR_2D_Light::Save(KR_IOF_Archive& archive)
@@ -155,19 +155,9 @@ void KR_2D_Light::ForceCopyBlend() const
         SetBlend(D3DBLEND_ONE, D3DBLEND_ZERO);
 }
 
-void KR_2D_Light::SetComposed(IDirect3DTexture9* texture)
+void KR_2D_Light::ShareComposed(IDirect3DTexture9* texture)
 {
-    if (texture)
-        texture->AddRef();
-    AdoptComposed(texture);
-}
-
-void KR_2D_Light::AdoptComposed(IDirect3DTexture9* texture)
-{
-    IDirect3DTexture9* previous = composedTexture;
-    composedTexture = texture;
-    if (previous)
-        previous->Release();
+    composedTexture = SafeRelease<IDirect3DTexture9>::Share(texture);
 }
 
 int KR_2D_Light::ContextPicturePosition() const
@@ -181,12 +171,9 @@ void KR_2D_Light::ApplyCameraView(int position, bool keep)
     camera.ApplyView(viewRect, pictureQuad.picture, position, keep);
 }
 
-IDirect3DTexture9* KR_2D_Light::GetPictureTexture()
+SafeRelease<IDirect3DTexture9> KR_2D_Light::GetPictureTexture()
 {
-    IDirect3DTexture9* texture = pictureQuad.picture.texture;
-    if (texture)
-        texture->AddRef();
-    return texture;
+    return pictureQuad.picture.texture;
 }
 
 // ---- device resources
@@ -232,7 +219,7 @@ void KR_2D_Light::ReleaseDeviceResources()
         targets.EndPass();
     offscreen = Offscreen::None;
     targets.ReleaseTextures();
-    AdoptComposed(nullptr);
+    composedTexture.Release();
     keepAreaStack.clear();
     positionStack.clear();
     viewRectStack.clear();
@@ -334,7 +321,7 @@ void KR_2D_Light::BeginOffscreen()
     // A slide without a picture has no layout to compose in: it is drawn straight to the target, black beneath.
     const bool hasPicture = pictureQuad.picture.width > 0 && pictureQuad.picture.height > 0;
     if (targets.currentTexture && hasPicture) {
-        targets.BeginPass(targets.currentTexture);
+        targets.BeginPass(targets.currentTexture.Get());
         if (targets.savedRenderTarget)
             offscreen = Offscreen::Active;
     }
@@ -346,21 +333,21 @@ void KR_2D_Light::BeginOffscreen()
     ApplyCameraView(PictureAsIs, false);
 }
 
-IDirect3DTexture9*& KR_2D_Light::SwapOffscreen(bool clear)
+IDirect3DTexture9* KR_2D_Light::SwapOffscreen(bool clear)
 {
     const int previous = targets.currentIndex;
     if (offscreen != Offscreen::Active || previous < 0 || previous > PingPongTarget::SpareSlot)
-        return composedTexture;
+        return composedTexture.Get();
     targets.Select((previous + 1) % 2);
     if (clear && CurrentDevice)
         CurrentDevice->Clear(0, nullptr, D3DCLEAR_TARGET, 0x00000000, 1.0f, 0);
-    return targets.textures[previous];
+    return targets.textures[previous].Get();
 }
 
-IDirect3DTexture9*& KR_2D_Light::EndOffscreen(bool clear)
+IDirect3DTexture9* KR_2D_Light::EndOffscreen(bool clear)
 {
     if (offscreen == Offscreen::None)
-        return composedTexture;
+        return composedTexture.Get();
     const bool active = offscreen == Offscreen::Active;
     offscreen = Offscreen::None;
     if (active) {
@@ -373,7 +360,7 @@ IDirect3DTexture9*& KR_2D_Light::EndOffscreen(bool clear)
         viewRectStack.pop_back();
     }
     ApplyCameraView(picturePosition, false);
-    return active ? targets.currentTexture : composedTexture;
+    return active ? targets.currentTexture.Get() : composedTexture.Get();
 }
 
 void KR_2D_Light::FinishOffscreen()
@@ -401,9 +388,9 @@ void KR_2D_Light::RenderBackground()
     // A picture that could not be loaded leaves the background black.
     if (!pictureQuad.drawTexture || !pictureQuad.vertexBuffer)
         return;
-    CurrentDevice->SetTexture(0, pictureQuad.drawTexture);
+    CurrentDevice->SetTexture(0, pictureQuad.drawTexture.Get());
     CurrentDevice->SetFVF(DX_V::PT::FVF);
-    CurrentDevice->SetStreamSource(0, pictureQuad.vertexBuffer, 0, sizeof(DX_V::PT));
+    CurrentDevice->SetStreamSource(0, pictureQuad.vertexBuffer.Get(), 0, sizeof(DX_V::PT));
     CurrentDevice->DrawPrimitive(D3DPT_TRIANGLESTRIP, 0, 2);
 }
 
@@ -414,13 +401,13 @@ void KR_2D_Light::DrawPictureQuad(IDirect3DTexture9* texture) const
     CurrentRenderContext()->SetWorld(pictureQuad.world);
     CurrentDevice->SetTexture(0, texture);
     CurrentDevice->SetFVF(DX_V::PT::FVF);
-    CurrentDevice->SetStreamSource(0, pictureQuad.vertexBuffer, 0, sizeof(DX_V::PT));
+    CurrentDevice->SetStreamSource(0, pictureQuad.vertexBuffer.Get(), 0, sizeof(DX_V::PT));
     CurrentDevice->DrawPrimitive(D3DPT_TRIANGLESTRIP, 0, 2);
 }
 
 void KR_2D_Light::RenderLayers(std::vector<KR_SafePtr<KR_ABObj>>& layers, int& count)
 {
-    AdoptComposed(GetPictureTexture());
+    composedTexture = GetPictureTexture();
     passFlags = 0;
     bool composing = false;
     RenderContext* context = CurrentRenderContext();
@@ -448,7 +435,7 @@ void KR_2D_Light::RenderLayers(std::vector<KR_SafePtr<KR_ABObj>>& layers, int& c
                 passFlags |= ComposingSpare;
                 composing = true;
             } else if (composing && !nextFresh && curFresh) {
-                SetComposed(targets.SwapSpare(false));
+                ShareComposed(targets.SwapSpare(false));
                 passFlags &= ~ComposingSpare;
                 composing = false;
             }
@@ -462,7 +449,7 @@ void KR_2D_Light::RenderLayers(std::vector<KR_SafePtr<KR_ABObj>>& layers, int& c
             passFlags &= ~ComposingInPlace;
         }
         if (!nextFresh)
-            AdoptComposed(GetPictureTexture());
+            composedTexture = GetPictureTexture();
         // The one state every layer may rely on (KR_ABRender.h); the renderer puts nothing else back.
         if (CurrentDevice)
             SetBlend(D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA);
@@ -478,16 +465,12 @@ void KR_2D_Light::ComposeLayer(int& count, bool inPlace)
     --count;
     if (offscreen == Offscreen::Active) {
         if (count < 1) {
-            IDirect3DTexture9* before = composedTexture;
-            if (before)
-                before->AddRef();
-            SetComposed(EndOffscreen(true));
+            const SafeRelease<IDirect3DTexture9> before = composedTexture; // a reference of its own
+            ShareComposed(EndOffscreen(true));
             if (!inPlace)
-                DrawPictureQuad(before);
-            if (before)
-                before->Release();
+                DrawPictureQuad(before.Get());
         } else {
-            SetComposed(SwapOffscreen(inPlace));
+            ShareComposed(SwapOffscreen(inPlace));
         }
     } else if (offscreen == Offscreen::Direct && count < 1) {
         EndOffscreen(false);
@@ -521,7 +504,7 @@ void KR_2D_Light::DrawTextured(KR_SimpleMesh<DX_V::PT>& mesh, ID3DXEffect* effec
         return;
     CurrentRenderContext()->SetWorld(mesh.world);
     CurrentDevice->SetFVF(DX_V::PT::FVF);
-    CurrentDevice->SetStreamSource(0, mesh.vertexBuffer, 0, sizeof(DX_V::PT));
+    CurrentDevice->SetStreamSource(0, mesh.vertexBuffer.Get(), 0, sizeof(DX_V::PT));
     ForEachPass(effect, [&] {
         ForceCopyBlend();
         CurrentDevice->DrawPrimitive(PrimitiveType(mesh.primitiveType), 0, static_cast<UINT>(mesh.primitiveCount));
@@ -686,7 +669,7 @@ void DrawColorQuadOf(const KR_SimpleMesh<V>& quad)
     d->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_DIFFUSE);
     d->SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_DIFFUSE);
     d->SetFVF(V::FVF);
-    d->SetStreamSource(0, quad.vertexBuffer, 0, sizeof(V));
+    d->SetStreamSource(0, quad.vertexBuffer.Get(), 0, sizeof(V));
     d->DrawPrimitive(PrimitiveType(quad.primitiveType), 0, static_cast<UINT>(quad.primitiveCount));
     d->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
     d->SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_TEXTURE);

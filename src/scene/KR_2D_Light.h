@@ -5,6 +5,7 @@
 #include "archive/KR_IOF_Item.h"
 #include "archive/KR_ImageFileLink.h"
 #include "archive/KR_SafePtr.h"
+#include "archive/SafeRelease.h"
 #include "params/ParamCallbackList.h"
 #include "render/KR_ABRender.h"
 #include "render/PingPongTarget.h"
@@ -51,7 +52,7 @@ public:
                            int triangleCount) override;
     // Always here.
     bool HasComposedPicture() override { return true; }
-    IDirect3DTexture9* GetComposedTexture() override { return composedTexture; }
+    IDirect3DTexture9* GetComposedTexture() override { return composedTexture.Get(); }
     PictureQuad& GetPictureQuad() override { return pictureQuad; }
     std::uint32_t GetPictureWidth() override { return pictureQuad.picture.width; }
     std::uint32_t GetPictureHeight() override { return pictureQuad.picture.height; }
@@ -78,16 +79,16 @@ public:
     virtual void RenderLayers(std::vector<KR_SafePtr<KR_ABObj>>& layers, int& count);
     // The rectangles the renderer itself covers: none here.
     virtual bool GetBounds(std::vector<FloatRect>& bounds) { return false; }
-    // Off-screen pass: layers go into the target set until it ends. Each answers a texture holder.
+    // Off-screen pass: layers go into the target set until it ends. Each answers the texture of a slot (borrowed).
     virtual void BeginOffscreen();
-    virtual IDirect3DTexture9*& SwapOffscreen(bool clear);
-    virtual IDirect3DTexture9*& EndOffscreen(bool clear);
+    virtual IDirect3DTexture9* SwapOffscreen(bool clear);
+    virtual IDirect3DTexture9* EndOffscreen(bool clear);
     // Starts or stops the camera afresh; answers whether it was running.
     virtual bool SetCameraRunning(bool on);
     virtual bool NeedsOffscreen() { return false; }
     virtual void OnPictureChanged();
-    // The background picture's texture with a new reference for the caller (null when none).
-    virtual IDirect3DTexture9* GetPictureTexture();
+    // The background picture's texture (null when none).
+    virtual SafeRelease<IDirect3DTexture9> GetPictureTexture();
 
     // A world-space colour quad with the transforms the caller has set.
     void DrawWorldColorQuad(ColorQuad& quad);
@@ -100,7 +101,7 @@ public:
     KR_ImageFileLink image;
     KRW_Camera camera;
     PictureQuad pictureQuad;
-    IDirect3DTexture9* composedTexture = nullptr; // one reference
+    SafeRelease<IDirect3DTexture9> composedTexture;
     int picturePosition = 1;
     PingPongTarget targets;
     ParamCallbackList callbacks;
@@ -117,9 +118,8 @@ private:
     void ForceCopyBlend() const;
     // The picture quad with the texture, world through the context.
     void DrawPictureQuad(IDirect3DTexture9* texture) const;
-    // composedTexture := texture with a reference of its own (Adopt: taking over the caller's).
-    void SetComposed(IDirect3DTexture9* texture);
-    void AdoptComposed(IDirect3DTexture9* texture);
+    // composedTexture := texture with a reference of its own.
+    void ShareComposed(IDirect3DTexture9* texture);
     // The render context's picture position, or the renderer's own without a context.
     int ContextPicturePosition() const;
     void ApplyCameraView(int position, bool keep);

@@ -17,7 +17,7 @@ KR_FXObj::KR_FXObj(KR_BaseFXCtrl* clone) : KR_ABObj(clone), fx(clone)
 void KR_FXObj::Render(KR_ABRender& renderer)
 {
     if (fx->effect && fx->SetupEffect(renderer, *this))
-        renderer.DrawIndexedSprites(*this, fx->effect);
+        renderer.DrawIndexedSprites(*this, fx->effect.Get());
 }
 
 void KR_FXObj::Update(float time)
@@ -58,7 +58,7 @@ void KR_GlowingObj::Render(KR_ABRender& renderer)
 {
     if (!CanDraw() || !CurrentDevice)
         return;
-    ID3DXEffect* effect = glow->effect;
+    ID3DXEffect* effect = glow->effect.Get();
     const ZEL_Timing* timeline = glow->timing.Current();
     const float visibility = timeline ? timeline->Visibility() : 1.0f;
     const unsigned long colour = glow->glowColour.value;   // red in the low byte
@@ -68,8 +68,8 @@ void KR_GlowingObj::Render(KR_ABRender& renderer)
                                   glow->intensity.cached * visibility);
 
     // The sprites' glow picture, alone, into the glow target.
-    IDirect3DTexture9* target = glowTarget->currentTexture;
-    effect->SetTexture("Texture1", glow->glowTexture);
+    IDirect3DTexture9* target = glowTarget->currentTexture.Get();
+    effect->SetTexture("Texture1", glow->glowTexture.Get());
     effect->SetTechnique("Blend_Max");
     glowTarget->BeginPass(target);
     renderer.PushViewState(glowTarget->width, glowTarget->height, PictureAsIs);
@@ -87,6 +87,6 @@ void KR_GlowingObj::Render(KR_ABRender& renderer)
 
     // The sprites themselves.
     effect->SetTechnique("Common");
-    effect->SetTexture("Texture1", glow->spriteTexture);
+    effect->SetTexture("Texture1", glow->spriteTexture.Get());
     renderer.DrawIndexedSprites(*this, effect);
 }

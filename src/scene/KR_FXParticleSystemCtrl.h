@@ -4,6 +4,7 @@
 // two sizes; KR_GlowEffectCtrl composes a glow of its sprites over the slide.
 
 #include "archive/KR_FileLink3.h"
+#include "archive/SafeRelease.h"
 #include "params/ColorParams.h"
 #include "params/UINTSclaleTo.h"
 #include "scene/KR_ParticleSystemCtrl.h"
@@ -17,9 +18,8 @@ class KR_FXParticleSystemCtrl : public KR_ParticleSystemCtrl
 {
 public:
     KR_FXParticleSystemCtrl() = default;
-    // The link and the effect (a new reference) are copied.
-    KR_FXParticleSystemCtrl(const KR_FXParticleSystemCtrl& other);
-    ~KR_FXParticleSystemCtrl() override;
+    // The link and the effect are copied.
+    KR_FXParticleSystemCtrl(const KR_FXParticleSystemCtrl&) = default;
 
     // The "KR_FXParticleSystemCtrl" block (version 1): the effect link, then the sprite record; the effect's
     // stored bytes are marked as used in the current document.
@@ -30,7 +30,7 @@ public:
     virtual void LoadEffect();
 
     KR_HLSLEffectFile effectLink;
-    ID3DXEffect* effect = nullptr;   // one reference
+    SafeRelease<ID3DXEffect> effect;
 };
 
 class KR_BaseFXCtrl : public KR_FXParticleSystemCtrl
@@ -73,9 +73,7 @@ class KR_GlowEffectCtrl : public KR_FXParticleSystemCtrl
 {
 public:
     KR_GlowEffectCtrl() = default;
-    // Values copied, textures with new references.
-    KR_GlowEffectCtrl(const KR_GlowEffectCtrl& other);
-    ~KR_GlowEffectCtrl() override;
+    KR_GlowEffectCtrl(const KR_GlowEffectCtrl&) = default;
 
     // The "KR_GlowEffectCtrl" block (version 1): glow colour, intensity, then the effect record.
     void Save(KR_IOF_Archive& archive) override;
@@ -90,6 +88,6 @@ public:
 
     SmartCOLORREF glowColour{0};
     UINTSclaleTo<float> intensity{100, 0.01f};
-    IDirect3DTexture9* glowTexture = nullptr;     // one reference
-    IDirect3DTexture9* spriteTexture = nullptr;   // one reference
+    SafeRelease<IDirect3DTexture9> glowTexture;
+    SafeRelease<IDirect3DTexture9> spriteTexture;
 };

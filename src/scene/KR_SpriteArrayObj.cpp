@@ -24,30 +24,16 @@ KR_SpriteArrayObj::KR_SpriteArrayObj(KR_BaseSpriteProp* clone) : KR_ABObj(clone)
             break;
         }
         if (!clone->secondPicture.GetName().empty()) {
-            secondTexture = document->GetImageTexture(clone->secondPicture).CurrentTexture();
-            if (secondTexture)
-                secondTexture->AddRef();
+            secondTexture = SafeRelease<IDirect3DTexture9>::Share(
+                document->GetImageTexture(clone->secondPicture).CurrentTexture());
         }
     }
     BindOwner(*clone);
 }
 
-KR_SpriteArrayObj::~KR_SpriteArrayObj()
-{
-    if (secondTexture)
-        secondTexture->Release();
-}
-
-IDirect3DTexture9* KR_SpriteArrayObj::GetSecondTexture() const
-{
-    if (secondTexture)
-        secondTexture->AddRef();
-    return secondTexture;
-}
-
 void KR_SpriteArrayObj::Render(KR_ABRender& renderer)
 {
-    renderer.DrawSpriteArray(*this, FrameTexture(), secondTexture, sprite->blendMode.value,
+    renderer.DrawSpriteArray(*this, FrameTexture(), secondTexture.Get(), sprite->blendMode.value,
                              static_cast<int>(DrawableCount(*sprite)));
 }
 

@@ -150,7 +150,7 @@ TEST(RenderPass, ResettableDeviceIsResetAndTheUnitDrawsAgain)
     const docstoretest::Bytes bytes = docstoretest::EffectBytes();
     stored.SetData(bytes.data(), static_cast<int>(bytes.size()));
     document.storedResources[effectKey] = {stored};
-    ID3DXEffect* effect = document.GetEffect(effectKey);
+    SafeRelease<ID3DXEffect> effect = document.GetEffect(effectKey);
     ASSERT_NE(effect, nullptr);
     PingPongTarget* targets = document.GetTargetSurface(GuidResourceKey(GUID{0x7E57, 0, 0, {1}}));
     docstoretest::CountingLosable owner(64);
@@ -172,10 +172,10 @@ TEST(RenderPass, ResettableDeviceIsResetAndTheUnitDrawsAgain)
     EXPECT_NE(light->targets.textures[0], nullptr); // the show made its targets again
     EXPECT_NE(owner.target, nullptr);
     EXPECT_NE(targets->currentTexture, nullptr);
-    ID3DXEffect* again = document.GetEffect(effectKey);
+    SafeRelease<ID3DXEffect> again = document.GetEffect(effectKey);
     EXPECT_EQ(again, effect);
-    again->Release();
-    effect->Release();
+    again.Release();
+    effect.Release();
     for (int i = 0; i < 3; ++i)
         saver.RenderPass();
     EXPECT_FALSE(saver.m_errorFlag);

@@ -65,7 +65,7 @@ protected:
     {
         context.SetWorld(quad.world);
         device()->SetFVF(DX_V::PC::FVF);
-        device()->SetStreamSource(0, quad.vertexBuffer, 0, sizeof(DX_V::PC));
+        device()->SetStreamSource(0, quad.vertexBuffer.Get(), 0, sizeof(DX_V::PC));
         device()->DrawPrimitive(static_cast<D3DPRIMITIVETYPE>(quad.primitiveType), 0, quad.primitiveCount);
     }
 
@@ -137,7 +137,7 @@ TEST_F(RenderDeviceTest, QuadCountsAreClampedToWhat16BitIndicesAddress)
         ASSERT_NE(quads.indexBuffer, nullptr) << c.requested;
         EXPECT_EQ(quads.QuadCapacity(), c.quads) << c.requested;
         EXPECT_EQ(quads.vertexCount, 4 * c.quads) << c.requested;
-        EXPECT_EQ(IndexBufferBytes(quads.indexBuffer), static_cast<UINT>(c.quads) * 12) << c.requested;
+        EXPECT_EQ(IndexBufferBytes(quads.indexBuffer.Get()), static_cast<UINT>(c.quads) * 12) << c.requested;
         EXPECT_EQ(quads.primitiveType, D3DPT_TRIANGLELIST);
     }
     for (int empty : {0, -4}) {
@@ -155,15 +155,15 @@ TEST_F(RenderDeviceTest, QuadCountsAreClampedToWhat16BitIndicesAddress)
     EXPECT_LE((grid.columns + 1) * (grid.rows + 1), 65536);
     EXPECT_EQ(grid.vertexCount, (grid.columns + 1) * (grid.rows + 1));
     EXPECT_EQ(grid.triangleCapacity, 2 * grid.columns * grid.rows);
-    EXPECT_EQ(IndexBufferBytes(grid.indexBuffer), static_cast<UINT>(grid.triangleCapacity) * 6);
+    EXPECT_EQ(IndexBufferBytes(grid.indexBuffer.Get()), static_cast<UINT>(grid.triangleCapacity) * 6);
 }
 
 TEST_F(RenderDeviceTest, ReserveGrowsBuffersOnlyForLargerRequests)
 {
     KR_IndexedMesh<DX_V::PCT> mesh;
     mesh.Reserve(100, 50);
-    IDirect3DVertexBuffer9* vertices = mesh.vertexBuffer;
-    IDirect3DIndexBuffer9* indices = mesh.indexBuffer;
+    IDirect3DVertexBuffer9* vertices = mesh.vertexBuffer.Get();
+    IDirect3DIndexBuffer9* indices = mesh.indexBuffer.Get();
     ASSERT_NE(vertices, nullptr);
     ASSERT_NE(indices, nullptr);
     // Extra references keep the addresses from being reused, so equal pointers mean the same buffers.
@@ -187,7 +187,7 @@ TEST_F(RenderDeviceTest, ReserveGrowsBuffersOnlyForLargerRequests)
     EXPECT_EQ(mesh.vertexCount, 200);
     EXPECT_EQ(mesh.triangleCapacity, 30);
     EXPECT_EQ(mesh.indexBuffer, indices); // 30 triangles still fit the buffer made for 50
-    EXPECT_EQ(IndexBufferBytes(mesh.indexBuffer), 50u * 6);
+    EXPECT_EQ(IndexBufferBytes(mesh.indexBuffer.Get()), 50u * 6);
     mesh.Reserve(70000, 10);
     EXPECT_EQ(mesh.vertexCount, 65536);
     EXPECT_NE(mesh.vertexBuffer, vertices); // grown
@@ -227,15 +227,15 @@ TEST_F(RenderDeviceTest, AssignedMeshesAndGridsShareTheBuffersOfTheirSource)
 
     KR_IndexedMesh<DX_V::PNT> node;
     node.Reserve(4, 2);
-    IDirect3DVertexBuffer9* oldVertices = node.vertexBuffer;
+    IDirect3DVertexBuffer9* oldVertices = node.vertexBuffer.Get();
     oldVertices->AddRef();
     node = source;
     EXPECT_EQ(references(oldVertices), 1u) << "the node's own buffer is given up";
     oldVertices->Release();
     EXPECT_EQ(node.vertexBuffer, source.vertexBuffer);
     EXPECT_EQ(node.indexBuffer, source.indexBuffer);
-    EXPECT_EQ(references(source.vertexBuffer), 2u);
-    EXPECT_EQ(references(source.indexBuffer), 2u);
+    EXPECT_EQ(references(source.vertexBuffer.Get()), 2u);
+    EXPECT_EQ(references(source.indexBuffer.Get()), 2u);
     EXPECT_EQ(node.vertexCount, 8);
     EXPECT_EQ(node.triangleCapacity, 4);
     EXPECT_EQ(node.primitiveCount, 3);
@@ -245,7 +245,7 @@ TEST_F(RenderDeviceTest, AssignedMeshesAndGridsShareTheBuffersOfTheirSource)
     EXPECT_FALSE(node.cullCounterClockwise);
     EXPECT_EQ(node.children, std::vector<KR_Frame*>{&child});
     node = node;
-    EXPECT_EQ(references(source.vertexBuffer), 2u) << "self-assignment keeps the count";
+    EXPECT_EQ(references(source.vertexBuffer.Get()), 2u) << "self-assignment keeps the count";
 
     GridMesh grid;
     grid.SetGrid(3, 2);
@@ -257,11 +257,11 @@ TEST_F(RenderDeviceTest, AssignedMeshesAndGridsShareTheBuffersOfTheirSource)
     EXPECT_EQ(other.rows, 2);
     EXPECT_EQ(other.indexBuffer, grid.indexBuffer);
     EXPECT_EQ(other.vertexBuffer, grid.vertexBuffer);
-    EXPECT_EQ(references(grid.indexBuffer), 2u);
+    EXPECT_EQ(references(grid.indexBuffer.Get()), 2u);
     EXPECT_EQ(other.triangleCapacity, grid.triangleCapacity);
     GridMesh copy(grid);
     EXPECT_EQ(copy.indexBuffer, grid.indexBuffer);
-    EXPECT_EQ(references(grid.indexBuffer), 3u);
+    EXPECT_EQ(references(grid.indexBuffer.Get()), 3u);
 }
 
 TEST_F(RenderDeviceTest, DrawnGridReadsBackTheTextureOverTheQuad)
@@ -414,7 +414,7 @@ TEST_F(RenderDeviceTest, ScreenQuadWithCornerAlphaBlendsOverTheTarget)
     ClearForVertexColours();
     ASSERT_EQ(device()->BeginScene(), D3D_OK);
     device()->SetFVF(DX_V::PRC::FVF);
-    device()->SetStreamSource(0, quad.vertexBuffer, 0, sizeof(DX_V::PRC));
+    device()->SetStreamSource(0, quad.vertexBuffer.Get(), 0, sizeof(DX_V::PRC));
     device()->DrawPrimitive(static_cast<D3DPRIMITIVETYPE>(quad.primitiveType), 0, quad.primitiveCount);
     DrawColorQuad(context, colour);
     device()->EndScene();

@@ -39,14 +39,14 @@ TEST_F(PingPongTargetTest, CreateMakesThreeTargetsAndRefusesZeroSizes)
     EXPECT_FALSE(set.Create(0, 512));
     EXPECT_FALSE(set.Create(512, 0));
     EXPECT_EQ(set.currentTexture, nullptr);
-    for (IDirect3DTexture9* texture : set.textures)
+    for (const SafeRelease<IDirect3DTexture9>& texture : set.textures)
         EXPECT_EQ(texture, nullptr);
 
     ASSERT_TRUE(set.Create(64, 32));
     EXPECT_EQ(set.width, 64);
     EXPECT_EQ(set.height, 32);
     EXPECT_EQ(set.currentTexture, set.textures[0]);
-    for (IDirect3DTexture9* texture : set.textures) {
+    for (IDirect3DTexture9* texture : {set.textures[0].Get(), set.textures[1].Get(), set.textures[2].Get()}) {
         ASSERT_NE(texture, nullptr);
         D3DSURFACE_DESC desc = {};
         texture->GetLevelDesc(0, &desc);
@@ -67,7 +67,7 @@ TEST_F(PingPongTargetTest, SelectAndSwapSpare)
 {
     PingPongTarget set;
     ASSERT_TRUE(set.Create(16, 16));
-    IDirect3DTexture9* original[3] = {set.textures[0], set.textures[1], set.textures[2]};
+    IDirect3DTexture9* original[3] = {set.textures[0].Get(), set.textures[1].Get(), set.textures[2].Get()};
     IDirect3DSurface9* backBuffer = RenderTarget0();
 
     set.Select(1);
@@ -113,8 +113,8 @@ TEST_F(PingPongTargetTest, PassDrawsIntoTheTextureAndRestoresTheTargets)
     device()->GetDepthStencilSurface(&depth);
     ClearTarget(0xFF101010);
 
-    set.BeginPass(set.currentTexture);
-    EXPECT_EQ(RenderTarget0(), TopLevel(set.currentTexture));
+    set.BeginPass(set.currentTexture.Get());
+    EXPECT_EQ(RenderTarget0(), TopLevel(set.currentTexture.Get()));
     IDirect3DSurface9* noDepth = nullptr;
     EXPECT_TRUE(FAILED(device()->GetDepthStencilSurface(&noDepth)) || noDepth == nullptr);
     ClearTarget(0xFF20A040);
@@ -126,7 +126,7 @@ TEST_F(PingPongTargetTest, PassDrawsIntoTheTextureAndRestoresTheTargets)
     EXPECT_EQ(restoredDepth, depth);
     EXPECT_EQ(set.savedRenderTarget, nullptr);
     EXPECT_EQ(set.savedDepthStencil, nullptr);
-    testsupport::CpuImage drawn = ReadTexture(device(), set.currentTexture);
+    testsupport::CpuImage drawn = ReadTexture(device(), set.currentTexture.Get());
     EXPECT_PIXEL_NEAR(drawn, 3, 3, 0xFF20A040, 0);
     testsupport::CpuImage screen = testsupport::ReadBackBuffer(device());
     EXPECT_PIXEL_NEAR(screen, 3, 3, 0xFF101010, 0);
@@ -144,7 +144,7 @@ TEST_F(PingPongTargetTest, CreateFromCopiesThePictureOnlyIntoACreatedSet)
         PingPongTarget set;
         ASSERT_TRUE(set.CreateFrom(picture, 64, 64));
         EXPECT_EQ(set.width, 64);
-        testsupport::CpuImage copied = ReadTexture(device(), set.currentTexture);
+        testsupport::CpuImage copied = ReadTexture(device(), set.currentTexture.Get());
         EXPECT_PIXEL_NEAR(copied, 10, 50, 0xFF3060C0, 2);
 
         PingPongTarget failed;
@@ -163,7 +163,7 @@ TEST_F(PingPongTargetTest, CreateRenderTargetTextureReleasesWhatTheHolderHeld)
     IDirect3DTexture9* old = SolidTexture(device(), 4, 4, 0);
     ASSERT_NE(old, nullptr);
     old->AddRef();
-    IDirect3DTexture9* holder = old;
+    SafeRelease<IDirect3DTexture9> holder(old);
     ASSERT_EQ(CreateRenderTargetTexture(holder, 32, 16), D3D_OK);
     EXPECT_EQ(RefCount(old), 1u);
     ASSERT_NE(holder, nullptr);
@@ -172,9 +172,9 @@ TEST_F(PingPongTargetTest, CreateRenderTargetTextureReleasesWhatTheHolderHeld)
     EXPECT_EQ(desc.Width, 32u);
     EXPECT_EQ(desc.Height, 16u);
 
-    IDirect3DTexture9* other = nullptr;
+    SafeRelease<IDirect3DTexture9> other;
     SwapTextureHolders(holder, other);
     EXPECT_EQ(holder, nullptr);
-    EXPECT_EQ(other->Release(), 0u);
+    EXPECT_EQ(other.Detach()->Release(), 0u);
     EXPECT_EQ(old->Release(), 0u);
 }

@@ -502,7 +502,7 @@ TEST_F(SceneRendererDeviceTest, TargetsFallBackToSmallerFactorsAndStayEmptyWhenN
 
     BackBufferWidth = largest + 1;
     EXPECT_FALSE(light->CreateTargets());
-    for (IDirect3DTexture9* texture : light->targets.textures)
+    for (const SafeRelease<IDirect3DTexture9>& texture : light->targets.textures)
         EXPECT_EQ(texture, nullptr);
     EXPECT_EQ(light->targets.currentTexture, nullptr);
     EXPECT_EQ(light->targets.width, 0);

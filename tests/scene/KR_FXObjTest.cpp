@@ -65,21 +65,24 @@ class EffectSpriteTest : public SpriteSwarmDeviceTest
 protected:
     void TearDown() override
     {
-        if (tintEffect)
-            tintEffect->Release();
+        tintEffect.Release();
         SpriteSwarmDeviceTest::TearDown();
     }
-    ID3DXEffect* LoadEffect(const wchar_t* fixture)
+    SafeRelease<ID3DXEffect> LoadEffect(const wchar_t* fixture)
     {
         std::ifstream file(std::filesystem::path(testsupport::FixturePath(fixture)), std::ios::binary);
         const std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-        ID3DXEffect* made = nullptr;
+        SafeRelease<ID3DXEffect> made;
         EXPECT_EQ(D3DXCreateEffect(device(), bytes.data(), static_cast<UINT>(bytes.size()), nullptr, nullptr, 0,
-                                   nullptr, &made, nullptr),
+                                   nullptr, made.Out(), nullptr),
                   D3D_OK);
         return made;
     }
-    ID3DXEffect* TintEffect() { return tintEffect = LoadEffect(L"effects\\tinted_texture.fxo"); }
+    ID3DXEffect* TintEffect()
+    {
+        tintEffect = LoadEffect(L"effects\\tinted_texture.fxo");
+        return tintEffect.Get();
+    }
     // A 1 x 1 picture of one colour filed in the document under the key.
     void FilePicture(const ResourceKey& key, std::uint32_t argb)
     {
@@ -90,10 +93,10 @@ protected:
         *static_cast<std::uint32_t*>(locked.pBits) = argb;
         texture->UnlockRect(0);
         PictureTextures& record = document->pictureRecords[key];
-        record.textures.push_back(texture);
+        record.textures.emplace_back(texture);
         record.width = record.height = 1;
     }
-    ID3DXEffect* tintEffect = nullptr;
+    SafeRelease<ID3DXEffect> tintEffect;
 };
 }
 
@@ -102,8 +105,7 @@ TEST_F(EffectSpriteTest, SpritesAreDrawnThroughTheEffectOnlyWhenItIsSetUp)
     TintedSprites description;
     description.spriteSize.value = 4;
     description.transparency.SetValue(0);
-    description.effect = TintEffect();
-    description.effect->AddRef();   // the description's own reference
+    description.effect = SafeRelease<ID3DXEffect>::Share(TintEffect());
     description.texture = document->GetImageTexture(kSpritePicture).CurrentTexture();
     description.tint = D3DXVECTOR4(0.5f, 1.0f, 1.0f, 1.0f);
     auto* fx = static_cast<KR_FXObj*>(description.CreateObject());
@@ -211,7 +213,7 @@ TEST_F(EffectSpriteTest, GlowBlendsOverThePictureAtIntensityTimesVisibility)
     const ResourceKey white(L"C:\\pictures\\glow.png", 1), clear(L"C:\\pictures\\clear.png", 2);
     FilePicture(white, 0xFFFFFFFF);
     FilePicture(clear, 0x00000000);
-    ID3DXEffect* effect = LoadEffect(L"effects\\glow_sprites.fxo");
+    SafeRelease<ID3DXEffect> effect = LoadEffect(L"effects\\glow_sprites.fxo");
     ASSERT_NE(effect, nullptr);
     TestGlow description;
     description.spriteSize.value = 10000;

@@ -166,7 +166,7 @@ TEST_F(SpriteArrayTest, AnimatedImageShowsItsFramesForTheirDelays)
     TextureFrames& record = document->frameRecords[animated];
     for (D3DCOLOR argb : {0xFFFFFF00u, 0xFF00FFFFu}) {
         const D3DCOLOR texels[4] = {argb, argb, argb, argb};
-        record.textures.push_back(rendertest::MakeTexture(device(), 2, 2, texels));
+        record.textures.emplace_back(rendertest::MakeTexture(device(), 2, 2, texels));
         ASSERT_NE(record.textures.back(), nullptr);
     }
     record.delays = {0.1f, 0.3f};

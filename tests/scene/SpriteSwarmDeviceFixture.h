@@ -48,7 +48,7 @@ protected:
         IDirect3DTexture9* texture = rendertest::MakeTexture(device(), 2, 2, texels);
         ASSERT_NE(texture, nullptr);
         PictureTextures& record = document->pictureRecords[kSpritePicture];
-        record.textures.push_back(texture);
+        record.textures.emplace_back(texture);
         record.width = 2;
         record.height = 2;
         record.aspect = 1.0f;

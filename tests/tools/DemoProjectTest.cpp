@@ -247,7 +247,7 @@ TEST_F(DemoProjectTest, EveryPictureDecodesOnTheDevice)
     for (const KR_SafePtr<KR_SlideContainer>& slide : show->Slides()) {
         const PictureTextures& record = document->pictureRecords.at(slide->root->image.key);
         ASSERT_FALSE(record.textures.empty());
-        images.push_back(testsupport::ReadTexture(device(), record.textures[0]));
+        images.push_back(testsupport::ReadTexture(device(), record.textures[0].Get()));
         ASSERT_FALSE(images.back().Empty());
     }
     const auto at = [&](std::size_t i, int x, int y) {
@@ -293,8 +293,8 @@ TEST_F(DemoProjectTest, TheFirstSlideShowsItsPictureBetweenBarsThenFadesToBlack)
     EXPECT_TRUE(AllBlack(first, 0, 382, kWidth, kHeight));
     EXPECT_GT(LitShare(first, 0, 22, kWidth, 378), 0.95);
     // The picture itself: half its size, the sun at (860, 470) of the picture.
-    const CpuImage picture =
-        testsupport::ReadTexture(device(), document->pictureRecords.at(show->CurrentSlide()->root->image.key).textures[0]);
+    const PictureTextures& shown = document->pictureRecords.at(show->CurrentSlide()->root->image.key);
+    const CpuImage picture = testsupport::ReadTexture(device(), shown.textures[0].Get());
     for (const auto& [px, py] : {std::pair{860, 470}, std::pair{640, 40}, std::pair{200, 300}, std::pair{1100, 120}})
         EXPECT_PIXEL_NEAR(first, px / 2, 20 + py / 2, PictureAt(picture, 1280, 720, px, py), 24);
 

@@ -34,7 +34,7 @@ protected:
 
         effect = document->GetEffect(EffectKey);
         ASSERT_NE(effect, nullptr);
-        picture = document->GetImageTexture(ResourceKey(L"", 5)).textures[0];
+        picture = document->GetImageTexture(ResourceKey(L"", 5)).textures[0].Get();
         ASSERT_NE(picture, nullptr);
         targets = document->GetTargetSurface(GuidResourceKey(GUID{0x5E7, 0, 0, {7}}));
         ASSERT_NE(targets->textures[0], nullptr);
@@ -45,8 +45,7 @@ protected:
     }
     void TearDown() override
     {
-        if (effect)
-            effect->Release();
+        effect.Release();
         losable.reset();
         DocumentTest::TearDown();
     }
@@ -84,7 +83,7 @@ protected:
         IDirect3DSurface9* back = nullptr;
         device()->GetRenderTarget(0, &back);
         ClearTexture(losable->target, 0xFF0000FF);
-        ClearTexture(targets->textures[1], 0xFFFF0000);
+        ClearTexture(targets->textures[1].Get(), 0xFFFF0000);
         device()->SetRenderTarget(0, back);
         back->Release();
 
@@ -137,13 +136,13 @@ protected:
         const testsupport::CpuImage own = testsupport::ReadTexture(device(), losable->target);
         ASSERT_FALSE(own.Empty());
         EXPECT_PIXEL_NEAR(own, 16, 16, 0x0000FF, 0);
-        const testsupport::CpuImage set = testsupport::ReadTexture(device(), targets->textures[1]);
+        const testsupport::CpuImage set = testsupport::ReadTexture(device(), targets->textures[1].Get());
         ASSERT_FALSE(set.Empty());
         EXPECT_PIXEL_NEAR(set, 256, 256, 0xFF0000, 0);
     }
 
     const ResourceKey EffectKey{AbsentModule, EffectId};
-    ID3DXEffect* effect = nullptr;
+    SafeRelease<ID3DXEffect> effect;
     IDirect3DTexture9* picture = nullptr;
     PingPongTarget* targets = nullptr;
     std::unique_ptr<CountingLosable> losable;
@@ -170,9 +169,9 @@ TEST_F(DeviceLossTest, ALiveDocumentSurvivesAnInjectedLossAndResetAndDrawsAgain)
         ExpectFrame();
     }
     // The same effect object served throughout, told of every loss; the objects came back each time.
-    ID3DXEffect* again = document->GetEffect(EffectKey);
+    SafeRelease<ID3DXEffect> again = document->GetEffect(EffectKey);
     EXPECT_EQ(again, effect);
-    again->Release();
+    again.Release();
     EXPECT_EQ(losable->losses, 3);
     EXPECT_EQ(losable->resets, 4);
     EXPECT_EQ(targets->width, 512);

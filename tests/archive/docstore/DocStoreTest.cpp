@@ -127,7 +127,7 @@ TEST_F(DocumentTest, PicturesOfTheProgramAndOfModulesWithAndWithoutTheModule)
         EXPECT_EQ(picture.width, c.width);
         EXPECT_EQ(picture.height, c.height);
         if (c.texture) {
-            EXPECT_EQ(Rgb(picture.textures[0]), c.colour);
+            EXPECT_EQ(Rgb(picture.textures[0].Get()), c.colour);
         }
         // What a layer reads of it: a picture without texture has no size, whatever the placeholder says.
         const TextureInfo info = picture.GetTextureInfo();
@@ -164,8 +164,8 @@ TEST_F(DocumentTest, ResourcePacksFromTheModuleOrTheProgram)
         const ResourceKey link(module, 9);
         PictureTextures& picture = document->GetResourcePackTextures(link);
         ASSERT_EQ(picture.textures.size(), 2u);
-        EXPECT_EQ(Rgb(picture.textures[0]), Blue);
-        EXPECT_EQ(Rgb(picture.textures[1]), Yellow);
+        EXPECT_EQ(Rgb(picture.textures[0].Get()), Blue);
+        EXPECT_EQ(Rgb(picture.textures[1].Get()), Yellow);
         EXPECT_EQ(picture.delays, (std::vector<float>{0.1f, 0.25f}));
         EXPECT_EQ(picture.width, 4u); // the last texture's
         EXPECT_EQ(document->storedResources[link].size(), 2u);
@@ -203,7 +203,7 @@ TEST_F(DocumentTest, FramesOfFilesPacksModulesAndStoredGifs)
         const TextureFrames& frames = document->GetImageFrames(KR_FileLink3(c.link), D3DX_FILTER_NONE);
         ASSERT_EQ(frames.textures.size(), c.colours.size());
         for (std::size_t i = 0; i < c.colours.size(); ++i)
-            EXPECT_EQ(Rgb(frames.textures[i]), c.colours[i]);
+            EXPECT_EQ(Rgb(frames.textures[i].Get()), c.colours[i]);
         EXPECT_EQ(frames.delays, c.delays);
         if (c.frameName) {
             ASSERT_FALSE(document->frameLists[c.link].empty());
@@ -218,7 +218,7 @@ TEST_F(DocumentTest, FramesOfFilesPacksModulesAndStoredGifs)
     const TextureFrames& gifFrames = document->GetImageFrames(KR_FileLink3(gif), D3DX_FILTER_NONE);
     ASSERT_EQ(gifFrames.textures.size(), 1u);
     ASSERT_NE(gifFrames.textures[0], nullptr);
-    EXPECT_EQ(LevelDesc(gifFrames.textures[0]).Format, D3DFMT_DXT1);
+    EXPECT_EQ(LevelDesc(gifFrames.textures[0].Get()).Format, D3DFMT_DXT1);
 
     // Without a filter the scales say which part of the texture the picture covers; with one they are 1.
     const Bytes red = FixtureBytes(L"red_300x200.png");
@@ -228,7 +228,7 @@ TEST_F(DocumentTest, FramesOfFilesPacksModulesAndStoredGifs)
     ASSERT_EQ(unfiltered.textures.size(), 1u);
     EXPECT_EQ(unfiltered.imageWidth, 300u);
     EXPECT_EQ(unfiltered.imageHeight, 200u);
-    EXPECT_NEAR(unfiltered.uScale, 300.0f / LevelDesc(unfiltered.textures[0]).Width, 1e-6);
+    EXPECT_NEAR(unfiltered.uScale, 300.0f / LevelDesc(unfiltered.textures[0].Get()).Width, 1e-6);
     const TextureFrames& filtered = document->GetImageFrames(KR_FileLink3(ResourceKey(large.path, 2)),
                                                              D3DX_DEFAULT);
     EXPECT_EQ(filtered.uScale, 1.0f);
@@ -245,24 +245,24 @@ TEST_F(DocumentTest, EffectsFromTheModuleOrTheProjectMadeOncePerKey)
     record.SetData(bytes.data(), static_cast<int>(bytes.size()));
     document->storedResources[stored] = {record};
 
-    ID3DXEffect* first = document->GetEffect(stored);
+    SafeRelease<ID3DXEffect> first = document->GetEffect(stored);
     ASSERT_NE(first, nullptr);
-    const ULONG references = RefCount(first);
-    ID3DXEffect* second = document->GetEffect(stored);
+    const ULONG references = RefCount(first.Get());
+    SafeRelease<ID3DXEffect> second = document->GetEffect(stored);
     EXPECT_EQ(second, first);
-    EXPECT_EQ(RefCount(first), references + 1);
-    second->Release();
-    first->Release();
+    EXPECT_EQ(RefCount(first.Get()), references + 1);
+    second.Release();
+    first.Release();
     EXPECT_EQ(document->effects.size(), 1u);
 
     // From the module's RT_RCDATA resource, whose bytes the document keeps.
     const ResourceKey module(FixtureModule, EffectId);
-    ID3DXEffect* fromModule = document->GetEffect(module);
+    SafeRelease<ID3DXEffect> fromModule = document->GetEffect(module);
     ASSERT_NE(fromModule, nullptr);
     EXPECT_NE(fromModule, first);
     ASSERT_EQ(document->storedResources[module].size(), 1u);
     EXPECT_EQ(document->storedResources[module][0].Size(), static_cast<int>(bytes.size()));
-    fromModule->Release();
+    fromModule.Release();
 
     // Nothing to make it from: null, and tried again once the bytes are there.
     const ResourceKey missing(AbsentModule, 186);
@@ -270,10 +270,9 @@ TEST_F(DocumentTest, EffectsFromTheModuleOrTheProjectMadeOncePerKey)
     EXPECT_EQ(document->GetEffect(missing), nullptr);
     ASSERT_EQ(document->storedResources[missing].size(), 1u);
     document->storedResources[missing][0].SetData(bytes.data(), static_cast<int>(bytes.size()));
-    ID3DXEffect* late = document->GetEffect(missing);
+    SafeRelease<ID3DXEffect> late = document->GetEffect(missing);
     EXPECT_NE(late, nullptr);
-    if (late)
-        late->Release();
+    late.Release();
 }
 
 TEST_F(DocumentTest, TargetSetsOfGuidPictures)
@@ -283,10 +282,10 @@ TEST_F(DocumentTest, TargetSetsOfGuidPictures)
     ASSERT_NE(set, nullptr);
     EXPECT_EQ(set->width, 512);
     EXPECT_EQ(set->height, 512);
-    for (IDirect3DTexture9* texture : set->textures) {
+    for (const SafeRelease<IDirect3DTexture9>& texture : set->textures) {
         ASSERT_NE(texture, nullptr);
-        EXPECT_EQ(LevelDesc(texture).Pool, D3DPOOL_DEFAULT);
-        EXPECT_EQ(LevelDesc(texture).Width, 512u);
+        EXPECT_EQ(LevelDesc(texture.Get()).Pool, D3DPOOL_DEFAULT);
+        EXPECT_EQ(LevelDesc(texture.Get()).Width, 512u);
     }
     EXPECT_EQ(document->GetGuidTexture(unknown), nullptr);
     EXPECT_EQ(document->GetTargetSurface(unknown), set);
@@ -301,7 +300,7 @@ TEST_F(DocumentTest, TargetSetsOfGuidPictures)
     EXPECT_EQ(document->GetGuidTexture(known), texture);
     PingPongTarget* copy = document->GetTargetSurface(known);
     ASSERT_NE(copy->currentTexture, nullptr);
-    const testsupport::CpuImage image = testsupport::ReadTexture(device(), copy->currentTexture);
+    const testsupport::CpuImage image = testsupport::ReadTexture(device(), copy->currentTexture.Get());
     ASSERT_FALSE(image.Empty());
     EXPECT_PIXEL_NEAR(image, 256, 256, 0x00FF00, 8);
 }
@@ -340,7 +339,7 @@ TEST_F(DocumentTest, ImportedPicturesAndFilesGivenToLinks)
     const KR_ImageFileLink still = document->ImportImage(Record(L"C:\\show\\still.png", FixtureBytes(L"blue_8x4.png")));
     EXPECT_EQ(still.key.name, L"C:\\show\\still.png");
     ASSERT_EQ(document->pictureRecords[still].textures.size(), 1u);
-    EXPECT_EQ(Rgb(document->pictureRecords[still].textures[0]), Blue);
+    EXPECT_EQ(Rgb(document->pictureRecords[still].textures[0].Get()), Blue);
     EXPECT_EQ(document->storedResources[still].size(), 1u);
 
     // An empty list is an empty link and files nothing.
@@ -356,7 +355,7 @@ TEST_F(DocumentTest, ImportedPicturesAndFilesGivenToLinks)
     EXPECT_EQ(animated.key.name, L"C:\\show\\a1.png");
     const PictureTextures& frames = document->pictureRecords[animated];
     ASSERT_EQ(frames.textures.size(), 2u);
-    EXPECT_EQ(Rgb(frames.textures[1]), Yellow);
+    EXPECT_EQ(Rgb(frames.textures[1].Get()), Yellow);
     EXPECT_EQ(frames.width, 4u);
     EXPECT_EQ(frames.delays, (std::vector<float>{0.2f, 0.3f}));
     EXPECT_EQ(document->storedResources[animated].size(), 2u);
@@ -409,13 +408,12 @@ TEST_F(DocumentTest, MarkedResourcesSaveAndLoadAgain)
     EXPECT_EQ(reader.BytesLeft(), 0u);
     const PictureTextures& picture = loaded->pictureRecords[animated];
     ASSERT_EQ(picture.textures.size(), 2u);
-    EXPECT_EQ(Rgb(picture.textures[1]), Blue);
+    EXPECT_EQ(Rgb(picture.textures[1].Get()), Blue);
     EXPECT_EQ(picture.delays, (std::vector<float>{0.4f, 0.6f}));
     EXPECT_EQ(loaded->frameLists[framed].size(), 1u);
-    ID3DXEffect* reloaded = loaded->GetEffect(effect);
+    SafeRelease<ID3DXEffect> reloaded = loaded->GetEffect(effect);
     EXPECT_NE(reloaded, nullptr);
-    if (reloaded)
-        reloaded->Release();
+    reloaded.Release();
 
     // Another class's block is not read as a document.
     ArchiveWriter other;
@@ -443,18 +441,18 @@ TEST(DocumentUnits, EachUnitIsHandedObjectsOfItsOwnDevice)
             for (const Unit& unit : units) {
                 CurrentDevice = unit.device;
                 SetCurrentDocument(unit.document);
-                IDirect3DTexture9* texture = CurrentDocument()->GetImageTexture(builtin).textures[0];
+                IDirect3DTexture9* texture = CurrentDocument()->GetImageTexture(builtin).textures[0].Get();
                 ASSERT_NE(texture, nullptr);
                 IDirect3DDevice9* owner = nullptr;
                 texture->GetDevice(&owner);
                 EXPECT_EQ(owner, unit.device) << pass;
                 owner->Release();
-                IDirect3DTexture9* shared = ResourceCache::Current()->GetBuiltinTexture();
+                SafeRelease<IDirect3DTexture9> shared = ResourceCache::Current()->GetBuiltinTexture();
                 ASSERT_NE(shared, nullptr);
                 shared->GetDevice(&owner);
                 EXPECT_EQ(owner, unit.device) << pass;
                 owner->Release();
-                shared->Release();
+                shared.Release();
             }
         }
         SetCurrentDocument(nullptr);

@@ -113,8 +113,8 @@ TEST_F(DocumentBlockLoadTest, NewestBlockFilesPicturesEffectsGuidPicturesAndFram
     const PictureTextures& animated = store.pictureRecords[Animated];
     ASSERT_EQ(animated.textures.size(), 2u);
     ASSERT_TRUE(animated.textures[0] && animated.textures[1]);
-    EXPECT_EQ(FirstPixel(animated.textures[0]) & 0xFFFFFF, 0xFF0000u);
-    EXPECT_EQ(FirstPixel(animated.textures[1]) & 0xFFFFFF, 0x0000FFu);
+    EXPECT_EQ(FirstPixel(animated.textures[0].Get()) & 0xFFFFFF, 0xFF0000u);
+    EXPECT_EQ(FirstPixel(animated.textures[1].Get()) & 0xFFFFFF, 0x0000FFu);
     EXPECT_EQ(animated.delays, (std::vector<float>{0.1f, 0.2f}));
     EXPECT_EQ(animated.width, 8u);
     EXPECT_EQ(animated.height, 4u);

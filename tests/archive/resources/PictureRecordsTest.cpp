@@ -14,6 +14,9 @@ using resourcetest::SolidTexture;
 
 namespace {
 
+// A texture whose reference a record takes over.
+using Held = SafeRelease<IDirect3DTexture9>;
+
 // A record of `frames` frames without textures (null entries step like any other frame).
 PictureTextures Frames(std::size_t frames, std::vector<float> delays)
 {
@@ -132,7 +135,7 @@ TEST_F(PictureRecordDeviceTest, UpdateScalesOfAPictureInsideALargerTexture)
     TextureFrames frames;
     frames.imageWidth = image.Width;
     frames.imageHeight = image.Height;
-    frames.textures = {nullptr, texture}; // the first texture that exists decides
+    frames.textures = {nullptr, Held(texture)}; // the first texture that exists decides
     frames.UpdateScales();
     EXPECT_EQ(frames.textureWidth, 512u);
     EXPECT_EQ(frames.textureHeight, 256u);
@@ -148,7 +151,7 @@ TEST_F(PictureRecordDeviceTest, PremultiplyAlphaOnceAndMarkTheTexture)
     IDirect3DTexture9* xrgb = SolidTexture(device(), 4, 4, 0x803264C8, D3DFMT_X8R8G8B8);
     ASSERT_TRUE(argb && xrgb);
     TextureFrames frames;
-    frames.textures = {argb, nullptr, xrgb};
+    frames.textures = {Held(argb), nullptr, Held(xrgb)};
     EXPECT_TRUE(frames.PremultiplyAlpha());
     EXPECT_EQ(FirstPixel(argb), 0x80193264u);
     EXPECT_TRUE(IsMarkedPremultiplied(argb));
@@ -171,7 +174,7 @@ TEST_F(PictureRecordDeviceTest, DxtTexturesCountAsPremultipliedWithoutChange)
     IDirect3DTexture9* dxt = nullptr;
     ASSERT_EQ(device()->CreateTexture(4, 4, 1, 0, D3DFMT_DXT1, D3DPOOL_MANAGED, &dxt, nullptr), D3D_OK);
     TextureFrames frames;
-    frames.textures = {dxt};
+    frames.textures = {Held(dxt)};
     frames.PremultiplyAlpha();
     EXPECT_TRUE(IsMarkedPremultiplied(dxt));
 }
@@ -183,7 +186,7 @@ TEST_F(PictureRecordDeviceTest, RecordsHoldOneReferencePerTexture)
     ASSERT_TRUE(a && b);
     {
         PictureTextures picture;
-        picture.textures = {a, b}; // the record takes over these references
+        picture.textures = {Held(a), Held(b)}; // the record takes over these references
         picture.delays = {0.5f, 0.5f};
         picture.width = 8;
         picture.height = 2;
@@ -243,7 +246,7 @@ TEST_F(PictureRecordDeviceTest, TextureInfoComesFromTheFirstTextureThatExists)
     ASSERT_NE(texture, nullptr);
     {
         PictureTextures picture;
-        picture.textures = {nullptr, texture};
+        picture.textures = {nullptr, Held(texture)};
         picture.width = 300;
         picture.height = 150;
         picture.aspect = 0.5f;

@@ -161,18 +161,18 @@ TEST_F(ResourceCacheTest, ModuleTexturesAreMadeOnceAndShared)
     TextureInfo b = cache->LoadTexture(StoredResource(5, FixtureModule));
     ASSERT_NE(a.texture, nullptr);
     EXPECT_EQ(a.texture, b.texture);
-    EXPECT_EQ(RefCount(a.texture), 3u) << "the cache's reference and one per caller";
+    EXPECT_EQ(RefCount(a.texture.Get()), 3u) << "the cache's reference and one per caller";
     EXPECT_EQ(a.width, 8u);
     EXPECT_EQ(a.height, 4u);
     EXPECT_FLOAT_EQ(a.aspect, 0.5f);
-    EXPECT_EQ(Rgb(a.texture), 0x0000FFu);
+    EXPECT_EQ(Rgb(a.texture.Get()), 0x0000FFu);
 
     // An empty source path names the program's own resource.
     TextureInfo own = cache->LoadTexture(StoredResource(5, L""));
     ASSERT_NE(own.texture, nullptr);
     EXPECT_EQ(own.width, 16u);
     EXPECT_EQ(own.height, 8u);
-    EXPECT_EQ(Rgb(own.texture), 0x00FF00u);
+    EXPECT_EQ(Rgb(own.texture.Get()), 0x00FF00u);
     EXPECT_EQ(cache->moduleTextures.size(), 2u);
 
     // A module (or the program) without that resource falls back to the record's bytes.
@@ -183,13 +183,13 @@ TEST_F(ResourceCacheTest, ModuleTexturesAreMadeOnceAndShared)
         TextureInfo fallback = cache->LoadTexture(missing);
         ASSERT_NE(fallback.texture, nullptr);
         EXPECT_EQ(fallback.width, 4u);
-        EXPECT_EQ(Rgb(fallback.texture), 0xFFFF00u);
+        EXPECT_EQ(Rgb(fallback.texture.Get()), 0xFFFF00u);
     }
 
     // The cache lets go of its references when it is destroyed; the callers' stay valid.
     b.Reset();
     cache.reset();
-    EXPECT_EQ(RefCount(a.texture), 1u);
+    EXPECT_EQ(RefCount(a.texture.Get()), 1u);
 }
 
 TEST_F(ResourceCacheTest, AbsentModuleUsesStoredBytesOrReportsTheDefaultSize)
@@ -208,7 +208,7 @@ TEST_F(ResourceCacheTest, AbsentModuleUsesStoredBytesOrReportsTheDefaultSize)
     ASSERT_NE(made.texture, nullptr);
     EXPECT_EQ(made.width, 300u);
     EXPECT_EQ(made.height, 200u);
-    EXPECT_EQ(Rgb(made.texture), 0xFF0000u);
+    EXPECT_EQ(Rgb(made.texture.Get()), 0xFF0000u);
     EXPECT_EQ(cache->LoadTexture(record).texture, made.texture);
     EXPECT_TRUE(cache->modules.find(AbsentModule) == cache->modules.end()) << "a failed module is not remembered";
 }
@@ -222,7 +222,7 @@ TEST_F(ResourceCacheTest, NamedRecordsFromBytesEveryTimeAndFromFilesOnce)
     ASSERT_NE(first.texture, nullptr);
     ASSERT_NE(second.texture, nullptr);
     EXPECT_NE(first.texture, second.texture);
-    EXPECT_EQ(RefCount(first.texture), 1u) << "not cached";
+    EXPECT_EQ(RefCount(first.texture.Get()), 1u) << "not cached";
     EXPECT_EQ(first.width, 300u);
     EXPECT_NEAR(first.aspect, 0.6666667f, 1e-6f);
     D3DSURFACE_DESC desc = {};
@@ -246,21 +246,21 @@ TEST_F(ResourceCacheTest, NamedRecordsFromBytesEveryTimeAndFromFilesOnce)
 
 TEST_F(ResourceCacheTest, BuiltinTextureIsMadeOnceWithAFullMipChain)
 {
-    IDirect3DTexture9* first = cache->GetBuiltinTexture();
-    IDirect3DTexture9* second = cache->GetBuiltinTexture();
+    SafeRelease<IDirect3DTexture9> first = cache->GetBuiltinTexture();
+    SafeRelease<IDirect3DTexture9> second = cache->GetBuiltinTexture();
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(first, second);
-    EXPECT_EQ(RefCount(first), 3u);
+    EXPECT_EQ(RefCount(first.Get()), 3u);
     D3DSURFACE_DESC desc = {};
     first->GetLevelDesc(0, &desc);
     EXPECT_EQ(desc.Width, 512u);
     EXPECT_EQ(desc.Height, 512u);
     EXPECT_EQ(first->GetLevelCount(), 10u);
-    EXPECT_EQ(Rgb(first), 0xFF00FFu);
-    first->Release();
-    second->Release();
+    EXPECT_EQ(Rgb(first.Get()), 0xFF00FFu);
+    first.Release();
+    second.Release();
 
-    IDirect3DTexture9* holder = nullptr;
+    SafeRelease<IDirect3DTexture9> holder;
     EXPECT_EQ(LoadTextureResource(5, holder, false), S_OK);
     ASSERT_NE(holder, nullptr);
     EXPECT_EQ(holder->GetLevelCount(), 1u);
@@ -331,7 +331,7 @@ TEST_F(ResourceCacheTest, MeshesFromBytesOrFilesAreNotCachedAndBadBytesGiveAnEmp
     MeshBuffers b = cache->LoadMesh(withBytes, sizeof(MeshVertex));
     ASSERT_NE(a.vertices, nullptr);
     EXPECT_NE(a.vertices, b.vertices);
-    EXPECT_EQ(RefCount(a.vertices), 1u);
+    EXPECT_EQ(RefCount(a.vertices.Get()), 1u);
 
     MeshBuffers fromFile = cache->LoadMesh(StoredResource(testsupport::FixturePath(L"resources\\quad.x")), 32);
     EXPECT_EQ(fromFile.faceCount, 2u);

@@ -234,7 +234,7 @@ TEST_F(AlerterDocumentTest, HandsOutTheFramesOfEveryLinkAndStepsThem)
     EXPECT_NEAR(texture.frames[1].uScale, 300.0f / texture.frames[1].textureWidth, 1e-6f) << "unfiltered";
 
     // One texture shared by the store's record and both copies of the animated link.
-    IDirect3DTexture9* green = texture.frames[0].textures[0];
+    IDirect3DTexture9* green = texture.frames[0].textures[0].Get();
     ASSERT_NE(green, nullptr);
     EXPECT_EQ(texture.frames[3].textures[0], green);
     const ULONG held = RefCount(green);
