@@ -286,7 +286,7 @@ TestSaver::~TestSaver()
     }
 }
 
-std::vector<unsigned char> TestProjectBytes(int slides, const std::vector<std::wstring>& tracks)
+std::vector<unsigned char> TestProjectBytes(int slides, const std::vector<TestTrack>& tracks)
 {
     testsupport::ArchiveWriter writer;
     writer.Stream().WriteWString(L"Velmora test project");
@@ -300,10 +300,12 @@ std::vector<unsigned char> TestProjectBytes(int slides, const std::vector<std::w
         slide->root.SetObject(new KR_2D_Light());
         show.slides.push_back(slide);
     }
-    for (const std::wstring& path : tracks) {
+    for (const TestTrack& stored : tracks) {
         KR_SafePtr<KR_AudioFile> track(new KR_AudioFile());
-        track->name = path;
-        track->data.name = path;
+        track->name = stored.name;
+        track->data.name = stored.name;
+        if (!stored.bytes.empty())
+            track->data.SetData(stored.bytes.data(), static_cast<int>(stored.bytes.size()));
         show.playList.push_back(track);
     }
     show.Save(writer.Archive());
@@ -322,7 +324,10 @@ std::unique_ptr<KR_SlideShow_Light> TestSaver::LoadShow(std::unique_ptr<KR_DocRe
     if (realProject)
         return CZererScreensaver::LoadShow(document);
     const std::vector<unsigned char> bytes = TestProjectBytes(projectSlides, projectTracks);
-    return LoadProjectBytes(bytes.data(), bytes.size(), document);
+    std::unique_ptr<KR_SlideShow_Light> show = LoadProjectBytes(bytes.data(), bytes.size(), document);
+    if (afterProjectRead)
+        afterProjectRead();
+    return show;
 }
 
 void TestSaver::Start()

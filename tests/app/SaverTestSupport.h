@@ -12,6 +12,15 @@
 
 namespace apptest {
 
+// A track of a test project: its stored name and the bytes stored with it (none: the file at the name is played).
+struct TestTrack {
+    TestTrack(std::wstring name, std::vector<unsigned char> bytes = {}) : name(std::move(name)), bytes(std::move(bytes))
+    {
+    }
+    std::wstring name;
+    std::vector<unsigned char> bytes;
+};
+
 // The test's own settings key; removed again by the saver's destructor.
 extern const wchar_t kTestKeyPath[];
 void DeleteTestKey();
@@ -184,9 +193,14 @@ public:
     // document, read back through the project loader; the program's own resource (which the tests lack) when
     // `realProject` is set.
     int projectSlides = 1;
-    std::vector<std::wstring> projectTracks;
+    std::vector<TestTrack> projectTracks;
     bool realProject = false;
+    // Runs once the project is read and its document published (a test throws from it).
+    std::function<void()> afterProjectRead;
+    // The web address the settings dialog's Website button opens.
+    std::wstring webAddress;
     std::unique_ptr<KR_SlideShow_Light> LoadShow(std::unique_ptr<KR_DocResManager>& document) override;
+    std::wstring WebAddress() const override { return webAddress; }
 
     // Setup with the test program as instance.
     void Start();
@@ -195,7 +209,7 @@ public:
 };
 
 // A project as the loader reads it: header, show of `slides` slides without pictures, empty document block.
-std::vector<unsigned char> TestProjectBytes(int slides, const std::vector<std::wstring>& tracks = {});
+std::vector<unsigned char> TestProjectBytes(int slides, const std::vector<TestTrack>& tracks = {});
 
 using testsupport::PumpMessagesFor;
 

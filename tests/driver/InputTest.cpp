@@ -80,6 +80,12 @@ TEST(Input, FullScreenEndsOnTheSixthMouseMoveToANewPlace)
     SaverProcess saver;
     HWND w = StartAndFind(saver, L"/s");
     ASSERT_NE(w, nullptr);
+    // The unit loads its project (pictures, music) on its second frame; a system move that the player takes in
+    // while loading would come after the moves posted here. Let the load pass, and wait until the player answers.
+    PumpMessagesFor(2000);
+    DWORD_PTR answer = 0;
+    ASSERT_NE(SendMessageTimeoutW(w, WM_NULL, 0, 0, SMTO_NORMAL, 5000, &answer), 0);
+    PumpMessagesFor(200);
     // The first move at the pointer's own place, where a system move would be: repeats of it never count.
     POINT cursor;
     GetCursorPos(&cursor);

@@ -86,10 +86,18 @@ TEST_F(SettingsMode, SlashCShowsTheSettingsAndOkStoresThem)
     EXPECT_EQ(SendDlgItemMessageW(d, 1024, CB_GETCURSEL, 0, 0), 0); // off
     for (int id : {1006, 1007, 1017, IDOK, IDCANCEL})
         EXPECT_NE(GetDlgItem(d, id), nullptr) << id;
+    // The credits line names the player and its version; this build has no web address to open.
+    const std::wstring credits = Text(d, 1028);
+    EXPECT_NE(credits.find(L"Velmoran"), std::wstring::npos);
+    EXPECT_NE(credits.find(L"version 1.0.0"), std::wstring::npos);
+    EXPECT_FALSE(IsWindowEnabled(GetDlgItem(d, 1017)));
     SendDlgItemMessageW(d, 1023, CB_SETCURSEL, 0, 0);
     SendDlgItemMessageW(d, 1024, CB_SETCURSEL, 1, 0);
     Command(d, IDOK);
+    // The process ends promptly once the dialog has closed.
+    const DWORD closed = GetTickCount();
     ExpectCleanExit("settings OK");
+    EXPECT_LT(GetTickCount() - closed, 1000u) << "the player lingered after its dialog closed";
     EXPECT_EQ(Stored(nullptr, L"\"PicPos\"", 9), 0u);
     EXPECT_EQ(Stored(nullptr, L"\"Antialiasing\"", 9), 1u);
 }

@@ -1,5 +1,6 @@
 // DirectSound and DirectShow really play here: DirectSound into the ALSA capture file, MP3 through GStreamer.
 #include <gtest/gtest.h>
+#include "support/SoundCapture.h"
 #include "support/TestPaths.h"
 #include "support/TestWindows.h"
 
@@ -8,33 +9,12 @@
 #include <dsound.h>
 #include <cmath>
 #include <cstdint>
-#include <cstdio>
 #include <vector>
-
-namespace {
-
-// The capture holds what Wine's mixer wrote to ALSA: interleaved 32-bit float samples.
-std::vector<float> ReadCapture(const std::wstring& path)
-{
-    std::vector<float> samples;
-    FILE* f = _wfopen(path.c_str(), L"rb");
-    if (!f)
-        return samples;
-    float buf[4096];
-    size_t n;
-    while ((n = fread(buf, sizeof(float), 4096, f)) > 0)
-        samples.insert(samples.end(), buf, buf + n);
-    fclose(f);
-    return samples;
-}
-
-} // namespace
 
 TEST(SoundPlayback, DirectSoundToneLandsInTheCaptureFile)
 {
-    std::string capture = testsupport::EnvValue("VELMORA_ALSA_FILE");
-    ASSERT_FALSE(capture.empty()) << "VELMORA_ALSA_FILE is not set: run the tests through the test command";
-    std::wstring capturePath = testsupport::UnixPathToWindows(capture);
+    const testsupport::SoundCapture capture;
+    ASSERT_TRUE(capture.Configured()) << "VELMORA_ALSA_FILE is not set: run the tests through the test command";
 
     HWND hwnd = testsupport::HiddenWindow(16, 16);
     ASSERT_NE(hwnd, nullptr);
@@ -73,7 +53,7 @@ TEST(SoundPlayback, DirectSoundToneLandsInTheCaptureFile)
     ds->Release();
     DestroyWindow(hwnd);
 
-    std::vector<float> samples = ReadCapture(capturePath);
+    const std::vector<float> samples = capture.Samples();
     ASSERT_FALSE(samples.empty()) << "nothing was written to the capture file";
     // The tone is 12000 / 32768 of full scale; every sample must be a plain value within full scale.
     float peak = 0.0f;

@@ -241,6 +241,32 @@ TEST(TimelineRecord, UnreadableTimelineOrKindStillGivesAUsableTimeline)
     }
 }
 
+// A timeline stored for a kind outside the four is read past and dropped: kind 0 with its continuous timeline.
+TEST(TimelineRecord, TimelineOfAnUnknownKindIsDropped)
+{
+    ZEL_ManualTimeLine manual;
+    ASSERT_TRUE(InsertInterval(manual.intervals, {0.0f, 1.0f, 0.5f, 0.5f}));
+    for (unsigned long kind : {4ul, 7ul, 0xFFFFFFFFul})
+    {
+        ArchiveWriter writer;
+        KR_IOF_Archive& a = writer.Archive();
+        a->WriteULong(kind);
+        a->WriteULong(2);
+        a->WriteInt(0);
+        manual.Save(a);
+        const std::vector<unsigned char> bytes = writer.Bytes();
+        ArchiveReader reader(bytes);
+        ZEL_SmartTiming timing;
+        timing.Load(reader.Archive(), 1);
+        EXPECT_FALSE(reader.Archive().Failed()) << kind;
+        EXPECT_EQ(reader.BytesLeft(), 0u) << kind;
+        EXPECT_EQ(timing.Kind(), TimelineContinuous) << kind;
+        EXPECT_NE(dynamic_cast<ZEL_ContinuesTimeLine*>(timing.Current()), nullptr) << kind;
+        EXPECT_EQ(timing.perKind[TimelineContinuous].Get(), timing.Current()) << kind;
+        EXPECT_EQ(timing.timeScaling.value, 2) << kind;
+    }
+}
+
 TEST(TimelineRecord, LegacyBlockRecordByVersion)
 {
     KR_TimeLineControl block;
