@@ -2,6 +2,7 @@
 
 #include "archive/KR_FileLink3.h"
 #include "archive/Startup.h"
+#include "render/D3DUtils.h"
 #include "render/RenderGlobals.h"
 #include "render/ZEL_LosableObj.h"
 
@@ -48,6 +49,8 @@ TextureFrames& ZEL_DocResManagerTmp::GetImageFrames(const KR_FileLink3& link, DW
     record.ReleaseTextures();
     record.textures.resize(frames.size(), nullptr);
     record.delays.resize(frames.size());
+    // At their own size where the device allows it; the scales say what part of the texture a frame covers.
+    const UINT extent = PictureTextureExtent();
     for (std::size_t i = 0; i < frames.size(); ++i) {
         const ImageFrameBuffer& frame = frames[i];
         record.delays[i] = frame.delay;
@@ -55,7 +58,7 @@ TextureFrames& ZEL_DocResManagerTmp::GetImageFrames(const KR_FileLink3& link, DW
         IDirect3DTexture9* texture = nullptr;
         if (CurrentDevice && frame.Data() && frame.size > 0 &&
             SUCCEEDED(D3DXCreateTextureFromFileInMemoryEx(CurrentDevice, frame.Data(), static_cast<UINT>(frame.size),
-                                                          D3DX_DEFAULT, D3DX_DEFAULT, 1, 0, format, D3DPOOL_MANAGED,
+                                                          extent, extent, 1, 0, format, D3DPOOL_MANAGED,
                                                           filter, D3DX_FILTER_NONE, 0, &image, nullptr, &texture))) {
             record.imageWidth = image.Width;
             record.imageHeight = image.Height;

@@ -16,6 +16,20 @@ D3DSURFACE_DESC GetBackBufferDesc()
     return desc;
 }
 
+bool AllowsAnyTextureSize(const D3DCAPS9& caps)
+{
+    return !(caps.TextureCaps &
+             (D3DPTEXTURECAPS_POW2 | D3DPTEXTURECAPS_NONPOW2CONDITIONAL | D3DPTEXTURECAPS_SQUAREONLY));
+}
+
+UINT PictureTextureExtent()
+{
+    D3DCAPS9 caps = {};
+    if (CurrentDevice && SUCCEEDED(CurrentDevice->GetDeviceCaps(&caps)) && AllowsAnyTextureSize(caps))
+        return D3DX_DEFAULT_NONPOW2;
+    return D3DX_DEFAULT;
+}
+
 D3DSURFACE_DESC GetRenderTargetDesc()
 {
     D3DSURFACE_DESC desc = {};

@@ -221,7 +221,8 @@ void KR_2D_Light::ResetDeviceResources()
     }
     if (KR_DocResManager* document = CurrentDocument())
         document->ResetDeviceResources();
-    CreateTargets();
+    // The off-screen targets are made by the first pass that needs them; a slide start tries again.
+    m_targetsRefused = false;
 }
 
 void KR_2D_Light::ReleaseDeviceResources()
@@ -230,10 +231,19 @@ void KR_2D_Light::ReleaseDeviceResources()
         targets.EndPass();
     offscreen = Offscreen::None;
     targets.ReleaseTextures();
+    m_targetsRefused = false;
     AdoptComposed(nullptr);
     keepAreaStack.clear();
     positionStack.clear();
     viewRectStack.clear();
+}
+
+void KR_2D_Light::TakeTargets(KR_2D_Light& from)
+{
+    if (&from == this || targets.currentTexture || !from.targets.currentTexture || offscreen == Offscreen::Active ||
+        from.offscreen == Offscreen::Active)
+        return;
+    targets.Swap(from.targets);
 }
 
 bool KR_2D_Light::CreateTargets()
@@ -331,6 +341,8 @@ void KR_2D_Light::BeginOffscreen()
     offscreen = Offscreen::Direct;
     // A slide without a picture has no layout to compose in: it is drawn straight to the target, black beneath.
     const bool hasPicture = pictureQuad.picture.width > 0 && pictureQuad.picture.height > 0;
+    if (hasPicture && !targets.currentTexture && !m_targetsRefused)
+        m_targetsRefused = !CreateTargets();
     if (targets.currentTexture && hasPicture) {
         targets.BeginPass(targets.currentTexture);
         if (targets.savedRenderTarget)

@@ -23,7 +23,7 @@ public:
 
     // Tag "KR_SlideShow_Light", version 1: the slides, then the play list, each an int count and the records.
     void Save(KR_IOF_Archive& archive) override;
-    // The current slide, then the fade overlay over it.
+    // The current slide, then the fade overlay over it while it is not fully transparent.
     virtual void Render();
     // Before a device reset: every slide releases its off-screen resources.
     virtual void ReleaseDeviceResources();
@@ -52,6 +52,8 @@ public:
     const std::vector<KR_SafePtr<KR_SlideContainer>>& Slides() const { return slides; }
     KR_SlideContainer* CurrentSlide() const { return currentSlide.Get(); }
     ScreenQuad* Overlay() const { return overlay.get(); }
+    // Whether the overlay would darken anything: its alpha is above 0.
+    bool OverlayShown() const { return overlay && m_overlayAlphaByte > 0; }
 
     KR_SafePtr<KR_SlideContainer> currentSlide;
     std::vector<KR_SafePtr<KR_SlideContainer>> slides;

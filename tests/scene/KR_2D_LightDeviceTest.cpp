@@ -20,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -321,11 +322,11 @@ TEST_F(SceneRendererDeviceTest, DesignFrameTakesThePictureSizeAndItsPlaceOnTheBa
 TEST_F(SceneRendererDeviceTest, LayerReadingTheComposedPictureIsComposedOverIt)
 {
     StartSlide(PictureFit);
-    ASSERT_EQ(light->targets.width, 384);
-    ASSERT_EQ(light->targets.height, 288);
     ProbeLayer& tint = AddTintLayer(D3DXVECTOR4(0.5f, 0.5f, 0.5f, 1.0f));
     ProbeLayer& square = AddRectLayer(FloatRect{0, 0, 4, 4}, 0xFFFFFFFF);
     Frame();
+    ASSERT_EQ(light->targets.width, 384);
+    ASSERT_EQ(light->targets.height, 288);
 
     EXPECT_EQ(square.drawOrder, 1) << "layers draw from the last to the first";
     EXPECT_EQ(tint.drawOrder, 2);
@@ -427,12 +428,59 @@ TEST_F(SceneRendererDeviceTest, TargetsAreReleasedForADeviceResetAndRebuiltAfter
     effect->OnResetDevice();
 
     light->ResetDeviceResources();
-    EXPECT_EQ(light->targets.width, 384);
+    EXPECT_EQ(light->targets.currentTexture, nullptr) << "made again by the next pass that needs them";
     Frame();
+    EXPECT_EQ(light->targets.width, 384);
     const testsupport::CpuImage image = Image();
     EXPECT_PIXEL_NEAR(image, 16, 32, 0x7F7F7F, 3);
     EXPECT_PIXEL_NEAR(image, 48, 40, 0x400000, 3);
     EXPECT_PIXEL_NEAR(image, 64, 8, kBlack, 0);
+}
+
+// A slide whose layers never compose makes no off-screen targets; the first layer that reads the composed picture
+// makes them, and the next slide's renderer takes the same set over instead of making its own.
+TEST_F(SceneRendererDeviceTest, TargetsAreMadeByTheFirstCompositionAndPassedOn)
+{
+    StartSlide(PictureFit);
+    AddRectLayer(FloatRect{0, 0, 4, 4}, 0xFFFFFFFF);
+    Frame();
+    EXPECT_EQ(light->targets.currentTexture, nullptr);
+    for (IDirect3DTexture9* texture : light->targets.textures)
+        EXPECT_EQ(texture, nullptr);
+    testsupport::CpuImage image = Image();
+    EXPECT_PIXEL_NEAR(image, 16, 32, kWhite, 3);
+    EXPECT_PIXEL_NEAR(image, 48, 40, kDarkRed, 4);
+    EXPECT_PIXEL_NEAR(image, 64, 8, kBlack, 0);
+
+    layers.clear();
+    AddTintLayer(D3DXVECTOR4(0.5f, 0.5f, 0.5f, 1.0f));
+    AddRectLayer(FloatRect{0, 0, 4, 4}, 0xFFFFFFFF);
+    Frame();
+    ASSERT_EQ(light->targets.width, 384);
+    std::vector<IDirect3DTexture9*> made(std::begin(light->targets.textures), std::end(light->targets.textures));
+    std::sort(made.begin(), made.end());
+
+    std::unique_ptr<KR_2D_Light> next = NewLight();
+    next->TakeTargets(*light);
+    EXPECT_EQ(light->targets.currentTexture, nullptr);
+    EXPECT_EQ(light->targets.width, 0);
+    light = std::move(next);
+    StartSlide(PictureFit);
+    Frame();
+    std::vector<IDirect3DTexture9*> used(std::begin(light->targets.textures), std::end(light->targets.textures));
+    std::sort(used.begin(), used.end());
+    EXPECT_EQ(used, made) << "the set made by the first renderer";
+    image = Image();
+    EXPECT_PIXEL_NEAR(image, 16, 32, 0x7F7F7F, 3);
+    EXPECT_PIXEL_NEAR(image, 48, 40, 0x400000, 3);
+    EXPECT_PIXEL_NEAR(image, 64, 8, kBlack, 0);
+
+    // A renderer that holds a set keeps it; one without a set to give gives nothing.
+    std::unique_ptr<KR_2D_Light> empty = NewLight();
+    light->TakeTargets(*empty);
+    empty->TakeTargets(*empty);
+    EXPECT_EQ(light->targets.width, 384);
+    EXPECT_EQ(empty->targets.currentTexture, nullptr);
 }
 
 TEST_F(SceneRendererDeviceTest, TargetsFallBackToSmallerFactorsAndStayEmptyWhenNoneFits)
@@ -456,16 +504,19 @@ TEST_F(SceneRendererDeviceTest, TargetsFallBackToSmallerFactorsAndStayEmptyWhenN
 }
 
 // Without targets a frame that asks for the composed picture draws straight to the back buffer: no white clear,
-// no lost background, the composing layer reads the background picture.
+// no lost background, the composing layer reads the background picture. Targets that could not be made are not
+// tried again on every frame, only after the next slide start.
 TEST_F(SceneRendererDeviceTest, FrameWithoutTargetsDrawsStraightToTheBackBuffer)
 {
     BackBufferWidth = 1 << 20;
     StartSlide(PictureFit);
-    ASSERT_EQ(light->targets.currentTexture, nullptr);
-    BackBufferWidth = TargetWidth();
     ProbeLayer& tint = AddTintLayer(D3DXVECTOR4(0.5f, 0.5f, 0.5f, 1.0f));
     ProbeLayer& plain = AddLayer();
     Frame();
+    ASSERT_EQ(light->targets.currentTexture, nullptr) << "too large for the device";
+    BackBufferWidth = TargetWidth();
+    Frame();
+    EXPECT_EQ(light->targets.currentTexture, nullptr) << "not tried again before the slide starts again";
 
     EXPECT_TRUE(plain.onBackBuffer);
     EXPECT_TRUE(tint.onBackBuffer);
@@ -475,6 +526,10 @@ TEST_F(SceneRendererDeviceTest, FrameWithoutTargetsDrawsStraightToTheBackBuffer)
     EXPECT_PIXEL_NEAR(image, 48, 40, 0x400000, 3);
     EXPECT_PIXEL_NEAR(image, 104, 64, 0x404040, 3);
     EXPECT_PIXEL_NEAR(image, 64, 8, kBlack, 0);
+
+    light->ResetDeviceResources();
+    Frame();
+    EXPECT_EQ(light->targets.width, 384) << "a slide start tries again";
 }
 
 // A pass whose composing layer never draws (its object is disabled yet votes) is still ended and shown.
