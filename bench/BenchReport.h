@@ -11,9 +11,9 @@ namespace bench {
 struct Options {
     int width = 600;         // client size of the window
     int height = 400;
-    int frames = 2400;       // timed frames
-    int warmup = 60;         // frames drawn before the clock starts
-    float step = 1.0f / 60;  // show seconds per frame (the show's clock does not follow the wall clock)
+    int frames = 1200;       // timed frames: with the step, 40 s of the show, every slide and fade of the demo
+    int warmup = 30;         // frames drawn before the clock starts
+    float step = 1.0f / 30;  // show seconds per frame (the show's clock does not follow the wall clock)
     std::wstring picture;    // the bare program's picture
 };
 
