@@ -12,6 +12,11 @@ bool AllowsAnyTextureSize(const D3DCAPS9& caps);
 // allows any size, otherwise D3DX_DEFAULT (rounded up to powers of two).
 UINT PictureTextureExtent();
 
+// Whether every texel of the format is opaque (it has no alpha, or none that can be below 1).
+bool IsOpaqueFormat(D3DFORMAT format);
+// Whether level 0 of the texture is in an opaque format; false without a texture.
+bool IsOpaqueTexture(IDirect3DTexture9* texture);
+
 // A new managed texture (full mip chain) whose level 0 receives level 0 of the source (triangle filter);
 // null without a source or when creation fails. D3DFMT_UNKNOWN lets the library choose the format.
 IDirect3DTexture9* CopyTexture(IDirect3DTexture9* source, UINT width, UINT height, D3DFORMAT format);

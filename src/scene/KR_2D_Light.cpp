@@ -408,13 +408,17 @@ void KR_2D_Light::RenderBackground()
     D3DXMatrixIdentity(&context->parallax);
     context->SetWorld(pictureQuad.world);
     CurrentDevice->Clear(0, nullptr, D3DCLEAR_TARGET, 0x00000000, 1.0f, 0);
-    // A picture that could not be loaded leaves the background black.
-    if (!pictureQuad.drawTexture || !pictureQuad.vertexBuffer)
-        return;
-    CurrentDevice->SetTexture(0, pictureQuad.drawTexture);
-    CurrentDevice->SetFVF(DX_V::PT::FVF);
-    CurrentDevice->SetStreamSource(0, pictureQuad.vertexBuffer, 0, sizeof(DX_V::PT));
-    CurrentDevice->DrawPrimitive(D3DPT_TRIANGLESTRIP, 0, 2);
+    // A picture that could not be loaded leaves the background black. One with alpha blends over the cleared
+    // target; an opaque one gives the same pixels unblended, without the blend's cost.
+    if (pictureQuad.drawTexture && pictureQuad.vertexBuffer) {
+        CurrentDevice->SetRenderState(D3DRS_ALPHABLENDENABLE, pictureQuad.Opaque() ? FALSE : TRUE);
+        CurrentDevice->SetTexture(0, pictureQuad.drawTexture);
+        CurrentDevice->SetFVF(DX_V::PT::FVF);
+        CurrentDevice->SetStreamSource(0, pictureQuad.vertexBuffer, 0, sizeof(DX_V::PT));
+        CurrentDevice->DrawPrimitive(D3DPT_TRIANGLESTRIP, 0, 2);
+    }
+    // Every frame's layers start with alpha blending on.
+    CurrentDevice->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
 }
 
 void KR_2D_Light::DrawPictureQuad(IDirect3DTexture9* texture) const

@@ -103,7 +103,8 @@ public:
     virtual void ReleaseDeviceResources();
 
     virtual void DrawBorders();
-    // Clears the target to black and draws the picture through the camera.
+    // Clears the target to black and draws the picture through the camera, blended when it has alpha; leaves
+    // alpha blending on for the layers.
     virtual void RenderBackground();
     virtual void Update(float time);
     // Lays the picture out in the rectangle and publishes the design frame.

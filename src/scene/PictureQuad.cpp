@@ -2,6 +2,7 @@
 
 #include "archive/KR_DocResManager.h"
 #include "archive/KR_ImageFileLink.h"
+#include "render/D3DUtils.h"
 
 PictureQuad::PictureQuad()
 {
@@ -53,6 +54,7 @@ void PictureQuad::SetTexture(const TextureInfo& record)
     if (drawTexture)
         drawTexture->Release();
     drawTexture = record.texture;
+    opaque = IsOpaqueTexture(drawTexture);
     SetSize(static_cast<float>(record.width), static_cast<float>(record.height));
 }
 

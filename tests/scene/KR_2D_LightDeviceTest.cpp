@@ -280,6 +280,50 @@ TEST_F(SceneRendererDeviceTest, BackgroundIsPlacedByThePicturePosition)
     }
 }
 
+// Whatever blending the last frame left: a picture with alpha blends over the cleared target, an opaque one is
+// drawn as it is, and the layers start with blending on.
+TEST_F(SceneRendererDeviceTest, BackgroundBlendsOnlyAPictureWithAlphaAndLayersStartBlending)
+{
+    struct Case {
+        D3DFORMAT format;
+        D3DXIMAGE_FILEFORMAT file;
+        std::uint32_t texel;
+        bool opaque;
+        std::uint32_t drawn;
+    } cases[] = {
+        {D3DFMT_A8R8G8B8, D3DXIFF_PNG, 0x80FF0000, false, 0x800000},
+        {D3DFMT_X8R8G8B8, D3DXIFF_JPG, 0xFF00FF00, true, 0x00FF00},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.format);
+        IDirect3DTexture9* texture = nullptr;
+        ASSERT_EQ(device()->CreateTexture(4, 4, 1, 0, c.format, D3DPOOL_MANAGED, &texture, nullptr), D3D_OK);
+        D3DLOCKED_RECT locked = {};
+        ASSERT_EQ(texture->LockRect(0, &locked, nullptr, 0), D3D_OK);
+        for (int y = 0; y < 4; ++y)
+            std::fill_n(reinterpret_cast<std::uint32_t*>(static_cast<char*>(locked.pBits) + y * locked.Pitch), 4,
+                        c.texel);
+        texture->UnlockRect(0);
+        ID3DXBuffer* file = nullptr;
+        ASSERT_EQ(D3DXSaveTextureToFileInMemory(&file, c.file, texture, nullptr), D3D_OK);
+        texture->Release();
+        StoredResource record(c.file == D3DXIFF_PNG ? L"picture.png" : L"picture.jpg");
+        record.SetData(file->GetBufferPointer(), static_cast<int>(file->GetBufferSize()));
+        file->Release();
+
+        light = NewLight();
+        light->image.key = document->ImportImage(record).key;
+        StartSlide(PictureStretch);
+        EXPECT_EQ(light->GetPictureQuad().Opaque(), c.opaque);
+        device()->SetRenderState(D3DRS_ALPHABLENDENABLE, FALSE);
+        Frame();
+        EXPECT_PIXEL_NEAR(Image(), 64, 48, c.drawn, 3);
+        DWORD blending = FALSE;
+        device()->GetRenderState(D3DRS_ALPHABLENDENABLE, &blending);
+        EXPECT_EQ(blending, static_cast<DWORD>(TRUE));
+    }
+}
+
 TEST_F(SceneRendererDeviceTest, BorderBarsCoverWhatLayersDrawOutsideThePicture)
 {
     StartSlide(PictureFit);
