@@ -40,12 +40,14 @@ bool ParseOptions(int argc, wchar_t** argv, Options& options)
             ok = ParsePositive(value, options.warmup, 0);
         else if (ok && name == L"--step")
             ok = std::swscanf(value, L"%f", &options.step) == 1 && options.step >= 0;
+        else if (ok && name == L"--music")
+            ok = (options.music = std::wstring(value) == L"on") || std::wstring(value) == L"off";
         else if (ok && name == L"--picture")
             options.picture = value;
         else
             ok = false;
         if (!ok) {
-            std::fprintf(stderr, "usage: [--size WxH] [--frames N] [--warmup N] [--step SECONDS] [--picture PATH]\n");
+            std::fprintf(stderr, "usage: [--size WxH] [--frames N] [--warmup N] [--step SECONDS] [--music on|off] [--picture PATH]\n");
             return false;
         }
         ++i;
@@ -129,8 +131,8 @@ void Report(const char* name, const Options& options, const FrameClock& clock, d
 {
     const double fps = seconds > 0 ? options.frames / seconds : 0.0;
     const double cpuMs = 1000.0 * clock.CpuSeconds() / options.frames;
-    std::printf("%s frames=%d size=%dx%d seconds=%.3f fps=%.1f cpu_ms=%.3f ws_kib=%lu peak_kib=%lu device=%s\n", name,
-                options.frames, options.width, options.height, seconds, fps, cpuMs,
+    std::printf("%s frames=%d size=%dx%d music=%s seconds=%.3f fps=%.1f cpu_ms=%.3f ws_kib=%lu peak_kib=%lu device=%s\n",
+                name, options.frames, options.width, options.height, options.music ? "on" : "off", seconds, fps, cpuMs,
                 static_cast<unsigned long>(WorkingSetKiB()), static_cast<unsigned long>(PeakWorkingSetKiB()),
                 device.c_str());
     std::fflush(stdout);

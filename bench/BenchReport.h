@@ -14,10 +14,12 @@ struct Options {
     int frames = 1200;       // timed frames: with the step, 40 s of the show, every slide and fade of the demo
     int warmup = 30;         // frames drawn before the clock starts
     float step = 1.0f / 30;  // show seconds per frame (the show's clock does not follow the wall clock)
+    bool music = true;       // the show plays its music
     std::wstring picture;    // the bare program's picture
 };
 
-// --size WxH, --frames N, --warmup N, --step SECONDS, --picture PATH; false (with a message) on anything else.
+// --size WxH, --frames N, --warmup N, --step SECONDS, --music on|off, --picture PATH; false (with a message) on
+// anything else.
 bool ParseOptions(int argc, wchar_t** argv, Options& options);
 
 // Resizes a window so that its client area is width x height.

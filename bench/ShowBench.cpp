@@ -1,12 +1,15 @@
 // The player's frame benchmark: the application itself in its test mode, its window resized to the asked size,
 // playing the embedded demo show. After the splash, the project load and the warm-up frames it times a fixed
 // number of frames. The show's clock advances by a fixed step per frame, so that every run draws the same slides,
-// fades and camera moves whatever the frame rate.
+// fades and camera moves whatever the frame rate. With --music off the show's play list is emptied at its load.
 #include "BenchReport.h"
 
 #include "app/SaverSystem.h"
 #include "app/ZererScreensaver.h"
-#include "archive/Startup.h"
+#include "app/Startup.h"
+#include "archive/KR_DocResManager.h"
+#include "scene/KR_SlideShow_Light.h"
+#include "sound/KR_AudioFile.h"
 
 #include <windows.h>
 #include <gdiplus.h>
@@ -56,6 +59,15 @@ public:
         m_appTime = static_cast<float>(shown_) * options_.step;
         ++shown_;
         return CZererScreensaver::Draw();
+    }
+
+protected:
+    std::unique_ptr<KR_SlideShow_Light> LoadShow(std::unique_ptr<KR_DocResManager>& document) override
+    {
+        std::unique_ptr<KR_SlideShow_Light> show = CZererScreensaver::LoadShow(document);
+        if (show && !options_.music)
+            show->playList.clear();
+        return show;
     }
 
 private:

@@ -47,6 +47,7 @@ session_start_xvfb() {
       if [ -e "/tmp/.X11-unix/X$n" ] && [ "$(cat "/tmp/.X$n-lock" 2>/dev/null | tr -d ' ')" = "$pid" ]; then
         SESSION_PIDS+=("$pid")
         export DISPLAY=":$n"
+        SESSION_OWN_DISPLAY=1
         return 0
       fi
       sleep 0.1
@@ -77,4 +78,13 @@ session_start_wine() {
     wineserver -p </dev/null >/dev/null 2>&1
   fi
   wine wineboot </dev/null >/dev/null 2>&1 || true
+  # Xvfb runs no window manager, and Wine's X11 driver waits 2 s for one to withdraw every captioned window that
+  # closes (a dialog, the test window): on our own display Wine places the windows itself. On the user's display
+  # the window manager takes them as usual.
+  local x11='HKCU\Software\Wine\X11 Driver'
+  if [ "${SESSION_OWN_DISPLAY:-0}" = 1 ]; then
+    wine reg add "$x11" /v Managed /d N /f </dev/null >/dev/null 2>&1 || true
+  else
+    wine reg delete "$x11" /v Managed /f </dev/null >/dev/null 2>&1 || true
+  fi
 }

@@ -1,5 +1,7 @@
 #include "app/BrowserCommand.h"
 
+#include "app/Settings.h"
+
 #include <windows.h>
 
 #include <cwctype>
@@ -86,14 +88,14 @@ bool BuildBrowserCommand(const std::wstring& command, const std::wstring& addres
 
 bool OpenUrl(const wchar_t* address)
 {
-    HKEY key = nullptr;
-    if (RegOpenKeyExW(HKEY_CLASSES_ROOT, L"http\\shell\\open\\command", 0, KEY_READ, &key) != ERROR_SUCCESS)
+    HKEY opened = nullptr;
+    if (RegOpenKeyExW(HKEY_CLASSES_ROOT, L"http\\shell\\open\\command", 0, KEY_READ, &opened) != ERROR_SUCCESS)
         return false;
     wchar_t stored[kMaxLine + 1] = {};
     DWORD type = 0;
     DWORD size = kMaxLine * sizeof(wchar_t);
-    const LONG read = RegQueryValueExW(key, nullptr, nullptr, &type, reinterpret_cast<BYTE*>(stored), &size);
-    RegCloseKey(key);
+    const LONG read =
+        RegQueryValueExW(RegKey(opened).Get(), nullptr, nullptr, &type, reinterpret_cast<BYTE*>(stored), &size);
     if (read != ERROR_SUCCESS || (type != REG_SZ && type != REG_EXPAND_SZ))
         return false;
     stored[kMaxLine] = 0;

@@ -25,7 +25,7 @@ bool IsBlank(wchar_t c)
 CD3DScreensaver::CD3DScreensaver()
     : m_mode(ModeSettings), m_allScreensSame(0), m_saverWindow(nullptr), m_parentWindow(nullptr),
       m_instance(nullptr), m_previewWaiting(0), m_mouseMoveCount(0), m_isWin9x(0), m_passwordLibrary(nullptr),
-      m_verifyPassword(nullptr), m_passwordCheckRunning(0), m_windowed(0), m_errorFlag(0), m_resultCode(S_OK),
+      m_verifyPassword(nullptr), m_passwordCheckRunning(0), m_windowed(0), m_errorFlag(false), m_resultCode(S_OK),
       m_errorText{}, m_monitors{}, m_monitorCount(0), m_units{}, m_unitCount(0), m_adapters{}, m_adapterCount(0),
       m_d3d(nullptr), m_device(nullptr), m_saverRect{}, m_unitRect{}, m_backBufferDesc{}, m_title{},
       m_allowRef(0), m_useDepthBuffer(0), m_multithreaded(0), m_oneScreenOnly(0), m_keyPath{},
@@ -210,7 +210,7 @@ HRESULT CD3DScreensaver::CreateSaverWindows()
 
 void CD3DScreensaver::EnterErrorMode(HRESULT code)
 {
-    m_errorFlag = 1;
+    m_errorFlag = true;
     m_resultCode = code;
 }
 

@@ -79,8 +79,8 @@ struct UnitDevice {
     DWORD behaviour;
     IDirect3DDevice9* device;
     D3DPRESENT_PARAMETERS presentParams;
-    int created;
-    int restored;
+    bool created;    // CreateDeviceResources has succeeded
+    bool restored;   // ResetDeviceResources has succeeded
 };
 
 // Returns nonzero when the screensaver password was accepted.
@@ -190,7 +190,7 @@ protected:
     VerifyPasswordProc m_verifyPassword;
     int m_passwordCheckRunning;
     int m_windowed;
-    int m_errorFlag;
+    bool m_errorFlag;
     HRESULT m_resultCode;
     wchar_t m_errorText[400];
     MonitorInfo m_monitors[MaxMonitors];

@@ -318,19 +318,17 @@ void CD3DScreensaver::WriteFallbackMode(const AdapterInfo& adapter, int monitorI
 {
     if (m_keyPath[0] == 0 || monitorIndex < 0)
         return;
-    HKEY key = OpenSettingsSubkey(HKEY_CURRENT_USER, m_keyPath);
+    const RegKey key = OpenSettingsSubkey(HKEY_CURRENT_USER, m_keyPath);
     if (!key)
         return;
     wchar_t name[32];
     ScreenKeyName(monitorIndex, name);
-    if (HKEY screen = OpenSettingsSubkey(key, name)) {
-        WriteSettingDword(screen, L"Width", adapter.savedWidth);
-        WriteSettingDword(screen, L"Height", adapter.savedHeight);
-        WriteSettingDword(screen, L"Format", static_cast<DWORD>(adapter.savedFormat));
-        WriteAdapterId(screen, adapter.identifier.DeviceIdentifier);
-        RegCloseKey(screen);
+    if (const RegKey screen = OpenSettingsSubkey(key.Get(), name)) {
+        WriteSettingDword(screen.Get(), L"Width", adapter.savedWidth);
+        WriteSettingDword(screen.Get(), L"Height", adapter.savedHeight);
+        WriteSettingDword(screen.Get(), L"Format", static_cast<DWORD>(adapter.savedFormat));
+        WriteAdapterId(screen.Get(), adapter.identifier.DeviceIdentifier);
     }
-    RegCloseKey(key);
 }
 
 HRESULT CD3DScreensaver::CreateFullscreenDevice(UnitDevice& unit)
@@ -550,12 +548,12 @@ HRESULT CD3DScreensaver::SetupDevices()
                 EnterErrorMode(D3DAPPERR_DEVICEOBJECTS);
                 break;
             }
-            m_units[u].created = 1;
+            m_units[u].created = true;
             if (FAILED(ResetDeviceResources())) {
                 EnterErrorMode(D3DAPPERR_DEVICEOBJECTS);
                 break;
             }
-            m_units[u].restored = 1;
+            m_units[u].restored = true;
         }
     }
     m_mouseMoveCount = 0;

@@ -79,11 +79,11 @@ void CD3DScreensaver::ReleaseUnits()
         MakeUnitCurrent(i);
         if (unit.restored) {
             ReleaseDeviceResources();
-            unit.restored = 0;
+            unit.restored = false;
         }
         if (unit.created) {
             DestroyDeviceResources();
-            unit.created = 0;
+            unit.created = false;
         }
         if (unit.device) {
             unit.device->Release();

@@ -4,6 +4,7 @@
 #include "app/AppTimer.h"
 #include "app/ResultCodes.h"
 #include "app/SaverSystem.h"
+#include "app/Settings.h"
 #include "sound/ShowMusic.h"
 
 namespace {
@@ -11,17 +12,16 @@ namespace {
 // Whether the per-user desktop settings ask for the saver password.
 bool SaverPasswordSet()
 {
-    HKEY key = nullptr;
-    if (RegOpenKeyExW(HKEY_CURRENT_USER, L"Control Panel\\Desktop", 0, KEY_READ, &key) != ERROR_SUCCESS)
+    HKEY opened = nullptr;
+    if (RegOpenKeyExW(HKEY_CURRENT_USER, L"Control Panel\\Desktop", 0, KEY_READ, &opened) != ERROR_SUCCESS)
         return false;
+    const RegKey key(opened);
     DWORD value = 0;
     DWORD type = 0;
     DWORD size = sizeof value;
-    bool set = RegQueryValueExW(key, L"ScreenSaveUsePassword", nullptr, &type, reinterpret_cast<BYTE*>(&value),
-                                &size) == ERROR_SUCCESS &&
-               type == REG_DWORD && value != 0;
-    RegCloseKey(key);
-    return set;
+    return RegQueryValueExW(key.Get(), L"ScreenSaveUsePassword", nullptr, &type, reinterpret_cast<BYTE*>(&value),
+                            &size) == ERROR_SUCCESS &&
+           type == REG_DWORD && value != 0;
 }
 
 } // namespace
@@ -92,13 +92,13 @@ void CD3DScreensaver::RenderPass()
                 m_d3d->GetAdapterDisplayMode(unit.adapter, &m_adapters[unit.adapter]->desktopMode);
             if (unit.restored) {
                 ReleaseDeviceResources();
-                unit.restored = 0;
+                unit.restored = false;
             }
             if (SUCCEEDED(unit.device->Reset(&unit.presentParams)) && SUCCEEDED(ResetDeviceResources())) {
-                unit.restored = 1;
+                unit.restored = true;
             } else {
                 // The error pass takes over; this unit's device is not fit to draw into.
-                m_errorFlag = 1;
+                m_errorFlag = true;
                 continue;
             }
         }
@@ -215,8 +215,8 @@ void CD3DScreensaver::Interrupt()
                 ReleaseDeviceResources();
             if (unit.created)
                 DestroyDeviceResources();
-            unit.restored = 0;
-            unit.created = 0;
+            unit.restored = false;
+            unit.created = false;
             if (unit.device) {
                 unit.device->Release();
                 unit.device = nullptr;
@@ -251,12 +251,12 @@ void CD3DScreensaver::Interrupt()
                     EnterErrorMode(D3DAPPERR_DEVICEOBJECTS);
                     continue;
                 }
-                m_units[i].created = 1;
+                m_units[i].created = true;
                 if (FAILED(ResetDeviceResources())) {
                     EnterErrorMode(D3DAPPERR_DEVICEOBJECTS);
                     continue;
                 }
-                m_units[i].restored = 1;
+                m_units[i].restored = true;
             }
             return;
         }

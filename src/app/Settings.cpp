@@ -1,5 +1,7 @@
 #include "app/Settings.h"
 
+#include "sound/ShowMusic.h"
+
 #include <cstdio>
 
 wchar_t SettingsKeyPath[200] = {};
@@ -22,20 +24,14 @@ CachedValue cachedAntialiasing = {false, 0};
 
 DWORD ReadKeyValue(const wchar_t* name, DWORD fallback)
 {
-    DWORD value = fallback;
-    if (HKEY key = OpenSettingsKey()) {
-        value = ReadSettingDword(key, name, fallback);
-        RegCloseKey(key);
-    }
-    return value;
+    const RegKey key = OpenSettingsKey();
+    return key ? ReadSettingDword(key.Get(), name, fallback) : fallback;
 }
 
 void WriteKeyValue(const wchar_t* name, DWORD value)
 {
-    if (HKEY key = OpenSettingsKey()) {
-        WriteSettingDword(key, name, value);
-        RegCloseKey(key);
-    }
+    if (const RegKey key = OpenSettingsKey())
+        WriteSettingDword(key.Get(), name, value);
 }
 
 DWORD Clamp100(DWORD v)
@@ -43,18 +39,26 @@ DWORD Clamp100(DWORD v)
     return v > 100 ? 100 : v;
 }
 
+// Volume, balance and mute from the open key; a missing value keeps what the fields hold.
+void ReadSoundValues(HKEY key, DWORD& volume, DWORD& balance, DWORD& mute)
+{
+    volume = Clamp100(ReadSettingDword(key, SoundVolumeValue, volume));
+    balance = Clamp100(ReadSettingDword(key, SoundBalanceValue, balance));
+    mute = ReadSettingDword(key, MuteSoundValue, mute) ? 1 : 0;
+}
+
 } // namespace
 
-HKEY OpenSettingsSubkey(HKEY parent, const wchar_t* name)
+RegKey OpenSettingsSubkey(HKEY parent, const wchar_t* name)
 {
     HKEY key = nullptr;
     if (RegCreateKeyExW(parent, name, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr, &key,
                         nullptr) != ERROR_SUCCESS)
-        return nullptr;
-    return key;
+        return RegKey();
+    return RegKey(key);
 }
 
-HKEY OpenSettingsKey()
+RegKey OpenSettingsKey()
 {
     return OpenSettingsSubkey(HKEY_CURRENT_USER, SettingsKeyPath);
 }
@@ -122,21 +126,31 @@ void ForgetCachedSettings()
 SoundSettings ReadSoundSettings()
 {
     SoundSettings s = {100, 50, 0};
-    if (HKEY key = OpenSettingsKey()) {
-        s.volume = Clamp100(ReadSettingDword(key, SoundVolumeValue, 100));
-        s.balance = Clamp100(ReadSettingDword(key, SoundBalanceValue, 50));
-        s.mute = ReadSettingDword(key, MuteSoundValue, 0) ? 1 : 0;
-        RegCloseKey(key);
-    }
+    if (const RegKey key = OpenSettingsKey())
+        ReadSoundValues(key.Get(), s.volume, s.balance, s.mute);
     return s;
+}
+
+MusicSettings ReadMusicSettings(const MusicSettings& previous)
+{
+    const RegKey key = OpenSettingsKey();
+    if (!key)
+        return previous;
+    DWORD volume = static_cast<DWORD>(previous.volume), balance = static_cast<DWORD>(previous.balance),
+          mute = static_cast<DWORD>(previous.mute);
+    ReadSoundValues(key.Get(), volume, balance, mute);
+    MusicSettings settings;
+    settings.volume = static_cast<int>(volume);
+    settings.balance = static_cast<int>(balance);
+    settings.mute = static_cast<int>(mute);
+    return settings;
 }
 
 void WriteSoundSettings(const SoundSettings& s)
 {
-    if (HKEY key = OpenSettingsKey()) {
-        WriteSettingDword(key, SoundVolumeValue, Clamp100(s.volume));
-        WriteSettingDword(key, SoundBalanceValue, Clamp100(s.balance));
-        WriteSettingDword(key, MuteSoundValue, s.mute ? 1 : 0);
-        RegCloseKey(key);
+    if (const RegKey key = OpenSettingsKey()) {
+        WriteSettingDword(key.Get(), SoundVolumeValue, Clamp100(s.volume));
+        WriteSettingDword(key.Get(), SoundBalanceValue, Clamp100(s.balance));
+        WriteSettingDword(key.Get(), MuteSoundValue, s.mute ? 1 : 0);
     }
 }

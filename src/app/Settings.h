@@ -15,9 +15,43 @@ extern const wchar_t* const AntialiasingValue;
 // Picture positions 0 stretch, 1 fit, 2 fill (the default).
 constexpr DWORD DefaultPicturePosition = 2;
 
-// Opens (creating when missing) the settings key or a subkey of an open key; null on failure.
-HKEY OpenSettingsKey();
-HKEY OpenSettingsSubkey(HKEY key, const wchar_t* name);
+struct MusicSettings;
+
+// An open registry key, closed when it goes; moved, never copied.
+class RegKey {
+public:
+    RegKey() = default;
+    explicit RegKey(HKEY key) : m_key(key) {}
+    RegKey(RegKey&& other) noexcept : m_key(other.m_key) { other.m_key = nullptr; }
+    RegKey& operator=(RegKey&& other) noexcept
+    {
+        if (this != &other) {
+            Close();
+            m_key = other.m_key;
+            other.m_key = nullptr;
+        }
+        return *this;
+    }
+    RegKey(const RegKey&) = delete;
+    RegKey& operator=(const RegKey&) = delete;
+    ~RegKey() { Close(); }
+
+    HKEY Get() const { return m_key; }
+    explicit operator bool() const { return m_key != nullptr; }
+    void Close()
+    {
+        if (m_key)
+            RegCloseKey(m_key);
+        m_key = nullptr;
+    }
+
+private:
+    HKEY m_key = nullptr;
+};
+
+// Opens (creating when missing) the settings key or a subkey of an open key; empty on failure.
+RegKey OpenSettingsKey();
+RegKey OpenSettingsSubkey(HKEY key, const wchar_t* name);
 // A REG_DWORD value, or `fallback` when it is missing, too long or of another type.
 DWORD ReadSettingDword(HKEY key, const wchar_t* name, DWORD fallback);
 void WriteSettingDword(HKEY key, const wchar_t* name, DWORD value);
@@ -40,6 +74,8 @@ struct SoundSettings {
     DWORD balance; // 0..100
     DWORD mute;    // 0 or 1
 };
-// Read afresh at every call.
+// Read afresh at every call; missing values give the defaults.
 SoundSettings ReadSoundSettings();
 void WriteSoundSettings(const SoundSettings& settings);
+// The show music's settings (sound/ShowMusic.h) read afresh: a value that is missing keeps the previous one.
+MusicSettings ReadMusicSettings(const MusicSettings& previous);

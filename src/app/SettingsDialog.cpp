@@ -56,6 +56,14 @@ INT_PTR CALLBACK SoundThunk(HWND dialog, UINT message, WPARAM wParam, LPARAM lPa
 
 } // namespace
 
+std::wstring CZererScreensaver::WebAddress() const
+{
+    wchar_t address[251] = {};
+    if (LoadStringW(m_instance, IDS_WEB_ADDRESS, address, 251) <= 0)
+        return std::wstring();
+    return address;
+}
+
 void CZererScreensaver::ShowSettings()
 {
     HWND owner = m_parentWindow && IsWindow(m_parentWindow) ? m_parentWindow : nullptr;
@@ -75,6 +83,8 @@ INT_PTR CZererScreensaver::SettingsDialogProc(HWND dialog, UINT message, WPARAM 
         text[0] = 0;
         LoadStringW(m_instance, IDS_CREDITS, text, 250);
         SetDlgItemTextW(dialog, CTL_CREDITS, text);
+        // A build without a web address has nothing to open.
+        EnableWindow(GetDlgItem(dialog, CTL_WEBSITE), !WebAddress().empty());
         return TRUE;
     }
     case WM_COMMAND:
@@ -86,10 +96,8 @@ INT_PTR CZererScreensaver::SettingsDialogProc(HWND dialog, UINT message, WPARAM 
             EndDialog(dialog, IDOK);
             return TRUE;
         case IDCANCEL:
-            if (HKEY key = OpenSettingsKey()) {
-                ReadMonitorSettings(key);
-                RegCloseKey(key);
-            }
+            if (const RegKey key = OpenSettingsKey())
+                ReadMonitorSettings(key.Get());
             EndDialog(dialog, IDCANCEL);
             return TRUE;
         case CTL_DISPLAY_SETTINGS:
@@ -99,9 +107,9 @@ INT_PTR CZererScreensaver::SettingsDialogProc(HWND dialog, UINT message, WPARAM 
             DialogBoxParamW(m_instance, MAKEINTRESOURCEW(2214), dialog, SoundThunk, 0);
             return TRUE;
         case CTL_WEBSITE: {
-            wchar_t address[251] = {};
-            if (LoadStringW(m_instance, IDS_WEB_ADDRESS, address, 251) > 0)
-                OpenUrl(address);
+            const std::wstring address = WebAddress();
+            if (!address.empty())
+                OpenUrl(address.c_str());
             return TRUE;
         }
         }

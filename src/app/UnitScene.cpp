@@ -14,12 +14,17 @@ UnitScene::UnitScene()
 
 UnitScene::~UnitScene()
 {
+    DropProject();
+    if (CurrentRenderContext() == &renderContext)
+        SetCurrentRenderContext(nullptr);
+}
+
+void UnitScene::DropProject()
+{
     show.reset();
     if (CurrentDocument() == document.get())
         SetCurrentDocument(nullptr);
     document.reset();
-    if (CurrentRenderContext() == &renderContext)
-        SetCurrentRenderContext(nullptr);
 }
 
 void PublishUnit(UnitScene& scene, IDirect3DDevice9* device)

@@ -28,8 +28,11 @@ struct UnitScene {
     RenderContext renderContext;
     // The next track of the show's play list.
     std::size_t playPosition = 0;
-    unsigned char loaded = 0;
-    unsigned char splashShown = 0;
+    bool loaded = false;
+    bool splashShown = false;
+
+    // The show goes, then the document store (unpublished when it is the current one).
+    void DropProject();
 };
 
 // Makes the unit current for every drawing and creating object: device, back-buffer size and off-screen factor,

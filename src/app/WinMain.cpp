@@ -1,6 +1,6 @@
 // Entry point of the screensaver.
 #include "app/ZererScreensaver.h"
-#include "archive/Startup.h"
+#include "app/Startup.h"
 
 #include <windows.h>
 #include <gdiplus.h>

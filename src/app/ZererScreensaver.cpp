@@ -16,6 +16,7 @@
 
 #include <evcode.h>
 
+#include <algorithm>
 #include <commctrl.h>
 #include <cwchar>
 #include <new>
@@ -25,6 +26,29 @@ CZererScreensaver* TheApplication = nullptr;
 namespace {
 
 const wchar_t kKeyPath[] = L"Software\\Corvanesoft\\Velmora\\Screensaver\\";
+
+// The result code of the exception being handled (call only inside a catch block): a ComResultError's own code,
+// E_OUTOFMEMORY for an allocation that failed, `otherwise` for any other exception.
+HRESULT CurrentExceptionResult(HRESULT otherwise)
+{
+    try {
+        throw;
+    } catch (const ComResultError& error) {
+        return error.Result();
+    } catch (const std::bad_alloc&) {
+        return E_OUTOFMEMORY;
+    } catch (...) {
+        return otherwise;
+    }
+}
+
+// The music settings read afresh and handed to the show's music.
+MusicSettings RefreshMusicSettings()
+{
+    const MusicSettings settings = ReadMusicSettings(CurrentMusicSettings());
+    SetMusicSettings(settings);
+    return settings;
+}
 
 } // namespace
 
@@ -56,10 +80,8 @@ CZererScreensaver::~CZererScreensaver()
 
 void CZererScreensaver::LoadSettings()
 {
-    if (HKEY key = OpenSettingsKey()) {
-        ReadMonitorSettings(key);
-        RegCloseKey(key);
-    }
+    if (const RegKey key = OpenSettingsKey())
+        ReadMonitorSettings(key.Get());
 }
 
 void CZererScreensaver::ReadMonitorSettings(HKEY key)
@@ -72,9 +94,10 @@ void CZererScreensaver::ReadMonitorSettings(HKEY key)
         AdapterInfo& adapter = *m_adapters[a];
         wchar_t name[32];
         ScreenKeyName(m, name);
-        HKEY screen = OpenSettingsSubkey(key, name);
-        if (!screen)
+        const RegKey screenKey = OpenSettingsSubkey(key, name);
+        if (!screenKey)
             continue;
+        HKEY screen = screenKey.Get();
         GUID stored = {};
         DWORD type = 0;
         DWORD size = sizeof stored;
@@ -94,16 +117,15 @@ void CZererScreensaver::ReadMonitorSettings(HKEY key)
             adapter.savedFormat =
                 static_cast<D3DFORMAT>(ReadSettingDword(screen, L"Format", static_cast<DWORD>(adapter.savedFormat)));
         }
-        RegCloseKey(screen);
     }
 }
 
 void CZererScreensaver::SaveSettings()
 {
-    HKEY key = OpenSettingsKey();
+    const RegKey key = OpenSettingsKey();
     if (!key)
         return;
-    WriteSettingDword(key, L"AllScreensSame", static_cast<DWORD>(m_allScreensSame));
+    WriteSettingDword(key.Get(), L"AllScreensSame", static_cast<DWORD>(m_allScreensSame));
     for (int m = 0; m < m_monitorCount; ++m) {
         int a = m_monitors[m].adapterIndex;
         if (a < 0 || a >= m_adapterCount)
@@ -111,18 +133,17 @@ void CZererScreensaver::SaveSettings()
         const AdapterInfo& adapter = *m_adapters[a];
         wchar_t name[32];
         ScreenKeyName(m, name);
-        HKEY screen = OpenSettingsSubkey(key, name);
-        if (!screen)
+        const RegKey screenKey = OpenSettingsSubkey(key.Get(), name);
+        if (!screenKey)
             continue;
+        HKEY screen = screenKey.Get();
         WriteSettingDword(screen, L"Leave Black", static_cast<DWORD>(adapter.leaveBlack));
         WriteSettingDword(screen, L"Disable Hardware", static_cast<DWORD>(adapter.disableHardware));
         WriteSettingDword(screen, L"Width", adapter.savedWidth);
         WriteSettingDword(screen, L"Height", adapter.savedHeight);
         WriteSettingDword(screen, L"Format", static_cast<DWORD>(adapter.savedFormat));
         WriteAdapterId(screen, adapter.identifier.DeviceIdentifier);
-        RegCloseKey(screen);
     }
-    RegCloseKey(key);
 }
 
 HRESULT CZererScreensaver::AcceptDevice(const D3DCAPS9* caps, DWORD, D3DFORMAT adapterFormat)
@@ -145,14 +166,18 @@ void CZererScreensaver::SelectUnit(int unit)
 
 void CZererScreensaver::OnMediaEvent(long code)
 {
-    if (m_currentScene && m_currentScene->show)
-        PlayNext(code, m_currentScene->show->playList, m_currentScene->playPosition);
+    if (!m_currentScene || !m_currentScene->show)
+        return;
+    if (code == EC_COMPLETE)
+        RefreshMusicSettings();
+    PlayNext(code, m_currentScene->show->playList, m_currentScene->playPosition);
 }
 
 HRESULT CZererScreensaver::ReleaseDeviceResources()
 {
     SilencePrimaryBuffer();
-    ReleaseMusicGraph();
+    PauseMusic();
+    m_soundPaused = true;
     if (m_currentScene && m_currentScene->show)
         m_currentScene->show->ReleaseDeviceResources();
     if (KR_DocResManager* document = CurrentDocument())
@@ -164,6 +189,12 @@ HRESULT CZererScreensaver::ResetDeviceResources()
 {
     try {
         InitDirectSound(m_saverWindow);
+        if (m_soundPaused) {
+            const MusicSettings music = RefreshMusicSettings();
+            ResumePrimaryBuffer(music.mute, music.volume);
+            ResumeMusic();
+            m_soundPaused = false;
+        }
         if (m_currentScene && m_currentScene->show)
             m_currentScene->show->RestoreDeviceResources();
         else if (KR_DocResManager* document = CurrentDocument())
@@ -180,15 +211,12 @@ HRESULT CZererScreensaver::DestroyDeviceResources()
     if (!m_currentScene)
         return S_OK;
     UnitScene& scene = *m_currentScene;
-    scene.show.reset();
-    if (CurrentDocument() == scene.document.get())
-        SetCurrentDocument(nullptr);
-    scene.document.reset();
+    scene.DropProject();
     scene.splash.ReleaseTexture();
     scene.splash.ReleaseVertexBuffer();
     scene.playPosition = 0;
-    scene.loaded = 0;
-    scene.splashShown = 0;
+    scene.loaded = false;
+    scene.splashShown = false;
     return S_OK;
 }
 
@@ -197,19 +225,27 @@ HRESULT CZererScreensaver::Draw()
     if (!m_device || !m_currentScene)
         return S_OK;
     UnitScene& scene = *m_currentScene;
-    if (scene.loaded) {
-        if (scene.show)
-            scene.show->FrameMove(m_appTime);
-        if (SUCCEEDED(m_device->BeginScene())) {
-            if (scene.show)
-                scene.show->Render();
-            m_device->EndScene();
-        }
-    } else if (scene.splashShown) {
+    if (scene.splashShown && !scene.loaded) {
         LoadUnit();
-    } else {
-        DrawSplash();
+        return S_OK;
     }
+    // A frame that throws puts the saver into the error mode; the scene it began is still ended.
+    bool inScene = false;
+    try {
+        if (!scene.loaded) {
+            DrawSplash();
+        } else {
+            if (scene.show)
+                scene.show->FrameMove(m_appTime);
+            inScene = SUCCEEDED(m_device->BeginScene());
+            if (inScene && scene.show)
+                scene.show->Render();
+        }
+    } catch (...) {
+        EnterErrorMode(CurrentExceptionResult(E_FAIL));
+    }
+    if (inScene)
+        m_device->EndScene();
     return S_OK;
 }
 
@@ -226,7 +262,7 @@ void CZererScreensaver::DrawSplash()
     scene.splash.Bind();
     m_device->DrawPrimitive(D3DPT_TRIANGLESTRIP, 0, 2);
     m_device->EndScene();
-    scene.splashShown = 1;
+    scene.splashShown = true;
 }
 
 std::unique_ptr<KR_SlideShow_Light> CZererScreensaver::LoadShow(std::unique_ptr<KR_DocResManager>& document)
@@ -237,28 +273,28 @@ std::unique_ptr<KR_SlideShow_Light> CZererScreensaver::LoadShow(std::unique_ptr<
 void CZererScreensaver::LoadUnit()
 {
     UnitScene& scene = *m_currentScene;
-    scene.loaded = 1;
-    std::unique_ptr<KR_DocResManager> document;
+    scene.loaded = true;
     try {
-        std::unique_ptr<KR_SlideShow_Light> show = LoadShow(document);
-        for (KR_SafePtr<KR_SlideContainer>& slide : show->slides)
+        scene.show = LoadShow(scene.document);
+        KR_SlideShow_Light& show = *scene.show;
+        for (KR_SafePtr<KR_SlideContainer>& slide : show.slides)
             slide->CreateRuntimeObjects();
-        scene.document = std::move(document);
-        scene.show = std::move(show);
-    } catch (const ComResultError& error) {
-        EnterErrorMode(error.Result());
-        return;
-    } catch (const std::bad_alloc&) {
-        EnterErrorMode(E_OUTOFMEMORY);
-        return;
+        // Tracks that cannot be played here (a network path without stored bytes) leave the play list.
+        std::vector<KR_SafePtr<KR_AudioFile>>& playList = show.playList;
+        playList.erase(std::remove_if(playList.begin(), playList.end(),
+                                      [](KR_SafePtr<KR_AudioFile>& track) { return !track || !track->MakePlayable(); }),
+                       playList.end());
+        const int position = static_cast<int>(CachedPicturePosition());
+        for (KR_SafePtr<KR_SlideContainer>& slide : show.slides)
+            slide->SetPictureMode(position);
+        scene.playPosition = 0;
+        const MusicSettings music = RefreshMusicSettings();
+        PlayNext(EC_COMPLETE, playList, scene.playPosition);
+        SetPrimaryVolume(music.mute, music.volume);
+    } catch (...) {
+        // Whatever failed, the unit keeps nothing of the project: its objects may be half made.
+        const HRESULT code = CurrentExceptionResult(D3DAPPERR_MEDIANOTFOUND);
+        scene.DropProject();
+        EnterErrorMode(code);
     }
-    for (KR_SafePtr<KR_AudioFile>& track : scene.show->playList)
-        track->MakePlayable();
-    const int position = static_cast<int>(CachedPicturePosition());
-    for (KR_SafePtr<KR_SlideContainer>& slide : scene.show->slides)
-        slide->SetPictureMode(position);
-    scene.playPosition = 0;
-    PlayNext(EC_COMPLETE, scene.show->playList, scene.playPosition);
-    const SoundSettings sound = ReadSoundSettings();
-    SetPrimaryVolume(static_cast<int>(sound.mute), static_cast<int>(sound.volume));
 }

@@ -19,9 +19,10 @@ public:
     void SelectUnit(int unit) override;
     // The current unit's play list moves on when a track has ended.
     void OnMediaEvent(long code) override;
-    // Before a reset the sound is silenced, the show's music graph goes for good, and the current unit's show and
-    // document let go of their default-pool objects and effects; after it DirectSound is made when missing and
-    // the show rebuilds its objects (the document alone while no show is loaded).
+    // Before a reset the sound is silenced, the show's music is paused, and the current unit's show and document
+    // let go of their default-pool objects and effects; after it DirectSound is made when missing, the primary
+    // buffer plays again at the volume of the settings, the music runs on, and the show rebuilds its objects (the
+    // document alone while no show is loaded).
     HRESULT ReleaseDeviceResources() override;
     HRESULT ResetDeviceResources() override;
     // The unit's device goes (a refused password makes a new one, the end of the saver none): its show, document
@@ -33,10 +34,15 @@ public:
     // "AllScreensSame" and every known monitor's settings into the registry.
     void SaveSettings();
 
-    // The current unit's second frame: its own copy of the project, ready to play.
+    // The current unit's second frame: its own copy of the project, ready to play. Any exception enters the error
+    // mode (a ComResultError with its code, others with 0x8200000b) and leaves the unit without a project.
     void LoadUnit();
 
 protected:
+    // The product's web address (string 3, at most 250 characters); empty when the build has none. Tests give
+    // their own.
+    virtual std::wstring WebAddress() const;
+
     // The unit's own copy of the project, with its document store published; throws ComResultError when the
     // project cannot be loaded. Tests give their own project.
     virtual std::unique_ptr<KR_SlideShow_Light> LoadShow(std::unique_ptr<KR_DocResManager>& document);
@@ -46,6 +52,8 @@ protected:
 
     UnitScene m_scenes[MaxUnits + 1];
     UnitScene* m_currentScene = nullptr;
+    // Set from a release of the device objects until the next restore: the sound waits for the device.
+    bool m_soundPaused = false;
 };
 
 // The application object that the settings dialog reaches.

@@ -3,6 +3,8 @@
 #include "archive/KR_IOF_Archive.h"
 #include "archive/ResourceCache.h"
 
+#include <utility>
+
 namespace {
 
 // Smallest stream forms, for checking counts against the bytes left.
@@ -135,7 +137,7 @@ void FilePicture(PictureTextures& picture, const std::vector<StoredResource>& re
     picture.textures.reserve(records.size());
     for (const StoredResource& record : records) {
         TextureInfo info = cache.LoadTexture(record);
-        picture.textures.push_back(info.Detach());
+        picture.textures.push_back(std::move(info.texture));
         picture.width = info.width;
         picture.height = info.height;
         picture.aspect = info.aspect;

@@ -4,9 +4,9 @@
 // lists (version 4). These functions read and write those fields; the store turns them into its own collections.
 #include "archive/GuidPicture.h"
 #include "archive/ImageFrameBuffer.h"
-#include "archive/KR_SafePtr.h"
 #include "archive/NamedData.h"
 #include "archive/ResourceKey.h"
+#include "archive/SafeRelease.h"
 #include "render/PictureTextures.h"
 
 #include <d3d9.h>

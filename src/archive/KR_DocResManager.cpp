@@ -5,7 +5,6 @@
 #include "archive/ResourceCache.h"
 #include "archive/ResourceModule.h"
 #include "archive/ResourcePack.h"
-#include "archive/Startup.h"
 #include "render/PingPongTarget.h"
 #include "render/RenderGlobals.h"
 #include "render/ZEL_LosableObj.h"
@@ -182,7 +181,7 @@ PictureTextures& KR_DocResManager::GetResourcePackTextures(const ResourceKey& li
     picture.textures.reserve(stored.size());
     for (const StoredResource& record : stored) {
         TextureInfo info = resourceCache->LoadTexture(record);
-        picture.textures.push_back(info.Detach());
+        picture.textures.push_back(std::move(info.texture));
         picture.width = info.width;
         picture.height = info.height;
         picture.aspect = info.aspect;
@@ -232,7 +231,7 @@ const MeshBuffers& KR_DocResManager::GetMesh(const ResourceKey& link, UINT verte
     return mesh;
 }
 
-ID3DXEffect* KR_DocResManager::GetEffect(const ResourceKey& link)
+SafeRelease<ID3DXEffect> KR_DocResManager::GetEffect(const ResourceKey& link)
 {
     SafeRelease<ID3DXEffect>& effect = effects[link];
     if (!effect) {
@@ -250,10 +249,7 @@ ID3DXEffect* KR_DocResManager::GetEffect(const ResourceKey& link)
                                     0, nullptr, effect.Out(), nullptr)))
             return nullptr;
     }
-    if (!effect)
-        return nullptr;
-    effect->AddRef();
-    return effect.Get();
+    return effect;
 }
 
 IDirect3DTexture9* KR_DocResManager::GetGuidTexture(const GuidResourceKey& key)
@@ -305,7 +301,7 @@ KR_ImageFileLink KR_DocResManager::ImportImageList(const std::vector<StoredResou
         picture.textures.reserve(records.size());
         for (const StoredResource& record : records) {
             TextureInfo info = resourceCache->LoadTexture(record);
-            picture.textures.push_back(info.Detach());
+            picture.textures.push_back(std::move(info.texture));
             picture.width = info.width;
             picture.height = info.height;
             picture.aspect = info.aspect;
@@ -331,11 +327,11 @@ void KR_DocResManager::SetImageFile(KR_ImageFileLink& link, const std::wstring& 
 void KR_DocResManager::ReleaseDeviceResources()
 {
     ForEachLosable(losableObjects, [](ZEL_LosableObj& object) { object.OnLostDevice(); });
-    if (!effectsLost_) {
+    if (!m_effectsLost) {
         for (auto& [key, effect] : effects)
             if (effect)
                 effect->OnLostDevice();
-        effectsLost_ = true;
+        m_effectsLost = true;
     }
     for (auto& [key, set] : targetSets)
         if (set)
@@ -345,11 +341,11 @@ void KR_DocResManager::ReleaseDeviceResources()
 void KR_DocResManager::ResetDeviceResources()
 {
     ForEachLosable(losableObjects, [](ZEL_LosableObj& object) { object.OnResetDevice(); });
-    if (effectsLost_) {
+    if (m_effectsLost) {
         for (auto& [key, effect] : effects)
             if (effect)
                 effect->OnResetDevice();
-        effectsLost_ = false;
+        m_effectsLost = false;
     }
     for (auto& [key, set] : targetSets) {
         if (set)

@@ -3,12 +3,17 @@
 // meshes, the Direct3D objects made from them on demand through file links, the objects to rebuild after device
 // loss, render-target sets per GUID and the design frame. The store of the unit being drawn is the current
 // document, published in the current-document slot together with its resource cache.
+//
+// The store and its parts (document block, resource cache, design frame) make and hold render/'s textures, target
+// sets and device-loss objects, so archive/ includes render/ for those types: the one arrow from archive/ to a
+// folder above it, and by design.
 #include "archive/DesignFrame.h"
 #include "archive/DocumentBlock.h"
 #include "archive/GuidPicture.h"
 #include "archive/KR_IOF_Item.h"
 #include "archive/KR_ImageFileLink.h"
 #include "archive/MeshBuffers.h"
+#include "archive/SafeRelease.h"
 #include "archive/ZEL_DocResManager.h"
 #include "render/PictureTextures.h"
 
@@ -59,11 +64,11 @@ public:
     // Mesh buffers made once from the link's first stored record (loaded from its module when none is stored);
     // empty buffers, tried again on the next call, when the bytes hold no mesh.
     const MeshBuffers& GetMesh(const ResourceKey& link, UINT vertexSize);
-    // The compiled effect of a link, made once per key, with a new reference for the caller; the module's RT_RCDATA
-    // resource when the module can be loaded, else the effect stored in the project. Null when it cannot be made
-    // (tried again on the next call).
-    ID3DXEffect* GetEffect(const ResourceKey& link);
-    // The texture of a GUID picture (no new reference; null when it cannot be made, tried again next time).
+    // The compiled effect of a link, made once per key and shared with the caller; the module's RT_RCDATA resource
+    // when the module can be loaded, else the effect stored in the project. Null when it cannot be made (tried
+    // again on the next call).
+    SafeRelease<ID3DXEffect> GetEffect(const ResourceKey& link);
+    // The texture of a GUID picture, borrowed: never Release it (null when it cannot be made, tried again next time).
     IDirect3DTexture9* GetGuidTexture(const GuidResourceKey& key);
     // A 512 x 512 target set holding a copy of the GUID picture, made once per GUID; the store owns it.
     PingPongTarget* GetTargetSurface(const GuidResourceKey& key);
@@ -104,7 +109,7 @@ public:
 private:
     DocumentBlockMaps StagingMaps();
     // Effects told that the device is lost and not yet reset.
-    bool effectsLost_ = false;
+    bool m_effectsLost = false;
 };
 
 // The current document (null when none is published).

@@ -54,14 +54,6 @@ TextureInfo CreateTextureFromFile(const std::wstring& path)
     return info;
 }
 
-template <class T> void ReleaseHolder(T*& holder)
-{
-    if (holder) {
-        holder->Release();
-        holder = nullptr;
-    }
-}
-
 // Copies the mesh's 16-bit indices into the index buffer; false when either cannot be locked.
 bool CopyIndices(ID3DXMesh* mesh, IDirect3DIndexBuffer9* indices, DWORD faces)
 {
@@ -113,11 +105,11 @@ MeshBuffers CopyMeshBuffers(ID3DXMesh* mesh, UINT vertexSize)
     if ((mesh->GetOptions() & D3DXMESH_32BIT) || !faces || !vertexCount || !vertexSize)
         return result;
     if (FAILED(CurrentDevice->CreateIndexBuffer(faces * 6, D3DUSAGE_WRITEONLY, D3DFMT_INDEX16, D3DPOOL_MANAGED,
-                                                &result.indices, nullptr)) ||
+                                                result.indices.Out(), nullptr)) ||
         FAILED(CurrentDevice->CreateVertexBuffer(vertexSize * vertexCount, D3DUSAGE_WRITEONLY, 0, D3DPOOL_MANAGED,
-                                                 &result.vertices, nullptr)) ||
-        !CopyIndices(mesh, result.indices, faces) ||
-        !CopyVertices(mesh, result.vertices, vertexCount, vertexSize, result)) {
+                                                 result.vertices.Out(), nullptr)) ||
+        !CopyIndices(mesh, result.indices.Get(), faces) ||
+        !CopyVertices(mesh, result.vertices.Get(), vertexCount, vertexSize, result)) {
         result.Reset();
         return result;
     }
@@ -131,16 +123,14 @@ MeshBuffers CopyMeshBuffers(ID3DXMesh* mesh, UINT vertexSize)
 MeshBuffers ConvertMesh(ID3DXMesh* loaded, ID3DXBuffer* adjacency, UINT vertexSize)
 {
     MeshBuffers result;
-    ID3DXMesh* clone = nullptr;
-    if (FAILED(loaded->CloneMeshFVF(D3DXMESH_SYSTEMMEM, MeshFvf, CurrentDevice, &clone)) || !clone)
+    SafeRelease<ID3DXMesh> clone;
+    if (FAILED(loaded->CloneMeshFVF(D3DXMESH_SYSTEMMEM, MeshFvf, CurrentDevice, clone.Out())) || !clone)
         return result;
     const DWORD* adjacent = adjacency ? static_cast<const DWORD*>(adjacency->GetBufferPointer()) : nullptr;
-    D3DXComputeNormals(clone, adjacent);
+    D3DXComputeNormals(clone.Get(), adjacent);
     clone->OptimizeInplace(D3DXMESHOPT_ATTRSORT | D3DXMESHOPT_VERTEXCACHE | D3DXMESHOPT_COMPACT, adjacent, nullptr,
                            nullptr, nullptr);
-    result = CopyMeshBuffers(clone, vertexSize);
-    clone->Release();
-    return result;
+    return CopyMeshBuffers(clone.Get(), vertexSize);
 }
 
 } // namespace
@@ -150,14 +140,12 @@ MeshBuffers BuildMeshFromMemory(const void* bytes, DWORD size, UINT vertexSize)
     MeshBuffers result;
     if (!CurrentDevice || !bytes || !size)
         return result;
-    ID3DXMesh* loaded = nullptr;
-    ID3DXBuffer* adjacency = nullptr;
-    if (SUCCEEDED(D3DXLoadMeshFromXInMemory(bytes, size, D3DXMESH_SYSTEMMEM, CurrentDevice, &adjacency, nullptr,
-                                            nullptr, nullptr, &loaded)) &&
+    SafeRelease<ID3DXMesh> loaded;
+    SafeRelease<ID3DXBuffer> adjacency;
+    if (SUCCEEDED(D3DXLoadMeshFromXInMemory(bytes, size, D3DXMESH_SYSTEMMEM, CurrentDevice, adjacency.Out(), nullptr,
+                                            nullptr, nullptr, loaded.Out())) &&
         loaded)
-        result = ConvertMesh(loaded, adjacency, vertexSize);
-    ReleaseHolder(adjacency);
-    ReleaseHolder(loaded);
+        result = ConvertMesh(loaded.Get(), adjacency.Get(), vertexSize);
     return result;
 }
 
@@ -166,27 +154,25 @@ MeshBuffers BuildMeshFromFile(const std::wstring& path, UINT vertexSize)
     MeshBuffers result;
     if (!CurrentDevice || path.empty())
         return result;
-    ID3DXMesh* loaded = nullptr;
-    ID3DXBuffer* adjacency = nullptr;
-    if (SUCCEEDED(D3DXLoadMeshFromXW(path.c_str(), D3DXMESH_SYSTEMMEM, CurrentDevice, &adjacency, nullptr, nullptr,
-                                     nullptr, &loaded)) &&
+    SafeRelease<ID3DXMesh> loaded;
+    SafeRelease<ID3DXBuffer> adjacency;
+    if (SUCCEEDED(D3DXLoadMeshFromXW(path.c_str(), D3DXMESH_SYSTEMMEM, CurrentDevice, adjacency.Out(), nullptr, nullptr,
+                                     nullptr, loaded.Out())) &&
         loaded)
-        result = ConvertMesh(loaded, adjacency, vertexSize);
-    ReleaseHolder(adjacency);
-    ReleaseHolder(loaded);
+        result = ConvertMesh(loaded.Get(), adjacency.Get(), vertexSize);
     return result;
 }
 
-HRESULT LoadTextureResource(int id, IDirect3DTexture9*& holder, bool fullChain)
+HRESULT LoadTextureResource(int id, SafeRelease<IDirect3DTexture9>& holder, bool fullChain)
 {
-    ReleaseHolder(holder);
+    holder.Release();
     const ResourceBytes bytes = FindResourceBytes(nullptr, id, QrnResourceType);
     if (!bytes || !CurrentDevice)
         return E_FAIL;
     const HRESULT hr = D3DXCreateTextureFromFileInMemoryEx(
         CurrentDevice, bytes.data, bytes.size, D3DX_DEFAULT, D3DX_DEFAULT, fullChain ? D3DX_DEFAULT : 1, 0,
         D3DFMT_UNKNOWN, D3DPOOL_MANAGED, D3DX_FILTER_NONE, fullChain ? D3DX_DEFAULT : D3DX_FILTER_NONE, 0, nullptr,
-        nullptr, &holder);
+        nullptr, holder.Out());
     if (FAILED(hr))
         return hr;
     return holder ? S_OK : E_FAIL;
@@ -201,8 +187,6 @@ ResourceCache::~ResourceCache()
 {
     if (currentCache == this)
         currentCache = nullptr;
-    for (auto& [id, texture] : builtinTextures)
-        ReleaseHolder(texture);
 }
 
 ResourceCache* ResourceCache::Current()
@@ -273,13 +257,11 @@ TextureInfo ResourceCache::LoadTexture(const StoredResource& record)
     return entry;
 }
 
-IDirect3DTexture9* ResourceCache::GetBuiltinTexture()
+SafeRelease<IDirect3DTexture9> ResourceCache::GetBuiltinTexture()
 {
-    IDirect3DTexture9*& entry = builtinTextures[BuiltinTextureId];
+    SafeRelease<IDirect3DTexture9>& entry = builtinTextures[BuiltinTextureId];
     if (!entry)
         LoadTextureResource(BuiltinTextureId, entry, true);
-    if (entry)
-        entry->AddRef();
     return entry;
 }
 

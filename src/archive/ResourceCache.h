@@ -3,6 +3,7 @@
 // each made once, on the current device. The cache of the document made last is the process-wide current cache.
 #include "archive/MeshBuffers.h"
 #include "archive/NamedData.h"
+#include "archive/SafeRelease.h"
 #include "render/TextureInfo.h"
 
 #include <windows.h>
@@ -37,9 +38,8 @@ public:
     TextureInfo LoadTextureFromMemory(const void* bytes, int size);
     // Cached by path; a failed creation is tried again on the next call.
     TextureInfo LoadTextureFromFile(const std::wstring& path);
-    // The program's own resource "QRN" 2 with a full mip chain, made once; a new reference for the caller, null
-    // when it cannot be made.
-    IDirect3DTexture9* GetBuiltinTexture();
+    // The program's own resource "QRN" 2 with a full mip chain, made once; null when it cannot be made.
+    SafeRelease<IDirect3DTexture9> GetBuiltinTexture();
     // The mesh of a .x record with vertexSize bytes a vertex: from its module's "QRN" resource (cached by
     // identifier), else from its bytes or the file that it names (not cached). Empty when nothing parses.
     MeshBuffers LoadMesh(const StoredResource& record, UINT vertexSize);
@@ -47,7 +47,7 @@ public:
     // cannot be loaded; that is not remembered.
     bool FindModule(const std::wstring& path, HMODULE& module);
 
-    std::map<int, IDirect3DTexture9*> builtinTextures;
+    std::map<int, SafeRelease<IDirect3DTexture9>> builtinTextures;
     std::map<std::wstring, TextureInfo> fileTextures;
     std::map<std::pair<HMODULE, int>, TextureInfo> moduleTextures;
     std::map<std::pair<std::wstring, int>, TextureInfo> pathTextures;
@@ -57,7 +57,7 @@ public:
 
 // Creates a texture from the program's own resource of type "QRN" into the holder (releasing what it held): one
 // level, or a full mip chain. S_OK, the creation's failure code, or E_FAIL when the resource is missing.
-HRESULT LoadTextureResource(int id, IDirect3DTexture9*& holder, bool fullChain);
+HRESULT LoadTextureResource(int id, SafeRelease<IDirect3DTexture9>& holder, bool fullChain);
 
 // A mesh from .x bytes (text or binary): position, normal and one texture coordinate, normals computed, optimised
 // where the platform allows, copied into managed buffers of vertexSize bytes a vertex.

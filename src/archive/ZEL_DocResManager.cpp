@@ -1,12 +1,30 @@
 #include "archive/ZEL_DocResManager.h"
 
 #include "archive/KR_FileLink3.h"
-#include "archive/Startup.h"
 #include "render/D3DUtils.h"
 #include "render/RenderGlobals.h"
 #include "render/ZEL_LosableObj.h"
 
 #include <d3dx9.h>
+
+#include <utility>
+
+DWORD CurrentDocumentSlot = TLS_OUT_OF_INDEXES;
+
+bool AllocateDocumentSlot()
+{
+    if (CurrentDocumentSlot == TLS_OUT_OF_INDEXES)
+        CurrentDocumentSlot = TlsAlloc();
+    return CurrentDocumentSlot != TLS_OUT_OF_INDEXES;
+}
+
+void FreeDocumentSlot()
+{
+    if (CurrentDocumentSlot != TLS_OUT_OF_INDEXES) {
+        TlsFree(CurrentDocumentSlot);
+        CurrentDocumentSlot = TLS_OUT_OF_INDEXES;
+    }
+}
 
 ZEL_DocResManager* CurrentDocumentStore()
 {
@@ -55,14 +73,15 @@ TextureFrames& ZEL_DocResManagerTmp::GetImageFrames(const KR_FileLink3& link, DW
         const ImageFrameBuffer& frame = frames[i];
         record.delays[i] = frame.delay;
         D3DXIMAGE_INFO image = {};
-        IDirect3DTexture9* texture = nullptr;
+        SafeRelease<IDirect3DTexture9> texture;
         if (CurrentDevice && frame.Data() && frame.size > 0 &&
             SUCCEEDED(D3DXCreateTextureFromFileInMemoryEx(CurrentDevice, frame.Data(), static_cast<UINT>(frame.size),
                                                           extent, extent, 1, 0, format, D3DPOOL_MANAGED,
-                                                          filter, D3DX_FILTER_NONE, 0, &image, nullptr, &texture))) {
+                                                          filter, D3DX_FILTER_NONE, 0, &image, nullptr,
+                                                          texture.Out()))) {
             record.imageWidth = image.Width;
             record.imageHeight = image.Height;
-            record.textures[i] = texture;
+            record.textures[i] = std::move(texture);
         }
     }
     record.UpdateScales();

@@ -46,5 +46,12 @@ protected:
     ~ZEL_DocResManagerTmp() = default;
 };
 
+// Thread-local slot of the current document store (TLS_OUT_OF_INDEXES until allocated at start-up).
+extern DWORD CurrentDocumentSlot;
+
+// Start-up and exit: allocate and free the slot. Allocation is idempotent.
+bool AllocateDocumentSlot();
+void FreeDocumentSlot();
+
 // The store published in the current-document slot (null when none is, or before start-up).
 ZEL_DocResManager* CurrentDocumentStore();

@@ -1,5 +1,5 @@
 #pragma once
-
+// The slide camera's path of camera points.
 #include "geometry/SmartPath.h"
 
 // The slide camera's path: camera points, used through its points (it keeps no samples).

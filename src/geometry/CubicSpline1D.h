@@ -1,5 +1,5 @@
 #pragma once
-
+// A one-dimensional cubic spline: its coefficients per knot and its value between knots.
 #include <vector>
 
 // Natural-start cubic spline of y over x: value, first, second and third derivative coefficients per knot.

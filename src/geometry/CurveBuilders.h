@@ -1,5 +1,5 @@
 #pragma once
-
+// The curve builders: samples of Bezier segments, cubic splines and polylines.
 #include "geometry/CurveSample.h"
 #include "geometry/PlanarSpline.h"
 

@@ -1,5 +1,5 @@
 #pragma once
-
+// The samples that curves are walked and drawn on, and the bound on their count.
 #include <d3dx9math.h>
 
 #include <cmath>

@@ -1,5 +1,5 @@
 #pragma once
-
+// Positions and directions at a distance along a curve's samples.
 #include "geometry/CurveSample.h"
 
 // A cursor on a curve's samples: gives position and direction at a distance along the curve. It points at the

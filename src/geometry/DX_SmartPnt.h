@@ -1,5 +1,5 @@
 #pragma once
-
+// The control point kinds of curves and paths: plain, Bezier, corner and camera points.
 #include "params/MediaParamT.h"
 
 #include <d3dx9math.h>

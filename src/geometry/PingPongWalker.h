@@ -1,5 +1,5 @@
 #pragma once
-
+// A walk back and forth along a point list.
 #include <d3dx9math.h>
 
 #include <vector>

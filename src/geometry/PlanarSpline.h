@@ -1,5 +1,5 @@
 #pragma once
-
+// A smooth planar curve through knots, as two cubic splines over the knot index.
 #include "geometry/CubicSpline1D.h"
 
 #include <d3dx9math.h>

@@ -1,5 +1,5 @@
 #pragma once
-
+// The sizes of the control points' archive records.
 #include <cstddef>
 
 // The archive records of control points have no class tags; KR_IOF_Archive reads and writes them

@@ -1,5 +1,5 @@
 #pragma once
-
+// A non-owning callback for the segments of a curve.
 #include <d3dx9math.h>
 
 #include <memory>

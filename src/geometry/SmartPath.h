@@ -1,5 +1,5 @@
 #pragma once
-
+// The paths through shared control points of one kind.
 #include "archive/KR_SafePtr.h"
 #include "geometry/DX_SmartPnt.h"
 #include "geometry/UndoVectorCtrl.h"

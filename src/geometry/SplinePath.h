@@ -1,5 +1,5 @@
 #pragma once
-
+// A path of Bezier segments.
 #include "geometry/SmartPath.h"
 
 // A path of Bezier segments through its points, sampled with stepsPerSegment steps per segment.

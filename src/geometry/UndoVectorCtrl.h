@@ -1,5 +1,5 @@
 #pragma once
-
+// The undo control that keeps a path's point vector.
 #include "params/MediaParamT.h"
 
 #include <cstddef>

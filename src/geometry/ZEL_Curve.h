@@ -1,5 +1,5 @@
 #pragma once
-
+// The base of the curve parameters: control points and the samples taken along the curve.
 #include "archive/KR_SafePtr.h"
 #include "geometry/CurveSample.h"
 #include "geometry/CurveWalker.h"

@@ -1,5 +1,5 @@
 #pragma once
-
+// The base of the paths: the polyline a path is drawn as and walked on.
 #include "geometry/PingPongWalker.h"
 #include "geometry/ZEL_Curve.h"
 #include "params/MediaParamT.h"

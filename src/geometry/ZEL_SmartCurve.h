@@ -1,5 +1,5 @@
 #pragma once
-
+// The user-drawn curves: Bezier, polyline and cubic spline.
 #include "geometry/DX_SmartPnt.h"
 #include "geometry/ZEL_Curve.h"
 #include "params/ZEL_SmartVector.h"

@@ -300,11 +300,3 @@ void ZEL_CustomFigure::Save(KR_IOF_Archive& archive) const
     }
     ZEL_VFigure_Rect().Save(archive);
 }
-
-void RegisterVFigureReaders()
-{
-    FamilyRegistry<ZEL_VFigure>& registry = VFigureReaderRegistry();
-    RegisterFamilyClass<ZEL_VFigure_BSpline>(registry, L"ZEL_VFigure_BSpline");
-    RegisterFamilyClass<ZEL_VFigure_Rect>(registry, L"ZEL_VFigure_Rect");
-    RegisterFamilyClass<ZEL_VFigure_Sector>(registry, L"ZEL_VFigure_Sector");
-}

@@ -108,6 +108,3 @@ public:
 
     OwnedPtrList<MediaControl> connections;
 };
-
-// Registers the readers of the figure family (part of the start-up registrations).
-void RegisterVFigureReaders();

@@ -242,12 +242,3 @@ void ZEL_VGeom2D_CubicSpline::AddNode(const DX_BSplinePnt* node)
 {
     AppendCorner(spline.nodes, node);
 }
-
-void RegisterVGeom2DReaders()
-{
-    FamilyRegistry<ZEL_VGeom2D>& registry = VGeom2DReaderRegistry();
-    RegisterFamilyClass<ZEL_VGeom2D_BSpline>(registry, L"ZEL_VGeom2D_BSpline");
-    RegisterFamilyClass<ZEL_VGeom2D_CubicSpline>(registry, L"ZEL_VGeom2D_CubicSpline");
-    RegisterFamilyClass<ZEL_VGeom2D_Polyline>(registry, L"ZEL_VGeom2D_Polyline");
-    RegisterFamilyClass<ZEL_VGeom2D_Rect>(registry, L"ZEL_VGeom2D_Rect");
-}

@@ -170,6 +170,3 @@ public:
             fallback->Save(archive);
     }
 };
-
-// Registers the readers of the shape family (part of the start-up registrations).
-void RegisterVGeom2DReaders();

@@ -130,11 +130,3 @@ void ZEL_CustomGraph::Save(KR_IOF_Archive& archive) const
     }
     ZEL_VGraph_Const().Save(archive);
 }
-
-void RegisterVGraphReaders()
-{
-    FamilyRegistry<ZEL_VGraph>& registry = VGraphReaderRegistry();
-    RegisterFamilyClass<ZEL_VGraph_Const>(registry, L"ZEL_VGraph_Const");
-    RegisterFamilyClass<ZEL_VGraph_Line>(registry, L"ZEL_VGraph_Line");
-    RegisterFamilyClass<ZEL_VGraph_QBezier>(registry, L"ZEL_VGraph_QBezier");
-}

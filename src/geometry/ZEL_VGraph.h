@@ -86,6 +86,3 @@ public:
     // The graph's record (an empty value as the constant graph).
     void Save(KR_IOF_Archive& archive) const;
 };
-
-// Registers the readers of the graph family (part of the start-up registrations).
-void RegisterVGraphReaders();

@@ -1,4 +1,5 @@
 #pragma once
+// Colour quads in world space and the alpha pattern of a four-vertex quad.
 #include "render/QuadRect.h"
 #include "render/SimpleMesh.h"
 

@@ -1,4 +1,5 @@
 #pragma once
+// Small device helpers: surface descriptions of the current device and texture copies.
 #include <d3d9.h>
 
 // Descriptions of back buffer 0 and render target 0 of the current device; zero when they cannot be read.

@@ -3,6 +3,7 @@
 #include "params/MediaQuad.h"
 
 #include <algorithm>
+#include <utility>
 
 int GridTriangleCount(int a, int b)
 {
@@ -48,12 +49,10 @@ GridIndexBuffer CreateGridIndexBuffer(int a, int b)
 {
     GridIndexBuffer result;
     const int triangles = GridTriangleCount(a, b);
-    result.buffer = CreateManagedIndexBuffer16(static_cast<UINT>(triangles) * 3);
-    WORD* indices = LockWholeBuffer<WORD>(result.buffer);
+    result.buffer.Attach(CreateManagedIndexBuffer16(static_cast<UINT>(triangles) * 3));
+    WORD* indices = LockWholeBuffer<WORD>(result.buffer.Get());
     if (!indices) {
-        if (result.buffer)
-            result.buffer->Release();
-        result.buffer = nullptr;
+        result.buffer.Release();
         return result;
     }
     FillGridIndices(indices, a, b);
@@ -76,9 +75,8 @@ void GridMesh::SetGrid(int c, int r)
     RecreateVertexBuffer(VertexCountFor(), D3DUSAGE_WRITEONLY, D3DPOOL_MANAGED);
     primitiveType = D3DPT_TRIANGLELIST;
     primitiveCount = 0;
-    const GridIndexBuffer grid = CreateGridIndexBuffer(columns + 1, rows + 1);
-    ReleaseIndexBuffer();
-    indexBuffer = grid.buffer;
+    GridIndexBuffer grid = CreateGridIndexBuffer(columns + 1, rows + 1);
+    indexBuffer = std::move(grid.buffer);
     triangleCapacity = grid.triangleCount;
 }
 

@@ -1,4 +1,5 @@
 #pragma once
+// Subdivided textured grids and their index patterns.
 #include "render/IndexedMesh.h"
 
 class MediaQuad;
@@ -13,7 +14,7 @@ void FillGridVertices(DX_V::PT* out, int columns, int rows, const DX_V::PT& c0, 
                       const DX_V::PT& c2, const DX_V::PT& c3);
 
 struct GridIndexBuffer {
-    IDirect3DIndexBuffer9* buffer = nullptr;
+    SafeRelease<IDirect3DIndexBuffer9> buffer;
     int triangleCount = 0;
 };
 // A filled 16-bit index buffer for a x b points; no buffer when creation or the lock fails.

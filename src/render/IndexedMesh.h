@@ -1,4 +1,5 @@
 #pragma once
+// Meshes with a 16-bit index buffer.
 #include "render/RenderContext.h"
 #include "render/SimpleMesh.h"
 
@@ -12,40 +13,10 @@ class KR_IndexedMesh : public KR_SimpleMesh<V> {
 
 public:
     KR_IndexedMesh() = default;
-    ~KR_IndexedMesh() { ReleaseIndexBuffer(); }
-    KR_IndexedMesh(const KR_IndexedMesh& other)
-        : Base(other), indexBuffer(other.indexBuffer), triangleCapacity(other.triangleCapacity)
-    {
-        if (indexBuffer)
-            indexBuffer->AddRef();
-    }
-    KR_IndexedMesh& operator=(const KR_IndexedMesh& other)
-    {
-        if (this != &other) {
-            Base::operator=(other);
-            if (other.indexBuffer)
-                other.indexBuffer->AddRef();
-            ReleaseIndexBuffer();
-            indexBuffer = other.indexBuffer;
-            triangleCapacity = other.triangleCapacity;
-        }
-        return *this;
-    }
-    KR_IndexedMesh(KR_IndexedMesh&& other) noexcept
-        : Base(std::move(other)), indexBuffer(std::exchange(other.indexBuffer, nullptr)),
-          triangleCapacity(other.triangleCapacity)
-    {
-    }
-    KR_IndexedMesh& operator=(KR_IndexedMesh&& other) noexcept
-    {
-        if (this != &other) {
-            Base::operator=(std::move(other));
-            ReleaseIndexBuffer();
-            indexBuffer = std::exchange(other.indexBuffer, nullptr);
-            triangleCapacity = other.triangleCapacity;
-        }
-        return *this;
-    }
+    KR_IndexedMesh(const KR_IndexedMesh&) = default;
+    KR_IndexedMesh& operator=(const KR_IndexedMesh&) = default;
+    KR_IndexedMesh(KR_IndexedMesh&&) noexcept = default;
+    KR_IndexedMesh& operator=(KR_IndexedMesh&&) noexcept = default;
 
     // Grows the buffers only when the request exceeds what they hold (not the last, possibly smaller, request:
     // callers make room and then reserve what they wrote, every frame); the counts then describe the request.
@@ -56,7 +27,7 @@ public:
         triangles = std::clamp(triangles, 0, kMaxTriangles);
         if (HeldTriangles() < triangles) {
             ReleaseIndexBuffer();
-            indexBuffer = CreateManagedIndexBuffer16(static_cast<UINT>(triangles) * 3);
+            indexBuffer.Attach(CreateManagedIndexBuffer16(static_cast<UINT>(triangles) * 3));
         }
         triangleCapacity = indexBuffer ? triangles : 0;
         if (HeldVertices() < vertices)
@@ -82,13 +53,7 @@ public:
                    : 0;
     }
 
-    void ReleaseIndexBuffer()
-    {
-        if (indexBuffer) {
-            indexBuffer->Release();
-            indexBuffer = nullptr;
-        }
-    }
+    void ReleaseIndexBuffer() { indexBuffer.Release(); }
 
     // Releases both buffers; the mesh stays usable and empty.
     void ReleaseBuffers()
@@ -101,7 +66,7 @@ public:
 
     WORD* LockIndices()
     {
-        lockedIndices = LockWholeBuffer<WORD>(indexBuffer);
+        lockedIndices = LockWholeBuffer<WORD>(indexBuffer.Get());
         return lockedIndices;
     }
     void UnlockIndices()
@@ -118,9 +83,9 @@ public:
         if (!CurrentDevice)
             return;
         CurrentDevice->SetTexture(0, texture);
-        CurrentDevice->SetIndices(indexBuffer);
+        CurrentDevice->SetIndices(indexBuffer.Get());
         CurrentDevice->SetFVF(V::FVF);
-        CurrentDevice->SetStreamSource(0, this->vertexBuffer, 0, sizeof(V));
+        CurrentDevice->SetStreamSource(0, this->vertexBuffer.Get(), 0, sizeof(V));
     }
 
     // Draws `triangles` (at most the index capacity) through every pass of the named technique, with view and
@@ -140,9 +105,9 @@ public:
             return;
         for (UINT i = 0; i < passes; ++i) {
             effect->BeginPass(i);
-            CurrentDevice->SetIndices(indexBuffer);
+            CurrentDevice->SetIndices(indexBuffer.Get());
             CurrentDevice->SetFVF(V::FVF);
-            CurrentDevice->SetStreamSource(0, this->vertexBuffer, 0, sizeof(V));
+            CurrentDevice->SetStreamSource(0, this->vertexBuffer.Get(), 0, sizeof(V));
             CurrentDevice->DrawIndexedPrimitive(static_cast<D3DPRIMITIVETYPE>(this->primitiveType), 0, 0,
                                                 static_cast<UINT>(this->vertexCount), 0, static_cast<UINT>(triangles));
             effect->EndPass();
@@ -152,7 +117,7 @@ public:
 
     static constexpr int kMaxTriangles = 1 << 20;
 
-    IDirect3DIndexBuffer9* indexBuffer = nullptr;
+    SafeRelease<IDirect3DIndexBuffer9> indexBuffer;
     int triangleCapacity = 0;
     WORD* lockedIndices = nullptr;
 };

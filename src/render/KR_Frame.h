@@ -1,4 +1,5 @@
 #pragma once
+// The transform nodes that head meshes, quads and 3D nodes, and their animators.
 #include <d3dx9.h>
 #include <vector>
 

@@ -1,4 +1,5 @@
 #pragma once
+// Matrix and direction helpers of the drawing code.
 #include <d3dx9.h>
 
 // Matrix compositions about a point, random emitter directions and rotations between directions.

@@ -1,4 +1,5 @@
 #pragma once
+// Lattice and Perlin noise for noise transforms.
 #include <cstdint>
 
 // What a per-particle noise transform keeps; the caller multiplies the noise by the amplitude.

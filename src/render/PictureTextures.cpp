@@ -4,82 +4,16 @@
 
 #include <utility>
 
-namespace {
-
-void AddRefAll(const std::vector<IDirect3DTexture9*>& textures)
-{
-    for (IDirect3DTexture9* texture : textures)
-        if (texture)
-            texture->AddRef();
-}
-
-} // namespace
-
-PictureTextures::PictureTextures(const PictureTextures& other)
-    : textures(other.textures), delays(other.delays), width(other.width), height(other.height),
-      aspect(other.aspect), lastSwitch(other.lastSwitch), current(other.current)
-{
-    AddRefAll(textures);
-}
-
-PictureTextures::PictureTextures(PictureTextures&& other) noexcept
-    : textures(std::move(other.textures)), delays(std::move(other.delays)), width(other.width),
-      height(other.height), aspect(other.aspect), lastSwitch(other.lastSwitch), current(other.current)
-{
-    other.textures.clear();
-}
-
-PictureTextures& PictureTextures::operator=(const PictureTextures& other)
-{
-    if (this != &other) {
-        AddRefAll(other.textures);
-        ReleaseTextures();
-        textures = other.textures;
-        delays = other.delays;
-        width = other.width;
-        height = other.height;
-        aspect = other.aspect;
-        lastSwitch = other.lastSwitch;
-        current = other.current;
-    }
-    return *this;
-}
-
-PictureTextures& PictureTextures::operator=(PictureTextures&& other) noexcept
-{
-    if (this != &other) {
-        ReleaseTextures();
-        textures = std::move(other.textures);
-        other.textures.clear();
-        delays = std::move(other.delays);
-        width = other.width;
-        height = other.height;
-        aspect = other.aspect;
-        lastSwitch = other.lastSwitch;
-        current = other.current;
-    }
-    return *this;
-}
-
-PictureTextures::~PictureTextures()
-{
-    ReleaseTextures();
-}
-
 void PictureTextures::ReleaseTextures()
 {
-    for (IDirect3DTexture9* texture : textures)
-        if (texture)
-            texture->Release();
     textures.clear();
 }
 
 void PictureTextures::Assign(const TextureInfo& info)
 {
-    if (info.texture)
-        info.texture->AddRef();
+    SafeRelease<IDirect3DTexture9> texture = info.texture; // before the release: it may be one of ours
     ReleaseTextures();
-    textures.push_back(info.texture);
+    textures.push_back(std::move(texture));
     width = info.width;
     height = info.height;
     aspect = info.aspect;
@@ -89,9 +23,9 @@ void PictureTextures::Assign(const TextureInfo& info)
 TextureInfo PictureTextures::GetTextureInfo() const
 {
     TextureInfo info;
-    for (IDirect3DTexture9* texture : textures) {
+    for (const SafeRelease<IDirect3DTexture9>& texture : textures) {
         if (texture) {
-            info.Assign(texture, width, height);
+            info.Assign(texture.Get(), width, height);
             info.aspect = aspect;
             break;
         }
@@ -106,5 +40,5 @@ void PictureTextures::Step(float time)
 
 IDirect3DTexture9* PictureTextures::CurrentTexture() const
 {
-    return current < textures.size() ? textures[current] : nullptr;
+    return current < textures.size() ? textures[current].Get() : nullptr;
 }

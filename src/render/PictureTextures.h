@@ -1,5 +1,6 @@
 #pragma once
 // The textures of one image as the document keeps them: one texture per frame, the frame delays and the clock.
+#include "archive/SafeRelease.h"
 #include "render/TextureInfo.h"
 
 #include <d3d9.h>
@@ -9,13 +10,6 @@
 
 class PictureTextures {
 public:
-    PictureTextures() = default;
-    PictureTextures(const PictureTextures& other);
-    PictureTextures(PictureTextures&& other) noexcept;
-    PictureTextures& operator=(const PictureTextures& other);
-    PictureTextures& operator=(PictureTextures&& other) noexcept;
-    ~PictureTextures();
-
     // Becomes the single texture of the info (a new reference), with its size; delays and frame are kept.
     void Assign(const TextureInfo& info);
     // The first texture that exists, with a new reference, and the record's size; an empty info when none exists.
@@ -27,7 +21,7 @@ public:
     // Releases every texture and empties the vector.
     void ReleaseTextures();
 
-    std::vector<IDirect3DTexture9*> textures; // one reference each
+    std::vector<SafeRelease<IDirect3DTexture9>> textures;
     std::vector<float> delays;                // seconds per frame; empty for a still picture
     std::uint32_t width = 0;
     std::uint32_t height = 0;

@@ -17,55 +17,42 @@ bool IsSlot(int index)
 
 bool SetTextureAsTarget(IDirect3DTexture9* texture)
 {
-    IDirect3DSurface9* surface = nullptr;
-    if (!CurrentDevice || !texture || FAILED(texture->GetSurfaceLevel(0, &surface)))
+    SafeRelease<IDirect3DSurface9> surface;
+    if (!CurrentDevice || !texture || FAILED(texture->GetSurfaceLevel(0, surface.Out())))
         return false;
-    const HRESULT result = CurrentDevice->SetRenderTarget(0, surface);
-    surface->Release();
-    return SUCCEEDED(result);
+    return SUCCEEDED(CurrentDevice->SetRenderTarget(0, surface.Get()));
 }
 
-HRESULT CreateRenderTargetTexture(IDirect3DTexture9*& holder, UINT width, UINT height)
+HRESULT CreateRenderTargetTexture(SafeRelease<IDirect3DTexture9>& holder, UINT width, UINT height)
 {
-    ReleaseHolder(holder);
+    holder.Release();
     if (!CurrentDevice)
         return E_FAIL;
     return CurrentDevice->CreateTexture(width, height, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT,
-                                        &holder, nullptr);
+                                        holder.Out(), nullptr);
 }
 
-void SwapTextureHolders(IDirect3DTexture9*& a, IDirect3DTexture9*& b)
+void SwapTextureHolders(SafeRelease<IDirect3DTexture9>& a, SafeRelease<IDirect3DTexture9>& b)
 {
     std::swap(a, b);
 }
 
-PingPongTarget::~PingPongTarget()
-{
-    ReleaseSavedSurfaces();
-    ReleaseTextures();
-}
-
 void PingPongTarget::ReleaseSavedSurfaces()
 {
-    ReleaseHolder(savedRenderTarget);
-    ReleaseHolder(savedDepthStencil);
+    savedRenderTarget.Release();
+    savedDepthStencil.Release();
 }
 
 void PingPongTarget::ReleaseTextures()
 {
-    ReleaseHolder(currentTexture);
-    for (IDirect3DTexture9*& texture : textures)
-        ReleaseHolder(texture);
+    currentTexture.Release();
+    for (SafeRelease<IDirect3DTexture9>& texture : textures)
+        texture.Release();
 }
 
 void PingPongTarget::SetCurrentTexture(IDirect3DTexture9* texture)
 {
-    if (texture == currentTexture)
-        return;
-    if (texture)
-        texture->AddRef();
-    ReleaseHolder(currentTexture);
-    currentTexture = texture;
+    currentTexture = SafeRelease<IDirect3DTexture9>::Share(texture);
 }
 
 bool PingPongTarget::Create(int newWidth, int newHeight)
@@ -75,11 +62,11 @@ bool PingPongTarget::Create(int newWidth, int newHeight)
     if (newWidth <= 0 || newHeight <= 0)
         return false;
     ReleaseTextures();
-    for (IDirect3DTexture9*& texture : textures)
+    for (SafeRelease<IDirect3DTexture9>& texture : textures)
         if (FAILED(CreateRenderTargetTexture(texture, newWidth, newHeight)) || !texture)
             return false;
     if (IsSlot(currentIndex))
-        SetCurrentTexture(textures[currentIndex]);
+        SetCurrentTexture(textures[currentIndex].Get());
     D3DSURFACE_DESC desc = {};
     if (currentTexture && SUCCEEDED(currentTexture->GetLevelDesc(0, &desc))) {
         width = static_cast<int>(desc.Width);
@@ -96,12 +83,12 @@ bool PingPongTarget::CreateFrom(IDirect3DTexture9* texture, int newWidth, int ne
         return true;
     width = newWidth;
     height = newHeight;
-    IDirect3DSurface9* source = nullptr;
-    IDirect3DSurface9* target = nullptr;
-    if (SUCCEEDED(texture->GetSurfaceLevel(0, &source)) && SUCCEEDED(currentTexture->GetSurfaceLevel(0, &target)))
-        D3DXLoadSurfaceFromSurface(target, nullptr, nullptr, source, nullptr, nullptr, D3DX_FILTER_TRIANGLE, 0);
-    ReleaseHolder(target);
-    ReleaseHolder(source);
+    SafeRelease<IDirect3DSurface9> source;
+    SafeRelease<IDirect3DSurface9> target;
+    if (SUCCEEDED(texture->GetSurfaceLevel(0, source.Out())) &&
+        SUCCEEDED(currentTexture->GetSurfaceLevel(0, target.Out())))
+        D3DXLoadSurfaceFromSurface(target.Get(), nullptr, nullptr, source.Get(), nullptr, nullptr,
+                                   D3DX_FILTER_TRIANGLE, 0);
     return true;
 }
 
@@ -109,8 +96,8 @@ void PingPongTarget::Select(int index)
 {
     currentIndex = index;
     if (IsSlot(index))
-        SetCurrentTexture(textures[index]);
-    SetTextureAsTarget(currentTexture);
+        SetCurrentTexture(textures[index].Get());
+    SetTextureAsTarget(currentTexture.Get());
 }
 
 // clear true: the current slot and the spare exchange textures, the new current texture becomes render target 0
@@ -128,7 +115,7 @@ IDirect3DTexture9* PingPongTarget::SwapSpare(bool clear)
     } else {
         SwapTextureHolders(textures[other], textures[SpareSlot]);
     }
-    return textures[other];
+    return textures[other].Get();
 }
 
 void PingPongTarget::BeginPass(IDirect3DTexture9* texture)
@@ -136,8 +123,8 @@ void PingPongTarget::BeginPass(IDirect3DTexture9* texture)
     ReleaseSavedSurfaces();
     if (!CurrentDevice || !texture)
         return;
-    CurrentDevice->GetRenderTarget(0, &savedRenderTarget);
-    CurrentDevice->GetDepthStencilSurface(&savedDepthStencil);
+    CurrentDevice->GetRenderTarget(0, savedRenderTarget.Out());
+    CurrentDevice->GetDepthStencilSurface(savedDepthStencil.Out());
     SetTextureAsTarget(texture);
     CurrentDevice->SetDepthStencilSurface(nullptr);
 }
@@ -145,8 +132,8 @@ void PingPongTarget::BeginPass(IDirect3DTexture9* texture)
 void PingPongTarget::EndPass()
 {
     if (CurrentDevice && savedRenderTarget) {
-        CurrentDevice->SetRenderTarget(0, savedRenderTarget);
-        CurrentDevice->SetDepthStencilSurface(savedDepthStencil);
+        CurrentDevice->SetRenderTarget(0, savedRenderTarget.Get());
+        CurrentDevice->SetDepthStencilSurface(savedDepthStencil.Get());
     }
     ReleaseSavedSurfaces();
 }

@@ -1,23 +1,17 @@
 #pragma once
 // A set of three render-target textures: slots 0 and 1 alternate as draw target and source, slot 2 is the spare.
+#include "archive/SafeRelease.h"
+
 #include <d3d9.h>
 
 // Releases what the holder held and creates a one-level A8R8G8B8 render-target texture in the default pool on the
 // current device.
-HRESULT CreateRenderTargetTexture(IDirect3DTexture9*& holder, UINT width, UINT height);
+HRESULT CreateRenderTargetTexture(SafeRelease<IDirect3DTexture9>& holder, UINT width, UINT height);
 // Makes the texture's top level render target 0 of the current device; false without device or texture, or
 // when the device refuses it.
 bool SetTextureAsTarget(IDirect3DTexture9* texture);
-// Releases what the holder holds and empties it.
-template <class T> void ReleaseHolder(T*& holder)
-{
-    if (holder) {
-        holder->Release();
-        holder = nullptr;
-    }
-}
 // Exchanges the textures of two holders; every reference stays where it is counted.
-void SwapTextureHolders(IDirect3DTexture9*& a, IDirect3DTexture9*& b);
+void SwapTextureHolders(SafeRelease<IDirect3DTexture9>& a, SafeRelease<IDirect3DTexture9>& b);
 
 class PingPongTarget {
 public:
@@ -26,7 +20,6 @@ public:
     PingPongTarget() = default;
     PingPongTarget(const PingPongTarget&) = delete;
     PingPongTarget& operator=(const PingPongTarget&) = delete;
-    ~PingPongTarget();
 
     // Creates the three textures at width x height; false on a zero size or at the first failed creation (the
     // slots made before it stay).
@@ -49,10 +42,10 @@ public:
 
     int width = 0;
     int height = 0;
-    IDirect3DTexture9* currentTexture = nullptr; // one reference: the texture of slot currentIndex
-    IDirect3DTexture9* textures[3] = {};
-    IDirect3DSurface9* savedRenderTarget = nullptr;
-    IDirect3DSurface9* savedDepthStencil = nullptr;
+    SafeRelease<IDirect3DTexture9> currentTexture; // the texture of slot currentIndex
+    SafeRelease<IDirect3DTexture9> textures[3];
+    SafeRelease<IDirect3DSurface9> savedRenderTarget;
+    SafeRelease<IDirect3DSurface9> savedDepthStencil;
     int currentIndex = 0;
 
 private:

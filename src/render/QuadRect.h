@@ -1,4 +1,5 @@
 #pragma once
+// Rectangles and four-corner quads in strip order.
 #include "render/VertexFormats.h"
 
 // A rectangle {x, y, w, h}.

@@ -196,7 +196,7 @@ void RenderContext::DrawBorders()
             continue;
         const ColorQuad& bar = borders[i];
         CurrentDevice->SetFVF(DX_V::PC::FVF);
-        CurrentDevice->SetStreamSource(0, bar.vertexBuffer, 0, sizeof(DX_V::PC));
+        CurrentDevice->SetStreamSource(0, bar.vertexBuffer.Get(), 0, sizeof(DX_V::PC));
         CurrentDevice->DrawPrimitive(static_cast<D3DPRIMITIVETYPE>(bar.primitiveType), 0,
                                      static_cast<UINT>(bar.primitiveCount));
     }

@@ -1,4 +1,5 @@
 #pragma once
+// The layout of the slide's picture on one render unit's target, and picture positions.
 #include "render/ColorQuad.h"
 #include "render/QuadRect.h"
 

@@ -1,4 +1,5 @@
 #pragma once
+// The current render unit's device, target size and render context.
 #include <d3d9.h>
 
 class RenderContext;

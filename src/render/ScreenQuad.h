@@ -1,4 +1,5 @@
 #pragma once
+// Pre-transformed colour quads.
 #include "render/ColorQuad.h"
 
 // A pre-transformed colour quad (XYZRHW and DIFFUSE), a strip of two triangles.

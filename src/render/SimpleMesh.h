@@ -1,10 +1,11 @@
 #pragma once
+// Vertex-buffer meshes and the managed buffers they are made of.
+#include "archive/SafeRelease.h"
 #include "render/KR_Frame.h"
 #include "render/RenderGlobals.h"
 #include "render/VertexFormats.h"
 
 #include <d3d9.h>
-#include <utility>
 
 // Locks a whole vertex or index buffer; null when there is no buffer or the lock fails.
 template <class T, class Buffer>
@@ -21,52 +22,18 @@ IDirect3DVertexBuffer9* CreateManagedVertexBuffer(UINT bytes, DWORD fvf, DWORD u
                                                   D3DPOOL pool = D3DPOOL_MANAGED);
 IDirect3DIndexBuffer9* CreateManagedIndexBuffer16(UINT indexCount);
 
-// A vertex buffer mesh over the vertex layout V. Buffers are held with one reference each.
+// A vertex buffer mesh over the vertex layout V.
 template <class V>
 class KR_SimpleMesh : public KR_Frame {
 public:
     using Vertex = V;
 
     KR_SimpleMesh() = default;
-    ~KR_SimpleMesh() { ReleaseVertexBuffer(); }
-    KR_SimpleMesh(const KR_SimpleMesh& other)
-        : KR_Frame(other), vertexBuffer(other.vertexBuffer), vertexCount(other.vertexCount),
-          primitiveType(other.primitiveType), primitiveCount(other.primitiveCount)
-    {
-        if (vertexBuffer)
-            vertexBuffer->AddRef();
-    }
-    KR_SimpleMesh& operator=(const KR_SimpleMesh& other)
-    {
-        if (this != &other) {
-            KR_Frame::operator=(other);
-            if (other.vertexBuffer)
-                other.vertexBuffer->AddRef();
-            ReleaseVertexBuffer();
-            vertexBuffer = other.vertexBuffer;
-            vertexCount = other.vertexCount;
-            primitiveType = other.primitiveType;
-            primitiveCount = other.primitiveCount;
-        }
-        return *this;
-    }
-    KR_SimpleMesh(KR_SimpleMesh&& other) noexcept
-        : KR_Frame(std::move(other)), vertexBuffer(std::exchange(other.vertexBuffer, nullptr)),
-          vertexCount(other.vertexCount), primitiveType(other.primitiveType), primitiveCount(other.primitiveCount)
-    {
-    }
-    KR_SimpleMesh& operator=(KR_SimpleMesh&& other) noexcept
-    {
-        if (this != &other) {
-            KR_Frame::operator=(std::move(other));
-            ReleaseVertexBuffer();
-            vertexBuffer = std::exchange(other.vertexBuffer, nullptr);
-            vertexCount = other.vertexCount;
-            primitiveType = other.primitiveType;
-            primitiveCount = other.primitiveCount;
-        }
-        return *this;
-    }
+    // Copies share the buffer (a reference each), moves take it over.
+    KR_SimpleMesh(const KR_SimpleMesh&) = default;
+    KR_SimpleMesh& operator=(const KR_SimpleMesh&) = default;
+    KR_SimpleMesh(KR_SimpleMesh&&) noexcept = default;
+    KR_SimpleMesh& operator=(KR_SimpleMesh&&) noexcept = default;
 
     // A new buffer of n vertices (write-only, managed); a triangle list with no primitives yet.
     void CreateVertices(int n)
@@ -83,23 +50,18 @@ public:
         ReleaseVertexBuffer();
         vertexCount = n > 0 ? n : 0;
         if (vertexCount > 0)
-            vertexBuffer = CreateManagedVertexBuffer(static_cast<UINT>(vertexCount) * sizeof(V), V::FVF, usage, pool);
+            vertexBuffer.Attach(
+                CreateManagedVertexBuffer(static_cast<UINT>(vertexCount) * sizeof(V), V::FVF, usage, pool));
         if (!vertexBuffer)
             vertexCount = 0;
     }
 
-    void ReleaseVertexBuffer()
-    {
-        if (vertexBuffer) {
-            vertexBuffer->Release();
-            vertexBuffer = nullptr;
-        }
-    }
+    void ReleaseVertexBuffer() { vertexBuffer.Release(); }
 
     // Lock of the whole vertex buffer; null (and nothing to write) when there is none or the lock fails.
     V* LockVertices()
     {
-        lockedVertices = LockWholeBuffer<V>(vertexBuffer);
+        lockedVertices = LockWholeBuffer<V>(vertexBuffer.Get());
         return lockedVertices;
     }
     void UnlockVertices()
@@ -110,7 +72,7 @@ public:
         }
     }
 
-    IDirect3DVertexBuffer9* vertexBuffer = nullptr;
+    SafeRelease<IDirect3DVertexBuffer9> vertexBuffer;
     V* lockedVertices = nullptr;
     int vertexCount = 0;
     int primitiveType = D3DPT_TRIANGLESTRIP;

@@ -1,4 +1,5 @@
 #pragma once
+// Arrays of four-vertex quads with a fixed index pattern.
 #include "render/IndexedMesh.h"
 
 // Six indices per quad i: 4i, 4i+1, 4i+2, 4i+2, 4i+1, 4i+3 (corners bottom-left, top-left, bottom-right, top-right).
@@ -19,7 +20,7 @@ public:
         this->triangleCapacity = 0;
         if (!this->vertexBuffer)
             return;
-        this->indexBuffer = CreateManagedIndexBuffer16(static_cast<UINT>(n) * 6);
+        this->indexBuffer.Attach(CreateManagedIndexBuffer16(static_cast<UINT>(n) * 6));
         if (!this->indexBuffer)
             return;
         WORD* indices = this->LockIndices();

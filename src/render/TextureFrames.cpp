@@ -25,13 +25,6 @@ void MarkPremultiplied(IDirect3DTexture9* texture)
 
 namespace {
 
-void AddRefAll(const std::vector<IDirect3DTexture9*>& textures)
-{
-    for (IDirect3DTexture9* texture : textures)
-        if (texture)
-            texture->AddRef();
-}
-
 // Colour times alpha / 256, truncated, in every pixel of an A8R8G8B8 top level. False when it cannot be locked.
 bool PremultiplyTopLevel(IDirect3DTexture9* texture, const D3DSURFACE_DESC& desc)
 {
@@ -58,69 +51,10 @@ TextureFrames::TextureFrames(const PictureTextures& picture)
     : imageWidth(picture.width), imageHeight(picture.height), textureWidth(picture.width),
       textureHeight(picture.height), aspect(picture.aspect), textures(picture.textures), delays(picture.delays)
 {
-    AddRefAll(textures);
-}
-
-TextureFrames::TextureFrames(const TextureFrames& other) : textures(other.textures), delays(other.delays)
-{
-    CopyScalars(other);
-    AddRefAll(textures);
-}
-
-TextureFrames::TextureFrames(TextureFrames&& other) noexcept
-    : textures(std::move(other.textures)), delays(std::move(other.delays))
-{
-    other.textures.clear();
-    CopyScalars(other);
-}
-
-TextureFrames& TextureFrames::operator=(const TextureFrames& other)
-{
-    if (this != &other) {
-        AddRefAll(other.textures);
-        ReleaseTextures();
-        textures = other.textures;
-        delays = other.delays;
-        CopyScalars(other);
-    }
-    return *this;
-}
-
-TextureFrames& TextureFrames::operator=(TextureFrames&& other) noexcept
-{
-    if (this != &other) {
-        ReleaseTextures();
-        textures = std::move(other.textures);
-        other.textures.clear();
-        delays = other.delays;
-        CopyScalars(other);
-    }
-    return *this;
-}
-
-TextureFrames::~TextureFrames()
-{
-    ReleaseTextures();
-}
-
-void TextureFrames::CopyScalars(const TextureFrames& other)
-{
-    imageWidth = other.imageWidth;
-    imageHeight = other.imageHeight;
-    textureWidth = other.textureWidth;
-    textureHeight = other.textureHeight;
-    uScale = other.uScale;
-    vScale = other.vScale;
-    aspect = other.aspect;
-    current = other.current;
-    lastSwitch = other.lastSwitch;
 }
 
 void TextureFrames::ReleaseTextures()
 {
-    for (IDirect3DTexture9* texture : textures)
-        if (texture)
-            texture->Release();
     textures.clear();
 }
 
@@ -136,7 +70,7 @@ void TextureFrames::StepBackward(float time)
 
 IDirect3DTexture9* TextureFrames::CurrentTexture() const
 {
-    return current < textures.size() ? textures[current] : nullptr;
+    return current < textures.size() ? textures[current].Get() : nullptr;
 }
 
 void TextureFrames::UpdateScales()
@@ -145,7 +79,7 @@ void TextureFrames::UpdateScales()
     textureHeight = 0;
     uScale = 1.0f;
     vScale = 1.0f;
-    for (IDirect3DTexture9* texture : textures) {
+    for (const SafeRelease<IDirect3DTexture9>& texture : textures) {
         D3DSURFACE_DESC desc = {};
         if (texture && SUCCEEDED(texture->GetLevelDesc(0, &desc)) && desc.Width && desc.Height) {
             textureWidth = desc.Width;
@@ -160,7 +94,8 @@ void TextureFrames::UpdateScales()
 
 bool TextureFrames::PremultiplyAlpha()
 {
-    for (IDirect3DTexture9* texture : textures) {
+    for (const SafeRelease<IDirect3DTexture9>& held : textures) {
+        IDirect3DTexture9* texture = held.Get();
         if (!texture || IsMarkedPremultiplied(texture))
             continue;
         D3DSURFACE_DESC desc = {};

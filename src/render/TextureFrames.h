@@ -1,6 +1,8 @@
 #pragma once
 // The frame textures of a picture as drawing code uses them: sizes, the part of the texture the image covers,
 // frame delays and the frame clock in both directions.
+#include "archive/SafeRelease.h"
+
 #include <d3d9.h>
 
 #include <cstdint>
@@ -18,11 +20,6 @@ public:
     TextureFrames() = default;
     // Takes the picture's textures (new references) and delays; image and texture size are the picture's.
     explicit TextureFrames(const PictureTextures& picture);
-    TextureFrames(const TextureFrames& other);
-    TextureFrames(TextureFrames&& other) noexcept;
-    TextureFrames& operator=(const TextureFrames& other);
-    TextureFrames& operator=(TextureFrames&& other) noexcept;
-    ~TextureFrames();
 
     void StepForward(float time);
     void StepBackward(float time);
@@ -42,11 +39,8 @@ public:
     float uScale = 1.0f;
     float vScale = 1.0f;
     float aspect = 1.0f;
-    std::vector<IDirect3DTexture9*> textures; // one reference each
+    std::vector<SafeRelease<IDirect3DTexture9>> textures;
     std::vector<float> delays;                // seconds per frame
     std::uint32_t current = 0;
     float lastSwitch = 0.0f;
-
-private:
-    void CopyScalars(const TextureFrames& other);
 };

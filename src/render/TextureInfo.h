@@ -1,5 +1,7 @@
 #pragma once
 // One texture with its pixel size; the record holds one reference on the texture.
+#include "archive/SafeRelease.h"
+
 #include <d3d9.h>
 
 #include <cstdint>
@@ -12,13 +14,6 @@ inline float PictureAspect(std::uint32_t width, std::uint32_t height)
 
 class TextureInfo {
 public:
-    TextureInfo() = default;
-    TextureInfo(const TextureInfo& other);
-    TextureInfo(TextureInfo&& other) noexcept;
-    TextureInfo& operator=(const TextureInfo& other);
-    TextureInfo& operator=(TextureInfo&& other) noexcept;
-    ~TextureInfo();
-
     // Takes a reference on the texture (unless it is the one held) and stores the size.
     void Assign(IDirect3DTexture9* newTexture, std::uint32_t newWidth, std::uint32_t newHeight);
     // As Assign, taking over the caller's reference instead of adding one.
@@ -26,14 +21,9 @@ public:
     // Releases the texture and returns to the empty record.
     void Reset();
     // Hands the texture and its reference to the caller; the size stays.
-    IDirect3DTexture9* Detach()
-    {
-        IDirect3DTexture9* detached = texture;
-        texture = nullptr;
-        return detached;
-    }
+    [[nodiscard]] IDirect3DTexture9* Detach() { return texture.Detach(); }
 
-    IDirect3DTexture9* texture = nullptr;
+    SafeRelease<IDirect3DTexture9> texture;
     std::uint32_t width = 0;
     std::uint32_t height = 0;
     float aspect = 1.0f;

@@ -3,17 +3,9 @@
 #include "archive/ResourceCache.h"
 #include "render/ColorQuad.h"
 
-TexturedScreenQuad::~TexturedScreenQuad()
-{
-    ReleaseTexture();
-}
-
 void TexturedScreenQuad::ReleaseTexture()
 {
-    if (texture) {
-        texture->Release();
-        texture = nullptr;
-    }
+    texture.Release();
 }
 
 void TexturedScreenQuad::CreateVertexBuffer()
@@ -53,12 +45,7 @@ void TexturedScreenQuad::FillWhite(const QuadRect& quad)
 
 void TexturedScreenQuad::SetTexture(IDirect3DTexture9* newTexture, const QuadRect& quad)
 {
-    if (newTexture != texture) {
-        if (newTexture)
-            newTexture->AddRef();
-        ReleaseTexture();
-        texture = newTexture;
-    }
+    texture = SafeRelease<IDirect3DTexture9>::Share(newTexture);
     FillWhite(quad);
 }
 
@@ -103,7 +90,7 @@ void TexturedScreenQuad::Bind() const
 {
     if (!CurrentDevice)
         return;
-    CurrentDevice->SetTexture(0, texture);
+    CurrentDevice->SetTexture(0, texture.Get());
     CurrentDevice->SetFVF(DX_V::PRCT::FVF);
-    CurrentDevice->SetStreamSource(0, vertexBuffer, 0, sizeof(DX_V::PRCT));
+    CurrentDevice->SetStreamSource(0, vertexBuffer.Get(), 0, sizeof(DX_V::PRCT));
 }

@@ -1,16 +1,16 @@
 #pragma once
+// Textured rectangles in target pixels.
 #include "render/QuadRect.h"
 #include "render/SimpleMesh.h"
 
 // A textured rectangle in target pixels: four pre-transformed vertices (XYZRHW, DIFFUSE, TEX1) drawn as a strip
-// of two triangles. The texture is held with one reference and may be null (the quad then draws white).
+// of two triangles. The texture may be null (the quad then draws white).
 class TexturedScreenQuad : public KR_SimpleMesh<DX_V::PRCT> {
 public:
     // The program's own "QRN" image resource of the splash picture.
     static constexpr int SplashImageId = 5;
 
     TexturedScreenQuad() = default;
-    ~TexturedScreenQuad();
     TexturedScreenQuad(const TexturedScreenQuad&) = delete;
     TexturedScreenQuad& operator=(const TexturedScreenQuad&) = delete;
 
@@ -31,7 +31,7 @@ public:
     void Bind() const;
     void ReleaseTexture();
 
-    IDirect3DTexture9* texture = nullptr;
+    SafeRelease<IDirect3DTexture9> texture;
 
 private:
     // New buffer, the quad's geometry and white colours.

@@ -1,4 +1,5 @@
 #pragma once
+// The vertex layouts of meshes and quads.
 #include <d3d9.h>
 
 // Vertex layouts of every mesh and quad. All fields are 32-bit and unpadded; FVF and stride go with each.

@@ -1,4 +1,5 @@
 #pragma once
+// The fitted picture rectangle and the matrices the unit's picture is drawn with.
 #include <d3dx9.h>
 
 // A second, simpler layout of the picture on the unit's area: the fitted rectangle, a picture-scale matrix

@@ -3,7 +3,7 @@
 #include "render/PingPongTarget.h"
 #include "render/RenderContext.h"
 #include "render/RenderGlobals.h"
-#include "scene/KR_2D_Light.h"
+#include "render/KR_ABRender.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -19,15 +19,10 @@ int ReducedSize(int size, unsigned int percent)
 
 } // namespace
 
-ZEL_BlurEffect::~ZEL_BlurEffect()
-{
-    ReleaseTargets();
-}
-
 void ZEL_BlurEffect::ReleaseTargets()
 {
-    ReleaseHolder(targetA);
-    ReleaseHolder(targetB);
+    targetA.Release();
+    targetB.Release();
 }
 
 void ZEL_BlurEffect::OnLostDevice()
@@ -80,13 +75,13 @@ bool ZEL_BlurEffect::Ready() const
     return CurrentDevice && effect && targetA && targetB;
 }
 
-bool ZEL_BlurEffect::BeginTarget(KR_2D_Light& renderer, IDirect3DTexture9* texture)
+bool ZEL_BlurEffect::BeginTarget(KR_ABRender& renderer, IDirect3DTexture9* texture)
 {
     SaveTarget(renderer);
     if (!SetTextureAsTarget(texture)) {
         // Nothing may go onto the picture meant for the target: undo the save, push no view.
         ReleaseSaved();
-        renderer.passFlags &= ~static_cast<std::uint32_t>(KR_2D_Light::PrerenderPass);
+        renderer.SetPassFlag(KR_ABRender::PrerenderPass, false);
         return false;
     }
     CurrentDevice->SetDepthStencilSurface(nullptr);
@@ -94,16 +89,16 @@ bool ZEL_BlurEffect::BeginTarget(KR_2D_Light& renderer, IDirect3DTexture9* textu
     return true;
 }
 
-bool ZEL_BlurEffect::BeginSource(KR_2D_Light& renderer)
+bool ZEL_BlurEffect::BeginSource(KR_ABRender& renderer)
 {
-    if (active || !Ready() || !BeginTarget(renderer, targetA))
+    if (active || !Ready() || !BeginTarget(renderer, targetA.Get()))
         return false;
     renderer.PushViewState(blurWidth, blurHeight, PictureAsIs);
     CurrentDevice->Clear(0, nullptr, D3DCLEAR_TARGET, 0x00000000, 1.0f, 0);
     return true;
 }
 
-bool ZEL_BlurEffect::Blur(KR_2D_Light& renderer, int count)
+bool ZEL_BlurEffect::Blur(KR_ABRender& renderer, int count)
 {
     if (!active)
         return false;
@@ -112,19 +107,19 @@ bool ZEL_BlurEffect::Blur(KR_2D_Light& renderer, int count)
     if (ready) {
         effect->SetFloat("TexW", static_cast<float>(blurWidth));
         effect->SetFloat("TexH", static_cast<float>(blurHeight));
-        BlurPass(targetB, targetA, renderer, "GaussianBlurVFirst");
-        BlurPass(targetA, targetB, renderer, "GaussianBlurH");
+        BlurPass(targetB.Get(), targetA.Get(), renderer, "GaussianBlurVFirst");
+        BlurPass(targetA.Get(), targetB.Get(), renderer, "GaussianBlurH");
         const int extra = std::clamp(count, 0, kMaxExtraPasses);
         for (int i = 0; i < extra; ++i) {
-            BlurPass(targetB, targetA, renderer, "GaussianBlurV");
-            BlurPass(targetA, targetB, renderer, "GaussianBlurH");
+            BlurPass(targetB.Get(), targetA.Get(), renderer, "GaussianBlurV");
+            BlurPass(targetA.Get(), targetB.Get(), renderer, "GaussianBlurH");
         }
     }
     RestoreTarget(renderer);
     return ready;
 }
 
-void ZEL_BlurEffect::BlurPass(IDirect3DTexture9* into, IDirect3DTexture9* from, KR_2D_Light& renderer,
+void ZEL_BlurEffect::BlurPass(IDirect3DTexture9* into, IDirect3DTexture9* from, KR_ABRender& renderer,
                               const char* technique)
 {
     if (!effect || !SetTextureAsTarget(into))
@@ -132,7 +127,7 @@ void ZEL_BlurEffect::BlurPass(IDirect3DTexture9* into, IDirect3DTexture9* from, 
     CurrentDevice->Clear(0, nullptr, D3DCLEAR_TARGET, 0x00000000, 1.0f, 0);
     effect->SetTexture("Texture", from);
     effect->SetTechnique(technique);
-    renderer.DrawTextured(renderer.GetPictureQuad(), effect);
+    renderer.DrawTextured(renderer.GetPictureQuad(), effect.Get());
 }
 
 // ---- blur surface

@@ -30,25 +30,25 @@ public:
 
     // Saves the target, makes targetA render target 0 without depth at the blur size and clears it. False, with
     // nothing changed, without device, effect or targets: the owner then draws no source and no blur.
-    bool BeginSource(KR_2D_Light& renderer);
+    bool BeginSource(KR_ABRender& renderer);
     // Blurs targetA with 1 + count pass pairs (count kept to 0..kMaxExtraPasses) and restores the target. True
     // when targetA holds the blurred picture; false without a BeginSource (or BeginMask) that succeeded.
-    bool Blur(KR_2D_Light& renderer, int count);
+    bool Blur(KR_ABRender& renderer, int count);
     // Clears into, then draws from through the effect's technique over the whole of into.
-    void BlurPass(IDirect3DTexture9* into, IDirect3DTexture9* from, KR_2D_Light& renderer, const char* technique);
+    void BlurPass(IDirect3DTexture9* into, IDirect3DTexture9* from, KR_ABRender& renderer, const char* technique);
 
     MediaParamT<unsigned int> amount{0u};
-    IDirect3DTexture9* targetA = nullptr; // one reference each
-    IDirect3DTexture9* targetB = nullptr;
+    SafeRelease<IDirect3DTexture9> targetA;
+    SafeRelease<IDirect3DTexture9> targetB;
 
 protected:
-    // Not virtual, as the base's. Releases both targets.
-    ~ZEL_BlurEffect();
+    // Not virtual, as the base's.
+    ~ZEL_BlurEffect() = default;
     // Whether the targets exist and the effect is set.
     bool Ready() const;
     // Saves the target and draws into texture's top level without depth; the caller pushes the view. False, with
     // the target and the renderer as they were, when the device does not take the texture.
-    bool BeginTarget(KR_2D_Light& renderer, IDirect3DTexture9* texture);
+    bool BeginTarget(KR_ABRender& renderer, IDirect3DTexture9* texture);
 
     // Between a BeginSource (or BeginMask) that succeeded and the end of its Blur.
     bool active = false;

@@ -3,7 +3,7 @@
 #include "render/PingPongTarget.h"
 #include "render/RenderContext.h"
 #include "render/RenderGlobals.h"
-#include "scene/KR_2D_Light.h"
+#include "render/KR_ABRender.h"
 
 ZEL_InnerGlowEffect::ZEL_InnerGlowEffect()
 {
@@ -13,15 +13,13 @@ ZEL_InnerGlowEffect::ZEL_InnerGlowEffect()
 
 ZEL_InnerGlowEffect::~ZEL_InnerGlowEffect()
 {
-    ReleaseHolder(mask);
-    ReleaseTargets();
     amountControl.Detach();
 }
 
 void ZEL_InnerGlowEffect::OnLostDevice()
 {
     ZEL_BlurEffect::OnLostDevice();
-    ReleaseHolder(mask);
+    mask.Release();
     glowReady = false;
 }
 
@@ -42,7 +40,7 @@ void ZEL_InnerGlowEffect::OnAmountChanged()
 
 void ZEL_InnerGlowEffect::CreateMask()
 {
-    ReleaseHolder(mask);
+    mask.Release();
     glowReady = false;
     if (maskWidth > 0 && maskHeight > 0)
         CreateRenderTargetTexture(mask, static_cast<UINT>(maskWidth), static_cast<UINT>(maskHeight));
@@ -64,10 +62,10 @@ void ZEL_InnerGlowEffect::Resize()
     CreateMask();
 }
 
-bool ZEL_InnerGlowEffect::BeginMask(KR_2D_Light& renderer)
+bool ZEL_InnerGlowEffect::BeginMask(KR_ABRender& renderer)
 {
     glowReady = false;
-    if (active || !mask || !Ready() || !BeginTarget(renderer, mask))
+    if (active || !mask || !Ready() || !BeginTarget(renderer, mask.Get()))
         return false;
     // The mask's own size: the picture quad then covers the whole mask whatever the context says now.
     renderer.PushViewState(maskWidth, maskHeight, PictureAsIs);
@@ -76,22 +74,22 @@ bool ZEL_InnerGlowEffect::BeginMask(KR_2D_Light& renderer)
     return true;
 }
 
-void ZEL_InnerGlowEffect::RenderGlow(KR_2D_Light& renderer)
+void ZEL_InnerGlowEffect::RenderGlow(KR_ABRender& renderer)
 {
     if (!maskDrawn)
         return;
     maskDrawn = false;
     renderer.PopViewState();
-    const bool inverted = Ready() && SetTextureAsTarget(targetA);
+    const bool inverted = Ready() && SetTextureAsTarget(targetA.Get());
     if (inverted) {
         renderer.PushViewState(blurWidth, blurHeight, PictureAsIs);
         CurrentDevice->Clear(0, nullptr, D3DCLEAR_TARGET, 0x00000000, 1.0f, 0);
         // The mask is sampled at the centres of the blur target's pixels.
         effect->SetFloat("TexW", static_cast<float>(blurWidth));
         effect->SetFloat("TexH", static_cast<float>(blurHeight));
-        effect->SetTexture("Texture", mask);
+        effect->SetTexture("Texture", mask.Get());
         effect->SetTechnique("InnerGlowFirstStep");
-        renderer.DrawTextured(renderer.GetPictureQuad(), effect);
+        renderer.DrawTextured(renderer.GetPictureQuad(), effect.Get());
         renderer.PopViewState();
     }
     // Blur pops this view when it restores the target.
@@ -99,15 +97,15 @@ void ZEL_InnerGlowEffect::RenderGlow(KR_2D_Light& renderer)
     glowReady = Blur(renderer, kGlowExtraPasses) && inverted;
 }
 
-void ZEL_InnerGlowEffect::ComposeMasked(KR_2D_Light& renderer)
+void ZEL_InnerGlowEffect::ComposeMasked(KR_ABRender& renderer)
 {
     if (!glowReady || !mask || !Ready())
         return;
-    effect->SetTexture("Mask", mask);
-    effect->SetTexture("Texture", targetA);
+    effect->SetTexture("Mask", mask.Get());
+    effect->SetTexture("Texture", targetA.Get());
     effect->SetFloat("TexW", static_cast<float>(maskWidth));
     effect->SetFloat("TexH", static_cast<float>(maskHeight));
-    SetEffectColor(effect, colour);
+    SetEffectColor(effect.Get(), colour);
     effect->SetTechnique("MaskedNormalEffect");
-    renderer.DrawTextured(renderer.GetPictureQuad(), effect);
+    renderer.DrawTextured(renderer.GetPictureQuad(), effect.Get());
 }

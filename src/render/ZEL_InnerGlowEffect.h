@@ -26,15 +26,15 @@ public:
 
     // Saves the target, makes the mask render target 0 without depth in a view of its size and clears it. False,
     // with nothing changed, without device, effect, targets or mask: the owner then draws no shape.
-    bool BeginMask(KR_2D_Light& renderer);
+    bool BeginMask(KR_ABRender& renderer);
     // Ends the mask's view, makes targetA the outside of the mask and blurs it; restores the target.
-    void RenderGlow(KR_2D_Light& renderer);
+    void RenderGlow(KR_ABRender& renderer);
     // Lays the colour over the current target where the blurred outside reaches into the mask; nothing unless
     // the last RenderGlow blurred.
-    void ComposeMasked(KR_2D_Light& renderer);
+    void ComposeMasked(KR_ABRender& renderer);
 
     ColorAlphaParam colour;
-    IDirect3DTexture9* mask = nullptr; // one reference
+    SafeRelease<IDirect3DTexture9> mask;
     int maskWidth = 0;
     int maskHeight = 0;
     SmartCalbackCtrl<ZEL_InnerGlowEffect> amountControl;

@@ -1,48 +1,36 @@
 #include "render/ZEL_PrerenderEffect.h"
 
-#include "render/PingPongTarget.h"
 #include "render/RenderGlobals.h"
-#include "scene/KR_2D_Light.h"
-
-ZEL_PrerenderEffect::~ZEL_PrerenderEffect()
-{
-    ReleaseHolder(effect);
-    ReleaseSaved();
-}
+#include "render/KR_ABRender.h"
 
 void ZEL_PrerenderEffect::ReleaseSaved()
 {
-    ReleaseHolder(savedDepth);
-    ReleaseHolder(savedTarget);
+    savedDepth.Release();
+    savedTarget.Release();
 }
 
 void ZEL_PrerenderEffect::SetEffect(ID3DXEffect* newEffect)
 {
-    if (newEffect == effect)
-        return;
-    if (newEffect)
-        newEffect->AddRef();
-    ReleaseHolder(effect);
-    effect = newEffect;
+    effect = SafeRelease<ID3DXEffect>::Share(newEffect);
 }
 
-void ZEL_PrerenderEffect::SaveTarget(KR_2D_Light& renderer)
+void ZEL_PrerenderEffect::SaveTarget(KR_ABRender& renderer)
 {
-    renderer.passFlags |= KR_2D_Light::PrerenderPass;
+    renderer.SetPassFlag(KR_ABRender::PrerenderPass, true);
     ReleaseSaved();
     if (!CurrentDevice)
         return;
-    CurrentDevice->GetRenderTarget(0, &savedTarget);
-    CurrentDevice->GetDepthStencilSurface(&savedDepth);
+    CurrentDevice->GetRenderTarget(0, savedTarget.Out());
+    CurrentDevice->GetDepthStencilSurface(savedDepth.Out());
 }
 
-void ZEL_PrerenderEffect::RestoreTarget(KR_2D_Light& renderer)
+void ZEL_PrerenderEffect::RestoreTarget(KR_ABRender& renderer)
 {
     if (CurrentDevice && savedTarget) {
-        CurrentDevice->SetRenderTarget(0, savedTarget);
-        CurrentDevice->SetDepthStencilSurface(savedDepth);
+        CurrentDevice->SetRenderTarget(0, savedTarget.Get());
+        CurrentDevice->SetDepthStencilSurface(savedDepth.Get());
     }
     ReleaseSaved();
     renderer.PopViewState();
-    renderer.passFlags &= ~static_cast<std::uint32_t>(KR_2D_Light::PrerenderPass);
+    renderer.SetPassFlag(KR_ABRender::PrerenderPass, false);
 }

@@ -3,18 +3,11 @@
 #include "render/PingPongTarget.h"
 #include "render/RenderContext.h"
 #include "render/RenderGlobals.h"
-#include "scene/KR_2D_Light.h"
-
-ZEL_PrerenderSurface::~ZEL_PrerenderSurface()
-{
-    ReleaseHolder(texture);
-    ReleaseHolder(savedDepth);
-    ReleaseHolder(savedTarget);
-}
+#include "render/KR_ABRender.h"
 
 void ZEL_PrerenderSurface::OnLostDevice()
 {
-    ReleaseHolder(texture);
+    texture.Release();
 }
 
 void ZEL_PrerenderSurface::OnResetDevice()
@@ -24,15 +17,15 @@ void ZEL_PrerenderSurface::OnResetDevice()
         CreateRenderTargetTexture(texture, static_cast<UINT>(width), static_cast<UINT>(height));
 }
 
-bool ZEL_PrerenderSurface::Begin(KR_2D_Light& renderer)
+bool ZEL_PrerenderSurface::Begin(KR_ABRender& renderer)
 {
     if (active || !CurrentDevice || !texture)
         return false;
-    CurrentDevice->GetRenderTarget(0, &savedTarget);
-    CurrentDevice->GetDepthStencilSurface(&savedDepth);
-    if (!SetTextureAsTarget(texture)) {
-        ReleaseHolder(savedDepth);
-        ReleaseHolder(savedTarget);
+    CurrentDevice->GetRenderTarget(0, savedTarget.Out());
+    CurrentDevice->GetDepthStencilSurface(savedDepth.Out());
+    if (!SetTextureAsTarget(texture.Get())) {
+        savedDepth.Release();
+        savedTarget.Release();
         return false;
     }
     CurrentDevice->SetDepthStencilSurface(nullptr);
@@ -42,17 +35,17 @@ bool ZEL_PrerenderSurface::Begin(KR_2D_Light& renderer)
     return true;
 }
 
-IDirect3DTexture9* ZEL_PrerenderSurface::End(KR_2D_Light& renderer)
+IDirect3DTexture9* ZEL_PrerenderSurface::End(KR_ABRender& renderer)
 {
     if (!active)
-        return texture;
+        return texture.Get();
     active = false;
     if (CurrentDevice && savedTarget) {
-        CurrentDevice->SetRenderTarget(0, savedTarget);
-        CurrentDevice->SetDepthStencilSurface(savedDepth);
+        CurrentDevice->SetRenderTarget(0, savedTarget.Get());
+        CurrentDevice->SetDepthStencilSurface(savedDepth.Get());
     }
-    ReleaseHolder(savedTarget);
-    ReleaseHolder(savedDepth);
+    savedTarget.Release();
+    savedDepth.Release();
     renderer.PopViewState();
-    return texture;
+    return texture.Get();
 }

@@ -121,13 +121,3 @@ bool ZEL_TextTexure::Load(KR_IOF_Archive& archive, int)
     archive.ReadTextureSourceBase(*this);
     return true;
 }
-
-void RegisterTextureSourceReaders()
-{
-    FamilyRegistry<ZEL_TextureSRC>& registry = TextureSourceReaderRegistry();
-    RegisterFamilyClass<ZEL_ImgFileTex>(registry, L"ZEL_ImgFileTex");
-    RegisterFamilyClass<ZEL_PolygonTex>(registry, L"ZEL_PolygonTex");
-    RegisterFamilyClass<ZEL_ResIDTex>(registry, L"ZEL_ResIDTex");
-    RegisterFamilyClass<ZEL_SoftCircleTex>(registry, L"ZEL_SoftCircleTex");
-    RegisterFamilyClass<ZEL_TextTexure>(registry, L"ZEL_TextTexure");
-}

@@ -87,6 +87,3 @@ public:
     FontParams font;
     TextLayerParams layer;
 };
-
-// Registers the readers of the texture-source family (part of the start-up registrations).
-void RegisterTextureSourceReaders();

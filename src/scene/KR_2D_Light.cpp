@@ -58,9 +58,9 @@ bool HasBuffers(const KR_IndexedMesh<V>& mesh)
 template <class V>
 void BindIndexed(const KR_IndexedMesh<V>& mesh)
 {
-    CurrentDevice->SetIndices(mesh.indexBuffer);
+    CurrentDevice->SetIndices(mesh.indexBuffer.Get());
     CurrentDevice->SetFVF(V::FVF);
-    CurrentDevice->SetStreamSource(0, mesh.vertexBuffer, 0, sizeof(V));
+    CurrentDevice->SetStreamSource(0, mesh.vertexBuffer.Get(), 0, sizeof(V));
 }
 
 template <class V>
@@ -73,11 +73,6 @@ void DrawIndexed(const KR_IndexedMesh<V>& mesh, UINT startIndex, int triangles)
 }
 
 } // namespace
-
-void RegisterLightReaders()
-{
-    RegisterFamilyClass<KR_2D_Light>(LightReaderRegistry(), L"KR_2D_Light");
-}
 
 void WriteDesignFrame(const QuadRect& quad, int viewWidth, int viewHeight, std::uint32_t pictureWidth,
                       std::uint32_t pictureHeight)
@@ -110,7 +105,7 @@ KR_2D_Light::~KR_2D_Light()
     if (offscreen == Offscreen::Active)
         targets.EndPass();
     targets.ReleaseTextures();
-    AdoptComposed(nullptr);
+    composedTexture.Release();
 }
 
 void KR_2D_Light::Save(KR_IOF_Archive& archive)
@@ -146,25 +141,23 @@ bool KR_2D_Light::SetViewProjection() const
     return true;
 }
 
+void KR_2D_Light::SetPassFlag(PassFlag flag, bool on)
+{
+    if (on)
+        passFlags |= flag;
+    else
+        passFlags &= ~static_cast<std::uint32_t>(flag);
+}
+
 void KR_2D_Light::ForceCopyBlend() const
 {
     if (passFlags & (ComposingSpare | ComposingInPlace))
         SetBlend(D3DBLEND_ONE, D3DBLEND_ZERO);
 }
 
-void KR_2D_Light::SetComposed(IDirect3DTexture9* texture)
+void KR_2D_Light::ShareComposed(IDirect3DTexture9* texture)
 {
-    if (texture)
-        texture->AddRef();
-    AdoptComposed(texture);
-}
-
-void KR_2D_Light::AdoptComposed(IDirect3DTexture9* texture)
-{
-    IDirect3DTexture9* previous = composedTexture;
-    composedTexture = texture;
-    if (previous)
-        previous->Release();
+    composedTexture = SafeRelease<IDirect3DTexture9>::Share(texture);
 }
 
 int KR_2D_Light::ContextPicturePosition() const
@@ -178,12 +171,9 @@ void KR_2D_Light::ApplyCameraView(int position, bool keep)
     camera.ApplyView(viewRect, pictureQuad.picture, position, keep);
 }
 
-IDirect3DTexture9* KR_2D_Light::GetPictureTexture()
+SafeRelease<IDirect3DTexture9> KR_2D_Light::GetPictureTexture()
 {
-    IDirect3DTexture9* texture = pictureQuad.picture.texture;
-    if (texture)
-        texture->AddRef();
-    return texture;
+    return pictureQuad.picture.texture;
 }
 
 // ---- device resources
@@ -207,15 +197,14 @@ void KR_2D_Light::ResetDeviceResources()
         d->SetSamplerState(0, D3DSAMP_MAGFILTER, D3DTEXF_LINEAR);
         d->SetSamplerState(0, D3DSAMP_ADDRESSU, D3DTADDRESS_MIRROR);
         d->SetSamplerState(0, D3DSAMP_ADDRESSV, D3DTADDRESS_MIRROR);
-        d->SetTextureStageState(1, D3DTSS_TEXCOORDINDEX, 1);
+        // Stage 0 takes the texture colour alone (DIFFUSE waits as its second argument); stage 1 is off. The
+        // alpha operations stay as they are.
         d->SetTextureStageState(0, D3DTSS_TEXCOORDINDEX, 0);
         d->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
-        d->SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_CURRENT);
-        d->SetTextureStageState(1, D3DTSS_COLORARG1, D3DTA_TEXTURE);
-        d->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
         d->SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
-        d->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
         d->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+        d->SetTextureStageState(1, D3DTSS_TEXCOORDINDEX, 1);
+        d->SetTextureStageState(1, D3DTSS_COLORARG1, D3DTA_TEXTURE);
         d->SetTextureStageState(1, D3DTSS_COLOROP, D3DTOP_DISABLE);
         SetBlend(D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA);
     }
@@ -232,7 +221,7 @@ void KR_2D_Light::ReleaseDeviceResources()
     offscreen = Offscreen::None;
     targets.ReleaseTextures();
     m_targetsRefused = false;
-    AdoptComposed(nullptr);
+    composedTexture.Release();
     keepAreaStack.clear();
     positionStack.clear();
     viewRectStack.clear();
@@ -344,7 +333,7 @@ void KR_2D_Light::BeginOffscreen()
     if (hasPicture && !targets.currentTexture && !m_targetsRefused)
         m_targetsRefused = !CreateTargets();
     if (targets.currentTexture && hasPicture) {
-        targets.BeginPass(targets.currentTexture);
+        targets.BeginPass(targets.currentTexture.Get());
         if (targets.savedRenderTarget)
             offscreen = Offscreen::Active;
     }
@@ -356,21 +345,21 @@ void KR_2D_Light::BeginOffscreen()
     ApplyCameraView(PictureAsIs, false);
 }
 
-IDirect3DTexture9*& KR_2D_Light::SwapOffscreen(bool clear)
+IDirect3DTexture9* KR_2D_Light::SwapOffscreen(bool clear)
 {
     const int previous = targets.currentIndex;
     if (offscreen != Offscreen::Active || previous < 0 || previous > PingPongTarget::SpareSlot)
-        return composedTexture;
+        return composedTexture.Get();
     targets.Select((previous + 1) % 2);
     if (clear && CurrentDevice)
         CurrentDevice->Clear(0, nullptr, D3DCLEAR_TARGET, 0x00000000, 1.0f, 0);
-    return targets.textures[previous];
+    return targets.textures[previous].Get();
 }
 
-IDirect3DTexture9*& KR_2D_Light::EndOffscreen(bool clear)
+IDirect3DTexture9* KR_2D_Light::EndOffscreen(bool clear)
 {
     if (offscreen == Offscreen::None)
-        return composedTexture;
+        return composedTexture.Get();
     const bool active = offscreen == Offscreen::Active;
     offscreen = Offscreen::None;
     if (active) {
@@ -383,7 +372,7 @@ IDirect3DTexture9*& KR_2D_Light::EndOffscreen(bool clear)
         viewRectStack.pop_back();
     }
     ApplyCameraView(picturePosition, false);
-    return active ? targets.currentTexture : composedTexture;
+    return active ? targets.currentTexture.Get() : composedTexture.Get();
 }
 
 void KR_2D_Light::FinishOffscreen()
@@ -412,9 +401,9 @@ void KR_2D_Light::RenderBackground()
     // target; an opaque one gives the same pixels unblended, without the blend's cost.
     if (pictureQuad.drawTexture && pictureQuad.vertexBuffer) {
         CurrentDevice->SetRenderState(D3DRS_ALPHABLENDENABLE, pictureQuad.Opaque() ? FALSE : TRUE);
-        CurrentDevice->SetTexture(0, pictureQuad.drawTexture);
+        CurrentDevice->SetTexture(0, pictureQuad.drawTexture.Get());
         CurrentDevice->SetFVF(DX_V::PT::FVF);
-        CurrentDevice->SetStreamSource(0, pictureQuad.vertexBuffer, 0, sizeof(DX_V::PT));
+        CurrentDevice->SetStreamSource(0, pictureQuad.vertexBuffer.Get(), 0, sizeof(DX_V::PT));
         CurrentDevice->DrawPrimitive(D3DPT_TRIANGLESTRIP, 0, 2);
     }
     // Every frame's layers start with alpha blending on.
@@ -428,13 +417,13 @@ void KR_2D_Light::DrawPictureQuad(IDirect3DTexture9* texture) const
     CurrentRenderContext()->SetWorld(pictureQuad.world);
     CurrentDevice->SetTexture(0, texture);
     CurrentDevice->SetFVF(DX_V::PT::FVF);
-    CurrentDevice->SetStreamSource(0, pictureQuad.vertexBuffer, 0, sizeof(DX_V::PT));
+    CurrentDevice->SetStreamSource(0, pictureQuad.vertexBuffer.Get(), 0, sizeof(DX_V::PT));
     CurrentDevice->DrawPrimitive(D3DPT_TRIANGLESTRIP, 0, 2);
 }
 
 void KR_2D_Light::RenderLayers(std::vector<KR_SafePtr<KR_ABObj>>& layers, int& count)
 {
-    AdoptComposed(GetPictureTexture());
+    composedTexture = GetPictureTexture();
     passFlags = 0;
     bool composing = false;
     RenderContext* context = CurrentRenderContext();
@@ -462,7 +451,7 @@ void KR_2D_Light::RenderLayers(std::vector<KR_SafePtr<KR_ABObj>>& layers, int& c
                 passFlags |= ComposingSpare;
                 composing = true;
             } else if (composing && !nextFresh && curFresh) {
-                SetComposed(targets.SwapSpare(false));
+                ShareComposed(targets.SwapSpare(false));
                 passFlags &= ~ComposingSpare;
                 composing = false;
             }
@@ -476,7 +465,8 @@ void KR_2D_Light::RenderLayers(std::vector<KR_SafePtr<KR_ABObj>>& layers, int& c
             passFlags &= ~ComposingInPlace;
         }
         if (!nextFresh)
-            AdoptComposed(GetPictureTexture());
+            composedTexture = GetPictureTexture();
+        // The one state every layer may rely on (KR_ABRender.h); the renderer puts nothing else back.
         if (CurrentDevice)
             SetBlend(D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA);
     }
@@ -491,16 +481,12 @@ void KR_2D_Light::ComposeLayer(int& count, bool inPlace)
     --count;
     if (offscreen == Offscreen::Active) {
         if (count < 1) {
-            IDirect3DTexture9* before = composedTexture;
-            if (before)
-                before->AddRef();
-            SetComposed(EndOffscreen(true));
+            const SafeRelease<IDirect3DTexture9> before = composedTexture; // a reference of its own
+            ShareComposed(EndOffscreen(true));
             if (!inPlace)
-                DrawPictureQuad(before);
-            if (before)
-                before->Release();
+                DrawPictureQuad(before.Get());
         } else {
-            SetComposed(SwapOffscreen(inPlace));
+            ShareComposed(SwapOffscreen(inPlace));
         }
     } else if (offscreen == Offscreen::Direct && count < 1) {
         EndOffscreen(false);
@@ -534,7 +520,7 @@ void KR_2D_Light::DrawTextured(KR_SimpleMesh<DX_V::PT>& mesh, ID3DXEffect* effec
         return;
     CurrentRenderContext()->SetWorld(mesh.world);
     CurrentDevice->SetFVF(DX_V::PT::FVF);
-    CurrentDevice->SetStreamSource(0, mesh.vertexBuffer, 0, sizeof(DX_V::PT));
+    CurrentDevice->SetStreamSource(0, mesh.vertexBuffer.Get(), 0, sizeof(DX_V::PT));
     ForEachPass(effect, [&] {
         ForceCopyBlend();
         CurrentDevice->DrawPrimitive(PrimitiveType(mesh.primitiveType), 0, static_cast<UINT>(mesh.primitiveCount));
@@ -699,7 +685,7 @@ void DrawColorQuadOf(const KR_SimpleMesh<V>& quad)
     d->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_DIFFUSE);
     d->SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_DIFFUSE);
     d->SetFVF(V::FVF);
-    d->SetStreamSource(0, quad.vertexBuffer, 0, sizeof(V));
+    d->SetStreamSource(0, quad.vertexBuffer.Get(), 0, sizeof(V));
     d->DrawPrimitive(PrimitiveType(quad.primitiveType), 0, static_cast<UINT>(quad.primitiveCount));
     d->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
     d->SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_TEXTURE);

@@ -5,12 +5,11 @@
 #include "archive/KR_IOF_Item.h"
 #include "archive/KR_ImageFileLink.h"
 #include "archive/KR_SafePtr.h"
+#include "archive/SafeRelease.h"
 #include "params/ParamCallbackList.h"
-#include "render/IndexedMesh.h"
+#include "render/KR_ABRender.h"
 #include "render/PingPongTarget.h"
 #include "render/QuadRect.h"
-#include "render/SpriteArray.h"
-#include "render/VertexFormats.h"
 #include "scene/KRW_Camera.h"
 #include "scene/PictureQuad.h"
 
@@ -21,32 +20,9 @@
 
 class ColorQuad;
 class KR_ABObj;
-class KR_Frame;
-class ScreenQuad;
-class TexturedScreenQuad;
-
-// The drawing side of the scene renderer as layers see it; the operations are KR_2D_Light's.
-class KR_ABRender {
-};
-
-// A textured XYZ|TEX1 grid that sets its own world and texture transform before it is drawn with mirrored
-// addressing (KR_2D_Light::DrawMirroredMesh).
-class KR_PreparedMesh : public KR_IndexedMesh<DX_V::PT> {
-public:
-    virtual void Prepare(int argument) = 0;
-
-    IDirect3DTexture9* texture = nullptr; // not owned here
-};
 
 class KR_2D_Light : public KR_ABRender, public KR_IOF_Item {
 public:
-    // Bits of passFlags.
-    enum PassFlag : std::uint32_t {
-        ComposingSpare = 1u << 0,  // the layers go into the spare target
-        ComposingInPlace = 1u << 1, // the layer being drawn replaces the composed picture
-        PrerenderPass = 1u << 2,    // a blur or glow pass renders into its own target
-    };
-
     // The default picture is resource 5 of "common_res.dll"; every change of the image link calls OnPictureChanged.
     KR_2D_Light();
     ~KR_2D_Light() override;
@@ -58,42 +34,31 @@ public:
     // Version 1 holds nothing; 2 adds the image link; 3 the camera.
     bool Load(KR_IOF_Archive& archive, int version);
 
-    // View states: a full area of width x height laid out with the picture position, until popped. A view
-    // rectangle given meanwhile is not taken. Popping with nothing pushed changes nothing.
-    virtual void PushViewState(int width, int height, int picturePosition);
-    virtual void PopViewState();
-
-    // Draw services. Those that take view and projection take them from the current render context, and the
-    // world is the mesh's own composed through the context. Null effects draw nothing.
-    virtual void DrawIndexedTextured(KR_IndexedMesh<DX_V::PT>& mesh, ID3DXEffect* effect);
-    virtual void DrawTextured(KR_SimpleMesh<DX_V::PT>& mesh, ID3DXEffect* effect);
-    // Quads [firstQuad, firstQuad + quadCount) of a quad mesh; without an effect through the fixed pipeline with
-    // alpha blending and the stage-0 texture modulated by the vertex colour.
-    virtual void DrawIndexedRange(KR_IndexedMesh<DX_V::PCT>& mesh, ID3DXEffect* effect, int firstQuad, int quadCount);
-    virtual void DrawIndexedSprites(KR_IndexedMesh<DX_V::PCT>& mesh, ID3DXEffect* effect);
-    // A 3D mesh with its texture at every frame of the list, culled by the frame's flag; a two-sided mesh is
-    // drawn a second time with the opposite culling.
-    virtual void DrawFrameTree(KR_IndexedMesh<DX_V::PNT>& mesh, IDirect3DTexture9* texture, bool twoSided,
-                               const std::vector<KR_Frame*>& frames);
-    // A sprite swarm: its geometry with the current frame texture, drawing spriteCount sprites, additively when
-    // the blend mode is nonzero and there is no second texture; a second texture draws the sprites again.
-    virtual void DrawSpriteArray(KR_SpriteArrayT<DX_V::PCT>& geometry, IDirect3DTexture9* frameTexture,
-                                 IDirect3DTexture9* secondTexture, int blendMode, int spriteCount);
-    // A 3D mesh at every child frame of the mesh, drawn with both cull orders.
-    virtual void DrawTwoSided(KR_IndexedMesh<DX_V::PNT>& mesh, IDirect3DTexture9* texture);
-    virtual void DrawMirroredMesh(KR_PreparedMesh& mesh, int argument);
-    // Hands the picture composed so far to the layer about to draw; count is the slide's pending count of
-    // layers that need it.
-    virtual void ComposeLayer(int& count, bool inPlace);
-    virtual void DrawWithTechnique(KR_IndexedMesh<DX_V::PCT>& mesh, ID3DXEffect* effect, const char* technique,
-                                   int triangleCount);
-    // Whether layers may read the composed picture (glows blend over it): always here.
-    virtual bool HasComposedPicture() { return true; }
-    // The holder of the picture composed so far (the background picture outside a composition).
-    virtual IDirect3DTexture9*& GetComposedTexture() { return composedTexture; }
-    virtual PictureQuad& GetPictureQuad() { return pictureQuad; }
-    virtual std::uint32_t GetPictureWidth() { return pictureQuad.picture.width; }
-    virtual std::uint32_t GetPictureHeight() { return pictureQuad.picture.height; }
+    // The drawing services (KR_ABRender has what they do).
+    void PushViewState(int width, int height, int picturePosition) override;
+    void PopViewState() override;
+    void DrawIndexedTextured(KR_IndexedMesh<DX_V::PT>& mesh, ID3DXEffect* effect) override;
+    void DrawTextured(KR_SimpleMesh<DX_V::PT>& mesh, ID3DXEffect* effect) override;
+    void DrawIndexedRange(KR_IndexedMesh<DX_V::PCT>& mesh, ID3DXEffect* effect, int firstQuad, int quadCount) override;
+    void DrawIndexedSprites(KR_IndexedMesh<DX_V::PCT>& mesh, ID3DXEffect* effect) override;
+    void DrawFrameTree(KR_IndexedMesh<DX_V::PNT>& mesh, IDirect3DTexture9* texture, bool twoSided,
+                       const std::vector<KR_Frame*>& frames) override;
+    void DrawSpriteArray(KR_SpriteArrayT<DX_V::PCT>& geometry, IDirect3DTexture9* frameTexture,
+                         IDirect3DTexture9* secondTexture, int blendMode, int spriteCount) override;
+    void DrawTwoSided(KR_IndexedMesh<DX_V::PNT>& mesh, IDirect3DTexture9* texture) override;
+    void DrawMirroredMesh(KR_PreparedMesh& mesh, int argument) override;
+    void ComposeLayer(int& count, bool inPlace) override;
+    void DrawWithTechnique(KR_IndexedMesh<DX_V::PCT>& mesh, ID3DXEffect* effect, const char* technique,
+                           int triangleCount) override;
+    // Always here.
+    bool HasComposedPicture() override { return true; }
+    IDirect3DTexture9* GetComposedTexture() override { return composedTexture.Get(); }
+    PictureQuad& GetPictureQuad() override { return pictureQuad; }
+    std::uint32_t GetPictureWidth() override { return pictureQuad.picture.width; }
+    std::uint32_t GetPictureHeight() override { return pictureQuad.picture.height; }
+    void DrawColorQuad(ScreenQuad* quad) override;
+    void DrawTexturedQuad(TexturedScreenQuad& quad) override;
+    void SetPassFlag(PassFlag flag, bool on) override;
 
     // Device resources: made when the slide makes its runtime objects, reset when it starts, released before a
     // device reset (the off-screen targets live in the default pool). The off-screen targets are made by the
@@ -103,31 +68,29 @@ public:
     virtual void ReleaseDeviceResources();
 
     virtual void DrawBorders();
-    // Clears the target to black and draws the picture through the camera, blended when it has alpha; leaves
-    // alpha blending on for the layers.
+    // Clears the target to black and draws the picture through the camera, blended when it has alpha; leaves the
+    // blend factors as they were and alpha blending on for the layers.
     virtual void RenderBackground();
     virtual void Update(float time);
     // Lays the picture out in the rectangle and publishes the design frame.
     virtual void SetViewRect(const QuadRect& rect);
     virtual void SetPictureMode(int picturePosition);
     virtual bool IsCameraRunning();
-    virtual void DrawColorQuad(ScreenQuad* quad);
-    virtual void DrawTexturedQuad(TexturedScreenQuad& quad);
     // Draws the slide's layers from the last to the first; count is the number of layers that need the composed
     // picture (plus 1 when the renderer needs the off-screen pass).
     virtual void RenderLayers(std::vector<KR_SafePtr<KR_ABObj>>& layers, int& count);
     // The rectangles the renderer itself covers: none here.
     virtual bool GetBounds(std::vector<FloatRect>& bounds) { return false; }
-    // Off-screen pass: layers go into the target set until it ends. Each answers a texture holder.
+    // Off-screen pass: layers go into the target set until it ends. Each answers the texture of a slot (borrowed).
     virtual void BeginOffscreen();
-    virtual IDirect3DTexture9*& SwapOffscreen(bool clear);
-    virtual IDirect3DTexture9*& EndOffscreen(bool clear);
+    virtual IDirect3DTexture9* SwapOffscreen(bool clear);
+    virtual IDirect3DTexture9* EndOffscreen(bool clear);
     // Starts or stops the camera afresh; answers whether it was running.
     virtual bool SetCameraRunning(bool on);
     virtual bool NeedsOffscreen() { return false; }
     virtual void OnPictureChanged();
-    // The background picture's texture with a new reference for the caller (null when none).
-    virtual IDirect3DTexture9* GetPictureTexture();
+    // The background picture's texture (null when none).
+    virtual SafeRelease<IDirect3DTexture9> GetPictureTexture();
 
     // A world-space colour quad with the transforms the caller has set.
     void DrawWorldColorQuad(ColorQuad& quad);
@@ -143,7 +106,7 @@ public:
     KR_ImageFileLink image;
     KRW_Camera camera;
     PictureQuad pictureQuad;
-    IDirect3DTexture9* composedTexture = nullptr; // one reference
+    SafeRelease<IDirect3DTexture9> composedTexture;
     int picturePosition = 1;
     PingPongTarget targets;
     ParamCallbackList callbacks;
@@ -160,9 +123,8 @@ private:
     void ForceCopyBlend() const;
     // The picture quad with the texture, world through the context.
     void DrawPictureQuad(IDirect3DTexture9* texture) const;
-    // composedTexture := texture with a reference of its own (Adopt: taking over the caller's).
-    void SetComposed(IDirect3DTexture9* texture);
-    void AdoptComposed(IDirect3DTexture9* texture);
+    // composedTexture := texture with a reference of its own.
+    void ShareComposed(IDirect3DTexture9* texture);
     // The render context's picture position, or the renderer's own without a context.
     int ContextPicturePosition() const;
     void ApplyCameraView(int position, bool keep);

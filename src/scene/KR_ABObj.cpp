@@ -1,6 +1,6 @@
 #include "scene/KR_ABObj.h"
 
-#include "scene/KR_2D_Light.h"
+#include "render/KR_ABRender.h"
 #include "scene/KR_ABObj_Constructor.h"
 #include "scene/RenderObjectMap.h"
 
@@ -26,11 +26,11 @@ void ZEL_RenderObj::Restart()
     description->Reset();
 }
 
-void ZEL_RenderObj::DrawLayer(KR_2D_Light& light, int& count)
+void ZEL_RenderObj::DrawLayer(KR_ABRender& renderer, int& count)
 {
     if (NeedsComposedPicture())
-        light.ComposeLayer(count, true);
-    Render(light);
+        renderer.ComposeLayer(count, true);
+    Render(renderer);
 }
 
 ZEL_SmartTiming& ZEL_RenderObj::GetTiming() const

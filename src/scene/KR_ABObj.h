@@ -11,7 +11,7 @@
 class ZEL_RenderObjData;
 class ZEL_SmartTiming;
 class KR_ABObj_Constructor;
-class KR_2D_Light;
+class KR_ABRender;
 struct FrameTextExport;
 
 class ZEL_RenderObj
@@ -25,10 +25,10 @@ public:
     // Removes the entry of its GUID from its scope.
     virtual ~ZEL_RenderObj();
 
-    virtual void Render(KR_2D_Light& light) {}
+    virtual void Render(KR_ABRender& renderer) {}
     // Draws the object as the scene renderer's layer pass does: an object that reads the picture composed so far
     // first has the renderer compose it (count is the slide's pending count of such layers), then Render.
-    virtual void DrawLayer(KR_2D_Light& light, int& count);
+    virtual void DrawLayer(KR_ABRender& renderer, int& count);
     virtual int NeedsComposedPicture() { return 0; }
     virtual bool NeedsFreshTarget(bool forDrawing) { return false; }
     virtual void SetEnabled(int enabled) { visible = enabled; }

@@ -4,7 +4,7 @@
 #include "render/PingPongTarget.h"
 #include "render/RenderContext.h"
 #include "render/RenderGlobals.h"
-#include "scene/KR_2D_Light.h"
+#include "render/KR_ABRender.h"
 #include "scene/KR_FXParticleSystemCtrl.h"
 #include "timing/ZEL_Timing.h"
 
@@ -14,10 +14,10 @@ KR_FXObj::KR_FXObj(KR_BaseFXCtrl* clone) : KR_ABObj(clone), fx(clone)
     clone->LoadEffect();
 }
 
-void KR_FXObj::Render(KR_2D_Light& light)
+void KR_FXObj::Render(KR_ABRender& renderer)
 {
-    if (fx->SetupEffect(light, *this))
-        light.DrawIndexedSprites(*this, fx->effect);
+    if (fx->effect && fx->SetupEffect(renderer, *this))
+        renderer.DrawIndexedSprites(*this, fx->effect.Get());
 }
 
 void KR_FXObj::Update(float time)
@@ -49,11 +49,16 @@ void KR_GlowingObj::Update(float time)
     FillVertices(*glow);
 }
 
-void KR_GlowingObj::Render(KR_2D_Light& light)
+bool KR_GlowingObj::CanDraw() const
 {
-    ID3DXEffect* effect = glow->effect;
-    if (!effect || !glowTarget || !glowTarget->currentTexture || !CurrentDevice)
+    return glow->effect && glowTarget && glowTarget->currentTexture;
+}
+
+void KR_GlowingObj::Render(KR_ABRender& renderer)
+{
+    if (!CanDraw() || !CurrentDevice)
         return;
+    ID3DXEffect* effect = glow->effect.Get();
     const ZEL_Timing* timeline = glow->timing.Current();
     const float visibility = timeline ? timeline->Visibility() : 1.0f;
     const unsigned long colour = glow->glowColour.value;   // red in the low byte
@@ -63,25 +68,25 @@ void KR_GlowingObj::Render(KR_2D_Light& light)
                                   glow->intensity.cached * visibility);
 
     // The sprites' glow picture, alone, into the glow target.
-    IDirect3DTexture9* target = glowTarget->currentTexture;
-    effect->SetTexture("Texture1", glow->glowTexture);
+    IDirect3DTexture9* target = glowTarget->currentTexture.Get();
+    effect->SetTexture("Texture1", glow->glowTexture.Get());
     effect->SetTechnique("Blend_Max");
     glowTarget->BeginPass(target);
-    light.PushViewState(glowTarget->width, glowTarget->height, PictureAsIs);
+    renderer.PushViewState(glowTarget->width, glowTarget->height, PictureAsIs);
     CurrentDevice->Clear(0, nullptr, D3DCLEAR_TARGET, 0, 1.0f, 0);
-    light.DrawIndexedSprites(*this, effect);
+    renderer.DrawIndexedSprites(*this, effect);
     glowTarget->EndPass();
-    light.PopViewState();
+    renderer.PopViewState();
 
     // The glow composed over the picture so far.
     effect->SetTechnique(glow->blendMode.value == 1 ? "Blend_Screen" : "Blend_Normal");
     effect->SetVector("BlendColor", &blendColour);
-    effect->SetTexture("Texture1", light.GetComposedTexture());
+    effect->SetTexture("Texture1", renderer.GetComposedTexture());
     effect->SetTexture("Texture2", target);
-    light.DrawTextured(light.GetPictureQuad(), effect);
+    renderer.DrawTextured(renderer.GetPictureQuad(), effect);
 
     // The sprites themselves.
     effect->SetTechnique("Common");
-    effect->SetTexture("Texture1", glow->spriteTexture);
-    light.DrawIndexedSprites(*this, effect);
+    effect->SetTexture("Texture1", glow->spriteTexture.Get());
+    renderer.DrawIndexedSprites(*this, effect);
 }

@@ -17,7 +17,7 @@ public:
     // Takes ownership of the clone, makes its sprites and loads its effect.
     explicit KR_FXObj(KR_BaseFXCtrl* clone);
 
-    void Render(KR_2D_Light& light) override;
+    void Render(KR_ABRender& renderer) override;
     void Update(float time) override;
     void ExportFrame(FrameTextExport& state, bool last) override;
 
@@ -33,12 +33,16 @@ public:
     // document under a new key.
     explicit KR_GlowingObj(KR_GlowEffectCtrl* clone);
 
-    int NeedsComposedPicture() override { return visible; }
-    void Render(KR_2D_Light& light) override;
+    // While visible and able to draw: without its effect or glow target it asks for nothing.
+    int NeedsComposedPicture() override { return visible && CanDraw() ? 1 : 0; }
+    void Render(KR_ABRender& renderer) override;
     void Update(float time) override;
 
     KR_GlowEffectCtrl* glow;                 // the clone, owned by the KR_ABObj part
     PingPongTarget* glowTarget = nullptr;    // owned by the document
     GuidResourceKey targetKey;               // a new GUID, empty name
     unsigned char flag = 1;
+
+private:
+    bool CanDraw() const;
 };

@@ -6,40 +6,14 @@
 
 namespace {
 
-template <class T>
-T* Referenced(T* object)
-{
-    if (object)
-        object->AddRef();
-    return object;
-}
-
-template <class T>
-void Release(T*& object)
-{
-    if (object)
-        object->Release();
-    object = nullptr;
-}
-
-// The texture of the frame shown of a document picture, with a new reference.
-IDirect3DTexture9* PictureTexture(const KR_ImageFileLink& link)
+// The texture of the frame shown of a document picture.
+SafeRelease<IDirect3DTexture9> PictureTexture(const KR_ImageFileLink& link)
 {
     KR_DocResManager* document = CurrentDocument();
-    return document ? Referenced(document->GetImageTexture(link).CurrentTexture()) : nullptr;
+    return document ? SafeRelease<IDirect3DTexture9>::Share(document->GetImageTexture(link).CurrentTexture()) : nullptr;
 }
 
 } // namespace
-
-KR_FXParticleSystemCtrl::KR_FXParticleSystemCtrl(const KR_FXParticleSystemCtrl& other)
-    : KR_ParticleSystemCtrl(other), effectLink(other.effectLink), effect(Referenced(other.effect))
-{
-}
-
-KR_FXParticleSystemCtrl::~KR_FXParticleSystemCtrl()
-{
-    Release(effect);
-}
 
 void KR_FXParticleSystemCtrl::Save(KR_IOF_Archive& archive)
 {
@@ -58,7 +32,7 @@ bool KR_FXParticleSystemCtrl::Load(KR_IOF_Archive& archive, int version)
 
 void KR_FXParticleSystemCtrl::LoadEffect()
 {
-    Release(effect);
+    effect.Release();
     if (KR_DocResManager* document = CurrentDocument())
         effect = document->GetEffect(effectLink);
 }
@@ -119,18 +93,6 @@ void KR_StatBaseFXCtrl::LoadEffect()
     }
 }
 
-KR_GlowEffectCtrl::KR_GlowEffectCtrl(const KR_GlowEffectCtrl& other)
-    : KR_FXParticleSystemCtrl(other), glowColour(other.glowColour), intensity(other.intensity),
-      glowTexture(Referenced(other.glowTexture)), spriteTexture(Referenced(other.spriteTexture))
-{
-}
-
-KR_GlowEffectCtrl::~KR_GlowEffectCtrl()
-{
-    Release(glowTexture);
-    Release(spriteTexture);
-}
-
 void KR_GlowEffectCtrl::Save(KR_IOF_Archive& archive)
 {
     archive.WriteBlockHeader(L"KR_GlowEffectCtrl", 1);
@@ -156,8 +118,6 @@ KR_ABObj* KR_GlowEffectCtrl::CreateObject()
 void KR_GlowEffectCtrl::LoadEffect()
 {
     KR_FXParticleSystemCtrl::LoadEffect();
-    Release(glowTexture);
-    Release(spriteTexture);
     glowTexture = PictureTexture(secondPicture);
     spriteTexture = PictureTexture(picture);
 }

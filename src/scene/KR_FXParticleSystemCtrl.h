@@ -4,22 +4,22 @@
 // two sizes; KR_GlowEffectCtrl composes a glow of its sprites over the slide.
 
 #include "archive/KR_FileLink3.h"
+#include "archive/SafeRelease.h"
 #include "params/ColorParams.h"
 #include "params/UINTSclaleTo.h"
 #include "scene/KR_ParticleSystemCtrl.h"
 
 #include <d3dx9.h>
 
-class KR_2D_Light;
+class KR_ABRender;
 class ParticleGeomArray;
 
 class KR_FXParticleSystemCtrl : public KR_ParticleSystemCtrl
 {
 public:
     KR_FXParticleSystemCtrl() = default;
-    // The link and the effect (a new reference) are copied.
-    KR_FXParticleSystemCtrl(const KR_FXParticleSystemCtrl& other);
-    ~KR_FXParticleSystemCtrl() override;
+    // The link and the effect are copied.
+    KR_FXParticleSystemCtrl(const KR_FXParticleSystemCtrl&) = default;
 
     // The "KR_FXParticleSystemCtrl" block (version 1): the effect link, then the sprite record; the effect's
     // stored bytes are marked as used in the current document.
@@ -30,7 +30,7 @@ public:
     virtual void LoadEffect();
 
     KR_HLSLEffectFile effectLink;
-    ID3DXEffect* effect = nullptr;   // one reference
+    SafeRelease<ID3DXEffect> effect;
 };
 
 class KR_BaseFXCtrl : public KR_FXParticleSystemCtrl
@@ -45,8 +45,9 @@ public:
     // A KR_FXObj over a clone.
     KR_ABObj* CreateObject() override;
 
-    // Sets the effect's parameters for this frame; answers whether the sprites are drawn.
-    virtual bool SetupEffect(KR_2D_Light& light, ParticleGeomArray& geometry) = 0;
+    // Sets the effect's parameters for this frame; answers whether the sprites are drawn. Called only while the
+    // effect exists.
+    virtual bool SetupEffect(KR_ABRender& renderer, ParticleGeomArray& geometry) = 0;
 };
 
 class KR_StatBaseFXCtrl : public KR_BaseFXCtrl
@@ -72,9 +73,7 @@ class KR_GlowEffectCtrl : public KR_FXParticleSystemCtrl
 {
 public:
     KR_GlowEffectCtrl() = default;
-    // Values copied, textures with new references.
-    KR_GlowEffectCtrl(const KR_GlowEffectCtrl& other);
-    ~KR_GlowEffectCtrl() override;
+    KR_GlowEffectCtrl(const KR_GlowEffectCtrl&) = default;
 
     // The "KR_GlowEffectCtrl" block (version 1): glow colour, intensity, then the effect record.
     void Save(KR_IOF_Archive& archive) override;
@@ -89,6 +88,6 @@ public:
 
     SmartCOLORREF glowColour{0};
     UINTSclaleTo<float> intensity{100, 0.01f};
-    IDirect3DTexture9* glowTexture = nullptr;     // one reference
-    IDirect3DTexture9* spriteTexture = nullptr;   // one reference
+    SafeRelease<IDirect3DTexture9> glowTexture;
+    SafeRelease<IDirect3DTexture9> spriteTexture;
 };

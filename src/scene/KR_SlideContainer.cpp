@@ -21,7 +21,7 @@ void SaveDescriptions(KR_IOF_Archive& archive, const std::vector<KR_SafePtr<KR_A
         object->Description()->Save(archive);
 }
 
-void CreateObjects(std::list<KR_ABObj_Constructor*>& descriptions, std::vector<KR_SafePtr<KR_ABObj>>& objects)
+void CreateObjects(OwnedPtrList<KR_ABObj_Constructor>& descriptions, std::vector<KR_SafePtr<KR_ABObj>>& objects)
 {
     objects.reserve(objects.size() + descriptions.size());
     for (KR_ABObj_Constructor* description : descriptions) {
@@ -32,26 +32,14 @@ void CreateObjects(std::list<KR_ABObj_Constructor*>& descriptions, std::vector<K
 
 } // namespace
 
-void RegisterSlideContainerReaders()
-{
-    RegisterFamilyClass<KR_SlideContainer>(SlideContainerReaderRegistry(), L"KR_SlideContainer");
-}
+KR_SlideContainer::KR_SlideContainer() = default;
 
 KR_SlideContainer::~KR_SlideContainer()
 {
-    DeleteDescriptions();
+    layerDescriptions.Clear();
+    soundDescriptions.Clear();
     sounds.clear();
     layers.clear();
-}
-
-void KR_SlideContainer::DeleteDescriptions()
-{
-    for (KR_ABObj_Constructor* description : layerDescriptions)
-        delete description;
-    layerDescriptions.clear();
-    for (KR_ABObj_Constructor* description : soundDescriptions)
-        delete description;
-    soundDescriptions.clear();
 }
 
 void KR_SlideContainer::Save(KR_IOF_Archive& archive)
@@ -73,12 +61,12 @@ void KR_SlideContainer::Save(KR_IOF_Archive& archive)
     SaveDescriptions(archive, sounds);
 }
 
-void KR_SlideContainer::ReadLayerList(KR_IOF_Archive& archive, std::list<KR_ABObj_Constructor*>& list)
+void KR_SlideContainer::ReadLayerList(KR_IOF_Archive& archive, OwnedPtrList<KR_ABObj_Constructor>& list)
 {
     const int count = archive.ReadCount(KR_IOF_Archive::kMinBlockBytes);
     for (int i = 0; i < count && !archive.Failed(); ++i) {
         if (KR_ABObj_Constructor* description = archive.ReadLayer())
-            list.push_back(description);
+            list.PushBack(description);
     }
 }
 
@@ -142,7 +130,8 @@ void KR_SlideContainer::CreateRuntimeObjects()
     for (KR_SafePtr<KR_ABObj>& layer : layers)
         layer->ResolveTimeline();
     CreateObjects(soundDescriptions, sounds);
-    DeleteDescriptions();
+    layerDescriptions.Clear();
+    soundDescriptions.Clear();
 }
 
 void KR_SlideContainer::Start()

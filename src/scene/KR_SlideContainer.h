@@ -7,7 +7,6 @@
 #include "archive/KR_SafePtr.h"
 #include "params/MediaParamT.h"
 
-#include <list>
 #include <vector>
 
 class KR_2D_Light;
@@ -18,7 +17,8 @@ class KR_SlideContainer : public KR_IOF_Item {
 public:
     static constexpr int kVersion = 6;
 
-    KR_SlideContainer() = default;
+    // Out of line, where the descriptions' type is complete.
+    KR_SlideContainer();
     KR_SlideContainer(const KR_SlideContainer&) = delete;
     KR_SlideContainer& operator=(const KR_SlideContainer&) = delete;
     // Deletes the descriptions still held, then releases the runtime objects and the scene renderer.
@@ -62,12 +62,12 @@ public:
     KR_SafePtr<KR_2D_Light> root;
     std::vector<KR_SafePtr<KR_ABObj>> layers;
     std::vector<KR_SafePtr<KR_ABObj>> sounds;
-    std::list<KR_ABObj_Constructor*> layerDescriptions;   // owned until the runtime objects are made
-    std::list<KR_ABObj_Constructor*> soundDescriptions;   // owned until the runtime objects are made
+    // Until the runtime objects are made.
+    OwnedPtrList<KR_ABObj_Constructor> layerDescriptions;
+    OwnedPtrList<KR_ABObj_Constructor> soundDescriptions;
 
 private:
-    void ReadLayerList(KR_IOF_Archive& archive, std::list<KR_ABObj_Constructor*>& list);
-    void DeleteDescriptions();
+    void ReadLayerList(KR_IOF_Archive& archive, OwnedPtrList<KR_ABObj_Constructor>& list);
 
     bool m_runtimeMade = false;
 };

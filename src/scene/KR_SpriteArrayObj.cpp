@@ -1,7 +1,7 @@
 #include "scene/KR_SpriteArrayObj.h"
 
 #include "archive/KR_DocResManager.h"
-#include "scene/KR_2D_Light.h"
+#include "render/KR_ABRender.h"
 #include "scene/KR_BaseSpriteProp.h"
 
 #include <d3dx9tex.h>
@@ -24,31 +24,17 @@ KR_SpriteArrayObj::KR_SpriteArrayObj(KR_BaseSpriteProp* clone) : KR_ABObj(clone)
             break;
         }
         if (!clone->secondPicture.GetName().empty()) {
-            secondTexture = document->GetImageTexture(clone->secondPicture).CurrentTexture();
-            if (secondTexture)
-                secondTexture->AddRef();
+            secondTexture = SafeRelease<IDirect3DTexture9>::Share(
+                document->GetImageTexture(clone->secondPicture).CurrentTexture());
         }
     }
     BindOwner(*clone);
 }
 
-KR_SpriteArrayObj::~KR_SpriteArrayObj()
+void KR_SpriteArrayObj::Render(KR_ABRender& renderer)
 {
-    if (secondTexture)
-        secondTexture->Release();
-}
-
-IDirect3DTexture9* KR_SpriteArrayObj::GetSecondTexture() const
-{
-    if (secondTexture)
-        secondTexture->AddRef();
-    return secondTexture;
-}
-
-void KR_SpriteArrayObj::Render(KR_2D_Light& light)
-{
-    light.DrawSpriteArray(*this, FrameTexture(), secondTexture, sprite->blendMode.value,
-                          static_cast<int>(DrawableCount(*sprite)));
+    renderer.DrawSpriteArray(*this, FrameTexture(), secondTexture.Get(), sprite->blendMode.value,
+                             static_cast<int>(DrawableCount(*sprite)));
 }
 
 void KR_SpriteArrayObj::Update(float time)

@@ -9,13 +9,6 @@ PictureQuad::PictureQuad()
     primitiveType = D3DPT_TRIANGLESTRIP;
 }
 
-PictureQuad::~PictureQuad()
-{
-    picture.Reset();
-    if (drawTexture)
-        drawTexture->Release();
-}
-
 void PictureQuad::CreateVertexBuffer()
 {
     RecreateVertexBuffer(4, D3DUSAGE_WRITEONLY, D3DPOOL_MANAGED);
@@ -49,12 +42,8 @@ void PictureQuad::SetImage(const KR_ImageFileLink& image)
 
 void PictureQuad::SetTexture(const TextureInfo& record)
 {
-    if (record.texture)
-        record.texture->AddRef();
-    if (drawTexture)
-        drawTexture->Release();
     drawTexture = record.texture;
-    opaque = IsOpaqueTexture(drawTexture);
+    opaque = IsOpaqueTexture(drawTexture.Get());
     SetSize(static_cast<float>(record.width), static_cast<float>(record.height));
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // The quad of a slide's background picture: four XYZ|TEX1 vertices spanning (0, 0) to (width, height) in picture
 // coordinates, drawn as a strip of two triangles, with the picture record it shows.
+#include "archive/SafeRelease.h"
 #include "render/SimpleMesh.h"
 #include "render/TextureInfo.h"
 
@@ -11,7 +12,6 @@ class KR_ImageFileLink;
 class PictureQuad : public KR_SimpleMesh<DX_V::PT> {
 public:
     PictureQuad();
-    ~PictureQuad();
     PictureQuad(const PictureQuad&) = delete;
     PictureQuad& operator=(const PictureQuad&) = delete;
 
@@ -29,8 +29,8 @@ public:
     // The picture size := w x h truncated; the positions are written into the buffer when there is one.
     void SetSize(float w, float h);
 
-    IDirect3DTexture9* drawTexture = nullptr; // one reference
-    TextureInfo picture;                      // the first frame of the background image
+    SafeRelease<IDirect3DTexture9> drawTexture;
+    TextureInfo picture; // the first frame of the background image
 
 private:
     bool opaque = false;

@@ -1,6 +1,5 @@
 #include "scene/ProjectLoader.h"
 
-#include "app/ResultCodes.h"
 #include "archive/ArchiveText.h"
 #include "archive/KR_DocResManager.h"
 #include "archive/KR_IOF_Archive.h"
@@ -8,6 +7,7 @@
 #include "archive/ResourceBuffer.h"
 #include "archive/ResourceCache.h"
 #include "archive/ResourceModule.h"
+#include "archive/ResultCodes.h"
 #include "scene/KR_SlideShow_Light.h"
 
 #include <cstdint>

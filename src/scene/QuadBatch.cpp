@@ -4,20 +4,6 @@
 
 #include <algorithm>
 
-QuadBatch::Chunk::~Chunk()
-{
-    SetTexture(nullptr);
-}
-
-void QuadBatch::Chunk::SetTexture(IDirect3DTexture9* newTexture)
-{
-    if (newTexture)
-        newTexture->AddRef();
-    if (texture)
-        texture->Release();
-    texture = newTexture;
-}
-
 void QuadBatch::Resize(int count)
 {
     count = std::max(count, 0);
@@ -38,7 +24,7 @@ void QuadBatch::Resize(int count)
             mesh.UnlockVertices();
         }
         if (i > 0)
-            chunks[i]->SetTexture(chunks[0]->texture);
+            chunks[i]->texture = chunks[0]->texture;
     }
     quadCount = count;
 }
@@ -58,7 +44,7 @@ void QuadBatch::Unlock()
 void QuadBatch::SetTexture(IDirect3DTexture9* texture)
 {
     for (const std::unique_ptr<Chunk>& chunk : chunks)
-        chunk->SetTexture(texture);
+        chunk->texture = SafeRelease<IDirect3DTexture9>::Share(texture);
 }
 
 void QuadBatch::Draw()
@@ -70,7 +56,7 @@ void QuadBatch::Draw()
         const KR_SpriteArrayT<DX_V::PCT>& mesh = chunk->mesh;
         if (!mesh.vertexBuffer || !mesh.indexBuffer || mesh.triangleCapacity <= 0)
             continue;
-        mesh.Bind(chunk->texture);
+        mesh.Bind(chunk->texture.Get());
         device->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 0, static_cast<UINT>(mesh.vertexCount), 0,
                                      static_cast<UINT>(mesh.triangleCapacity));
     }

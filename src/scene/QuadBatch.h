@@ -1,6 +1,7 @@
 #pragma once
 // Quads in chunks that each stay within 16-bit indices, refilled in place by locking every chunk once a frame.
 
+#include "archive/SafeRelease.h"
 #include "render/SpriteArray.h"
 #include "render/VertexFormats.h"
 
@@ -14,14 +15,8 @@ public:
 
     struct Chunk
     {
-        Chunk() = default;
-        Chunk(const Chunk&) = delete;
-        Chunk& operator=(const Chunk&) = delete;
-        ~Chunk();
-        void SetTexture(IDirect3DTexture9* newTexture);
-
         KR_SpriteArrayT<DX_V::PCT> mesh;
-        IDirect3DTexture9* texture = nullptr;   // one reference
+        SafeRelease<IDirect3DTexture9> texture;
     };
 
     QuadBatch() = default;

@@ -1,6 +1,8 @@
 #include "scene/RenderObjectMap.h"
 
 #include "render/RenderGlobals.h"
+#include "scene/KR_ABObj.h"
+#include "timing/LayerTimingLookup.h"
 
 #include <cstring>
 #include <functional>
@@ -58,6 +60,12 @@ ZEL_RenderObj* RenderObjectMap::Find(const GUID& guid, const void* scope)
     const ObjectMap& objects = Objects();
     auto it = objects.find(ScopedGuid{scope, guid});
     return it != objects.end() ? it->second : nullptr;
+}
+
+ZEL_SmartTiming* FindLayerTiming(const GUID& guid)
+{
+    ZEL_RenderObj* object = RenderObjectMap::Find(guid);
+    return object ? &object->GetTiming() : nullptr;
 }
 
 std::size_t RenderObjectMap::Size()

@@ -55,6 +55,14 @@ void SilencePrimaryBuffer()
     g_primary->Stop();
 }
 
+void ResumePrimaryBuffer(int mute, int volume)
+{
+    if (!g_primary)
+        return;
+    SetPrimaryVolume(mute, volume);
+    g_primary->Play(0, 0, DSBPLAY_LOOPING);
+}
+
 void ReleaseDirectSound()
 {
     if (g_primary) {

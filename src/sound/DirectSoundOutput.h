@@ -17,7 +17,9 @@ IDirectSoundBuffer* PrimarySoundBuffer();
 // The primary volume from the settings: -10000 when muted, else volume (0..100) times 50 minus 5000. Nothing
 // without a primary buffer.
 void SetPrimaryVolume(int mute, int volume);
-// Before a device reset: volume 0 and the primary buffer stopped; it is not played again.
+// Before a device reset: volume 0 and the primary buffer stopped.
 void SilencePrimaryBuffer();
+// After the reset: the primary buffer plays again (looping) with the volume of SetPrimaryVolume.
+void ResumePrimaryBuffer(int mute, int volume);
 // At exit: the primary buffer, then the object.
 void ReleaseDirectSound();

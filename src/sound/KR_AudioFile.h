@@ -19,9 +19,11 @@ public:
     // Reads the fields of a record whose tag and version were read; version 1 has no volume.
     bool Load(KR_IOF_Archive& archive, int version);
 
-    // When a unit loads (sound/ShowMusic.cpp): a track whose file exists plays that file and drops its stored
-    // bytes; otherwise the bytes go to a new temporary file, which becomes the track's path.
-    void MakePlayable();
+    // When a unit loads (sound/ShowMusic.cpp): a track whose file exists on this machine plays that file and drops
+    // its stored bytes; otherwise the bytes go to a new temporary file, which becomes the track's path. A track
+    // named by a network path is never opened there: it plays from its stored bytes, and without them it answers
+    // false (the track is skipped).
+    bool MakePlayable();
 
     // Percent; cached is the gain, 1.0 for 100.
     UINTSclaleTo<float> volume{100, 0.01f};

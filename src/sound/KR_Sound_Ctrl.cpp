@@ -1,8 +1,6 @@
 #include "sound/KR_Sound_Ctrl.h"
 
 #include "archive/KR_IOF_Archive.h"
-#include "sound/KR_MP3_Constructor.h"
-#include "sound/KR_WAV_Constructor.h"
 #include "timing/ZEL_RandomTimeLine.h"
 #include "timing/ZEL_SmartTiming.h"
 
@@ -93,28 +91,4 @@ void KR_Sound::Update(float objectTime)
 {
     if (enabled)
         m_sound->Update(objectTime);
-}
-
-namespace {
-
-// The wave reader marks the description before reading it: timing flag 0x1 and its int 1.
-class WaveLayerReader : public IOF_Virtual_Reader {
-public:
-    KR_ABObj_Constructor* Create(KR_IOF_Archive& archive, int version) override
-    {
-        std::unique_ptr<KR_WAV_Constructor> layer(new KR_WAV_Constructor());
-        layer->timing.flags |= 0x1;
-        layer->trailingValue = 1;
-        layer->Load(archive, version);
-        return layer.release();
-    }
-};
-
-} // namespace
-
-void RegisterSoundLayerReaders()
-{
-    RegisterLayerClass<KR_MP3_Constructor>(L"KR_MP3_Constructor");
-    static WaveLayerReader waveReader;
-    LayerReaderRegistry().Register<KR_WAV_Constructor>(L"KR_WAV_Constructor", waveReader);
 }

@@ -56,6 +56,3 @@ public:
 private:
     KR_Sound_Ctrl* m_sound;
 };
-
-// Registers the readers of "KR_MP3_Constructor" and "KR_WAV_Constructor" in the layer registry.
-void RegisterSoundLayerReaders();

@@ -8,6 +8,7 @@
 #include "timing/ZEL_SmartTiming.h"
 
 #include <cstring>
+#include <utility>
 
 namespace {
 
@@ -15,20 +16,6 @@ namespace {
 const GUID kDirectSoundBuffer8 = {0x6825A449, 0x7524, 0x4D82, {0x92, 0x0F, 0x50, 0xE3, 0x6A, 0xB3, 0xAB, 0x1E}};
 
 } // namespace
-
-KR_WAV_Constructor::KR_WAV_Constructor(const KR_WAV_Constructor& other)
-    : KR_Sound_Ctrl(other), link(other.link), buffer(other.buffer)
-{
-    if (buffer)
-        buffer->AddRef();
-}
-
-KR_WAV_Constructor::~KR_WAV_Constructor()
-{
-    // A shared buffer plays on for the other holder; the last release stops it.
-    if (buffer)
-        buffer->Release();
-}
 
 void KR_WAV_Constructor::Save(KR_IOF_Archive& archive)
 {
@@ -65,17 +52,14 @@ void KR_WAV_Constructor::MakeBuffer()
     desc.dwFlags = DSBCAPS_STICKYFOCUS | DSBCAPS_CTRLVOLUME | DSBCAPS_CTRLPAN;
     desc.dwBufferBytes = wave.sampleBytes;
     desc.lpwfxFormat = &wave.format;
-    IDirectSoundBuffer* made = nullptr;
-    if (FAILED(device->CreateSoundBuffer(&desc, &made, nullptr)) || !made)
+    SafeRelease<IDirectSoundBuffer> made;
+    if (FAILED(device->CreateSoundBuffer(&desc, made.Out(), nullptr)) || !made)
         return;
-    IDirectSoundBuffer8* made8 = nullptr;
-    made->QueryInterface(kDirectSoundBuffer8, reinterpret_cast<void**>(&made8));
-    made->Release();
+    SafeRelease<IDirectSoundBuffer8> made8;
+    made->QueryInterface(kDirectSoundBuffer8, reinterpret_cast<void**>(made8.Out()));
     if (!made8)
         return;
-    if (buffer)
-        buffer->Release();
-    buffer = made8;
+    buffer = std::move(made8);
     void* first = nullptr;
     void* second = nullptr;
     DWORD firstBytes = 0, secondBytes = 0;

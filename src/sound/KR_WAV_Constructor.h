@@ -2,6 +2,7 @@
 // A wave sound layer: the wave file stored in the project's document is played from memory through a DirectSound
 // buffer on the process-wide DirectSound object; no file is written.
 #include "archive/KR_FileLink3.h"
+#include "archive/SafeRelease.h"
 #include "sound/KR_Sound_Ctrl.h"
 
 #include <mmsystem.h>
@@ -10,9 +11,8 @@
 class KR_WAV_Constructor : public KR_Sound_Ctrl {
 public:
     KR_WAV_Constructor() = default;
-    // Shares the buffer, with a reference of its own.
-    KR_WAV_Constructor(const KR_WAV_Constructor& other);
-    ~KR_WAV_Constructor() override;
+    // Shares the buffer: it plays on for the other holder, and the last release stops it.
+    KR_WAV_Constructor(const KR_WAV_Constructor&) = default;
 
     // The "KR_WAV_Constructor" block (version 1): the link, then the KR_Sound_Ctrl block; the link's stored bytes
     // are marked as used in the current document.
@@ -32,8 +32,8 @@ public:
     static long DirectSoundVolume(unsigned int volume) { return static_cast<long>(volume) * 50 - 5000; }
     static long DirectSoundPan(unsigned int balance) { return static_cast<long>(balance) * 100 - 5000; }
 
-    KR_FileLink3 link;                      // the wave file in the document store
-    IDirectSoundBuffer8* buffer = nullptr;  // owned reference
+    KR_FileLink3 link; // the wave file in the document store
+    SafeRelease<IDirectSoundBuffer8> buffer;
 
 private:
     void MakeBuffer();

@@ -1,6 +1,5 @@
 #include "sound/ShowMusic.h"
 
-#include "app/Settings.h"
 #include "archive/KR_SafePtr.h"
 #include "sound/KR_AudioFile.h"
 #include "sound/MediaGraph.h"
@@ -15,6 +14,7 @@ namespace {
 MediaGraph g_music;
 MusicSettings g_settings;
 std::vector<std::wstring> g_tempFiles;
+bool g_pausedForReset = false;
 
 } // namespace
 
@@ -25,10 +25,24 @@ bool CreateMusicGraph(HWND window)
 
 void ReleaseMusicGraph()
 {
+    g_pausedForReset = false;
     g_music.Release();
     for (const std::wstring& path : g_tempFiles)
         DeleteFileW(path.c_str());
     g_tempFiles.clear();
+}
+
+void PauseMusic()
+{
+    if (g_music.control && g_music.State(0) == State_Running)
+        g_pausedForReset = SUCCEEDED(g_music.control->Pause());
+}
+
+void ResumeMusic()
+{
+    if (g_pausedForReset && g_music.control)
+        g_music.control->Run();
+    g_pausedForReset = false;
 }
 
 bool MusicGraphExists()
@@ -82,16 +96,9 @@ const MusicSettings& CurrentMusicSettings()
     return g_settings;
 }
 
-void ReadMusicSettings()
+void SetMusicSettings(const MusicSettings& settings)
 {
-    HKEY key = OpenSettingsKey();
-    if (!key)
-        return;
-    g_settings.volume = static_cast<int>(ReadSettingDword(key, SoundVolumeValue, static_cast<DWORD>(g_settings.volume)));
-    g_settings.balance =
-        static_cast<int>(ReadSettingDword(key, SoundBalanceValue, static_cast<DWORD>(g_settings.balance)));
-    g_settings.mute = static_cast<int>(ReadSettingDword(key, MuteSoundValue, static_cast<DWORD>(g_settings.mute)));
-    RegCloseKey(key);
+    g_settings = settings;
 }
 
 std::wstring WriteMusicTempFile(const std::wstring& trackPath, const void* bytes, int size)
@@ -118,23 +125,26 @@ void PlayNext(long code, const std::vector<KR_SafePtr<KR_AudioFile>>& playList, 
     const KR_AudioFile* track = playList[position].Get();
     if (track)
         PlayTrack(track->data.name);
-    ReadMusicSettings();
     SetMusicVolume(g_settings.mute, track ? track->volume.cached : 1.0f);
     ++position;
 }
 
-void KR_AudioFile::MakePlayable()
+bool KR_AudioFile::MakePlayable()
 {
+    const bool remote = IsNetworkPath(data.name);
     if (data.Size() <= 0)
-        return;
-    const DWORD attributes = GetFileAttributesW(data.name.c_str());
-    if (attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
-        data.ClearData();
-        return;
+        return !remote;
+    if (!remote) {
+        const DWORD attributes = GetFileAttributesW(data.name.c_str());
+        if (attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+            data.ClearData();
+            return true;
+        }
     }
     const std::wstring temp = WriteMusicTempFile(data.name, data.Data(), data.Size());
     if (temp.empty())
-        return;
+        return !remote;
     data.name = temp;
     data.ClearData();
+    return true;
 }

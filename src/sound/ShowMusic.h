@@ -1,6 +1,7 @@
 #pragma once
 // The show's music: one process-wide DirectShow graph whose events reach the saver window as message 0x8000, the
-// track playing in it, and the music volume and mute flag read from the settings at every track change.
+// track playing in it, and the music volume and mute flag that the application reads from its settings at every
+// track change and hands over here.
 #include <windows.h>
 
 #include <cstddef>
@@ -18,6 +19,9 @@ constexpr UINT MusicEventMessage = 0x8000;
 bool CreateMusicGraph(HWND window);
 // Releases the graph's interfaces, then deletes the temporary copies of tracks; nothing plays music afterwards.
 void ReleaseMusicGraph();
+// Around a device reset: a running graph is paused, and only a graph paused so runs on afterwards.
+void PauseMusic();
+void ResumeMusic();
 bool MusicGraphExists();
 class MediaGraph;
 const MediaGraph& TheMusicGraph();
@@ -25,8 +29,8 @@ const MediaGraph& TheMusicGraph();
 long GetMusicEvent();
 
 // On the completion event: the track at `position` plays (after the last: the first again; a single track is
-// rewound instead), with the volume of the settings read afresh and the track's own; the position moves on.
-// Other codes and an empty list do nothing.
+// rewound instead), with the volume of the music settings handed over last and the track's own; the position moves
+// on. Other codes and an empty list do nothing.
 void PlayNext(long code, const std::vector<KR_SafePtr<KR_AudioFile>>& playList, std::size_t& position);
 
 // Plays the file from the start: as the graph's new source, else rendered as a whole.
@@ -38,15 +42,15 @@ void SetMusicVolume(int mute, float trackVolume);
 // The graph's volume for a music volume (0..100) and a track volume (1.0 for 100).
 long MusicGraphVolume(int musicVolume, float trackVolume);
 
-// The music settings as last read: volume (0..100, default 100), balance (default 50; not applied), mute.
+// The music settings: volume (0..100, default 100), balance (default 50; not applied), mute. The application reads
+// them from its settings ("SoundVolume", "SoundBalance", "MuteSound") before each track change.
 struct MusicSettings {
     int volume = 100;
     int balance = 50;
     int mute = 0;
 };
 const MusicSettings& CurrentMusicSettings();
-// "SoundVolume", "SoundBalance" and "MuteSound" from the settings key; a missing value keeps the previous one.
-void ReadMusicSettings();
+void SetMusicSettings(const MusicSettings& settings);
 
 // A temporary copy of a track's stored bytes (see TempSoundFile.h), deleted by ReleaseMusicGraph.
 std::wstring WriteMusicTempFile(const std::wstring& trackPath, const void* bytes, int size);

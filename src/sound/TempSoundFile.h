@@ -10,3 +10,8 @@ std::wstring CreateTempSoundFile(const std::wstring& sourceName);
 std::wstring WriteTempSoundFile(const std::wstring& sourceName, const void* bytes, int size);
 // A new temporary file holding a copy of the file at sourcePath; empty on failure (no file is left behind).
 std::wstring CopyToTempSoundFile(const std::wstring& sourcePath);
+
+// Whether a path read from a project names something other than a file on a local drive: a share
+// (\\server\share, \\?\UNC\...), a device (\\.\pipe\...) or a file on a mapped remote drive. Only the
+// path's text and the drive's type are looked at; nothing on the network is touched.
+bool IsNetworkPath(const std::wstring& path);

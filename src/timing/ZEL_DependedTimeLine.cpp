@@ -1,8 +1,7 @@
 #include "timing/ZEL_DependedTimeLine.h"
 
 #include "archive/KR_IOF_Archive.h"
-#include "scene/KR_ABObj.h"
-#include "scene/RenderObjectMap.h"
+#include "timing/LayerTimingLookup.h"
 #include "timing/ZEL_SmartTiming.h"
 
 namespace
@@ -75,12 +74,9 @@ bool ZEL_DependedTimeLine::LeadsBackHere(const ZEL_SmartTiming* candidate) const
 void ZEL_DependedTimeLine::Resolve()
 {
     partner = nullptr;
-    if (ZEL_RenderObj* object = RenderObjectMap::Find(partnerGuid.value))
-    {
-        ZEL_SmartTiming* candidate = &object->GetTiming();
-        if (!LeadsBackHere(candidate))
-            partner = candidate;
-    }
+    ZEL_SmartTiming* candidate = FindLayerTiming(partnerGuid.value);
+    if (candidate && !LeadsBackHere(candidate))
+        partner = candidate;
     running = 0;
     partnerState = TimelineHidden;
 }

@@ -124,10 +124,16 @@ bool ZEL_SmartTiming::Load(KR_IOF_Archive& archive, int version)
     unsigned long kind = 0, scaling = 0;
     archive->ReadULong(kind);
     archive->ReadULong(scaling);
-    StoreKind(static_cast<long long>(kind));
+    const bool knownKind = StoreKind(static_cast<long long>(kind)) == static_cast<long long>(kind);
     timeScaling.value = static_cast<int>(scaling);
     archive->ReadInt(flags);
     ZEL_Timing* timeline = archive.ReadTiming();
+    // The timeline of a kind outside the four is read past and dropped: kind 0 gets its continuous timeline.
+    if (!knownKind)
+    {
+        delete timeline;
+        timeline = nullptr;
+    }
     // A timeline that cannot be read leaves the kind's default one, so the layer still has a timeline.
     MakeCurrent(timeline ? timeline : MakeTimelineOfKind(value));
     current->Reset();

@@ -1,9 +1,6 @@
 #include "timing/ZEL_Timing.h"
 
 #include "archive/KR_IOF_Archive.h"
-#include "timing/ZEL_DependedTimeLine.h"
-#include "timing/ZEL_ManualTimeLine.h"
-#include "timing/ZEL_RandomTimeLine.h"
 
 void ReadTimeSetting(KR_IOF_Archive& archive, TimeParam& time)
 {
@@ -73,13 +70,4 @@ bool ZEL_ContinuesTimeLine::Load(KR_IOF_Archive& archive, int version)
 {
     LoadBaseBlock(archive);
     return true;
-}
-
-void RegisterTimingReaders()
-{
-    FamilyRegistry<ZEL_Timing>& registry = TimingReaderRegistry();
-    RegisterFamilyClass<ZEL_ContinuesTimeLine>(registry, L"ZEL_ContinuesTimeLine");
-    RegisterFamilyClass<ZEL_DependedTimeLine>(registry, L"ZEL_DependedTimeLine");
-    RegisterFamilyClass<ZEL_ManualTimeLine>(registry, L"ZEL_ManualTimeLine");
-    RegisterFamilyClass<ZEL_RandomTimeLine>(registry, L"ZEL_RandomTimeLine");
 }

@@ -64,6 +64,3 @@ void WriteRangesAndFades(KR_IOF_Archive& archive, const UIntRangeParam& first, c
                          const TimeParam& fadeIn, const TimeParam& fadeOut);
 void ReadRangesAndFades(KR_IOF_Archive& archive, UIntRangeParam& first, UIntRangeParam& second, TimeParam& fadeIn,
                         TimeParam& fadeOut);
-
-// Registers the readers of the timeline family (part of the start-up registrations).
-void RegisterTimingReaders();

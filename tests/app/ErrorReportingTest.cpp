@@ -164,13 +164,8 @@ TEST(ErrorMode, FirstPassAfterAPauseDoesNotJump)
 
 TEST(ErrorMode, PreviewBoxFillsThePreviewAndStays)
 {
-    WNDCLASSW wc = {};
-    wc.lpfnWndProc = DefWindowProcW;
-    wc.hInstance = GetModuleHandleW(nullptr);
-    wc.lpszClassName = L"ErrorPreviewParent";
-    RegisterClassW(&wc);
-    HWND parent = CreateWindowExW(0, wc.lpszClassName, L"host", WS_POPUP | WS_VISIBLE, 0, 0, 200, 150, nullptr,
-                                  nullptr, wc.hInstance, nullptr);
+    HWND parent =
+        testsupport::TestWindow({.width = 200, .height = 150, .style = WS_POPUP | WS_VISIBLE, .title = L"host"});
     FakeSystem system;
     system.noDirect3D = true;
     system.commandLine = L"velmora.scr /p " + std::to_wstring(reinterpret_cast<UINT_PTR>(parent));

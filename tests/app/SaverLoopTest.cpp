@@ -3,7 +3,7 @@
 
 #include "SaverTestSupport.h"
 #include "app/ResultCodes.h"
-#include "docstore/DocStoreTestSupport.h"
+#include "archive/docstore/DocStoreTestSupport.h"
 #include "render/PingPongTarget.h"
 #include "scene/KR_2D_Light.h"
 #include "scene/KR_ABObj.h"
@@ -38,7 +38,7 @@ uint32_t WaitForCentre(HWND window, uint32_t expected)
 {
     uint32_t seen = 0;
     for (int i = 0; i < 50 && (seen = WindowCentre(window)) != expected; ++i)
-        PumpFor(20);
+        PumpMessagesFor(20);
     return seen;
 }
 
@@ -50,60 +50,6 @@ uint32_t WindowCentre(HWND window)
     ClientToScreen(window, &centre);
     return ScreenPixel(centre.x, centre.y);
 }
-
-// Two windowed units on visible top-level windows, each with a real device.
-struct TwoUnits {
-    FakeSystem system;
-    TestSaver saver{&system};
-    HWND windows[2] = {};
-
-    TwoUnits()
-    {
-        saver.m_mode = ModeTest;
-        saver.m_windowed = 1;
-        saver.m_instance = GetModuleHandleW(nullptr);
-        saver.m_d3d = Direct3DCreate9(D3D_SDK_VERSION);
-        WNDCLASSW wc = {};
-        wc.lpfnWndProc = DefWindowProcW;
-        wc.hInstance = saver.m_instance;
-        wc.lpszClassName = L"TwoUnitsWindow";
-        RegisterClassW(&wc);
-        saver.m_adapters[0] = new AdapterInfo();
-        saver.m_adapterCount = 1;
-        for (int i = 0; i < 2; ++i) {
-            windows[i] = CreateWindowExW(WS_EX_TOPMOST, wc.lpszClassName, L"", WS_POPUP | WS_VISIBLE, 100 + 300 * i,
-                                         600, 200, 150, nullptr, nullptr, wc.hInstance, nullptr);
-            UnitDevice& u = saver.m_units[i];
-            u = {};
-            u.type = D3DDEVTYPE_HAL;
-            u.behaviour = D3DCREATE_HARDWARE_VERTEXPROCESSING;
-            u.presentParams.Windowed = TRUE;
-            u.presentParams.BackBufferFormat = D3DFMT_X8R8G8B8;
-            u.presentParams.BackBufferCount = 1;
-            u.presentParams.SwapEffect = D3DSWAPEFFECT_COPY;
-            u.presentParams.hDeviceWindow = windows[i];
-            saver.m_d3d->CreateDevice(0, D3DDEVTYPE_HAL, windows[0], u.behaviour, &u.presentParams, &u.device);
-            u.created = u.restored = 1;
-        }
-        saver.m_saverWindow = windows[0];
-        saver.m_unitCount = 2;
-        saver.drawColour = true;
-        PumpFor(50);
-    }
-    ~TwoUnits()
-    {
-        saver.CleanupUnits();
-        saver.m_saverWindow = nullptr;
-        for (HWND w : windows)
-            DestroyWindow(w);
-    }
-    void Pass(uint32_t colour)
-    {
-        saver.colour = 0xFF000000 | colour;
-        saver.RenderPass();
-        PumpFor(30);
-    }
-};
 
 // A real test-mode saver with its device.
 struct RealTestMode {
@@ -155,7 +101,7 @@ bool PasswordCheck::quitDuringCheck = false;
 
 TEST(RenderPass, DeviceLossOnOneUnitSkipsEveryPresentOfThePass)
 {
-    TwoUnits rig;
+    WindowedUnits rig({{200, 150}, {200, 150}});
     ASSERT_NE(rig.saver.m_units[0].device, nullptr);
     ASSERT_NE(rig.saver.m_units[1].device, nullptr);
     rig.Pass(kRed);
@@ -206,7 +152,7 @@ TEST(RenderPass, ResettableDeviceIsResetAndTheUnitDrawsAgain)
     const docstoretest::Bytes bytes = docstoretest::EffectBytes();
     stored.SetData(bytes.data(), static_cast<int>(bytes.size()));
     document.storedResources[effectKey] = {stored};
-    ID3DXEffect* effect = document.GetEffect(effectKey);
+    SafeRelease<ID3DXEffect> effect = document.GetEffect(effectKey);
     ASSERT_NE(effect, nullptr);
     PingPongTarget* targets = document.GetTargetSurface(GuidResourceKey(GUID{0x7E57, 0, 0, {1}}));
     docstoretest::CountingLosable owner(64);
@@ -229,10 +175,10 @@ TEST(RenderPass, ResettableDeviceIsResetAndTheUnitDrawsAgain)
     EXPECT_TRUE(light->CreateTargets());
     EXPECT_NE(owner.target, nullptr);
     EXPECT_NE(targets->currentTexture, nullptr);
-    ID3DXEffect* again = document.GetEffect(effectKey);
+    SafeRelease<ID3DXEffect> again = document.GetEffect(effectKey);
     EXPECT_EQ(again, effect);
-    again->Release();
-    effect->Release();
+    again.Release();
+    effect.Release();
     for (int i = 0; i < 3; ++i)
         saver.RenderPass();
     EXPECT_FALSE(saver.m_errorFlag);

@@ -10,6 +10,7 @@
 #include "scene/ProjectLoader.h"
 #include "sound/KR_AudioFile.h"
 #include "support/MemoryWriteStream.h"
+#include "support/TestWindows.h"
 
 #include <cwchar>
 #include <stdexcept>
@@ -112,13 +113,7 @@ D3DDISPLAYMODE Mode(UINT width, UINT height, D3DFORMAT format)
 FakeDirect3D::FakeDirect3D()
 {
     real_ = Direct3DCreate9(D3D_SDK_VERSION);
-    WNDCLASSW wc = {};
-    wc.lpfnWndProc = DefWindowProcW;
-    wc.hInstance = GetModuleHandleW(nullptr);
-    wc.lpszClassName = L"FakeDirect3DDeviceWindow";
-    RegisterClassW(&wc);
-    deviceWindow_ = CreateWindowExW(0, wc.lpszClassName, L"", WS_POPUP, 0, 0, 64, 64, nullptr, nullptr,
-                                    wc.hInstance, nullptr);
+    deviceWindow_ = testsupport::HiddenWindow(64, 64);
 }
 
 FakeDirect3D::~FakeDirect3D()
@@ -291,7 +286,7 @@ TestSaver::~TestSaver()
     }
 }
 
-std::vector<unsigned char> TestProjectBytes(int slides, const std::vector<std::wstring>& tracks)
+std::vector<unsigned char> TestProjectBytes(int slides, const std::vector<TestTrack>& tracks)
 {
     testsupport::ArchiveWriter writer;
     writer.Stream().WriteWString(L"Velmora test project");
@@ -305,10 +300,12 @@ std::vector<unsigned char> TestProjectBytes(int slides, const std::vector<std::w
         slide->root.SetObject(new KR_2D_Light());
         show.slides.push_back(slide);
     }
-    for (const std::wstring& path : tracks) {
+    for (const TestTrack& stored : tracks) {
         KR_SafePtr<KR_AudioFile> track(new KR_AudioFile());
-        track->name = path;
-        track->data.name = path;
+        track->name = stored.name;
+        track->data.name = stored.name;
+        if (!stored.bytes.empty())
+            track->data.SetData(stored.bytes.data(), static_cast<int>(stored.bytes.size()));
         show.playList.push_back(track);
     }
     show.Save(writer.Archive());
@@ -327,7 +324,10 @@ std::unique_ptr<KR_SlideShow_Light> TestSaver::LoadShow(std::unique_ptr<KR_DocRe
     if (realProject)
         return CZererScreensaver::LoadShow(document);
     const std::vector<unsigned char> bytes = TestProjectBytes(projectSlides, projectTracks);
-    return LoadProjectBytes(bytes.data(), bytes.size(), document);
+    std::unique_ptr<KR_SlideShow_Light> show = LoadProjectBytes(bytes.data(), bytes.size(), document);
+    if (afterProjectRead)
+        afterProjectRead();
+    return show;
 }
 
 void TestSaver::Start()
@@ -425,11 +425,6 @@ FakeRig::FakeRig(int monitors, SaverMode mode)
 {
     saver.m_mode = mode;
     saver.m_instance = GetModuleHandleW(nullptr);
-    WNDCLASSW wc = {};
-    wc.lpfnWndProc = DefWindowProcW;
-    wc.hInstance = saver.m_instance;
-    wc.lpszClassName = L"FakeRigWindow";
-    RegisterClassW(&wc);
     saver.m_monitorCount = monitors;
     for (int i = 0; i < monitors; ++i) {
         MonitorInfo& m = saver.m_monitors[i];
@@ -437,8 +432,7 @@ FakeRig::FakeRig(int monitors, SaverMode mode)
         m.monitor = FakeMonitor(i);
         m.rect = {640 * i, 0, 640 * (i + 1), 480};
         m.adapterIndex = -1;
-        m.window = CreateWindowExW(0, wc.lpszClassName, L"", WS_POPUP, 0, 0, 64, 64, nullptr, nullptr,
-                                   wc.hInstance, nullptr);
+        m.window = testsupport::HiddenWindow(64, 64);
         windows.push_back(m.window);
     }
     saver.m_saverWindow = windows.empty() ? nullptr : windows[0];
@@ -456,20 +450,60 @@ FakeRig::~FakeRig()
         DestroyWindow(w);
 }
 
-// ---- helpers
+// ---- WindowedUnits
 
-void PumpFor(DWORD ms)
+WindowedUnits::WindowedUnits(std::initializer_list<SIZE> sizes)
 {
-    DWORD start = GetTickCount();
-    MSG msg;
-    do {
-        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-            TranslateMessage(&msg);
-            DispatchMessageW(&msg);
-        }
-        Sleep(5);
-    } while (GetTickCount() - start < ms);
+    saver.m_mode = ModeTest;
+    saver.m_windowed = 1;
+    saver.m_instance = GetModuleHandleW(nullptr);
+    saver.m_d3d = Direct3DCreate9(D3D_SDK_VERSION);
+    saver.m_adapters[0] = new AdapterInfo();
+    saver.m_adapterCount = 1;
+    int i = 0;
+    for (const SIZE& size : sizes) {
+        HWND window = testsupport::TestWindow({.width = size.cx,
+                                               .height = size.cy,
+                                               .style = WS_POPUP | WS_VISIBLE,
+                                               .exStyle = WS_EX_TOPMOST,
+                                               .x = 100 + 300 * i,
+                                               .y = 600});
+        windows.push_back(window);
+        UnitDevice& u = saver.m_units[i];
+        u = {};
+        u.type = D3DDEVTYPE_HAL;
+        u.behaviour = D3DCREATE_HARDWARE_VERTEXPROCESSING;
+        u.presentParams.Windowed = TRUE;
+        u.presentParams.BackBufferFormat = D3DFMT_X8R8G8B8;
+        u.presentParams.BackBufferCount = 1;
+        u.presentParams.SwapEffect = D3DSWAPEFFECT_COPY;
+        u.presentParams.hDeviceWindow = window;
+        saver.m_d3d->CreateDevice(0, D3DDEVTYPE_HAL, windows[0], u.behaviour, &u.presentParams, &u.device);
+        u.created = u.restored = true;
+        ++i;
+    }
+    saver.m_saverWindow = windows.empty() ? nullptr : windows[0];
+    saver.m_unitCount = i;
+    PumpMessagesFor(50);
 }
+
+WindowedUnits::~WindowedUnits()
+{
+    saver.CleanupUnits();
+    saver.m_saverWindow = nullptr;
+    for (HWND w : windows)
+        DestroyWindow(w);
+}
+
+void WindowedUnits::Pass(uint32_t colour)
+{
+    saver.drawColour = true;
+    saver.colour = 0xFF000000 | colour;
+    saver.RenderPass();
+    PumpMessagesFor(30);
+}
+
+// ---- helpers
 
 void WhileRunning(const std::function<void()>& modal, const std::function<void()>& body)
 {

@@ -2,13 +2,24 @@
 // Stand-ins for the system under the saver framework, and a saver whose state tests can reach.
 #include "app/SaverSystem.h"
 #include "app/ZererScreensaver.h"
+#include "support/TestWindows.h"
 
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
 
 namespace apptest {
+
+// A track of a test project: its stored name and the bytes stored with it (none: the file at the name is played).
+struct TestTrack {
+    TestTrack(std::wstring name, std::vector<unsigned char> bytes = {}) : name(std::move(name)), bytes(std::move(bytes))
+    {
+    }
+    std::wstring name;
+    std::vector<unsigned char> bytes;
+};
 
 // The test's own settings key; removed again by the saver's destructor.
 extern const wchar_t kTestKeyPath[];
@@ -182,9 +193,14 @@ public:
     // document, read back through the project loader; the program's own resource (which the tests lack) when
     // `realProject` is set.
     int projectSlides = 1;
-    std::vector<std::wstring> projectTracks;
+    std::vector<TestTrack> projectTracks;
     bool realProject = false;
+    // Runs once the project is read and its document published (a test throws from it).
+    std::function<void()> afterProjectRead;
+    // The web address the settings dialog's Website button opens.
+    std::wstring webAddress;
     std::unique_ptr<KR_SlideShow_Light> LoadShow(std::unique_ptr<KR_DocResManager>& document) override;
+    std::wstring WebAddress() const override { return webAddress; }
 
     // Setup with the test program as instance.
     void Start();
@@ -193,10 +209,9 @@ public:
 };
 
 // A project as the loader reads it: header, show of `slides` slides without pictures, empty document block.
-std::vector<unsigned char> TestProjectBytes(int slides, const std::vector<std::wstring>& tracks = {});
+std::vector<unsigned char> TestProjectBytes(int slides, const std::vector<TestTrack>& tracks = {});
 
-// Messages of this thread until `ms` have passed.
-void PumpFor(DWORD ms);
+using testsupport::PumpMessagesFor;
 
 // Runs `body` on a helper thread while the caller runs `modal` (a message box or the saver loop).
 void WhileRunning(const std::function<void()>& modal, const std::function<void()>& body);
@@ -223,6 +238,23 @@ struct FakeRig {
     explicit FakeRig(int monitors, SaverMode mode = ModeFull);
     ~FakeRig();
     const AdapterInfo& Adapter(int i) const { return *saver.m_adapters[i]; }
+};
+
+// A windowed test-mode saver with one unit per size, each on a visible top-level window of that size (side by side)
+// with a real device: WindowedUnits rig({{200, 150}, {320, 240}}).
+struct WindowedUnits {
+    FakeSystem system;
+    TestSaver saver{&system};
+    std::vector<HWND> windows;
+
+    explicit WindowedUnits(std::initializer_list<SIZE> sizes);
+    ~WindowedUnits();
+    WindowedUnits(const WindowedUnits&) = delete;
+    WindowedUnits& operator=(const WindowedUnits&) = delete;
+
+    // One render pass in which every unit clears to the colour (0x00RRGGBB) instead of drawing its scene, then the
+    // windows' messages.
+    void Pass(uint32_t colour);
 };
 
 } // namespace apptest

@@ -83,20 +83,13 @@ HWND WaitForDialog(const wchar_t* caption, HWND other = nullptr)
 
 DWORD StoredDword(const wchar_t* subkey, const wchar_t* name, DWORD fallback)
 {
-    HKEY key = OpenSettingsKey();
+    const RegKey key = OpenSettingsKey();
     if (!key)
         return fallback;
-    DWORD value = fallback;
-    if (subkey) {
-        if (HKEY sub = OpenSettingsSubkey(key, subkey)) {
-            value = ReadSettingDword(sub, name, fallback);
-            RegCloseKey(sub);
-        }
-    } else {
-        value = ReadSettingDword(key, name, fallback);
-    }
-    RegCloseKey(key);
-    return value;
+    if (!subkey)
+        return ReadSettingDword(key.Get(), name, fallback);
+    const RegKey sub = OpenSettingsSubkey(key.Get(), subkey);
+    return sub ? ReadSettingDword(sub.Get(), name, fallback) : fallback;
 }
 
 // Two monitors: the first adapter has only a software device, the second hardware and software.
@@ -138,6 +131,73 @@ void RunDialog(const std::function<void()>& modal, const std::function<void()>& 
         }
     });
 }
+
+// The registered browser command replaced, while it lives, by reg.exe recording the address it is given under the
+// tests' own key.
+class StandInBrowser {
+public:
+    StandInBrowser()
+    {
+        RegCreateKeyExW(HKEY_CLASSES_ROOT, L"http\\shell\\open\\command", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+                        &command_, nullptr);
+        DWORD size = sizeof saved_ - sizeof(wchar_t);
+        hadValue_ = RegQueryValueExW(command_, nullptr, nullptr, &savedType_, reinterpret_cast<BYTE*>(saved_),
+                                     &size) == ERROR_SUCCESS;
+        savedSize_ = size;
+        DeleteTestKey();
+        RegDeleteTreeW(HKEY_CURRENT_USER, kRecordKey);
+        Record();
+    }
+    ~StandInBrowser()
+    {
+        if (hadValue_)
+            RegSetValueExW(command_, nullptr, 0, savedType_, reinterpret_cast<BYTE*>(saved_), savedSize_);
+        else
+            RegDeleteValueW(command_, nullptr);
+        RegCloseKey(command_);
+        RegDeleteTreeW(HKEY_CURRENT_USER, kRecordKey);
+        DeleteTestKey();
+    }
+
+    void SetCommand(const std::wstring& text)
+    {
+        RegSetValueExW(command_, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()),
+                       static_cast<DWORD>((text.size() + 1) * sizeof(wchar_t)));
+    }
+    // The stand-in: reg.exe writes the address as the record key's "Url".
+    void Record()
+    {
+        wchar_t system[MAX_PATH] = {};
+        GetSystemDirectoryW(system, MAX_PATH);
+        SetCommand(std::wstring(L"\"") + system + L"\\reg.exe\" add HKCU\\" + kRecordKey + L" /v Url /d \"%1\" /f");
+    }
+    // The address the stand-in was started with, waiting up to 5 s for it; empty when none came.
+    std::wstring WaitForAddress() const
+    {
+        for (int i = 0; i < 250; ++i) {
+            HKEY key = nullptr;
+            if (RegOpenKeyExW(HKEY_CURRENT_USER, kRecordKey, 0, KEY_READ, &key) == ERROR_SUCCESS) {
+                wchar_t text[512] = {};
+                DWORD size = sizeof text - sizeof(wchar_t);
+                const bool read = RegQueryValueExW(key, L"Url", nullptr, nullptr, reinterpret_cast<BYTE*>(text),
+                                                   &size) == ERROR_SUCCESS;
+                RegCloseKey(key);
+                if (read)
+                    return text;
+            }
+            Sleep(20);
+        }
+        return std::wstring();
+    }
+
+private:
+    static constexpr const wchar_t* kRecordKey = L"Software\\VelmoraTests\\Browser";
+    HKEY command_ = nullptr;
+    wchar_t saved_[1024] = {};
+    DWORD savedType_ = 0;
+    DWORD savedSize_ = 0;
+    bool hadValue_ = false;
+};
 
 const wchar_t kHardwareText[] = L"The screen saver can use hardware 3D rendering on this monitor.";
 const wchar_t kSoftwareText[] = L"The screen saver can use software 3D rendering on this monitor.";
@@ -197,56 +257,17 @@ TEST(BrowserCommand, TheAddressTakesThePlaceholderOrFollowsTheCommandQuoted)
 // The registered browser command runs with the address in place of "%1": here reg.exe records it.
 TEST(BrowserCommand, OpenUrlRunsTheRegisteredCommand)
 {
-    HKEY command = nullptr;
-    ASSERT_EQ(RegCreateKeyExW(HKEY_CLASSES_ROOT, L"http\\shell\\open\\command", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
-                              &command, nullptr),
-              ERROR_SUCCESS);
-    wchar_t saved[1024] = {};
-    DWORD savedType = 0, savedSize = sizeof saved - sizeof(wchar_t);
-    const bool hadValue = RegQueryValueExW(command, nullptr, nullptr, &savedType, reinterpret_cast<BYTE*>(saved),
-                                           &savedSize) == ERROR_SUCCESS;
-    auto setCommand = [&](const std::wstring& text) {
-        RegSetValueExW(command, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()),
-                       static_cast<DWORD>((text.size() + 1) * sizeof(wchar_t)));
-    };
-    auto recorded = [] {
-        HKEY key = nullptr;
-        std::wstring value;
-        if (RegOpenKeyExW(HKEY_CURRENT_USER, L"Software\\VelmoraTests\\Browser", 0, KEY_READ, &key) == ERROR_SUCCESS) {
-            wchar_t text[512] = {};
-            DWORD size = sizeof text - sizeof(wchar_t);
-            if (RegQueryValueExW(key, L"Url", nullptr, nullptr, reinterpret_cast<BYTE*>(text), &size) == ERROR_SUCCESS)
-                value = text;
-            RegCloseKey(key);
-        }
-        return value;
-    };
-    wchar_t system[MAX_PATH] = {};
-    GetSystemDirectoryW(system, MAX_PATH);
-    const std::wstring reg = std::wstring(L"\"") + system + L"\\reg.exe\"";
+    StandInBrowser browser;
     const std::wstring url = L"https://example.org/velmora?a=1&b=2";
-
-    DeleteTestKey();
-    setCommand(reg + L" add HKCU\\Software\\VelmoraTests\\Browser /v Url /d \"%1\" /f");
     EXPECT_TRUE(OpenUrl(url.c_str()));
-    std::wstring seen;
-    for (int i = 0; i < 250 && (seen = recorded()).empty(); ++i)
-        Sleep(20);
-    EXPECT_EQ(seen, url);
+    EXPECT_EQ(browser.WaitForAddress(), url);
 
     // A command whose program does not exist, or an address that is not a web address, runs nothing.
-    setCommand(L"\"C:\\no\\such\\browser.exe\" \"%1\"");
+    browser.SetCommand(L"\"C:\\no\\such\\browser.exe\" \"%1\"");
     EXPECT_FALSE(OpenUrl(url.c_str()));
-    setCommand(reg + L" add HKCU\\Software\\VelmoraTests\\Browser /v Url /d \"%1\" /f");
+    browser.Record();
     EXPECT_FALSE(OpenUrl(L"cmd.exe"));
     EXPECT_FALSE(OpenUrl(L""));
-
-    if (hadValue)
-        RegSetValueExW(command, nullptr, 0, savedType, reinterpret_cast<BYTE*>(saved), savedSize);
-    else
-        RegDeleteValueW(command, nullptr);
-    RegCloseKey(command);
-    DeleteTestKey();
 }
 
 TEST(DisplayDialog, HelpTextFollowsTheAdaptersDevices)
@@ -416,6 +437,36 @@ TEST(SettingsDialog, OkStoresThePictureAndAntialiasingChoicesAndTheMonitors)
     EXPECT_EQ(CachedAntialiasing(), 2u);
 }
 
+// The credits line names the player and its version; the Website button is disabled while the build has no web
+// address, and otherwise starts the browser command on it.
+TEST(SettingsDialog, CreditsLineAndWebsiteButton)
+{
+    StandInBrowser browser;
+    for (const wchar_t* address : {L"", L"https://example.org/velmora"}) {
+        SCOPED_TRACE(*address ? "with an address" : "without an address");
+        FakeSystem system;
+        system.commandLine = L"velmora.scr /c";
+        TestSaver saver(&system);
+        saver.webAddress = address;
+        saver.Start();
+        ASSERT_FALSE(saver.m_errorFlag);
+        RunDialog([&] { saver.ShowSettings(); },
+                  [&] {
+                      HWND d = WaitForDialog(L"Velmoran");
+                      ASSERT_NE(d, nullptr);
+                      const std::wstring credits = Text(d, 1028);
+                      EXPECT_NE(credits.find(L"Velmoran"), std::wstring::npos) << std::string(credits.begin(), credits.end());
+                      EXPECT_NE(credits.find(L"1.0.0"), std::wstring::npos);
+                      EXPECT_EQ(Enabled(d, 1017), *address != 0);
+                      if (*address)
+                          Click(d, 1017);
+                      PostMessageW(d, WM_COMMAND, IDCANCEL, 0);
+                  });
+        if (*address)
+            EXPECT_EQ(browser.WaitForAddress(), address);
+    }
+}
+
 TEST(SettingsDialog, CancelAfterDisplayChangesRestoresTheStoredMonitorSettings)
 {
     FakeSystem system;
@@ -463,10 +514,9 @@ TEST(SoundDialog, TheTopOfTheVolumeBarIsLoudAndOkStoresVolumeAndMute)
     system.commandLine = L"velmora.scr /c";
     TestSaver saver(&system);
     saver.Start();
-    if (HKEY key = OpenSettingsKey()) {
-        WriteSettingDword(key, SoundVolumeValue, 30);
-        WriteSettingDword(key, SoundBalanceValue, 20);
-        RegCloseKey(key);
+    if (const RegKey key = OpenSettingsKey()) {
+        WriteSettingDword(key.Get(), SoundVolumeValue, 30);
+        WriteSettingDword(key.Get(), SoundBalanceValue, 20);
     }
     RunDialog([&] { saver.ShowSettings(); },
                  [&] {

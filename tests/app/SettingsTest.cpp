@@ -3,6 +3,7 @@
 
 #include "SaverTestSupport.h"
 #include "app/Settings.h"
+#include "sound/ShowMusic.h"
 
 using namespace apptest;
 
@@ -111,6 +112,29 @@ TEST(Settings, BadValuesLeaveTheDefaults)
     SetDword(key, PicPosValue, 7);
     RegCloseKey(key);
     EXPECT_EQ(CachedPicturePosition(), 2u);
+}
+
+// The show's music reads its settings at every track change; a value that is missing keeps the one read before.
+TEST(Settings, MusicSettingsAreReadAfreshAndMissingValuesKeepTheLastOnes)
+{
+    FakeSystem system;
+    TestSaver saver(&system);
+    HKEY key = TestKey();
+    SetDword(key, SoundVolumeValue, 30);
+    SetDword(key, SoundBalanceValue, 70);
+    SetDword(key, MuteSoundValue, 1);
+    MusicSettings music = ReadMusicSettings(MusicSettings());
+    EXPECT_EQ(music.volume, 30);
+    EXPECT_EQ(music.balance, 70);
+    EXPECT_EQ(music.mute, 1);
+    RegDeleteValueW(key, SoundVolumeValue);
+    RegDeleteValueW(key, MuteSoundValue);
+    SetDword(key, SoundBalanceValue, 400);
+    music = ReadMusicSettings(music);
+    EXPECT_EQ(music.volume, 30);
+    EXPECT_EQ(music.balance, 100);
+    EXPECT_EQ(music.mute, 1);
+    RegCloseKey(key);
 }
 
 TEST(Settings, PictureAndAntialiasingAreReadOncePerProcess)

@@ -170,13 +170,8 @@ TEST(SaverWindows, PreviewWithoutParentFailsWithoutWaiting)
 
 TEST(SaverWindows, PreviewWaitsForItsTimerThenCoversTheParent)
 {
-    WNDCLASSW wc = {};
-    wc.lpfnWndProc = DefWindowProcW;
-    wc.hInstance = GetModuleHandleW(nullptr);
-    wc.lpszClassName = L"PreviewParentTest";
-    RegisterClassW(&wc);
-    HWND parent = CreateWindowExW(0, wc.lpszClassName, L"host", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 10, 10, 300, 240,
-                                  nullptr, nullptr, wc.hInstance, nullptr);
+    HWND parent = testsupport::TestWindow(
+        {.width = 300, .height = 240, .style = WS_OVERLAPPEDWINDOW | WS_VISIBLE, .x = 10, .y = 10, .title = L"host"});
     ASSERT_NE(parent, nullptr);
     FakeSystem system;
     system.commandLine = L"velmora.scr /p " + std::to_wstring(reinterpret_cast<UINT_PTR>(parent));

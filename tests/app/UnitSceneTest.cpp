@@ -8,16 +8,25 @@
 #include "archive/KR_DocResManager.h"
 #include "scene/KR_2D_Light.h"
 #include "scene/KR_ABObj.h"
+#include "scene/KR_ABObj_Constructor.h"
 #include "scene/KR_SlideContainer.h"
 #include "scene/KR_SlideShow_Light.h"
 #include "render/RenderGlobals.h"
 #include "sound/DirectSoundOutput.h"
+#include "sound/KR_AudioFile.h"
 #include "sound/MediaGraph.h"
 #include "sound/ShowMusic.h"
 #include "support/DeviceFixture.h"
+#include "support/SoundCapture.h"
 #include "support/TestPaths.h"
 
 #include <evcode.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <new>
+#include <stdexcept>
 
 using namespace apptest;
 using testsupport::CpuImage;
@@ -58,49 +67,36 @@ void ExpectSplash(const CpuImage& image)
     EXPECT_PIXEL_NEAR(image, image.width - 1, image.height - 1, kBlack, 0);
 }
 
-// Two windowed units of different sizes on visible windows, each with a real device.
-struct TwoWindowUnits {
+// A layer whose runtime object throws from its frame update.
+class ThrowingLayer : public KR_ABObj_Constructor {
+public:
+    class Object : public KR_ABObj {
+    public:
+        explicit Object(ThrowingLayer* clone) : KR_ABObj(clone) {}
+        void Update(float) override { throw std::logic_error("a layer failed"); }
+    };
+    void Save(KR_IOF_Archive&) override {}
+    KR_ABObj* CreateObject() override { return new Object(new ThrowingLayer(*this)); }
+};
+
+std::vector<unsigned char> FileBytes(const std::wstring& path)
+{
+    std::ifstream file(std::filesystem::path(path), std::ios::binary);
+    return std::vector<unsigned char>(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
+// A saver in test mode on the real device; Load runs its one unit's first two passes: the splash, then the load.
+struct TestModeSaver {
     FakeSystem system;
     TestSaver saver{&system};
-    HWND windows[2] = {};
-
-    TwoWindowUnits()
+    TestModeSaver() { system.commandLine = L"velmora.scr /t"; }
+    void Load()
     {
-        saver.m_mode = ModeTest;
-        saver.m_windowed = 1;
-        saver.m_instance = GetModuleHandleW(nullptr);
-        saver.m_d3d = Direct3DCreate9(D3D_SDK_VERSION);
-        WNDCLASSW wc = {};
-        wc.lpfnWndProc = DefWindowProcW;
-        wc.hInstance = saver.m_instance;
-        wc.lpszClassName = L"UnitSceneWindow";
-        RegisterClassW(&wc);
-        const SIZE sizes[2] = {{240, 150}, {320, 240}};
-        for (int i = 0; i < 2; ++i) {
-            windows[i] = CreateWindowExW(WS_EX_TOPMOST, wc.lpszClassName, L"", WS_POPUP | WS_VISIBLE, 100 + 300 * i,
-                                         300, sizes[i].cx, sizes[i].cy, nullptr, nullptr, wc.hInstance, nullptr);
-            UnitDevice& u = saver.m_units[i];
-            u = {};
-            u.type = D3DDEVTYPE_HAL;
-            u.behaviour = D3DCREATE_HARDWARE_VERTEXPROCESSING;
-            u.presentParams.Windowed = TRUE;
-            u.presentParams.BackBufferFormat = D3DFMT_X8R8G8B8;
-            u.presentParams.BackBufferCount = 1;
-            u.presentParams.SwapEffect = D3DSWAPEFFECT_COPY;
-            u.presentParams.hDeviceWindow = windows[i];
-            saver.m_d3d->CreateDevice(0, D3DDEVTYPE_HAL, windows[0], u.behaviour, &u.presentParams, &u.device);
-            u.created = u.restored = 1;
-        }
-        saver.m_saverWindow = windows[0];
-        saver.m_unitCount = 2;
-        PumpFor(50);
-    }
-    ~TwoWindowUnits()
-    {
-        saver.CleanupUnits();
-        saver.m_saverWindow = nullptr;
-        for (HWND w : windows)
-            DestroyWindow(w);
+        saver.Start();
+        saver.SetupDevices();
+        ASSERT_EQ(saver.m_unitCount, 1);
+        saver.RenderPass();
+        saver.RenderPass();
     }
 };
 
@@ -108,7 +104,7 @@ struct TwoWindowUnits {
 
 TEST(UnitScene, SelectingAUnitPublishesItsDeviceSizeContextAndDocument)
 {
-    TwoWindowUnits rig;
+    WindowedUnits rig({{240, 150}, {320, 240}});
     TestSaver& saver = rig.saver;
     ASSERT_NE(saver.m_units[0].device, nullptr);
     ASSERT_NE(saver.m_units[1].device, nullptr);
@@ -143,7 +139,7 @@ TEST(UnitScene, SelectingAUnitPublishesItsDeviceSizeContextAndDocument)
 
 TEST(UnitScene, FirstPassDrawsTheSplashOnEveryUnitAndTheSecondLoads)
 {
-    TwoWindowUnits rig;
+    WindowedUnits rig({{240, 150}, {320, 240}});
     TestSaver& saver = rig.saver;
     saver.RenderPass();
     for (int i = 0; i < 2; ++i) {
@@ -186,7 +182,7 @@ TEST(UnitScene, TestModeSplashIsAtItsPlaceOnTheSaverWindow)
     ClientToScreen(saver.m_saverWindow, &centre);
     uint32_t shown = 0;
     for (int i = 0; i < 50 && (shown = ScreenPixel(centre.x, centre.y)) != (kSplashAmber & 0xFFFFFF); ++i)
-        PumpFor(20);
+        PumpMessagesFor(20);
     EXPECT_EQ(shown, kSplashAmber & 0xFFFFFF);
 }
 
@@ -230,7 +226,7 @@ TEST(UnitScene, SecondPassLoadsTheUnitsOwnProjectAndTheThirdPlaysIt)
 
 TEST(UnitScene, EveryUnitLoadsItsOwnCopyInTheSamePass)
 {
-    TwoWindowUnits rig;
+    WindowedUnits rig({{240, 150}, {320, 240}});
     TestSaver& saver = rig.saver;
     saver.RenderPass();
     saver.RenderPass();
@@ -252,21 +248,71 @@ TEST(UnitScene, EveryUnitLoadsItsOwnCopyInTheSamePass)
 
 TEST(UnitScene, MissingProjectShowsTheMediaMessage)
 {
-    FakeSystem system;
-    system.commandLine = L"velmora.scr /t";
-    TestSaver saver(&system);
+    TestModeSaver rig;
+    TestSaver& saver = rig.saver;
     saver.realProject = true; // the test program holds no project resource
-    saver.Start();
-    saver.SetupDevices();
-    ASSERT_EQ(saver.m_unitCount, 1);
-    saver.RenderPass();
-    saver.RenderPass();
+    ASSERT_NO_FATAL_FAILURE(rig.Load());
     EXPECT_TRUE(saver.m_scenes[0].loaded);
     EXPECT_EQ(saver.m_scenes[0].show, nullptr);
     EXPECT_TRUE(saver.m_errorFlag);
     EXPECT_EQ(saver.m_resultCode, D3DAPPERR_MEDIANOTFOUND);
     saver.ErrorPass();
     EXPECT_EQ(std::wstring(saver.m_errorText), L"Could not load required media.");
+}
+
+// Whatever a project's load throws, the unit enters the error mode with nothing of the project left: a
+// ComResultError keeps its code, a failed allocation shows the memory message, any other exception the media one.
+TEST(UnitScene, AnyExceptionOfTheLoadEntersTheErrorModeWithoutTheProject)
+{
+    struct Case {
+        const char* what;
+        std::function<void()> fail;
+        HRESULT expected;
+    } cases[] = {
+        {"COM error", [] { throw ComResultError(E_ACCESSDENIED); }, E_ACCESSDENIED},
+        {"other exception", [] { throw std::runtime_error("bad record"); }, D3DAPPERR_MEDIANOTFOUND},
+        {"no exception class", [] { throw 7; }, D3DAPPERR_MEDIANOTFOUND},
+        {"allocation", [] { throw std::bad_alloc(); }, E_OUTOFMEMORY},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TestModeSaver rig;
+        TestSaver& saver = rig.saver;
+        saver.afterProjectRead = c.fail;
+        ASSERT_NO_FATAL_FAILURE(rig.Load());
+        const UnitScene& scene = saver.m_scenes[0];
+        EXPECT_TRUE(scene.loaded);
+        EXPECT_EQ(scene.show, nullptr);
+        EXPECT_EQ(scene.document, nullptr);
+        EXPECT_EQ(CurrentDocument(), nullptr) << "the dropped document is still published";
+        EXPECT_TRUE(saver.m_errorFlag);
+        EXPECT_EQ(saver.m_resultCode, c.expected);
+        saver.ErrorPass(); // tears the units down
+        EXPECT_EQ(saver.m_unitCount, 0);
+    }
+    FakeSystem system;
+    TestSaver saver(&system);
+    wchar_t text[400] = {};
+    saver.ErrorText(D3DAPPERR_MEDIANOTFOUND, text, 400);
+    EXPECT_STREQ(text, L"Could not load required media.");
+}
+
+// A frame that throws puts the saver into the error mode instead of ending it; the error pass takes over.
+TEST(UnitScene, AnExceptionOfAFrameEntersTheErrorMode)
+{
+    TestModeSaver rig;
+    TestSaver& saver = rig.saver;
+    ASSERT_NO_FATAL_FAILURE(rig.Load());
+    UnitScene& scene = saver.m_scenes[0];
+    ASSERT_NE(scene.show, nullptr);
+    ThrowingLayer layer;
+    scene.show->slides[0]->layers.emplace_back(layer.CreateObject());
+    EXPECT_NO_THROW(saver.RenderPass());
+    EXPECT_TRUE(saver.m_errorFlag);
+    EXPECT_EQ(saver.m_resultCode, E_FAIL);
+    saver.ErrorPass();
+    EXPECT_EQ(saver.m_unitCount, 0);
+    EXPECT_NE(saver.m_errorText[0], 0);
 }
 
 TEST(UnitSound, LoadSetsThePrimaryVolumeFromTheSettings)
@@ -285,11 +331,12 @@ TEST(UnitSound, LoadSetsThePrimaryVolumeFromTheSettings)
         LONG expected;
     } cases[] = {{100, 0, 0}, {50, 0, -2500}, {0, 0, -5000}, {50, 1, -10000}, {100, 1, -10000}};
     for (const Case& c : cases) {
-        HKEY key = OpenSettingsKey();
-        ASSERT_NE(key, nullptr);
-        WriteSettingDword(key, SoundVolumeValue, c.volume);
-        WriteSettingDword(key, MuteSoundValue, c.mute);
-        RegCloseKey(key);
+        {
+            const RegKey key = OpenSettingsKey();
+            ASSERT_TRUE(key);
+            WriteSettingDword(key.Get(), SoundVolumeValue, c.volume);
+            WriteSettingDword(key.Get(), MuteSoundValue, c.mute);
+        }
         saver.MakeUnitCurrent(0);
         saver.LoadUnit();
         ASSERT_FALSE(saver.m_errorFlag);
@@ -299,27 +346,20 @@ TEST(UnitSound, LoadSetsThePrimaryVolumeFromTheSettings)
     }
 }
 
-TEST(UnitSound, MusicStartsWithTheLoadFollowsTheEventsAndEndsForGoodAtAReset)
+TEST(UnitSound, MusicStartsWithTheLoadAndFollowsTheEvents)
 {
-    FakeSystem system;
-    system.commandLine = L"velmora.scr /t";
-    TestSaver saver(&system);
+    TestModeSaver rig;
+    TestSaver& saver = rig.saver;
     saver.projectTracks = {testsupport::FixturePath(L"tone.mp3"), testsupport::FixturePath(L"tone.wav")};
-    saver.Start();
+    ASSERT_NO_FATAL_FAILURE(rig.Load());
     EXPECT_TRUE(MusicGraphExists());
-    saver.SetupDevices();
-    ASSERT_EQ(saver.m_unitCount, 1);
     UnitScene& scene = saver.m_scenes[0];
-    saver.RenderPass();
-    saver.RenderPass();
     ASSERT_NE(scene.show, nullptr);
     ASSERT_EQ(scene.show->playList.size(), 2u);
     EXPECT_EQ(scene.playPosition, 1u); // the first track plays
     const MediaGraph& music = TheMusicGraph();
     ASSERT_NE(music.control, nullptr);
-    OAFilterState state = State_Stopped;
-    music.control->GetState(1000, &state);
-    EXPECT_EQ(state, State_Running);
+    EXPECT_EQ(music.State(1000), State_Running);
 
     saver.OnMediaEvent(EC_PAUSED);
     EXPECT_EQ(scene.playPosition, 1u);
@@ -327,20 +367,94 @@ TEST(UnitSound, MusicStartsWithTheLoadFollowsTheEventsAndEndsForGoodAtAReset)
     EXPECT_EQ(scene.playPosition, 2u);
     saver.OnMediaEvent(EC_COMPLETE); // wraps to the first track
     EXPECT_EQ(scene.playPosition, 1u);
+}
 
+// A device reset only pauses the show's music: the graph runs on after it, heard in the capture, and the primary
+// buffer plays again at the volume of the settings.
+TEST(UnitSound, MusicRunsOnAfterADeviceReset)
+{
+    testsupport::SoundCapture capture;
+    ASSERT_TRUE(capture.Configured()) << "run the tests through ./test";
+    TestModeSaver rig;
+    TestSaver& saver = rig.saver;
+    FakeSystem& system = rig.system;
+    saver.projectTracks = {testsupport::FixturePath(L"long_tone.mp3")};
+    auto setVolume = [](DWORD volume) {
+        if (const RegKey key = OpenSettingsKey()) {
+            WriteSettingDword(key.Get(), SoundVolumeValue, volume);
+            WriteSettingDword(key.Get(), MuteSoundValue, 0);
+        }
+    };
+    setVolume(100);
+    ASSERT_NO_FATAL_FAILURE(rig.Load());
+    ASSERT_NE(saver.m_scenes[0].show, nullptr);
+    const MediaGraph& music = TheMusicGraph();
+    ASSERT_EQ(music.State(1000), State_Running);
+    IDirectSoundBuffer* primary = PrimarySoundBuffer();
+    ASSERT_NE(primary, nullptr);
+    auto playing = [primary] {
+        DWORD status = 0;
+        primary->GetStatus(&status);
+        return (status & DSBSTATUS_PLAYING) != 0;
+    };
+    auto volume = [primary] {
+        LONG v = 1;
+        primary->GetVolume(&v);
+        return v;
+    };
+
+    // Around the reset: paused and silenced, then running and playing at the settings' volume.
+    setVolume(50);
+    saver.MakeUnitCurrent(0);
+    ASSERT_EQ(saver.ReleaseDeviceResources(), S_OK);
+    EXPECT_EQ(music.State(1000), State_Paused);
+    EXPECT_FALSE(playing());
+    ASSERT_EQ(saver.ResetDeviceResources(), S_OK);
+    EXPECT_EQ(music.State(1000), State_Running);
+    EXPECT_TRUE(playing());
+    EXPECT_EQ(volume(), -2500);
+
+    // A reset of the real device in the loop: the music is heard again after it.
+    PumpMessagesFor(1000);
     int resets = 1;
     system.cooperativeLevel = [&](int, IDirect3DDevice9*) { return resets-- > 0 ? D3DERR_DEVICENOTRESET : S_OK; };
     saver.RenderPass();
-    EXPECT_FALSE(saver.m_errorFlag);
-    EXPECT_FALSE(MusicGraphExists());
-    DWORD status = DSBSTATUS_PLAYING;
-    ASSERT_NE(PrimarySoundBuffer(), nullptr);
-    PrimarySoundBuffer()->GetStatus(&status);
-    EXPECT_FALSE(status & DSBSTATUS_PLAYING);
-    // Events and track ends do nothing from now on; the show plays on.
-    SendMessageW(saver.m_saverWindow, 0x8000, 0, 0);
-    saver.OnMediaEvent(EC_COMPLETE);
-    EXPECT_FALSE(MusicGraphExists());
+    ASSERT_FALSE(saver.m_errorFlag);
+    ASSERT_EQ(resets, 0);
+    EXPECT_TRUE(MusicGraphExists());
+    EXPECT_EQ(music.State(1000), State_Running);
+    EXPECT_TRUE(playing());
+    const std::size_t before = capture.LoudSamples();
+    PumpMessagesFor(1500);
     saver.RenderPass();
+    EXPECT_GT(capture.LoudSamples(), before + 20000) << "no music after the reset";
     EXPECT_FALSE(saver.m_errorFlag);
+}
+
+// A track stored under a network path is never opened there: its stored bytes play from a temporary copy, and a
+// track without them leaves the play list.
+TEST(UnitSound, NetworkTrackPlaysFromItsStoredBytesOrIsSkipped)
+{
+    const std::vector<unsigned char> tone = FileBytes(testsupport::FixturePath(L"tone.mp3"));
+    ASSERT_FALSE(tone.empty());
+    TestModeSaver rig;
+    TestSaver& saver = rig.saver;
+    saver.projectTracks = {TestTrack(L"\\\\music-server\\share\\gone.mp3"),
+                           TestTrack(L"\\\\music-server\\share\\song.mp3", tone)};
+    ASSERT_NO_FATAL_FAILURE(rig.Load());
+    const UnitScene& scene = saver.m_scenes[0];
+    ASSERT_NE(scene.show, nullptr);
+    ASSERT_EQ(scene.show->playList.size(), 1u);
+    const std::wstring played = scene.show->playList[0]->data.name;
+    EXPECT_EQ(played.rfind(L"\\\\", 0), std::wstring::npos) << "the track plays from the share";
+    EXPECT_EQ(played.substr(played.size() - 4), L".mp3");
+    EXPECT_EQ(FileBytes(played), tone);
+    const MediaGraph& music = TheMusicGraph();
+    ASSERT_NE(music.source, nullptr);
+    FILTER_INFO info = {};
+    ASSERT_EQ(music.source->QueryFilterInfo(&info), S_OK);
+    if (info.pGraph)
+        info.pGraph->Release();
+    EXPECT_EQ(std::wstring(info.achName), played);
+    EXPECT_EQ(music.State(1000), State_Running);
 }

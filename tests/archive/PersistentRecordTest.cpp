@@ -1,4 +1,5 @@
 #include "support/MemoryWriteStream.h"
+#include "support/RecordRoundTrip.h"
 
 #include "archive/ArchiveText.h"
 #include "archive/IOF_Readers.h"
@@ -148,13 +149,7 @@ TEST_F(PersistentRecordTest, ABlockChainReadsBackThroughItsRegistry)
     leaf.weight = 9;
     const auto bytes = SaveToBytes(leaf);
     // Own tag first, then the version.
-    ArchiveReader head(bytes);
-    std::wstring tag;
-    int version = 0;
-    head.Archive()->ReadWString(tag);
-    head.Archive()->ReadInt(version);
-    EXPECT_EQ(tag, L"TestLeaf");
-    EXPECT_EQ(version, 4);
+    EXPECT_TRUE(testsupport::StartsWithRecordHead(bytes, L"TestLeaf", 4));
 
     ArchiveReader reader(bytes);
     std::unique_ptr<TestNode> read(reader.Archive().ReadItem<TestNode>());

@@ -1,6 +1,7 @@
+#include "app/Startup.h"
 #include "archive/ClassRegistrationTable.h"
 #include "archive/IOF_Readers.h"
-#include "archive/Startup.h"
+#include "archive/ZEL_DocResManager.h"
 #include "render/RenderGlobals.h"
 #include "scene/RenderObjectMap.h"
 

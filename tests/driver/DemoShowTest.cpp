@@ -1,9 +1,10 @@
 // The real player plays the demo project it embeds: its test window shows the splash, then the first slide in its
-// place between its bars.
+// place between its bars, and the show's music plays (heard in the ALSA capture) unless the settings mute it.
 #include <gtest/gtest.h>
 
 #include "SaverDriver.h"
 #include "support/CpuImage.h"
+#include "support/SoundCapture.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -11,6 +12,7 @@
 #include <vector>
 
 using namespace driver;
+using testsupport::SoundCapture;
 
 namespace {
 
@@ -60,11 +62,11 @@ ClientImage CaptureClient(HWND window)
     return image;
 }
 
-// The picture position the player reads at its project load, set for one test ("fit": the slides show their bars)
-// and put back afterwards.
-class ScopedPicturePosition {
+// A setting the player reads at its project load (the picture position "fit", so that the slides show their bars;
+// the mute flag), set for one test and put back afterwards.
+class ScopedSetting {
 public:
-    explicit ScopedPicturePosition(DWORD value)
+    ScopedSetting(const wchar_t* name, DWORD value) : name_(name)
     {
         if (RegCreateKeyExW(HKEY_CURRENT_USER, kKey, 0, nullptr, 0, KEY_READ | KEY_WRITE, nullptr, &key_, nullptr) !=
             ERROR_SUCCESS) {
@@ -72,26 +74,26 @@ public:
             return;
         }
         DWORD size = sizeof(old_);
-        hadValue_ = RegQueryValueExW(key_, kName, nullptr, nullptr, reinterpret_cast<BYTE*>(&old_), &size) ==
+        hadValue_ = RegQueryValueExW(key_, name_, nullptr, nullptr, reinterpret_cast<BYTE*>(&old_), &size) ==
                     ERROR_SUCCESS;
-        written_ = RegSetValueExW(key_, kName, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof(value)) ==
+        written_ = RegSetValueExW(key_, name_, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof(value)) ==
                    ERROR_SUCCESS;
     }
-    ~ScopedPicturePosition()
+    ~ScopedSetting()
     {
         if (!key_)
             return;
         if (hadValue_)
-            RegSetValueExW(key_, kName, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&old_), sizeof(old_));
+            RegSetValueExW(key_, name_, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&old_), sizeof(old_));
         else
-            RegDeleteValueW(key_, kName);
+            RegDeleteValueW(key_, name_);
         RegCloseKey(key_);
     }
     bool Written() const { return written_; }
 
 private:
     static constexpr const wchar_t* kKey = L"Software\\Corvanesoft\\Velmora\\Screensaver\\";
-    static constexpr const wchar_t* kName = L"\"PicPos\"";
+    const wchar_t* const name_;
     HKEY key_ = nullptr;
     DWORD old_ = 0;
     bool hadValue_ = false;
@@ -135,11 +137,26 @@ bool ShowsFirstSlide(const ClientImage& image)
            Channel(sun, 8) > 150 && Lit(ridge) && Brightest(ridge) < 80;
 }
 
+const wchar_t kPicturePosition[] = L"\"PicPos\"";
+const wchar_t kMuteSound[] = L"\"MuteSound\"";
+
+// Waits (pumping) until the window shows the first slide; false when it did not within the time.
+bool WaitForFirstSlide(const SaverProcess& saver, HWND window, DWORD timeoutMs)
+{
+    const DWORD start = GetTickCount();
+    while (GetTickCount() - start < timeoutMs && saver.Running()) {
+        if (ShowsFirstSlide(CaptureClient(window)))
+            return true;
+        PumpMessagesFor(5);
+    }
+    return false;
+}
+
 } // namespace
 
 TEST(DemoShow, TestModeShowsTheSplashThenTheFirstSlide)
 {
-    ScopedPicturePosition fit(1);
+    ScopedSetting fit(kPicturePosition, 1);
     ASSERT_TRUE(fit.Written());
     SaverProcess saver;
     ASSERT_TRUE(saver.Start(L"/t"));
@@ -155,7 +172,7 @@ TEST(DemoShow, TestModeShowsTheSplashThenTheFirstSlide)
         last = CaptureClient(w);
         sawSplash = sawSplash || ShowsSplash(last);
         sawSlide = ShowsFirstSlide(last);
-        Pump(5);
+        PumpMessagesFor(5);
     }
     EXPECT_TRUE(sawSplash) << "the splash never showed before the first slide";
     EXPECT_TRUE(sawSlide) << "the first slide never showed";
@@ -163,11 +180,66 @@ TEST(DemoShow, TestModeShowsTheSplashThenTheFirstSlide)
         ADD_FAILURE() << "last seen: " << Saved(last);
 
     // A second later the first slide is still up: it holds for 9 s.
-    Pump(1000);
+    PumpMessagesFor(1000);
     const ClientImage later = CaptureClient(w);
     EXPECT_TRUE(ShowsFirstSlide(later)) << Saved(later);
     PostMessageW(w, WM_CLOSE, 0, 0);
     DWORD code = 1234;
     ASSERT_TRUE(saver.WaitExit(10000, &code));
     EXPECT_EQ(code, 0u);
+}
+
+// The demo's music starts with the show: within a few seconds of the first slide the capture holds it; with the
+// mute setting it holds only silence.
+TEST(DemoShow, TestModePlaysTheShowsMusicUnlessMuted)
+{
+    ScopedSetting fit(kPicturePosition, 1);
+    for (const DWORD mute : {0u, 1u}) {
+        SCOPED_TRACE(mute ? "muted" : "sound on");
+        ScopedSetting muted(kMuteSound, mute);
+        SoundCapture capture;
+        ASSERT_TRUE(capture.Configured()) << "run the tests through ./test";
+        SaverProcess saver;
+        ASSERT_TRUE(saver.Start(L"/t"));
+        auto windows = saver.WaitForWindows(1, 15000);
+        ASSERT_EQ(windows.size(), 1u);
+        ASSERT_TRUE(WaitForFirstSlide(saver, windows[0], 8000));
+        PumpMessagesFor(3000);
+        ASSERT_TRUE(saver.Running());
+        const std::size_t loud = capture.LoudSamples();
+        EXPECT_GT(capture.Samples().size(), 48000u) << "the player wrote no sound at all";
+        if (mute)
+            EXPECT_EQ(loud, 0u) << "the mute setting let music through";
+        else
+            EXPECT_GT(loud, 20000u) << "no music within 3 s of the first slide";
+        PostMessageW(windows[0], WM_CLOSE, 0, 0);
+        ASSERT_TRUE(saver.WaitExit(10000));
+    }
+}
+
+// The preview has no music, and "/r" opens nothing: no window, no sound.
+TEST(DemoShow, PreviewAndModeRPlayNoMusic)
+{
+    {
+        HWND host = CreateHostWindow(320, 240);
+        ASSERT_NE(host, nullptr);
+        SoundCapture capture;
+        SaverProcess saver;
+        ASSERT_TRUE(saver.Start(L"/p " + std::to_wstring(reinterpret_cast<UINT_PTR>(host))));
+        ASSERT_EQ(saver.WaitForWindows(1, 15000, host).size(), 1u);
+        PumpMessagesFor(5000);
+        EXPECT_TRUE(saver.Running());
+        EXPECT_GT(capture.Samples().size(), 0u) << "the preview's sound output never ran";
+        EXPECT_EQ(capture.LoudSamples(), 0u) << "the preview played music";
+        DestroyWindow(host);
+        EXPECT_TRUE(saver.WaitExit(10000));
+    }
+    SoundCapture capture;
+    SaverProcess saver;
+    ASSERT_TRUE(saver.Start(L"/r"));
+    DWORD code = 1234;
+    ASSERT_TRUE(saver.WaitExit(10000, &code));
+    EXPECT_EQ(code, 0u);
+    EXPECT_TRUE(saver.Windows().empty());
+    EXPECT_FALSE(capture.Exists()) << "\"/r\" opened a sound device";
 }

@@ -24,7 +24,7 @@ HWND StartAndFind(SaverProcess& saver, const wchar_t* arguments)
     if (windows.empty())
         return nullptr;
     // Let the first frames and any system mouse move of the new window pass.
-    Pump(700);
+    PumpMessagesFor(700);
     return windows[0];
 }
 
@@ -32,7 +32,7 @@ HWND StartAndFind(SaverProcess& saver, const wchar_t* arguments)
 void MoveTo(HWND w, int x, int y)
 {
     PostMessageW(w, WM_MOUSEMOVE, 0, MAKELPARAM(x, y));
-    Pump(60);
+    PumpMessagesFor(60);
 }
 
 } // namespace
@@ -48,7 +48,7 @@ TEST(Input, TestModeIgnoresInputAndEndsWhenClosed)
     PostMessageW(w, WM_ACTIVATEAPP, FALSE, 0);
     for (int i = 0; i < 10; ++i)
         MoveTo(w, 20 + 13 * i, 30 + 7 * i);
-    Pump(500);
+    PumpMessagesFor(500);
     EXPECT_TRUE(saver.Running()) << "input ended the test window";
     PostMessageW(w, WM_CLOSE, 0, 0);
     EXPECT_TRUE(EndsCleanly(saver));
@@ -80,6 +80,12 @@ TEST(Input, FullScreenEndsOnTheSixthMouseMoveToANewPlace)
     SaverProcess saver;
     HWND w = StartAndFind(saver, L"/s");
     ASSERT_NE(w, nullptr);
+    // The unit loads its project (pictures, music) on its second frame; a system move that the player takes in
+    // while loading would come after the moves posted here. Let the load pass, and wait until the player answers.
+    PumpMessagesFor(2000);
+    DWORD_PTR answer = 0;
+    ASSERT_NE(SendMessageTimeoutW(w, WM_NULL, 0, 0, SMTO_NORMAL, 5000, &answer), 0);
+    PumpMessagesFor(200);
     // The first move at the pointer's own place, where a system move would be: repeats of it never count.
     POINT cursor;
     GetCursorPos(&cursor);
@@ -91,7 +97,7 @@ TEST(Input, FullScreenEndsOnTheSixthMouseMoveToANewPlace)
         MoveTo(w, p.x, p.y);
         MoveTo(w, p.x, p.y);
     }
-    Pump(500);
+    PumpMessagesFor(500);
     EXPECT_TRUE(saver.Running()) << "five moves to new places ended the saver";
     MoveTo(w, 640, 512);
     EXPECT_TRUE(EndsCleanly(saver)) << "the sixth move did not end the saver";

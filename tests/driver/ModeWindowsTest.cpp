@@ -65,12 +65,12 @@ TEST(ModeWindows, PreviewIsAChildCoveringTheParentsClientArea)
     MapWindowPoints(nullptr, host, reinterpret_cast<POINT*>(&child), 2);
     EXPECT_TRUE(EqualRect(&hostClient, &child));
     // Input never ends the preview; the host taking the window away does.
-    Pump(800);
+    PumpMessagesFor(800);
     PostMessageW(w, WM_KEYDOWN, VK_SPACE, 0);
     PostMessageW(w, WM_LBUTTONDOWN, 0, 0);
     for (int i = 0; i < 10; ++i)
         PostMessageW(w, WM_MOUSEMOVE, 0, MAKELPARAM(10 + i * 7, 20 + i * 3));
-    Pump(500);
+    PumpMessagesFor(500);
     EXPECT_TRUE(saver.Running());
     DestroyWindow(host);
     ExpectCleanExit(saver, "/p after the host window went");
@@ -110,7 +110,7 @@ TEST(ModeWindows, FullScreenIsATopmostPopupPerMonitor)
         RECT r;
         GetWindowRect(w, &r);
         EXPECT_TRUE(EqualRect(&r, &mi.rcMonitor));
-        Pump(500);
+        PumpMessagesFor(500);
         EXPECT_TRUE(saver.Running());
         PostMessageW(w, WM_KEYDOWN, VK_SPACE, 0);
         ExpectCleanExit(saver, "full screen after a key press");
@@ -165,7 +165,7 @@ TEST(ModeWindows, TestModeShowsTheSplashAndThenPlaysTheEmbeddedShow)
         } else if (centre != 0 && splash) {
             show = true; // the first slide's picture
         }
-        Pump(2);
+        PumpMessagesFor(2);
     }
     ReleaseDC(nullptr, screen);
     EXPECT_TRUE(splash);

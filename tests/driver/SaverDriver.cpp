@@ -77,7 +77,7 @@ std::vector<HWND> SaverProcess::WaitForWindows(size_t count, DWORD timeoutMs, HW
         return true;
     };
     while (!ready() && GetTickCount() - start < timeoutMs && Running()) {
-        Pump(20);
+        PumpMessagesFor(20);
         found = Windows(parent);
     }
     return found;
@@ -111,7 +111,7 @@ HWND SaverProcess::WaitForDialog(const wchar_t* caption, DWORD timeoutMs, HWND o
             reinterpret_cast<LPARAM>(&find));
         if (find.found)
             return find.found;
-        Pump(20);
+        PumpMessagesFor(20);
     } while (GetTickCount() - start < timeoutMs && Running());
     return nullptr;
 }
@@ -126,7 +126,7 @@ bool SaverProcess::WaitExit(DWORD timeoutMs, DWORD* exitCode)
     DWORD start = GetTickCount();
     while (Running() && GetTickCount() - start < timeoutMs) {
         MsgWaitForMultipleObjects(1, &info_.hProcess, FALSE, 20, QS_ALLINPUT);
-        Pump(0);
+        PumpMessagesFor(0);
     }
     if (Running())
         return false;
@@ -135,37 +135,15 @@ bool SaverProcess::WaitExit(DWORD timeoutMs, DWORD* exitCode)
     return true;
 }
 
-void Pump(DWORD ms)
-{
-    DWORD start = GetTickCount();
-    MSG msg;
-    do {
-        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-            TranslateMessage(&msg);
-            DispatchMessageW(&msg);
-        }
-        if (ms)
-            Sleep(5);
-    } while (GetTickCount() - start < ms);
-}
-
 HWND CreateHostWindow(int clientWidth, int clientHeight)
 {
-    static bool registered = false;
-    if (!registered) {
-        WNDCLASSW wc = {};
-        wc.lpfnWndProc = DefWindowProcW;
-        wc.hInstance = GetModuleHandleW(nullptr);
-        wc.hbrBackground = static_cast<HBRUSH>(GetStockObject(GRAY_BRUSH));
-        wc.lpszClassName = L"VelmoraDriverHost";
-        RegisterClassW(&wc);
-        registered = true;
-    }
-    const DWORD style = WS_OVERLAPPEDWINDOW | WS_VISIBLE | WS_CLIPCHILDREN;
-    RECT r = {0, 0, clientWidth, clientHeight};
-    AdjustWindowRect(&r, style, FALSE);
-    return CreateWindowExW(0, L"VelmoraDriverHost", L"driver host", style, 700, 100, r.right - r.left,
-                           r.bottom - r.top, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+    return testsupport::TestWindow({.width = clientWidth,
+                                    .height = clientHeight,
+                                    .style = WS_OVERLAPPEDWINDOW | WS_VISIBLE | WS_CLIPCHILDREN,
+                                    .x = 700,
+                                    .y = 100,
+                                    .title = L"driver host",
+                                    .clientSize = true});
 }
 
 } // namespace driver

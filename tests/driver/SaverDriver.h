@@ -1,5 +1,7 @@
 #pragma once
 // Runs velmora.scr as the screensaver host would, and looks at its windows from outside.
+#include "support/TestWindows.h"
+
 #include <windows.h>
 
 #include <string>
@@ -35,8 +37,7 @@ private:
     PROCESS_INFORMATION info_ = {};
 };
 
-// Pumps this thread's messages for a while.
-void Pump(DWORD ms);
+using testsupport::PumpMessagesFor;
 
 // A visible top-level window of the driver with the given client size, as a host's preview pane.
 HWND CreateHostWindow(int clientWidth, int clientHeight);

@@ -86,10 +86,18 @@ TEST_F(SettingsMode, SlashCShowsTheSettingsAndOkStoresThem)
     EXPECT_EQ(SendDlgItemMessageW(d, 1024, CB_GETCURSEL, 0, 0), 0); // off
     for (int id : {1006, 1007, 1017, IDOK, IDCANCEL})
         EXPECT_NE(GetDlgItem(d, id), nullptr) << id;
+    // The credits line names the player and its version; this build has no web address to open.
+    const std::wstring credits = Text(d, 1028);
+    EXPECT_NE(credits.find(L"Velmoran"), std::wstring::npos);
+    EXPECT_NE(credits.find(L"version 1.0.0"), std::wstring::npos);
+    EXPECT_FALSE(IsWindowEnabled(GetDlgItem(d, 1017)));
     SendDlgItemMessageW(d, 1023, CB_SETCURSEL, 0, 0);
     SendDlgItemMessageW(d, 1024, CB_SETCURSEL, 1, 0);
     Command(d, IDOK);
+    // The process ends promptly once the dialog has closed.
+    const DWORD closed = GetTickCount();
     ExpectCleanExit("settings OK");
+    EXPECT_LT(GetTickCount() - closed, 1000u) << "the player lingered after its dialog closed";
     EXPECT_EQ(Stored(nullptr, L"\"PicPos\"", 9), 0u);
     EXPECT_EQ(Stored(nullptr, L"\"Antialiasing\"", 9), 1u);
 }
@@ -138,7 +146,7 @@ TEST_F(SettingsMode, DisplayAndSoundDialogsStoreTheirChangesThroughTheSettingsOk
     Command(display, 2008);
     Command(display, IDOK);
     for (int i = 0; i < 100 && IsWindow(display); ++i)
-        Pump(20);
+        PumpMessagesFor(20);
     EXPECT_FALSE(IsWindow(display));
     // The display dialog changes nothing in the registry by itself.
     EXPECT_EQ(Stored(L"Screen 1", L"Leave Black", 7), 0u);
@@ -152,7 +160,7 @@ TEST_F(SettingsMode, DisplayAndSoundDialogsStoreTheirChangesThroughTheSettingsOk
     SendDlgItemMessageW(sound, 1022, BM_SETCHECK, BST_CHECKED, 0);
     Command(sound, IDOK);
     for (int i = 0; i < 100 && IsWindow(sound); ++i)
-        Pump(20);
+        PumpMessagesFor(20);
     EXPECT_EQ(Stored(nullptr, L"\"SoundVolume\"", 999), 60u);
     EXPECT_EQ(Stored(nullptr, L"\"MuteSound\"", 9), 1u);
 

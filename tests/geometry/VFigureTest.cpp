@@ -1,6 +1,7 @@
 #include "GeometryTestSupport.h"
 
 #include "support/MemoryWriteStream.h"
+#include "support/RecordRoundTrip.h"
 
 #include "archive/KR_IOF_Archive.h"
 #include "geometry/ZEL_VFigure.h"
@@ -31,12 +32,7 @@ private:
 
 std::unique_ptr<ZEL_VFigure> ReadBack(const std::vector<unsigned char>& bytes, std::size_t* left = nullptr)
 {
-    ArchiveReader reader(bytes);
-    std::unique_ptr<ZEL_VFigure> figure(reader.Archive().ReadFigure());
-    EXPECT_FALSE(reader.Archive().Failed()) << ArchiveErrorText(reader.Archive().Error());
-    if (left)
-        *left = static_cast<std::size_t>(reader.BytesLeft());
-    return figure;
+    return testsupport::ReadBackAs<ZEL_VFigure>(bytes, &KR_IOF_Archive::ReadFigure, left);
 }
 
 template <class T>

@@ -1,6 +1,7 @@
 #include "GeometryTestSupport.h"
 
 #include "support/MemoryWriteStream.h"
+#include "support/RecordRoundTrip.h"
 
 #include "archive/KR_IOF_Archive.h"
 #include "geometry/ZEL_VGeom2D.h"
@@ -20,12 +21,7 @@ using testsupport::SaveToBytes;
 
 std::unique_ptr<ZEL_VGeom2D> ReadBack(const std::vector<unsigned char>& bytes, std::size_t* left = nullptr)
 {
-    ArchiveReader reader(bytes);
-    std::unique_ptr<ZEL_VGeom2D> shape(reader.Archive().ReadVGeom2D());
-    EXPECT_FALSE(reader.Archive().Failed()) << ArchiveErrorText(reader.Archive().Error());
-    if (left)
-        *left = static_cast<std::size_t>(reader.BytesLeft());
-    return shape;
+    return testsupport::ReadBackAs<ZEL_VGeom2D>(bytes, &KR_IOF_Archive::ReadVGeom2D, left);
 }
 
 template <class T>

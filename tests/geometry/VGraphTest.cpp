@@ -1,6 +1,7 @@
 #include "GeometryTestSupport.h"
 
 #include "support/MemoryWriteStream.h"
+#include "support/RecordRoundTrip.h"
 
 #include "archive/KR_IOF_Archive.h"
 #include "geometry/ZEL_VGraph.h"
@@ -18,12 +19,7 @@ using testsupport::SaveToBytes;
 
 std::unique_ptr<ZEL_VGraph> ReadBack(const std::vector<unsigned char>& bytes, std::size_t* left = nullptr)
 {
-    ArchiveReader reader(bytes);
-    std::unique_ptr<ZEL_VGraph> graph(reader.Archive().ReadVGraph());
-    EXPECT_FALSE(reader.Archive().Failed()) << ArchiveErrorText(reader.Archive().Error());
-    if (left)
-        *left = static_cast<std::size_t>(reader.BytesLeft());
-    return graph;
+    return testsupport::ReadBackAs<ZEL_VGraph>(bytes, &KR_IOF_Archive::ReadVGraph, left);
 }
 
 void WritePoints(KR_IOF_Archive& a, const std::vector<D3DXVECTOR2>& points)
@@ -133,11 +129,7 @@ TEST(VGraph, RecordsRoundTripThroughTheRegistry)
     ArchiveReader again(lineLayout.Bytes());
     ZEL_VGraph_Line filled;
     filled.SetPoints({{0, 0}, {1, 1}, {2, 2}, {3, 3}, {4, 4}});
-    std::wstring tag;
-    int version = 0;
-    again.Archive()->ReadWString(tag);
-    again.Archive()->ReadInt(version);
-    filled.Load(again.Archive(), version);
+    filled.Load(again.Archive(), testsupport::ReadRecordHead(again.Archive()).version);
     EXPECT_EQ(filled.points.size(), 3u);
 }
 

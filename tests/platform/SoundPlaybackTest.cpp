@@ -1,56 +1,22 @@
 // DirectSound and DirectShow really play here: DirectSound into the ALSA capture file, MP3 through GStreamer.
 #include <gtest/gtest.h>
+#include "support/SoundCapture.h"
 #include "support/TestPaths.h"
+#include "support/TestWindows.h"
 
 #include <windows.h>
 #include <dshow.h>
 #include <dsound.h>
 #include <cmath>
 #include <cstdint>
-#include <cstdio>
 #include <vector>
-
-namespace {
-
-HWND MakeHiddenWindow()
-{
-    static bool registered = false;
-    if (!registered) {
-        WNDCLASSW wc = {};
-        wc.lpfnWndProc = DefWindowProcW;
-        wc.hInstance = GetModuleHandleW(nullptr);
-        wc.lpszClassName = L"VelmoraSoundTestWindow";
-        RegisterClassW(&wc);
-        registered = true;
-    }
-    return CreateWindowExW(0, L"VelmoraSoundTestWindow", L"sound", WS_POPUP, 0, 0, 16, 16, nullptr, nullptr,
-                           GetModuleHandleW(nullptr), nullptr);
-}
-
-// The capture holds what Wine's mixer wrote to ALSA: interleaved 32-bit float samples.
-std::vector<float> ReadCapture(const std::wstring& path)
-{
-    std::vector<float> samples;
-    FILE* f = _wfopen(path.c_str(), L"rb");
-    if (!f)
-        return samples;
-    float buf[4096];
-    size_t n;
-    while ((n = fread(buf, sizeof(float), 4096, f)) > 0)
-        samples.insert(samples.end(), buf, buf + n);
-    fclose(f);
-    return samples;
-}
-
-} // namespace
 
 TEST(SoundPlayback, DirectSoundToneLandsInTheCaptureFile)
 {
-    std::string capture = testsupport::EnvValue("VELMORA_ALSA_FILE");
-    ASSERT_FALSE(capture.empty()) << "VELMORA_ALSA_FILE is not set: run the tests through the test command";
-    std::wstring capturePath = testsupport::UnixPathToWindows(capture);
+    const testsupport::SoundCapture capture;
+    ASSERT_TRUE(capture.Configured()) << "VELMORA_ALSA_FILE is not set: run the tests through the test command";
 
-    HWND hwnd = MakeHiddenWindow();
+    HWND hwnd = testsupport::HiddenWindow(16, 16);
     ASSERT_NE(hwnd, nullptr);
     IDirectSound8* ds = nullptr;
     HRESULT hr = DirectSoundCreate8(nullptr, &ds, nullptr);
@@ -87,7 +53,7 @@ TEST(SoundPlayback, DirectSoundToneLandsInTheCaptureFile)
     ds->Release();
     DestroyWindow(hwnd);
 
-    std::vector<float> samples = ReadCapture(capturePath);
+    const std::vector<float> samples = capture.Samples();
     ASSERT_FALSE(samples.empty()) << "nothing was written to the capture file";
     // The tone is 12000 / 32768 of full scale; every sample must be a plain value within full scale.
     float peak = 0.0f;
@@ -105,7 +71,7 @@ TEST(SoundPlayback, DirectSoundToneLandsInTheCaptureFile)
 TEST(SoundPlayback, DirectShowPlaysAnMp3ToItsCompletionEvent)
 {
     ASSERT_TRUE(SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)));
-    HWND hwnd = MakeHiddenWindow();
+    HWND hwnd = testsupport::HiddenWindow(16, 16);
     IGraphBuilder* graph = nullptr;
     ASSERT_EQ(CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_IGraphBuilder,
                                reinterpret_cast<void**>(&graph)),
@@ -122,23 +88,19 @@ TEST(SoundPlayback, DirectShowPlaysAnMp3ToItsCompletionEvent)
     ASSERT_EQ(events->SetNotifyWindow(reinterpret_cast<OAHWND>(hwnd), kGraphEvent, 0), S_OK);
     DWORD start = GetTickCount();
     ASSERT_TRUE(SUCCEEDED(control->Run()));
-    bool completed = false;
-    while (!completed && GetTickCount() - start < 15000) {
-        MSG msg;
-        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-            if (msg.message == kGraphEvent) {
-                long code = 0;
-                LONG_PTR a = 0, b = 0;
-                while (events->GetEvent(&code, &a, &b, 0) == S_OK) {
-                    if (code == EC_COMPLETE)
-                        completed = true;
-                    events->FreeEventParams(code, a, b);
-                }
+    const bool completed = testsupport::PumpMessagesUntil(15000, [&](const MSG& msg) {
+        bool complete = false;
+        if (msg.message == kGraphEvent) {
+            long code = 0;
+            LONG_PTR a = 0, b = 0;
+            while (events->GetEvent(&code, &a, &b, 0) == S_OK) {
+                if (code == EC_COMPLETE)
+                    complete = true;
+                events->FreeEventParams(code, a, b);
             }
-            DispatchMessageW(&msg);
         }
-        Sleep(10);
-    }
+        return complete;
+    });
     DWORD elapsed = GetTickCount() - start;
     EXPECT_TRUE(completed) << "no EC_COMPLETE within 15 s";
     EXPECT_GE(elapsed, 800u) << "the one-second tone completed too early";

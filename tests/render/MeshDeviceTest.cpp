@@ -117,7 +117,7 @@ TEST_F(RenderDeviceTest, QuadCountsAreClampedToWhat16BitIndicesAddress)
         ASSERT_NE(quads.indexBuffer, nullptr) << c.requested;
         EXPECT_EQ(quads.QuadCapacity(), c.quads) << c.requested;
         EXPECT_EQ(quads.vertexCount, 4 * c.quads) << c.requested;
-        EXPECT_EQ(IndexBufferBytes(quads.indexBuffer), static_cast<UINT>(c.quads) * 12) << c.requested;
+        EXPECT_EQ(IndexBufferBytes(quads.indexBuffer.Get()), static_cast<UINT>(c.quads) * 12) << c.requested;
         EXPECT_EQ(quads.primitiveType, D3DPT_TRIANGLELIST);
     }
     for (int empty : {0, -4}) {
@@ -135,15 +135,15 @@ TEST_F(RenderDeviceTest, QuadCountsAreClampedToWhat16BitIndicesAddress)
     EXPECT_LE((grid.columns + 1) * (grid.rows + 1), 65536);
     EXPECT_EQ(grid.vertexCount, (grid.columns + 1) * (grid.rows + 1));
     EXPECT_EQ(grid.triangleCapacity, 2 * grid.columns * grid.rows);
-    EXPECT_EQ(IndexBufferBytes(grid.indexBuffer), static_cast<UINT>(grid.triangleCapacity) * 6);
+    EXPECT_EQ(IndexBufferBytes(grid.indexBuffer.Get()), static_cast<UINT>(grid.triangleCapacity) * 6);
 }
 
 TEST_F(RenderDeviceTest, ReserveGrowsBuffersOnlyForLargerRequests)
 {
     KR_IndexedMesh<DX_V::PCT> mesh;
     mesh.Reserve(100, 50);
-    IDirect3DVertexBuffer9* vertices = mesh.vertexBuffer;
-    IDirect3DIndexBuffer9* indices = mesh.indexBuffer;
+    IDirect3DVertexBuffer9* vertices = mesh.vertexBuffer.Get();
+    IDirect3DIndexBuffer9* indices = mesh.indexBuffer.Get();
     ASSERT_NE(vertices, nullptr);
     ASSERT_NE(indices, nullptr);
     // Extra references keep the addresses from being reused, so equal pointers mean the same buffers.
@@ -167,7 +167,7 @@ TEST_F(RenderDeviceTest, ReserveGrowsBuffersOnlyForLargerRequests)
     EXPECT_EQ(mesh.vertexCount, 200);
     EXPECT_EQ(mesh.triangleCapacity, 30);
     EXPECT_EQ(mesh.indexBuffer, indices); // 30 triangles still fit the buffer made for 50
-    EXPECT_EQ(IndexBufferBytes(mesh.indexBuffer), 50u * 6);
+    EXPECT_EQ(IndexBufferBytes(mesh.indexBuffer.Get()), 50u * 6);
     mesh.Reserve(70000, 10);
     EXPECT_EQ(mesh.vertexCount, 65536);
     EXPECT_NE(mesh.vertexBuffer, vertices); // grown
@@ -342,11 +342,11 @@ TEST_F(RenderDeviceTest, ScreenQuadWithCornerAlphaBlendsOverTheTarget)
     device()->SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_DIFFUSE);
     ASSERT_EQ(device()->BeginScene(), D3D_OK);
     device()->SetFVF(DX_V::PRC::FVF);
-    device()->SetStreamSource(0, quad.vertexBuffer, 0, sizeof(DX_V::PRC));
+    device()->SetStreamSource(0, quad.vertexBuffer.Get(), 0, sizeof(DX_V::PRC));
     device()->DrawPrimitive(static_cast<D3DPRIMITIVETYPE>(quad.primitiveType), 0, quad.primitiveCount);
     context.SetWorld(colour.world);
     device()->SetFVF(DX_V::PC::FVF);
-    device()->SetStreamSource(0, colour.vertexBuffer, 0, sizeof(DX_V::PC));
+    device()->SetStreamSource(0, colour.vertexBuffer.Get(), 0, sizeof(DX_V::PC));
     device()->DrawPrimitive(static_cast<D3DPRIMITIVETYPE>(colour.primitiveType), 0, colour.primitiveCount);
     device()->EndScene();
     const testsupport::CpuImage image = ReadBackBuffer(device());
@@ -493,8 +493,7 @@ TEST_F(RenderDeviceTest, EveryBufferAndCopiedTextureSurvivesADeviceResetUntouche
     IDirect3DTexture9* copy = CopyTexture(source, 2, 2, D3DFMT_A8R8G8B8);
     ASSERT_NE(copy, nullptr);
 
-    D3DPRESENT_PARAMETERS pp = device_.PresentParameters();
-    ASSERT_EQ(device()->Reset(&pp), D3D_OK);
+    ASSERT_EQ(ResetDevice(), D3D_OK);
 
     device()->SetRenderState(D3DRS_LIGHTING, FALSE);
     device()->SetRenderState(D3DRS_ZENABLE, FALSE);

@@ -205,7 +205,7 @@ TEST_F(SplashTest, SplashIsACentredSquareTwoThirdsOfTheHeight)
     // Built again, the quad holds a single reference on its new picture.
     quad.BuildSplash();
     ASSERT_NE(quad.texture, nullptr);
-    EXPECT_EQ(References(quad.texture), 1u);
+    EXPECT_EQ(References(quad.texture.Get()), 1u);
 }
 
 } // namespace

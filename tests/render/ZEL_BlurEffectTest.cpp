@@ -77,7 +77,7 @@ TEST_F(BlurSurfaceTest, ResizeTakesThePictureSizeAndAmountChangesRemakeBothTarge
     EXPECT_EQ(surface.height, 48);
     ASSERT_NE(surface.targetA, nullptr);
     ASSERT_NE(surface.targetB, nullptr);
-    const D3DSURFACE_DESC desc = LevelDesc(surface.targetA);
+    const D3DSURFACE_DESC desc = LevelDesc(surface.targetA.Get());
     EXPECT_EQ(desc.Width, 64u);
     EXPECT_EQ(desc.Height, 48u);
     EXPECT_EQ(desc.Format, D3DFMT_A8R8G8B8);
@@ -85,10 +85,10 @@ TEST_F(BlurSurfaceTest, ResizeTakesThePictureSizeAndAmountChangesRemakeBothTarge
     EXPECT_EQ(desc.Usage, static_cast<DWORD>(D3DUSAGE_RENDERTARGET));
 
     surface.amount.SetValue(50);
-    EXPECT_EQ(LevelDesc(surface.targetA).Width, 32u);
-    EXPECT_EQ(LevelDesc(surface.targetA).Height, 24u);
-    EXPECT_EQ(LevelDesc(surface.targetB).Width, 32u);
-    EXPECT_EQ(LevelDesc(surface.targetB).Height, 24u);
+    EXPECT_EQ(LevelDesc(surface.targetA.Get()).Width, 32u);
+    EXPECT_EQ(LevelDesc(surface.targetA.Get()).Height, 24u);
+    EXPECT_EQ(LevelDesc(surface.targetB.Get()).Width, 32u);
+    EXPECT_EQ(LevelDesc(surface.targetB.Get()).Height, 24u);
 }
 
 // A white pixel and a white block: the blurred picture is the kernel's, symmetric, falling off, and keeps its
@@ -96,7 +96,7 @@ TEST_F(BlurSurfaceTest, ResizeTakesThePictureSizeAndAmountChangesRemakeBothTarge
 TEST_F(BlurSurfaceTest, BlurSpreadsAPixelAndABlockByTheKernel)
 {
     ZEL_BlurSurface surface;
-    surface.SetEffect(effect);
+    surface.SetEffect(effect.Get());
     surface.Resize();
     ASSERT_NE(surface.targetA, nullptr);
 
@@ -123,7 +123,7 @@ TEST_F(BlurSurfaceTest, BlurSpreadsAPixelAndABlockByTheKernel)
             for (long x = c.x1; x < c.x2; ++x)
                 source.At(x, y) = 255;
         const Plane expected = BlurCpu(source, c.extra);
-        const testsupport::CpuImage image = testsupport::ReadTexture(device(), surface.targetA);
+        const testsupport::CpuImage image = testsupport::ReadTexture(device(), surface.targetA.Get());
         ASSERT_FALSE(image.Empty());
         for (int shift : {24, 16, 8, 0}) {
             const Plane got = Channel(image, shift);
@@ -155,13 +155,13 @@ TEST_F(BlurSurfaceTest, BlurSpreadsAPixelAndABlockByTheKernel)
 TEST_F(BlurSurfaceTest, PassCountsOutsideWhatIsSafeAreKeptToZeroAndTheMost)
 {
     ZEL_BlurSurface surface;
-    surface.SetEffect(effect);
+    surface.SetEffect(effect.Get());
     surface.Resize();
     auto blurred = [&](int count) {
         EXPECT_TRUE(surface.BeginSource(*light));
         Paint(20, 10, 44, 38, 0xFFFFFFFF);
         EXPECT_TRUE(surface.Blur(*light, count));
-        return Channel(testsupport::ReadTexture(device(), surface.targetA), 24);
+        return Channel(testsupport::ReadTexture(device(), surface.targetA.Get()), 24);
     };
     EXPECT_EQ(MaxDifference(blurred(-5), blurred(0)), 0);
     EXPECT_EQ(MaxDifference(blurred(INT_MAX), blurred(ZEL_BlurEffect::kMaxExtraPasses)), 0);
@@ -218,7 +218,7 @@ TEST_F(BlurSurfaceTest, NoSizeNoEffectOrFailedTargetsLeaveTheTargetAndTheRendere
     {
         SCOPED_TRACE("no size");
         ZEL_BlurSurface surface;
-        surface.SetEffect(effect);
+        surface.SetEffect(effect.Get());
         EXPECT_FALSE(surface.CreateTargets());
         context.pictureWidth = 0;
         surface.Resize();
@@ -240,7 +240,7 @@ TEST_F(BlurSurfaceTest, NoSizeNoEffectOrFailedTargetsLeaveTheTargetAndTheRendere
     {
         SCOPED_TRACE("targets beyond the device");
         ZEL_BlurSurface surface;
-        surface.SetEffect(effect);
+        surface.SetEffect(effect.Get());
         surface.width = 200000;
         surface.height = 16;
         surface.OnResetDevice();
@@ -263,22 +263,21 @@ TEST_F(BlurSurfaceTest, NoSizeNoEffectOrFailedTargetsLeaveTheTargetAndTheRendere
 TEST_F(BlurSurfaceTest, TargetsGoBeforeADeviceResetAndComeBackAfterIt)
 {
     ZEL_BlurSurface surface;
-    surface.SetEffect(effect);
+    surface.SetEffect(effect.Get());
     surface.amount.SetValue(25);
     surface.Resize();
     ASSERT_NE(surface.targetA, nullptr);
     device()->EndScene();
 
-    D3DPRESENT_PARAMETERS pp = device_.PresentParameters();
     document->ReleaseDeviceResources();
     EXPECT_EQ(surface.targetA, nullptr);
     EXPECT_EQ(surface.targetB, nullptr);
-    ASSERT_EQ(device()->Reset(&pp), D3D_OK);
+    ASSERT_EQ(ResetDevice(), D3D_OK);
     document->ResetDeviceResources();
     ASSERT_NE(surface.targetA, nullptr);
     ASSERT_NE(surface.targetB, nullptr);
-    EXPECT_EQ(LevelDesc(surface.targetA).Width, 48u);
-    EXPECT_EQ(LevelDesc(surface.targetB).Height, 36u);
+    EXPECT_EQ(LevelDesc(surface.targetA.Get()).Width, 48u);
+    EXPECT_EQ(LevelDesc(surface.targetB.Get()).Height, 36u);
 
     // Still blurs after the reset.
     ASSERT_EQ(device()->BeginScene(), D3D_OK);
@@ -287,14 +286,14 @@ TEST_F(BlurSurfaceTest, TargetsGoBeforeADeviceResetAndComeBackAfterIt)
     ASSERT_TRUE(surface.Blur(*light, 0));
     Plane source = EmptyPlane(48, 36);
     source.At(24, 18) = 255;
-    EXPECT_LE(MaxDifference(Channel(testsupport::ReadTexture(device(), surface.targetA), 24), BlurCpu(source, 0)),
+    EXPECT_LE(MaxDifference(Channel(testsupport::ReadTexture(device(), surface.targetA.Get()), 24), BlurCpu(source, 0)),
               2);
     device()->EndScene();
 
     // A reset with the targets alive fails: they are in the default pool.
-    EXPECT_TRUE(FAILED(device()->Reset(&pp)));
+    EXPECT_TRUE(FAILED(ResetDevice()));
     document->ReleaseDeviceResources();
-    EXPECT_EQ(device()->Reset(&pp), D3D_OK);
+    EXPECT_EQ(ResetDevice(), D3D_OK);
     document->ResetDeviceResources();
     ASSERT_EQ(device()->BeginScene(), D3D_OK);
 }

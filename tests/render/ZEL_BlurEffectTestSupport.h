@@ -152,9 +152,7 @@ protected:
         if (device())
             device()->EndScene();
         light.reset();
-        if (effect)
-            effect->Release();
-        effect = nullptr;
+        effect.Release();
         SetCurrentDocument(nullptr);
         document.reset();
         SetCurrentRenderContext(nullptr);
@@ -181,7 +179,7 @@ protected:
     RenderContext context;
     std::unique_ptr<KR_DocResManager> document;
     std::unique_ptr<KR_2D_Light> light;
-    ID3DXEffect* effect = nullptr;
+    SafeRelease<ID3DXEffect> effect;
 };
 
 } // namespace blurtest

@@ -56,7 +56,7 @@ TEST_F(InnerGlowTest, StartsBlackAndOpaqueAndResizeMakesTheMaskAtTheVisibleSize)
     ASSERT_NE(glow.targetA, nullptr);
 
     // A zero picture size leaves everything as it was.
-    IDirect3DTexture9* mask = glow.mask;
+    IDirect3DTexture9* mask = glow.mask.Get();
     context.pictureHeight = 0;
     glow.Resize();
     EXPECT_EQ(glow.mask, mask);
@@ -68,7 +68,7 @@ TEST_F(InnerGlowTest, TheGlowLiesInsideTheShapeAlongItsEdge)
 {
     ZEL_InnerGlowEffect glow;
     glow.Resize();
-    glow.SetEffect(effect);
+    glow.SetEffect(effect.Get());
     glow.colour.colour.SetValue(kRed);
     const testsupport::CpuImage image = GlowOfSquare(glow);
     ASSERT_FALSE(image.Empty());
@@ -116,7 +116,7 @@ TEST_F(InnerGlowTest, AReducedBlurSizeGlowsInsideTheShapeOnly)
     glow.Resize();
     EXPECT_EQ(glow.blurWidth, 32);
     EXPECT_EQ(glow.maskWidth, 64);
-    glow.SetEffect(effect);
+    glow.SetEffect(effect.Get());
     glow.colour.colour.SetValue(kRed);
     const testsupport::CpuImage image = GlowOfSquare(glow);
     const Plane red = Channel(image, 16);
@@ -134,11 +134,11 @@ TEST_F(InnerGlowTest, AReducedBlurSizeGlowsInsideTheShapeOnly)
 TEST_F(InnerGlowTest, FramesAfterTheFirstAllocateNothing)
 {
     ZEL_BlurSurface surface;
-    surface.SetEffect(effect);
+    surface.SetEffect(effect.Get());
     surface.Resize();
     ZEL_InnerGlowEffect glow;
     glow.Resize();
-    glow.SetEffect(effect);
+    glow.SetEffect(effect.Get());
     auto frame = [&] {
         ASSERT_TRUE(surface.BeginSource(*light));
         Paint(20, 10, 24, 14, 0xFFFFFFFF);
@@ -179,14 +179,14 @@ TEST_F(InnerGlowTest, WithoutMaskEffectOrAGlowNothingIsDrawn)
     {
         SCOPED_TRACE("no size");
         ZEL_InnerGlowEffect glow;
-        glow.SetEffect(effect);
+        glow.SetEffect(effect.Get());
         expectUntouched(glow);
     }
     {
         SCOPED_TRACE("after a glow the amount changes, then the device is lost");
         ZEL_InnerGlowEffect glow;
         glow.Resize();
-        glow.SetEffect(effect);
+        glow.SetEffect(effect.Get());
         glow.colour.colour.SetValue(kRed);
         GlowOfSquare(glow);
         glow.amount.SetValue(50);
@@ -205,16 +205,15 @@ TEST_F(InnerGlowTest, TheMaskAndTargetsGoBeforeADeviceResetAndComeBackAfterIt)
 {
     ZEL_InnerGlowEffect glow;
     glow.Resize();
-    glow.SetEffect(effect);
+    glow.SetEffect(effect.Get());
     glow.colour.colour.SetValue(kRed);
     device()->EndScene();
 
-    D3DPRESENT_PARAMETERS pp = device_.PresentParameters();
-    EXPECT_TRUE(FAILED(device()->Reset(&pp))) << "the mask and targets live in the default pool";
+    EXPECT_TRUE(FAILED(ResetDevice())) << "the mask and targets live in the default pool";
     document->ReleaseDeviceResources();
     EXPECT_EQ(glow.mask, nullptr);
     EXPECT_EQ(glow.targetA, nullptr);
-    ASSERT_EQ(device()->Reset(&pp), D3D_OK);
+    ASSERT_EQ(ResetDevice(), D3D_OK);
     document->ResetDeviceResources();
     ASSERT_NE(glow.mask, nullptr);
     ASSERT_NE(glow.targetA, nullptr);

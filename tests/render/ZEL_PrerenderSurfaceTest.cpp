@@ -57,11 +57,10 @@ TEST_F(PrerenderSurfaceTest, TheTextureGoesBeforeADeviceResetAndComesBackAfterIt
     document->ResetDeviceResources();
     ASSERT_NE(surface.texture, nullptr);
     device()->EndScene();
-    D3DPRESENT_PARAMETERS pp = device_.PresentParameters();
-    EXPECT_TRUE(FAILED(device()->Reset(&pp)));
+    EXPECT_TRUE(FAILED(ResetDevice()));
     document->ReleaseDeviceResources();
     EXPECT_EQ(surface.texture, nullptr);
-    ASSERT_EQ(device()->Reset(&pp), D3D_OK);
+    ASSERT_EQ(ResetDevice(), D3D_OK);
     document->ResetDeviceResources();
     EXPECT_NE(surface.texture, nullptr);
     ASSERT_EQ(device()->BeginScene(), D3D_OK);

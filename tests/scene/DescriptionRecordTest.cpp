@@ -1,6 +1,7 @@
 #include "TestLayer.h"
 
 #include "support/MemoryWriteStream.h"
+#include "support/RecordRoundTrip.h"
 #include "archive/IOF_Readers.h"
 #include "scene/RenderObjectMap.h"
 #include "timing/KR_TimeLineControl.h"
@@ -26,11 +27,7 @@ protected:
     // Reads a layer through the layer registry; answers the layer and whether every byte was used cleanly.
     static std::unique_ptr<TestLayer> Read(const std::vector<unsigned char>& bytes, bool* clean = nullptr)
     {
-        ArchiveReader reader(bytes);
-        std::unique_ptr<KR_ABObj_Constructor> layer(reader.Archive().ReadLayer());
-        if (clean)
-            *clean = !reader.Archive().Failed() && reader.BytesLeft() == 0;
-        return std::unique_ptr<TestLayer>(static_cast<TestLayer*>(layer.release()));
+        return testsupport::ReadRecordAs<TestLayer>(bytes, &KR_IOF_Archive::ReadLayer, clean);
     }
 
     // The head of an older record: the test layer's block, then the base block's tag and version.

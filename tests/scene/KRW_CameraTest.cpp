@@ -2,6 +2,7 @@
 
 #include "support/AllocationCounter.h"
 #include "support/MemoryWriteStream.h"
+#include "support/RecordRoundTrip.h"
 
 #include "archive/KR_DocResManager.h"
 #include "archive/KR_IOF_Archive.h"
@@ -529,13 +530,7 @@ TEST_F(CameraTest, RoundTripOfTheNewestRecord)
     EXPECT_EQ(testsupport::SaveToBytes(*loaded), bytes);
 
     // The head of the record.
-    ArchiveReader head(bytes);
-    std::wstring tag;
-    int version = 0;
-    head.Archive()->ReadWString(tag);
-    head.Archive()->ReadInt(version);
-    EXPECT_EQ(tag, L"KRW_Camera");
-    EXPECT_EQ(version, 3);
+    EXPECT_TRUE(testsupport::StartsWithRecordHead(bytes, L"KRW_Camera", 3));
 }
 
 // Versions 1 and 2 store a running-or-still flag instead of mode, view size and points; version 1 has no image

@@ -51,14 +51,14 @@ public:
     void Update(float) override {}
     int NeedsComposedPicture() override { return needs; }
     bool NeedsFreshTarget(bool) override { return fresh; }
-    void DrawLayer(KR_2D_Light& light, int& count) override
+    void DrawLayer(KR_ABRender& renderer, int& count) override
     {
         if (composesItself)
-            KR_ABObj::DrawLayer(light, count);
+            KR_ABObj::DrawLayer(renderer, count);
         else
-            Render(light);
+            Render(renderer);
     }
-    void Render(KR_2D_Light& light) override
+    void Render(KR_ABRender& renderer) override
     {
         ++renders;
         drawOrder = ++s_drawn;
@@ -75,14 +75,14 @@ public:
         target->Release();
         backBuffer->Release();
         if (draw)
-            draw(light);
+            draw(renderer);
     }
 
     static int s_drawn;
     int needs = 0;
     bool fresh = false;
     bool composesItself = true; // false: votes without composing, as an effect that wants a fresh target
-    std::function<void(KR_2D_Light&)> draw;
+    std::function<void(KR_ABRender&)> draw;
     int renders = 0;
     int drawOrder = 0;
     float parallaxX = 0, parallaxY = 0;
@@ -168,12 +168,12 @@ protected:
         auto quad = std::make_shared<ColorQuad>();
         quad->SetRectAndColor(rect, argb);
         ProbeLayer& layer = AddLayer();
-        layer.draw = [quad](KR_2D_Light& light) {
+        layer.draw = [quad, light = light.get()](KR_ABRender&) {
             const RenderContext* context = CurrentRenderContext();
             CurrentDevice->SetTransform(D3DTS_VIEW, &context->view);
             CurrentDevice->SetTransform(D3DTS_PROJECTION, &context->projection);
             context->SetWorld(quad->world);
-            light.DrawWorldColorQuad(*quad);
+            light->DrawWorldColorQuad(*quad);
         };
         return layer;
     }
@@ -198,15 +198,15 @@ protected:
         ID3DXEffect* fx = TintEffect();
         ProbeLayer& layer = AddLayer();
         layer.needs = 1;
-        layer.draw = [fx, tint](KR_2D_Light& light) {
+        layer.draw = [fx, tint](KR_ABRender& renderer) {
             const RenderContext* context = CurrentRenderContext();
             D3DXMATRIX world;
-            context->ComposeWorld(world, light.GetPictureQuad().world);
+            context->ComposeWorld(world, renderer.GetPictureQuad().world);
             const D3DXMATRIX transform = world * context->view * context->projection;
             fx->SetMatrix("Transform", &transform);
             fx->SetVector("Color", &tint);
-            fx->SetTexture("Texture0", light.GetComposedTexture());
-            light.DrawTextured(light.GetPictureQuad(), fx);
+            fx->SetTexture("Texture0", renderer.GetComposedTexture());
+            renderer.DrawTextured(renderer.GetPictureQuad(), fx);
         };
         return layer;
     }
@@ -314,7 +314,7 @@ TEST_F(SceneRendererDeviceTest, BackgroundBlendsOnlyAPictureWithAlphaAndLayersSt
         light = NewLight();
         light->image.key = document->ImportImage(record).key;
         StartSlide(PictureStretch);
-        EXPECT_EQ(light->GetPictureQuad().Opaque(), c.opaque);
+        EXPECT_EQ(light->pictureQuad.Opaque(), c.opaque);
         device()->SetRenderState(D3DRS_ALPHABLENDENABLE, FALSE);
         Frame();
         EXPECT_PIXEL_NEAR(Image(), 64, 48, c.drawn, 3);
@@ -421,7 +421,7 @@ TEST_F(SceneRendererDeviceTest, LayersStartWithNormalBlendingAndTheirParallax)
     hidden.visible = 0;
     ProbeLayer& middle = AddLayer(50);
     ProbeLayer& back = AddLayer(100);
-    back.draw = [](KR_2D_Light&) {
+    back.draw = [](KR_ABRender&) {
         CurrentDevice->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_ZERO);
         CurrentDevice->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_ONE);
     };
@@ -462,13 +462,11 @@ TEST_F(SceneRendererDeviceTest, TargetsAreReleasedForADeviceResetAndRebuiltAfter
     effect->OnLostDevice();
     document->ReleaseDeviceResources();
 
-    D3DPRESENT_PARAMETERS pp = device_.PresentParameters();
-    EXPECT_NE(device()->Reset(&pp), D3D_OK) << "the held targets keep a reset from succeeding";
+    EXPECT_NE(ResetDevice(), D3D_OK) << "the held targets keep a reset from succeeding";
     light->ReleaseDeviceResources();
     EXPECT_EQ(light->composedTexture, nullptr);
     EXPECT_EQ(light->targets.textures[0], nullptr);
-    pp = device_.PresentParameters();
-    ASSERT_EQ(device()->Reset(&pp), D3D_OK);
+    ASSERT_EQ(ResetDevice(), D3D_OK);
     effect->OnResetDevice();
 
     light->ResetDeviceResources();
@@ -489,7 +487,7 @@ TEST_F(SceneRendererDeviceTest, TargetsAreMadeByTheFirstCompositionAndPassedOn)
     AddRectLayer(FloatRect{0, 0, 4, 4}, 0xFFFFFFFF);
     Frame();
     EXPECT_EQ(light->targets.currentTexture, nullptr);
-    for (IDirect3DTexture9* texture : light->targets.textures)
+    for (const auto& texture : light->targets.textures)
         EXPECT_EQ(texture, nullptr);
     testsupport::CpuImage image = Image();
     EXPECT_PIXEL_NEAR(image, 16, 32, kWhite, 3);
@@ -501,8 +499,14 @@ TEST_F(SceneRendererDeviceTest, TargetsAreMadeByTheFirstCompositionAndPassedOn)
     AddRectLayer(FloatRect{0, 0, 4, 4}, 0xFFFFFFFF);
     Frame();
     ASSERT_EQ(light->targets.width, 384);
-    std::vector<IDirect3DTexture9*> made(std::begin(light->targets.textures), std::end(light->targets.textures));
-    std::sort(made.begin(), made.end());
+    const auto targetSet = [this] {
+        std::vector<IDirect3DTexture9*> set;
+        for (const auto& texture : light->targets.textures)
+            set.push_back(texture.Get());
+        std::sort(set.begin(), set.end());
+        return set;
+    };
+    const std::vector<IDirect3DTexture9*> made = targetSet();
 
     std::unique_ptr<KR_2D_Light> next = NewLight();
     next->TakeTargets(*light);
@@ -511,9 +515,7 @@ TEST_F(SceneRendererDeviceTest, TargetsAreMadeByTheFirstCompositionAndPassedOn)
     light = std::move(next);
     StartSlide(PictureFit);
     Frame();
-    std::vector<IDirect3DTexture9*> used(std::begin(light->targets.textures), std::end(light->targets.textures));
-    std::sort(used.begin(), used.end());
-    EXPECT_EQ(used, made) << "the set made by the first renderer";
+    EXPECT_EQ(targetSet(), made) << "the set made by the first renderer";
     image = Image();
     EXPECT_PIXEL_NEAR(image, 16, 32, 0x7F7F7F, 3);
     EXPECT_PIXEL_NEAR(image, 48, 40, 0x400000, 3);
@@ -541,7 +543,7 @@ TEST_F(SceneRendererDeviceTest, TargetsFallBackToSmallerFactorsAndStayEmptyWhenN
 
     BackBufferWidth = largest + 1;
     EXPECT_FALSE(light->CreateTargets());
-    for (IDirect3DTexture9* texture : light->targets.textures)
+    for (const SafeRelease<IDirect3DTexture9>& texture : light->targets.textures)
         EXPECT_EQ(texture, nullptr);
     EXPECT_EQ(light->targets.currentTexture, nullptr);
     EXPECT_EQ(light->targets.width, 0);
@@ -693,10 +695,10 @@ TEST_F(SceneRendererDeviceTest, FramesAllocateNothing)
     StartSlide(PictureFit);
     AddTintLayer(D3DXVECTOR4(0.5f, 0.5f, 0.5f, 1.0f));
     ProbeLayer& glow = AddRectLayer(FloatRect{0, 0, 4, 4}, 0xFFFFFFFF);
-    glow.draw = [inner = glow.draw](KR_2D_Light& light) {
-        light.PushViewState(64, 64, PictureAsIs);
-        light.PopViewState();
-        inner(light);
+    glow.draw = [inner = glow.draw](KR_ABRender& renderer) {
+        renderer.PushViewState(64, 64, PictureAsIs);
+        renderer.PopViewState();
+        inner(renderer);
     };
     AddLayer(50);
     Frame(0.0f);

@@ -2,6 +2,7 @@
 #include "scene/KR_2D_Light.h"
 
 #include "support/MemoryWriteStream.h"
+#include "support/RecordRoundTrip.h"
 
 #include "archive/KR_DocResManager.h"
 #include "archive/KR_IOF_Archive.h"
@@ -24,12 +25,7 @@ const ResourceKey kDefaultPicture(L"common_res.dll", 5);
 // Reads a renderer record the way a slide does: tag, version, the light registry's reader.
 std::unique_ptr<KR_2D_Light> ReadBack(const std::vector<unsigned char>& bytes, std::size_t* left = nullptr)
 {
-    ArchiveReader reader(bytes);
-    std::unique_ptr<KR_2D_Light> light(reader.Archive().ReadLight());
-    EXPECT_FALSE(reader.Archive().Failed());
-    if (left)
-        *left = static_cast<std::size_t>(reader.BytesLeft());
-    return light;
+    return testsupport::ReadBackAs<KR_2D_Light>(bytes, &KR_IOF_Archive::ReadLight, left);
 }
 
 // An older record: tag and version, then the fields that version holds.
@@ -87,17 +83,11 @@ TEST(SceneRendererRecord, RoundTripKeepsThePictureAndTheCameraAndMarksThePicture
 
     // The record: tag, version 3, the link, then the tagged camera record.
     ArchiveReader reader(bytes);
-    std::wstring tag;
-    int version = 0;
-    reader.Archive()->ReadWString(tag);
-    reader.Archive()->ReadInt(version);
-    EXPECT_EQ(tag, L"KR_2D_Light");
-    EXPECT_EQ(version, 3);
+    EXPECT_TRUE(testsupport::ReadsRecordHead(reader.Archive(), L"KR_2D_Light", 3));
     ResourceKey key;
     reader.Archive().ReadFileKey(key);
     EXPECT_EQ(key, light.image.key);
-    reader.Archive()->ReadWString(tag);
-    EXPECT_EQ(tag, L"KRW_Camera");
+    EXPECT_EQ(testsupport::ReadRecordHead(reader.Archive()).tag, L"KRW_Camera");
 }
 
 TEST(SceneRendererRecord, OlderRecordsKeepTheDefaultsOfWhatTheyLack)

@@ -1,6 +1,7 @@
 #include "KR_BaseSpritePropTestSwarm.h"
 
 #include "support/MemoryWriteStream.h"
+#include "support/RecordRoundTrip.h"
 #include "archive/IOF_Readers.h"
 #include "render/VertexFormats.h"
 #include "timing/ZEL_Timing.h"
@@ -23,10 +24,7 @@ protected:
 
     static std::unique_ptr<TestSwarm> Read(const std::vector<unsigned char>& bytes, bool* clean)
     {
-        ArchiveReader reader(bytes);
-        std::unique_ptr<KR_ABObj_Constructor> layer(reader.Archive().ReadLayer());
-        *clean = !reader.Archive().Failed() && reader.BytesLeft() == 0;
-        return std::unique_ptr<TestSwarm>(dynamic_cast<TestSwarm*>(layer.release()));
+        return testsupport::ReadRecordAs<TestSwarm>(bytes, &KR_IOF_Archive::ReadLayer, clean);
     }
 
     static StoredResource Stored(const wchar_t* name, unsigned char fill)
@@ -142,19 +140,9 @@ TEST_F(SpriteRecord, NewestRecordRoundTripsEveryField)
 
     // The sprite block's head, then the whole view record, then the sprite fields.
     ArchiveReader reader(bytes);
-    KR_IOF_Archive& a = reader.Archive();
-    std::wstring tag;
-    int version = 0;
-    a->ReadWString(tag);
-    a->ReadInt(version);
-    a->ReadWString(tag);
-    a->ReadInt(version);
-    EXPECT_EQ(tag, L"KR_BaseSpriteProp");
-    EXPECT_EQ(version, 7);
-    a->ReadWString(tag);
-    a->ReadInt(version);
-    EXPECT_EQ(tag, L"KR_ViewObjCtrl");
-    EXPECT_EQ(version, 2);
+    testsupport::ReadRecordHead(reader.Archive());
+    EXPECT_TRUE(testsupport::ReadsRecordHead(reader.Archive(), L"KR_BaseSpriteProp", 7));
+    EXPECT_TRUE(testsupport::ReadsRecordHead(reader.Archive(), L"KR_ViewObjCtrl", 2));
 }
 
 TEST_F(SpriteRecord, EveryOlderVersionReadsItsFieldsAndDefaultsTheRest)

@@ -30,7 +30,7 @@ public:
     void SpawnSprite(SpriteParticle& sprite) override { sprite.position = D3DXVECTOR3(4, 4, 0); }
     // The effect was given to the description (the clone holds its own reference).
     void LoadEffect() override { ++effectLoads; }
-    bool SetupEffect(KR_2D_Light& light, ParticleGeomArray& geometry) override
+    bool SetupEffect(KR_ABRender&, ParticleGeomArray& geometry) override
     {
         const RenderContext* context = CurrentRenderContext();
         D3DXMATRIX world;
@@ -65,21 +65,24 @@ class EffectSpriteTest : public SpriteSwarmDeviceTest
 protected:
     void TearDown() override
     {
-        if (tintEffect)
-            tintEffect->Release();
+        tintEffect.Release();
         SpriteSwarmDeviceTest::TearDown();
     }
-    ID3DXEffect* LoadEffect(const wchar_t* fixture)
+    SafeRelease<ID3DXEffect> LoadEffect(const wchar_t* fixture)
     {
         std::ifstream file(std::filesystem::path(testsupport::FixturePath(fixture)), std::ios::binary);
         const std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-        ID3DXEffect* made = nullptr;
+        SafeRelease<ID3DXEffect> made;
         EXPECT_EQ(D3DXCreateEffect(device(), bytes.data(), static_cast<UINT>(bytes.size()), nullptr, nullptr, 0,
-                                   nullptr, &made, nullptr),
+                                   nullptr, made.Out(), nullptr),
                   D3D_OK);
         return made;
     }
-    ID3DXEffect* TintEffect() { return tintEffect = LoadEffect(L"effects\\tinted_texture.fxo"); }
+    ID3DXEffect* TintEffect()
+    {
+        tintEffect = LoadEffect(L"effects\\tinted_texture.fxo");
+        return tintEffect.Get();
+    }
     // A 1 x 1 picture of one colour filed in the document under the key.
     void FilePicture(const ResourceKey& key, std::uint32_t argb)
     {
@@ -90,10 +93,10 @@ protected:
         *static_cast<std::uint32_t*>(locked.pBits) = argb;
         texture->UnlockRect(0);
         PictureTextures& record = document->pictureRecords[key];
-        record.textures.push_back(texture);
+        record.textures.emplace_back(texture);
         record.width = record.height = 1;
     }
-    ID3DXEffect* tintEffect = nullptr;
+    SafeRelease<ID3DXEffect> tintEffect;
 };
 }
 
@@ -102,8 +105,7 @@ TEST_F(EffectSpriteTest, SpritesAreDrawnThroughTheEffectOnlyWhenItIsSetUp)
     TintedSprites description;
     description.spriteSize.value = 4;
     description.transparency.SetValue(0);
-    description.effect = TintEffect();
-    description.effect->AddRef();   // the description's own reference
+    description.effect = SafeRelease<ID3DXEffect>::Share(TintEffect());
     description.texture = document->GetImageTexture(kSpritePicture).CurrentTexture();
     description.tint = D3DXVECTOR4(0.5f, 1.0f, 1.0f, 1.0f);
     auto* fx = static_cast<KR_FXObj*>(description.CreateObject());
@@ -140,10 +142,7 @@ TEST_F(EffectSpriteTest, GlowKeepsItsTargetThroughADeviceResetAndDrawsNothingWit
     EXPECT_EQ(document->targetSets.count(glow->targetKey), 1u);
     EXPECT_NE(glow->glow->spriteTexture, nullptr);
     EXPECT_EQ(glow->glow->spriteTexture, glow->glow->glowTexture);
-    EXPECT_EQ(glow->NeedsComposedPicture(), 1);
-    glow->SetEnabled(0);
-    EXPECT_EQ(glow->NeedsComposedPicture(), 0);
-    glow->SetEnabled(1);
+    EXPECT_EQ(glow->NeedsComposedPicture(), 0) << "without its effect it cannot draw";
 
     glow->Update(0.1f);
     EXPECT_EQ(static_cast<TestGlow&>(*glow->glow).glowUpdates, 1);
@@ -152,8 +151,7 @@ TEST_F(EffectSpriteTest, GlowKeepsItsTargetThroughADeviceResetAndDrawsNothingWit
 
     document->ReleaseDeviceResources();
     light->ReleaseDeviceResources();
-    D3DPRESENT_PARAMETERS pp = device_.PresentParameters();
-    ASSERT_EQ(device()->Reset(&pp), D3D_OK) << "the glow target is released with the document's";
+    ASSERT_EQ(ResetDevice(), D3D_OK) << "the glow target is released with the document's";
     document->ResetDeviceResources();
     light->ResetDeviceResources();
     EXPECT_NE(glow->glowTarget->currentTexture, nullptr);
@@ -163,6 +161,51 @@ TEST_F(EffectSpriteTest, GlowKeepsItsTargetThroughADeviceResetAndDrawsNothingWit
     EXPECT_PIXEL_NEAR(Image(), 22, 40, 0xFF0000, 8);
 }
 
+// A glow that can draw asks for the composed picture while it is visible. One without its effect or its glow
+// target asks for nothing and draws nothing: the red picture shows as it would without the layer.
+TEST_F(EffectSpriteTest, AGlowThatCannotDrawLeavesThePictureAsItIs)
+{
+    const ResourceKey red(L"C:\\pictures\\red.png", 3);
+    FilePicture(red, 0xFFFF0000);
+    light->image.key = red;
+    light->OnPictureChanged();
+    struct Case {
+        const char* name;
+        bool effect, target;
+        int needs;
+    } cases[] = {
+        {"no effect", false, true, 0},
+        {"no glow target", true, false, 0},
+        {"both", true, true, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestGlow description;
+        description.spriteSize.value = 4;
+        auto* glow = static_cast<KR_GlowingObj*>(description.CreateObject());
+        layers.clear();
+        layers.emplace_back(glow);
+        if (c.effect)
+            glow->glow->effect = LoadEffect(L"effects\\glow_sprites.fxo");
+        if (!c.target)
+            glow->glowTarget = nullptr;   // the document's, left to it
+        EXPECT_EQ(glow->NeedsComposedPicture(), c.needs);
+        EXPECT_FALSE(glow->NeedsFreshTarget(true));
+        glow->SetEnabled(0);
+        EXPECT_EQ(glow->NeedsComposedPicture(), 0);
+        glow->SetEnabled(1);
+
+        if (c.needs)
+            continue;
+        glow->Update(0.1f);
+        Frame();
+        const testsupport::CpuImage image = Image();
+        // The 1 x 1 picture fitted: 96 x 96 in the middle of the 128 x 96 target.
+        for (const POINT& p : {POINT{17, 1}, POINT{64, 48}, POINT{110, 94}})
+            EXPECT_PIXEL_NEAR(image, p.x, p.y, 0xFF0000, 8) << p.x << ", " << p.y;
+    }
+}
+
 // A sprite large enough to fill the glow target with its white glow picture; its own picture is clear. The glow
 // lies over the picture in the glow colour at intensity x visibility, normally or added.
 TEST_F(EffectSpriteTest, GlowBlendsOverThePictureAtIntensityTimesVisibility)
@@ -170,7 +213,7 @@ TEST_F(EffectSpriteTest, GlowBlendsOverThePictureAtIntensityTimesVisibility)
     const ResourceKey white(L"C:\\pictures\\glow.png", 1), clear(L"C:\\pictures\\clear.png", 2);
     FilePicture(white, 0xFFFFFFFF);
     FilePicture(clear, 0x00000000);
-    ID3DXEffect* effect = LoadEffect(L"effects\\glow_sprites.fxo");
+    SafeRelease<ID3DXEffect> effect = LoadEffect(L"effects\\glow_sprites.fxo");
     ASSERT_NE(effect, nullptr);
     TestGlow description;
     description.spriteSize.value = 10000;

@@ -3,6 +3,7 @@
 #include "KR_BaseSpritePropTestSwarm.h"
 
 #include "support/MemoryWriteStream.h"
+#include "support/RecordRoundTrip.h"
 #include "archive/IOF_Readers.h"
 #include "scene/KR_FXParticleSystemCtrl.h"
 
@@ -31,7 +32,7 @@ public:
         return KR_StatBaseFXCtrl::Load(archive, archive.ReadBaseBlockHeader());
     }
     KR_BaseSpriteProp* Clone() const override { return new TestStatFX(*this); }
-    bool SetupEffect(KR_2D_Light&, ParticleGeomArray&) override { return false; }
+    bool SetupEffect(KR_ABRender&, ParticleGeomArray&) override { return false; }
 };
 
 class TestGlow : public KR_GlowEffectCtrl
@@ -54,10 +55,7 @@ public:
 template <class T>
 std::unique_ptr<T> Read(const std::vector<unsigned char>& bytes, bool* clean)
 {
-    ArchiveReader reader(bytes);
-    std::unique_ptr<KR_ABObj_Constructor> layer(reader.Archive().ReadLayer());
-    *clean = !reader.Archive().Failed() && reader.BytesLeft() == 0;
-    return std::unique_ptr<T>(dynamic_cast<T*>(layer.release()));
+    return testsupport::ReadRecordAs<T>(bytes, &KR_IOF_Archive::ReadLayer, clean);
 }
 
 class EffectSpriteRecord : public ::testing::Test

@@ -18,7 +18,7 @@ namespace {
 
 class SlideRecord : public SlideDeviceTest {};
 
-std::vector<int> Payloads(const std::list<KR_ABObj_Constructor*>& descriptions)
+std::vector<int> Payloads(const OwnedPtrList<KR_ABObj_Constructor>& descriptions)
 {
     std::vector<int> payloads;
     for (KR_ABObj_Constructor* description : descriptions)
@@ -44,7 +44,7 @@ TEST_F(SlideRecord, RoundTripWritesTheRuntimeObjectsAndNoLayersBeforeTheyExist)
     slide->name = L"Night";
     auto* sound = new TestLayer();
     sound->payload = 21;
-    slide->soundDescriptions.push_back(sound);
+    slide->soundDescriptions.PushBack(sound);
 
     // Not made yet: both counts are 0.
     std::unique_ptr<KR_SlideContainer> early = ReadBack(testsupport::SaveToBytes(*slide));
@@ -165,10 +165,10 @@ class ProbeObject : public TestObject {
 public:
     ProbeObject(TestLayer* clone, int needs) : TestObject(clone), needs(needs) {}
     int NeedsComposedPicture() override { return needs; }
-    void DrawLayer(KR_2D_Light& light, int& count) override
+    void DrawLayer(KR_ABRender& renderer, int& count) override
     {
-        drawnOffscreen = light.OffscreenActive() ? 1 : 0;
-        TestObject::DrawLayer(light, count);
+        drawnOffscreen = dynamic_cast<KR_2D_Light&>(renderer).OffscreenActive() ? 1 : 0;
+        TestObject::DrawLayer(renderer, count);
     }
     int needs;
     int drawnOffscreen = -1;
@@ -209,7 +209,7 @@ TEST_F(SlideBehaviour, DependedTimelinesFindLayersListedAfterThem)
 TEST_F(SlideBehaviour, UpdateEnableAndPictureModeReachLayersSoundsAndRenderer)
 {
     std::unique_ptr<KR_SlideContainer> slide(MakeSlide(1.0f, 10.0f, 1.0f, 0, {1}));
-    slide->soundDescriptions.push_back(new TestLayer());
+    slide->soundDescriptions.PushBack(new TestLayer());
     slide->CreateRuntimeObjects();
     slide->Start();
     slide->Update(2.5f);
@@ -234,7 +234,7 @@ TEST_F(SlideBehaviour, LayersThatNeedTheComposedPictureAreDrawnOffscreen)
         SCOPED_TRACE(needs);
         std::unique_ptr<KR_SlideContainer> slide(MakeSlide(1.0f, 10.0f, 1.0f, 0, {}));
         slide->root->image = ImportRedPicture();
-        slide->layerDescriptions.push_back(new ProbeLayer(needs));
+        slide->layerDescriptions.PushBack(new ProbeLayer(needs));
         slide->CreateRuntimeObjects();
         slide->Start();
         ASSERT_TRUE(SUCCEEDED(device()->BeginScene()));

@@ -229,7 +229,7 @@ class ComposingObject : public TestObject {
 public:
     explicit ComposingObject(ID3DXEffect* fx) : TestObject(new TestLayer()), effect(fx) {}
     int NeedsComposedPicture() override { return 1; }
-    void Render(KR_2D_Light& light) override
+    void Render(KR_ABRender& light) override
     {
         const RenderContext* context = CurrentRenderContext();
         D3DXMATRIX world;
@@ -298,7 +298,9 @@ protected:
     std::vector<IDirect3DTexture9*> TargetSet(std::size_t slide)
     {
         const PingPongTarget& targets = Slide(slide).GetLight()->targets;
-        std::vector<IDirect3DTexture9*> set(std::begin(targets.textures), std::end(targets.textures));
+        std::vector<IDirect3DTexture9*> set;
+        for (const auto& texture : targets.textures)
+            set.push_back(texture.Get());
         std::sort(set.begin(), set.end());
         return set;
     }
@@ -344,8 +346,7 @@ TEST_F(SlideShowTargetsTest, OneSetOfTargetsGoesFromSlideToSlideAndIsReleasedFor
     show.ReleaseDeviceResources();
     document->ReleaseDeviceResources();
     EXPECT_EQ(TargetSet(1), none);
-    D3DPRESENT_PARAMETERS parameters = device_.PresentParameters();
-    ASSERT_EQ(device()->Reset(&parameters), D3D_OK);
+    ASSERT_EQ(ResetDevice(), D3D_OK);
     show.RestoreDeviceResources();
     show.FrameMove(5.5f);
     EXPECT_NEAR(static_cast<int>(DrawnCentre() >> 16), 255, 6);

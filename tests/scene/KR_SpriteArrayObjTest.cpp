@@ -195,8 +195,7 @@ TEST_F(SpriteArrayTest, DrawsThroughADeviceResetAndAllocatesNothingPerFrame)
 
     document->ReleaseDeviceResources();
     light->ReleaseDeviceResources();
-    D3DPRESENT_PARAMETERS pp = device_.PresentParameters();
-    ASSERT_EQ(device()->Reset(&pp), D3D_OK) << "the swarm holds no default-pool object";
+    ASSERT_EQ(ResetDevice(), D3D_OK) << "the swarm holds no default-pool object";
     document->ResetDeviceResources();
     light->ResetDeviceResources();
     swarm.Update(0.7f);

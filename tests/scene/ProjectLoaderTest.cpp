@@ -2,10 +2,10 @@
 
 #include "support/MemoryWriteStream.h"
 
-#include "app/ResultCodes.h"
 #include "archive/ArchiveText.h"
 #include "archive/KR_IOF_Archive.h"
 #include "archive/ResourceCache.h"
+#include "archive/ResultCodes.h"
 #include "scene/KR_SlideShow_Light.h"
 #include "scene/ProjectLoader.h"
 #include "sound/KR_AudioFile.h"

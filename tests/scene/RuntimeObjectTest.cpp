@@ -3,6 +3,7 @@
 #include "render/RenderContext.h"
 #include "render/RenderGlobals.h"
 #include "scene/RenderObjectMap.h"
+#include "timing/LayerTimingLookup.h"
 #include "timing/ZEL_ManualTimeLine.h"
 
 #include <gtest/gtest.h>
@@ -34,10 +35,12 @@ TEST(RuntimeObject, RegistersUnderItsClonesGuidWhileItLives)
         ASSERT_NE(object->Description(), &layer);
         EXPECT_TRUE(SameGuid(object->Description()->guid, layer.guid));   // the stored GUID is kept
         EXPECT_EQ(RenderObjectMap::Find(layer.guid), object.get());
+        EXPECT_EQ(FindLayerTiming(layer.guid), &object->GetTiming());
         EXPECT_EQ(RenderObjectMap::Size(), before + 1);
         EXPECT_EQ(object->GetKind(), 5);
     }
     EXPECT_EQ(RenderObjectMap::Find(layer.guid), nullptr);
+    EXPECT_EQ(FindLayerTiming(layer.guid), nullptr);
     EXPECT_EQ(RenderObjectMap::Size(), before);
 }
 

@@ -48,7 +48,7 @@ inline KR_SlideContainer* MakeSlide(float fadeIn, float hold, float fadeOut, int
     for (int payload : payloads) {
         auto* layer = new TestLayer();
         layer->payload = payload;
-        slide->layerDescriptions.push_back(layer);
+        slide->layerDescriptions.PushBack(layer);
     }
     return slide;
 }

@@ -9,6 +9,7 @@
 #include "render/RenderContext.h"
 #include "render/RenderGlobals.h"
 #include "scene/KR_2D_Light.h"
+#include "scene/KR_ABObj.h"
 
 #include <gtest/gtest.h>
 
@@ -53,7 +54,7 @@ protected:
         }
         texture->UnlockRect(0);
         PictureTextures& record = document->pictureRecords[kSpritePicture];
-        record.textures.push_back(texture);
+        record.textures.emplace_back(texture);
         record.width = 2;
         record.height = 2;
         record.aspect = 1.0f;
@@ -65,14 +66,21 @@ protected:
         UnitDeviceTest::TearDown();
     }
 
+    // One frame in the slide's order: the layers' vote for the composed picture, the off-screen pass when asked,
+    // the background, the layers and the borders.
     void Frame(float time = 0.0f)
     {
         light->Update(time);
+        int count = 0;
+        for (KR_SafePtr<KR_ABObj>& layer : layers)
+            count += layer->NeedsComposedPicture();
         ASSERT_EQ(device()->BeginScene(), D3D_OK);
         device()->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
-        int count = 0;
+        if (count > 0)
+            light->BeginOffscreen();
         light->RenderBackground();
         light->RenderLayers(layers, count);
+        light->DrawBorders();
         device()->EndScene();
     }
 

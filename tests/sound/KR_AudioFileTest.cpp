@@ -1,4 +1,5 @@
 #include "support/MemoryWriteStream.h"
+#include "support/RecordRoundTrip.h"
 
 #include "archive/KR_IOF_Archive.h"
 #include "sound/KR_AudioFile.h"
@@ -13,14 +14,9 @@ using testsupport::ArchiveWriter;
 
 namespace {
 
-std::unique_ptr<KR_AudioFile> ReadBack(const std::vector<unsigned char>& bytes, std::uint64_t* left = nullptr)
+std::unique_ptr<KR_AudioFile> ReadBack(const std::vector<unsigned char>& bytes, std::size_t* left = nullptr)
 {
-    ArchiveReader reader(bytes);
-    std::unique_ptr<KR_AudioFile> track(reader.Archive().ReadAudioFile());
-    EXPECT_FALSE(reader.Archive().Failed());
-    if (left)
-        *left = reader.BytesLeft();
-    return track;
+    return testsupport::ReadBackAs<KR_AudioFile>(bytes, &KR_IOF_Archive::ReadAudioFile, left);
 }
 
 } // namespace
@@ -37,7 +33,7 @@ TEST(AudioFileRecord, RoundTripKeepsPathBytesAndVolume)
     track.volume.SetValue(80);
 
     const std::vector<unsigned char> saved = testsupport::SaveToBytes(track);
-    std::uint64_t left = 1;
+    std::size_t left = 1;
     auto loaded = ReadBack(saved, &left);
     ASSERT_NE(loaded, nullptr);
     EXPECT_EQ(left, 0u);
@@ -64,7 +60,7 @@ TEST(AudioFileRecord, VersionOneHasNoVolumeAndATrackWithoutBytesStaysEmpty)
     writer.Archive().WriteBlockHeader(L"KR_AudioFile", 1);
     writer.Stream().WriteWString(L"D:\\a.wav");
     writer.Stream().WriteNamedData(NamedData(L"D:\\a.wav"));
-    std::uint64_t left = 1;
+    std::size_t left = 1;
     auto loaded = ReadBack(writer.Bytes(), &left);
     ASSERT_NE(loaded, nullptr);
     EXPECT_EQ(left, 0u);

@@ -1,11 +1,11 @@
 // The show's music graph: tracks played to their completion event, the music volume, and what is left after it.
 #include "SoundTestSupport.h"
 
-#include "app/Settings.h"
 #include "archive/KR_SafePtr.h"
 #include "sound/KR_AudioFile.h"
 #include "sound/MediaGraph.h"
 #include "sound/ShowMusic.h"
+#include "sound/TempSoundFile.h"
 
 #include <gtest/gtest.h>
 
@@ -17,19 +17,15 @@ namespace {
 int WaitForCompletion(DWORD timeoutMs)
 {
     const DWORD start = GetTickCount();
-    while (GetTickCount() - start < timeoutMs) {
-        MSG msg;
-        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-            if (msg.message == MusicEventMessage) {
-                for (long code = GetMusicEvent(); code != -1; code = GetMusicEvent())
-                    if (code == EC_COMPLETE)
-                        return static_cast<int>(GetTickCount() - start);
-            }
-            DispatchMessageW(&msg);
-        }
-        Sleep(10);
-    }
-    return -1;
+    const bool completed = testsupport::PumpMessagesUntil(timeoutMs, [](const MSG& msg) {
+        if (msg.message != MusicEventMessage)
+            return false;
+        for (long code = GetMusicEvent(); code != -1; code = GetMusicEvent())
+            if (code == EC_COMPLETE)
+                return true;
+        return false;
+    });
+    return completed ? static_cast<int>(GetTickCount() - start) : -1;
 }
 
 int FilterCount()
@@ -65,12 +61,12 @@ KR_SafePtr<KR_AudioFile> Track(const std::wstring& path, unsigned int volume = 1
     return track;
 }
 
-void SetSoundSettings(DWORD volume, DWORD mute)
+void SetSoundSettings(int volume, int mute)
 {
-    HKEY key = OpenSettingsKey();
-    WriteSettingDword(key, SoundVolumeValue, volume);
-    WriteSettingDword(key, MuteSoundValue, mute);
-    RegCloseKey(key);
+    MusicSettings settings;
+    settings.volume = volume;
+    settings.mute = mute;
+    SetMusicSettings(settings);
 }
 
 } // namespace
@@ -136,26 +132,6 @@ TEST(ShowMusic, VolumeOfTheGraph)
     ReleaseMusicGraph();
 }
 
-TEST(ShowMusic, SettingsAreReadAndMissingValuesKeepTheLastOnes)
-{
-    HKEY key = OpenSettingsKey();
-    ASSERT_NE(key, nullptr);
-    WriteSettingDword(key, SoundVolumeValue, 30);
-    WriteSettingDword(key, SoundBalanceValue, 70);
-    WriteSettingDword(key, MuteSoundValue, 1);
-    ReadMusicSettings();
-    EXPECT_EQ(CurrentMusicSettings().volume, 30);
-    EXPECT_EQ(CurrentMusicSettings().balance, 70);
-    EXPECT_EQ(CurrentMusicSettings().mute, 1);
-    RegDeleteValueW(key, SoundVolumeValue);
-    RegDeleteValueW(key, MuteSoundValue);
-    ReadMusicSettings();
-    EXPECT_EQ(CurrentMusicSettings().volume, 30);
-    EXPECT_EQ(CurrentMusicSettings().mute, 1);
-    RegDeleteValueW(key, SoundBalanceValue);
-    RegCloseKey(key);
-}
-
 TEST(ShowMusic, ThePlayListAdvancesOnCompletionAndWraps)
 {
     const std::vector<unsigned char> mp3 = soundtest::FileBytes(testsupport::FixturePath(L"tone.mp3"));
@@ -187,7 +163,7 @@ TEST(ShowMusic, ThePlayListAdvancesOnCompletionAndWraps)
     EXPECT_EQ(volumes, (std::vector<long>{-2000, second, -2000}));
     EXPECT_EQ(position, 1u);
 
-    // Muting in the settings takes effect at the next track change.
+    // Muting takes effect at the next track change.
     SetSoundSettings(50, 1);
     PlayNext(EC_COMPLETE, playList, position);
     long volume = 1;
@@ -248,9 +224,40 @@ TEST(ShowMusic, TracksAreMadePlayable)
 
     KR_AudioFile empty;
     empty.data.name = L"C:\\nowhere\\x.mp3";
-    empty.MakePlayable();
+    EXPECT_TRUE(empty.MakePlayable());
     EXPECT_EQ(empty.data.name, L"C:\\nowhere\\x.mp3");
+
+    // A network name is not opened: its bytes play from a temporary copy, and without bytes it is not playable.
+    KR_AudioFile remote;
+    remote.data.name = L"\\\\server\\share\\song.mp3";
+    remote.data.SetData(bytes, 4);
+    EXPECT_TRUE(remote.MakePlayable());
+    EXPECT_EQ(_wcsnicmp(remote.data.name.c_str(), soundtest::TempFolder().c_str(), soundtest::TempFolder().size()), 0);
+    EXPECT_EQ(soundtest::FileBytes(remote.data.name), std::vector<unsigned char>(bytes, bytes + 4));
+    KR_AudioFile remoteOnly;
+    remoteOnly.data.name = L"\\\\server\\share\\song.mp3";
+    EXPECT_FALSE(remoteOnly.MakePlayable());
 
     ReleaseMusicGraph();
     EXPECT_FALSE(soundtest::FileExists(temp));
+    EXPECT_FALSE(soundtest::FileExists(remote.data.name));
+}
+
+TEST(ShowMusic, NetworkPathsAreToldFromLocalOnes)
+{
+    struct Case {
+        const wchar_t* path;
+        bool network;
+    } cases[] = {
+        {L"\\\\server\\share\\song.mp3", true},
+        {L"//server/share/song.mp3", true},
+        {L"\\\\?\\UNC\\server\\share\\song.mp3", true},
+        {L"\\\\.\\pipe\\song", true},
+        {L"\\\\?\\C:\\Music\\song.mp3", false},
+        {L"C:\\Music\\song.mp3", false},
+        {L"Demo\\song.mp3", false},
+        {L"", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(IsNetworkPath(c.path), c.network) << std::string(c.path, c.path + wcslen(c.path));
 }

@@ -6,6 +6,7 @@
 #include "sound/KR_MP3_Constructor.h"
 #include "sound/KR_WAV_Constructor.h"
 #include "support/MemoryWriteStream.h"
+#include "support/RecordRoundTrip.h"
 #include "timing/ZEL_RandomTimeLine.h"
 
 #include <gtest/gtest.h>
@@ -21,10 +22,7 @@ namespace {
 template <class T>
 std::unique_ptr<T> ReadLayerAs(const std::vector<unsigned char>& bytes, bool* clean)
 {
-    ArchiveReader reader(bytes);
-    std::unique_ptr<KR_ABObj_Constructor> layer(reader.Archive().ReadLayer());
-    *clean = !reader.Archive().Failed() && reader.BytesLeft() == 0;
-    return std::unique_ptr<T>(dynamic_cast<T*>(layer.release()));
+    return testsupport::ReadRecordAs<T>(bytes, &KR_IOF_Archive::ReadLayer, clean);
 }
 
 // A sound kind that counts what its runtime object asks of it.

@@ -1,6 +1,7 @@
 #pragma once
 // What the sound tests share: a hidden window, the ALSA capture file, fixture bytes and small wave files.
 #include "support/TestPaths.h"
+#include "support/TestWindows.h"
 
 #include <windows.h>
 
@@ -15,18 +16,10 @@
 
 namespace soundtest {
 
+// The one hidden window that the sound tests' devices and graphs share.
 inline HWND HiddenWindow()
 {
-    static HWND window = nullptr;
-    if (!window) {
-        WNDCLASSW wc = {};
-        wc.lpfnWndProc = DefWindowProcW;
-        wc.hInstance = GetModuleHandleW(nullptr);
-        wc.lpszClassName = L"VelmoraSoundLayerTest";
-        RegisterClassW(&wc);
-        window = CreateWindowExW(0, wc.lpszClassName, L"sound", WS_POPUP, 0, 0, 16, 16, nullptr, nullptr,
-                                 wc.hInstance, nullptr);
-    }
+    static const HWND window = testsupport::HiddenWindow(16, 16);
     return window;
 }
 
@@ -156,9 +149,7 @@ void RunFrames(Object& object, float from, float seconds, EachFrame eachFrame)
         eachFrame(from + elapsed);
         if (elapsed >= seconds)
             break;
-        MSG msg;
-        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE))
-            DispatchMessageW(&msg);
+        testsupport::PumpMessagesFor(0);
         Sleep(15);
     }
 }

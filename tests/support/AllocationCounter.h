@@ -1,4 +1,5 @@
 #pragma once
+// Counting the test program's allocations, to show that a steady frame allocates nothing.
 #include <cstddef>
 
 namespace testsupport {

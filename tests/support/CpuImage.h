@@ -1,4 +1,5 @@
 #pragma once
+// Read-back images in memory and their PNG files.
 #include <cstdint>
 #include <string>
 #include <vector>

@@ -1,25 +1,12 @@
 #include "DeviceFixture.h"
 
+#include "TestWindows.h"
+
 #include <cstdio>
 #include <cstring>
 
 namespace testsupport {
 namespace {
-
-const wchar_t kWindowClass[] = L"VelmoraTestDeviceWindow";
-
-void RegisterWindowClass()
-{
-    static bool registered = false;
-    if (registered)
-        return;
-    WNDCLASSW wc = {};
-    wc.lpfnWndProc = DefWindowProcW;
-    wc.hInstance = GetModuleHandleW(nullptr);
-    wc.lpszClassName = kWindowClass;
-    RegisterClassW(&wc);
-    registered = true;
-}
 
 std::string HrText(const char* what, HRESULT hr)
 {
@@ -38,34 +25,33 @@ TestDevice::~TestDevice()
 bool TestDevice::Create(int width, int height, std::string& error, DWORD behaviour)
 {
     Destroy();
-    width_ = width;
-    height_ = height;
-    RegisterWindowClass();
-    window_ = CreateWindowExW(0, kWindowClass, L"test device", WS_POPUP, 0, 0, width, height, nullptr, nullptr,
-                              GetModuleHandleW(nullptr), nullptr);
-    if (!window_) {
+    m_width = width;
+    m_height = height;
+    m_window = HiddenWindow(width, height);
+    if (!m_window) {
         error = "CreateWindowEx failed: is there an X display (DISPLAY) for Wine?";
         return false;
     }
-    d3d_ = Direct3DCreate9(D3D_SDK_VERSION);
-    if (!d3d_) {
+    m_d3d = Direct3DCreate9(D3D_SDK_VERSION);
+    if (!m_d3d) {
         error = "Direct3DCreate9 returned NULL: the 32-bit GL libraries (libgl1:i386, Mesa DRI) are missing";
         return false;
     }
-    pp_ = {};
-    pp_.Windowed = TRUE;
-    pp_.SwapEffect = D3DSWAPEFFECT_DISCARD;
-    pp_.BackBufferWidth = static_cast<UINT>(width);
-    pp_.BackBufferHeight = static_cast<UINT>(height);
-    pp_.BackBufferFormat = D3DFMT_X8R8G8B8;
-    pp_.EnableAutoDepthStencil = TRUE;
-    pp_.AutoDepthStencilFormat = D3DFMT_D24S8;
-    pp_.hDeviceWindow = window_;
-    pp_.PresentationInterval = D3DPRESENT_INTERVAL_IMMEDIATE;
-    HRESULT hr = d3d_->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, window_, behaviour, &pp_, &device_);
+    m_presentParams = {};
+    m_presentParams.Windowed = TRUE;
+    m_presentParams.SwapEffect = D3DSWAPEFFECT_DISCARD;
+    m_presentParams.BackBufferWidth = static_cast<UINT>(width);
+    m_presentParams.BackBufferHeight = static_cast<UINT>(height);
+    m_presentParams.BackBufferFormat = D3DFMT_X8R8G8B8;
+    m_presentParams.EnableAutoDepthStencil = TRUE;
+    m_presentParams.AutoDepthStencilFormat = D3DFMT_D24S8;
+    m_presentParams.hDeviceWindow = m_window;
+    m_presentParams.PresentationInterval = D3DPRESENT_INTERVAL_IMMEDIATE;
+    HRESULT hr =
+        m_d3d->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, m_window, behaviour, &m_presentParams, &m_device);
     if (FAILED(hr)) {
         error = HrText("IDirect3D9::CreateDevice (HAL)", hr);
-        device_ = nullptr;
+        m_device = nullptr;
         return false;
     }
     return true;
@@ -73,17 +59,17 @@ bool TestDevice::Create(int width, int height, std::string& error, DWORD behavio
 
 void TestDevice::Destroy()
 {
-    if (device_) {
-        device_->Release();
-        device_ = nullptr;
+    if (m_device) {
+        m_device->Release();
+        m_device = nullptr;
     }
-    if (d3d_) {
-        d3d_->Release();
-        d3d_ = nullptr;
+    if (m_d3d) {
+        m_d3d->Release();
+        m_d3d = nullptr;
     }
-    if (window_) {
-        DestroyWindow(window_);
-        window_ = nullptr;
+    if (m_window) {
+        DestroyWindow(m_window);
+        m_window = nullptr;
     }
 }
 
@@ -146,12 +132,12 @@ CpuImage ReadBackBuffer(IDirect3DDevice9* device)
 void DeviceTest::SetUp()
 {
     std::string error;
-    ASSERT_TRUE(device_.Create(TargetWidth(), TargetHeight(), error)) << error;
+    ASSERT_TRUE(m_device.Create(TargetWidth(), TargetHeight(), error)) << error;
 }
 
 void DeviceTest::TearDown()
 {
-    device_.Destroy();
+    m_device.Destroy();
 }
 
 ::testing::AssertionResult PixelNear(const CpuImage& image, int x, int y, uint32_t expected, int tolerance,

@@ -1,4 +1,5 @@
 #pragma once
+// The test device on a hidden window, read-back of its surfaces and pixel checks.
 #include "CpuImage.h"
 
 #include <d3d9.h>
@@ -19,20 +20,20 @@ public:
     bool Create(int width, int height, std::string& error, DWORD behaviour = D3DCREATE_HARDWARE_VERTEXPROCESSING);
     void Destroy();
 
-    IDirect3D9* D3D() const { return d3d_; }
-    IDirect3DDevice9* Device() const { return device_; }
-    HWND Window() const { return window_; }
-    int Width() const { return width_; }
-    int Height() const { return height_; }
-    const D3DPRESENT_PARAMETERS& PresentParameters() const { return pp_; }
+    IDirect3D9* D3D() const { return m_d3d; }
+    IDirect3DDevice9* Device() const { return m_device; }
+    HWND Window() const { return m_window; }
+    int Width() const { return m_width; }
+    int Height() const { return m_height; }
+    const D3DPRESENT_PARAMETERS& PresentParameters() const { return m_presentParams; }
 
 private:
-    IDirect3D9* d3d_ = nullptr;
-    IDirect3DDevice9* device_ = nullptr;
-    HWND window_ = nullptr;
-    int width_ = 0;
-    int height_ = 0;
-    D3DPRESENT_PARAMETERS pp_ = {};
+    IDirect3D9* m_d3d = nullptr;
+    IDirect3DDevice9* m_device = nullptr;
+    HWND m_window = nullptr;
+    int m_width = 0;
+    int m_height = 0;
+    D3DPRESENT_PARAMETERS m_presentParams = {};
 };
 
 // Copies a render-target surface (or a texture's level 0) into a CPU image; empty on failure.
@@ -48,8 +49,14 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
-    IDirect3DDevice9* device() const { return device_.Device(); }
-    TestDevice device_;
+    IDirect3DDevice9* device() const { return m_device.Device(); }
+    // Resets the device with the parameters it was created with, as the player does after a loss.
+    HRESULT ResetDevice()
+    {
+        D3DPRESENT_PARAMETERS parameters = m_device.PresentParameters();
+        return device()->Reset(&parameters);
+    }
+    TestDevice m_device;
 };
 
 // Checks one pixel against an expected colour; on failure the image is written as PNG and its path reported.

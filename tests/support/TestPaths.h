@@ -1,4 +1,5 @@
 #pragma once
+// Paths of the test programs, their fixtures and failure images, and the environment.
 #include <string>
 
 namespace testsupport {

@@ -1,6 +1,6 @@
 #include "TestProcess.h"
 
-#include "archive/Startup.h"
+#include "app/Startup.h"
 
 #include <windows.h>
 

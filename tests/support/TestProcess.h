@@ -1,4 +1,5 @@
 #pragma once
+// The start-up that every test program shares.
 
 namespace testsupport {
 

@@ -1,4 +1,5 @@
 #pragma once
+// The test device published as the current render unit.
 #include "DeviceFixture.h"
 
 #include "archive/KR_DocResManager.h"

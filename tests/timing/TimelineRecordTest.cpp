@@ -1,4 +1,5 @@
 #include "support/MemoryWriteStream.h"
+#include "support/RecordRoundTrip.h"
 
 #include "archive/KR_IOF_Archive.h"
 #include "timing/KR_TimeLineControl.h"
@@ -22,15 +23,7 @@ namespace
 template <class T>
 std::unique_ptr<T> ReadBack(const std::vector<unsigned char>& bytes, std::size_t* left = nullptr)
 {
-    ArchiveReader reader(bytes);
-    std::unique_ptr<ZEL_Timing> timeline(reader.Archive().ReadTiming());
-    EXPECT_FALSE(reader.Archive().Failed());
-    if (left)
-        *left = static_cast<std::size_t>(reader.BytesLeft());
-    T* typed = dynamic_cast<T*>(timeline.get());
-    if (typed)
-        timeline.release();
-    return std::unique_ptr<T>(typed);
+    return testsupport::ReadBackAs<T>(bytes, &KR_IOF_Archive::ReadTiming, left);
 }
 
 GUID SampleGuid()
@@ -193,25 +186,13 @@ TEST(TimelineRecord, SmartTimingRoundTripResetsTheLoadedTimeline)
     ASSERT_NE(manual, nullptr);
     ASSERT_TRUE(InsertInterval(manual->intervals, {0.0f, 1.0f, 0.5f, 0.5f}));
 
-    const std::vector<unsigned char> bytes = SaveToBytes(timing);
-    ArchiveReader reader(bytes);
-    KR_IOF_Archive& a = reader.Archive();
-    std::wstring tag;
-    int version = 0;
-    a->ReadWString(tag);
-    a->ReadInt(version);
-    EXPECT_EQ(tag, L"ZEL_SmartTiming");
-    EXPECT_EQ(version, 1);
-    ZEL_SmartTiming back;
-    back.Load(a, version);
-    EXPECT_FALSE(a.Failed());
-    EXPECT_EQ(reader.BytesLeft(), 0u);
-    EXPECT_EQ(back.Kind(), TimelineManual);
-    EXPECT_EQ(back.timeScaling.value, 2);
-    EXPECT_EQ(back.flags, 0x21);
-    auto* manualBack = dynamic_cast<ZEL_ManualTimeLine*>(back.Current());
+    const auto back = testsupport::RoundTrip<ZEL_SmartTiming>(timing, L"ZEL_SmartTiming", 1);
+    EXPECT_EQ(back->Kind(), TimelineManual);
+    EXPECT_EQ(back->timeScaling.value, 2);
+    EXPECT_EQ(back->flags, 0x21);
+    auto* manualBack = dynamic_cast<ZEL_ManualTimeLine*>(back->Current());
     ASSERT_NE(manualBack, nullptr);
-    EXPECT_EQ(back.perKind[TimelineManual].Get(), manualBack);
+    EXPECT_EQ(back->perKind[TimelineManual].Get(), manualBack);
     EXPECT_EQ(manualBack->intervals.size(), 1u);
     EXPECT_EQ(manualBack->State(), TimelineHidden);
 }
@@ -260,6 +241,32 @@ TEST(TimelineRecord, UnreadableTimelineOrKindStillGivesAUsableTimeline)
     }
 }
 
+// A timeline stored for a kind outside the four is read past and dropped: kind 0 with its continuous timeline.
+TEST(TimelineRecord, TimelineOfAnUnknownKindIsDropped)
+{
+    ZEL_ManualTimeLine manual;
+    ASSERT_TRUE(InsertInterval(manual.intervals, {0.0f, 1.0f, 0.5f, 0.5f}));
+    for (unsigned long kind : {4ul, 7ul, 0xFFFFFFFFul})
+    {
+        ArchiveWriter writer;
+        KR_IOF_Archive& a = writer.Archive();
+        a->WriteULong(kind);
+        a->WriteULong(2);
+        a->WriteInt(0);
+        manual.Save(a);
+        const std::vector<unsigned char> bytes = writer.Bytes();
+        ArchiveReader reader(bytes);
+        ZEL_SmartTiming timing;
+        timing.Load(reader.Archive(), 1);
+        EXPECT_FALSE(reader.Archive().Failed()) << kind;
+        EXPECT_EQ(reader.BytesLeft(), 0u) << kind;
+        EXPECT_EQ(timing.Kind(), TimelineContinuous) << kind;
+        EXPECT_NE(dynamic_cast<ZEL_ContinuesTimeLine*>(timing.Current()), nullptr) << kind;
+        EXPECT_EQ(timing.perKind[TimelineContinuous].Get(), timing.Current()) << kind;
+        EXPECT_EQ(timing.timeScaling.value, 2) << kind;
+    }
+}
+
 TEST(TimelineRecord, LegacyBlockRecordByVersion)
 {
     KR_TimeLineControl block;
@@ -275,25 +282,15 @@ TEST(TimelineRecord, LegacyBlockRecordByVersion)
     ASSERT_TRUE(InsertInterval(block.intervals, {1.0f, 2.0f, 1.5f, 1.5f}));
     ASSERT_TRUE(InsertInterval(block.intervals, {3.0f, 4.0f, 3.5f, 3.5f}));
 
-    ArchiveReader reader(SaveToBytes(block));
-    KR_IOF_Archive& a = reader.Archive();
-    std::wstring tag;
-    int version = 0;
-    a->ReadWString(tag);
-    a->ReadInt(version);
-    EXPECT_EQ(tag, L"KR_TimeLineControl");
-    EXPECT_EQ(version, 2);
-    KR_TimeLineControl back;
-    back.Load(a, version);
-    EXPECT_EQ(reader.BytesLeft(), 0u);
-    EXPECT_EQ(back.mode.value, 2);
-    EXPECT_EQ(back.timeScaling.value, 2);
-    EXPECT_EQ(back.hidden.low.value, 1u);
-    EXPECT_EQ(back.shown.high.value, 4u);
-    EXPECT_FLOAT_EQ(back.fadeIn.cached, 0.05f);
-    EXPECT_FLOAT_EQ(back.fadeOut.cached, 0.06f);
-    EXPECT_EQ(back.intervals.size(), 2u);
-    EXPECT_FLOAT_EQ(back.loopLength.cached, 7.0f);
+    const auto back = testsupport::RoundTrip<KR_TimeLineControl>(block, L"KR_TimeLineControl", 2);
+    EXPECT_EQ(back->mode.value, 2);
+    EXPECT_EQ(back->timeScaling.value, 2);
+    EXPECT_EQ(back->hidden.low.value, 1u);
+    EXPECT_EQ(back->shown.high.value, 4u);
+    EXPECT_FLOAT_EQ(back->fadeIn.cached, 0.05f);
+    EXPECT_FLOAT_EQ(back->fadeOut.cached, 0.06f);
+    EXPECT_EQ(back->intervals.size(), 2u);
+    EXPECT_FLOAT_EQ(back->loopLength.cached, 7.0f);
 
     // Version 1 has no loop length: the default 10 s stays.
     ArchiveWriter writer;

@@ -15,6 +15,7 @@
 #include "scene/KR_SlideContainer.h"
 #include "scene/KR_SlideShow_Light.h"
 #include "scene/ProjectLoader.h"
+#include "sound/KR_AudioFile.h"
 
 #include <gtest/gtest.h>
 
@@ -57,9 +58,9 @@ struct ExpectedSlide {
 };
 
 const ExpectedSlide kSlides[] = {
-    {L"Dusk", 1.5f, 9.0f, 1.5f, L"Demo\\dusk.jpg", 1280, 720, KRW_Camera::Still, 120, {}},
-    {L"Nebula", 1.5f, 11.0f, 1.5f, L"Demo\\nebula.jpg", 1280, 720, KRW_Camera::RandomPan, 125, {}},
-    {L"Lagoon", 1.5f, 12.0f, 1.5f, L"Demo\\lagoon.jpg", 1024, 768, KRW_Camera::AlongPath, 120,
+    {L"Dusk", 1.5f, 9.0f, 1.5f, L"Demo\\dusk.png", 1280, 720, KRW_Camera::Still, 120, {}},
+    {L"Nebula", 1.5f, 11.0f, 1.5f, L"Demo\\nebula.png", 1280, 720, KRW_Camera::RandomPan, 125, {}},
+    {L"Lagoon", 1.5f, 12.0f, 1.5f, L"Demo\\lagoon.png", 1024, 768, KRW_Camera::AlongPath, 120,
      {{0.42f, 0.45f, 5.0f, 100}, {0.60f, 0.56f, 4.0f, 125}, {0.50f, 0.40f, 6.0f, 110}}},
 };
 
@@ -195,7 +196,19 @@ TEST_F(DemoProjectTest, TheProjectHoldsThreeSlidesWithTheirTimesPicturesAndCamer
     ASSERT_TRUE(show);
     ASSERT_TRUE(document);
     EXPECT_EQ(CurrentDocument(), document.get());
-    EXPECT_TRUE(show->playList.empty());
+    // The play list: our two tracks, their MP3 bytes stored in the project.
+    ASSERT_EQ(show->playList.size(), 2u);
+    const wchar_t* const tracks[] = {L"Demo\\evening.mp3", L"Demo\\morning.mp3"};
+    for (std::size_t i = 0; i < 2; ++i) {
+        const KR_AudioFile& track = *show->playList[i];
+        EXPECT_EQ(track.name, tracks[i]);
+        EXPECT_EQ(track.data.name, tracks[i]);
+        EXPECT_EQ(track.volume.GetValue(), 100u);
+        ASSERT_GT(track.data.Size(), 50000) << "about 15 s of music";
+        const unsigned char* bytes = track.data.Data();
+        const bool tagged = bytes[0] == 'I' && bytes[1] == 'D' && bytes[2] == '3';
+        EXPECT_TRUE(tagged || (bytes[0] == 0xFF && (bytes[1] & 0xE0) == 0xE0)) << "an MP3 stream";
+    }
     ASSERT_EQ(show->Slides().size(), std::size(kSlides));
     for (std::size_t i = 0; i < std::size(kSlides); ++i) {
         const ExpectedSlide& expected = kSlides[i];
@@ -247,7 +260,7 @@ TEST_F(DemoProjectTest, EveryPictureDecodesOnTheDevice)
     for (const KR_SafePtr<KR_SlideContainer>& slide : show->Slides()) {
         const PictureTextures& record = document->pictureRecords.at(slide->root->image.key);
         ASSERT_FALSE(record.textures.empty());
-        images.push_back(testsupport::ReadTexture(device(), record.textures[0]));
+        images.push_back(testsupport::ReadTexture(device(), record.textures[0].Get()));
         ASSERT_FALSE(images.back().Empty());
     }
     const auto at = [&](std::size_t i, int x, int y) {
@@ -293,8 +306,8 @@ TEST_F(DemoProjectTest, TheFirstSlideShowsItsPictureBetweenBarsThenFadesToBlack)
     EXPECT_TRUE(AllBlack(first, 0, 382, kWidth, kHeight));
     EXPECT_GT(LitShare(first, 0, 22, kWidth, 378), 0.95);
     // The picture itself: half its size, the sun at (860, 470) of the picture.
-    const CpuImage picture =
-        testsupport::ReadTexture(device(), document->pictureRecords.at(show->CurrentSlide()->root->image.key).textures[0]);
+    const PictureTextures& shown = document->pictureRecords.at(show->CurrentSlide()->root->image.key);
+    const CpuImage picture = testsupport::ReadTexture(device(), shown.textures[0].Get());
     for (const auto& [px, py] : {std::pair{860, 470}, std::pair{640, 40}, std::pair{200, 300}, std::pair{1100, 120}})
         EXPECT_PIXEL_NEAR(first, px / 2, 20 + py / 2, PictureAt(picture, 1280, 720, px, py), 24);
 

@@ -154,8 +154,7 @@ TEST_F(FixtureEffectTest, ShaderQuadIsPlacedTintedAndBlendedByItsParameters)
 
     // Through a device reset the effect keeps its shaders and its parameters' values.
     ASSERT_EQ(effect_->OnLostDevice(), D3D_OK);
-    D3DPRESENT_PARAMETERS pp = device_.PresentParameters();
-    ASSERT_EQ(device()->Reset(&pp), D3D_OK);
+    ASSERT_EQ(ResetDevice(), D3D_OK);
     HRESULT reset = effect_->OnResetDevice(); // Wine's answers E_NOTIMPL, having nothing to restore
     EXPECT_TRUE(reset == D3D_OK || reset == E_NOTIMPL) << std::hex << reset;
     RunTechnique(technique, [&] {

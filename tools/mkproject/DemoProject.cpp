@@ -9,6 +9,7 @@
 #include "scene/KR_2D_Light.h"
 #include "scene/KR_SlideContainer.h"
 #include "scene/KR_SlideShow_Light.h"
+#include "sound/KR_AudioFile.h"
 
 #include <d3dx9math.h>
 
@@ -58,7 +59,8 @@ void DesignCamera(KRW_Camera& camera, const SlideDesign& design, const DemoPictu
 
 } // namespace
 
-std::vector<unsigned char> BuildDemoProject(const std::vector<DemoPicture>& pictures)
+std::vector<unsigned char> BuildDemoProject(const std::vector<DemoPicture>& pictures,
+                                            const std::vector<DemoTrack>& tracks)
 {
     if (pictures.size() != kDemoSlideCount)
         throw std::invalid_argument("the demo show takes one picture per slide");
@@ -86,6 +88,14 @@ std::vector<unsigned char> BuildDemoProject(const std::vector<DemoPicture>& pict
         slide->fadeOut.SetValue(design.fadeOut);
         slide->root.SetObject(light);
         show.slides.emplace_back(slide);
+    }
+    // The tracks' bytes travel in the project: no machine has the author's files.
+    for (const DemoTrack& track : tracks) {
+        auto* file = new KR_AudioFile();
+        file->name = track.name;
+        file->data.name = track.name;
+        file->data.SetData(track.bytes.data(), static_cast<int>(track.bytes.size()));
+        show.playList.emplace_back(file);
     }
 
     testsupport::ArchiveWriter writer;

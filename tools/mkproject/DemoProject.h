@@ -1,7 +1,7 @@
 #pragma once
 // The demo show that the player carries: three slides over our own pictures, fading through black, one camera
-// standing, one panning at random and one travelling along a path. Built from the player's classes and saved with
-// their own Save operations.
+// standing, one panning at random and one travelling along a path, and a play list of our own music tracks. Built
+// from the player's classes and saved with their own Save operations.
 #include <string>
 #include <vector>
 
@@ -15,12 +15,19 @@ struct DemoPicture {
     unsigned height = 0;
 };
 
+// One music track: its stored name (as the author's file path) and the file's bytes, stored in the project.
+struct DemoTrack {
+    std::wstring name;
+    std::vector<unsigned char> bytes;
+};
+
 inline constexpr int kDemoSlideCount = 3;
 inline constexpr const wchar_t* kProjectHeaderText = L"VLX v 5.0.0";
 inline constexpr unsigned long kProjectHeaderValue = 1;
 
-// The project's bytes: the header, the show and the document block holding the pictures. Takes one picture per
-// slide, in play order.
-std::vector<unsigned char> BuildDemoProject(const std::vector<DemoPicture>& pictures);
+// The project's bytes: the header, the show with its play list, and the document block holding the pictures.
+// Takes one picture per slide and the tracks, each in play order.
+std::vector<unsigned char> BuildDemoProject(const std::vector<DemoPicture>& pictures,
+                                            const std::vector<DemoTrack>& tracks);
 
 } // namespace mkproject

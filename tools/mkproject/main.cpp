@@ -1,12 +1,12 @@
 // mkproject: builds the demo show and saves it as the project the player embeds.
-//   mkproject <output.qrn> <picture> <picture> <picture>
-// One picture per slide, in play order. On any fault it prints "<file>: error: <what>", exits with 1 and leaves
-// no output file.
+//   mkproject <output.qrn> <picture> <picture> <picture> [<track>...]
+// One picture per slide, then the music tracks, each in play order. On any fault it prints "<file>: error:
+// <what>", exits with 1 and leaves no output file.
 
 #include "DemoProject.h"
 #include "ToolFiles.h"
 
-#include "archive/Startup.h"
+#include "app/Startup.h"
 
 #include <windows.h>
 #include <d3dx9tex.h>
@@ -55,8 +55,8 @@ int Fail(const std::wstring& file, const char* what)
 
 int wmain(int argc, wchar_t** argv)
 {
-    if (argc != 2 + mkproject::kDemoSlideCount) {
-        std::fprintf(stderr, "usage: mkproject <output.qrn> <picture> <picture> <picture>\n");
+    if (argc < 2 + mkproject::kDemoSlideCount) {
+        std::fprintf(stderr, "usage: mkproject <output.qrn> <picture> <picture> <picture> [<track>...]\n");
         return 2;
     }
     RunStartupInitialisers();
@@ -65,7 +65,8 @@ int wmain(int argc, wchar_t** argv)
     DeleteFileW(output.c_str());
 
     std::vector<mkproject::DemoPicture> pictures;
-    for (int i = 2; i < argc; ++i) {
+    const int firstTrack = 2 + mkproject::kDemoSlideCount;
+    for (int i = 2; i < firstTrack; ++i) {
         mkproject::DemoPicture picture;
         if (!ReadWholeFile(NativePath(argv[i]), picture.bytes))
             return Fail(argv[i], "cannot read the picture");
@@ -80,10 +81,18 @@ int wmain(int argc, wchar_t** argv)
         picture.name = L"Demo\\" + FileName(argv[i]);
         pictures.push_back(std::move(picture));
     }
+    std::vector<mkproject::DemoTrack> tracks;
+    for (int i = firstTrack; i < argc; ++i) {
+        mkproject::DemoTrack track;
+        if (!ReadWholeFile(NativePath(argv[i]), track.bytes))
+            return Fail(argv[i], "cannot read the track");
+        track.name = L"Demo\\" + FileName(argv[i]);
+        tracks.push_back(std::move(track));
+    }
 
     std::vector<unsigned char> project;
     try {
-        project = mkproject::BuildDemoProject(pictures);
+        project = mkproject::BuildDemoProject(pictures, tracks);
     } catch (const std::exception& e) {
         return Fail(argv[1], e.what());
     }

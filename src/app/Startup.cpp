@@ -1,0 +1,61 @@
+#include "app/Startup.h"
+
+#include "archive/ZEL_DocResManager.h"
+#include "effects/generator/GeneratorEffectReaders.h"
+#include "effects/image/ImageEffectReaders.h"
+#include "effects/lights/LightReaders.h"
+#include "effects/particle/ParticleEffectReaders.h"
+#include "geometry/GeometryReaders.h"
+#include "objects/ObjectReaders.h"
+#include "particles/parts/ParticlePartsReaders.h"
+#include "render/RenderGlobals.h"
+#include "render/TextureSourceReaders.h"
+#include "scene/RenderObjectMap.h"
+#include "scene/SceneReaders.h"
+#include "sound/SoundReaders.h"
+#include "text/TextReaders.h"
+#include "timing/TimingReaders.h"
+
+#include <cstdlib>
+
+// Every family folder has one readers file registering the tags of kClassRegistrations that it holds; a new
+// family adds its include above and its call here, layer families first, then the registries in table order.
+void RegisterPersistentClasses()
+{
+    RegisterSoundReaders();            // sound/SoundReaders.h
+    RegisterImageEffectReaders();      // effects/image/ImageEffectReaders.h
+    RegisterParticleEffectReaders();   // effects/particle/ParticleEffectReaders.h
+    RegisterGeneratorEffectReaders();  // effects/generator/GeneratorEffectReaders.h
+    RegisterObjectReaders();           // objects/ObjectReaders.h
+    RegisterTextReaders();             // text/TextReaders.h
+    // particles/classic/, particles/tree/ and particles/nodes/ add theirs here.
+    RegisterParticlePartsReaders();    // particles/parts/ParticlePartsReaders.h
+    RegisterLightReaders();            // effects/lights/LightReaders.h
+    RegisterTextureSourceReaders();    // render/TextureSourceReaders.h
+    RegisterTimingReaders();           // timing/TimingReaders.h
+    RegisterGeometryReaders();         // geometry/GeometryReaders.h
+    RegisterSceneReaders();            // scene/SceneReaders.h
+}
+
+namespace {
+
+void FreeThreadSlots()
+{
+    FreeRenderContextSlot();
+    FreeDocumentSlot();
+}
+
+} // namespace
+
+void RunStartupInitialisers()
+{
+    static bool done = false;
+    if (done)
+        return;
+    done = true;
+    RegisterPersistentClasses();
+    RenderObjectMap::Size();
+    AllocateRenderContextSlot();
+    AllocateDocumentSlot();
+    std::atexit(FreeThreadSlots);
+}

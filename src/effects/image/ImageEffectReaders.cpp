@@ -1,0 +1,9 @@
+#include "effects/image/ImageEffectReaders.h"
+
+#include "archive/IOF_Readers.h"
+
+// One line per tag, in the order of kClassRegistrations (archive/ClassRegistrationTable.cpp), for example
+//     RegisterLayerClass<KR_WaterFX>(L"KR_WaterFX");
+void RegisterImageEffectReaders()
+{
+}

@@ -1,0 +1,10 @@
+#include "effects/lights/LightReaders.h"
+
+#include "archive/IOF_Readers.h"
+#include "scene/KR_2D_Light.h"
+
+// One line per tag, in the order of kClassRegistrations (archive/ClassRegistrationTable.cpp).
+void RegisterLightReaders()
+{
+    RegisterFamilyClass<KR_2D_Light>(LightReaderRegistry(), L"KR_2D_Light");
+}

@@ -1,0 +1,3 @@
+#pragma once
+// Reader registrations of the lights: the plain light of scene/ and the lights of this folder.
+void RegisterLightReaders();

@@ -1,0 +1,3 @@
+#pragma once
+// Reader registrations of the classic-engine particle effects.
+void RegisterParticleEffectReaders();

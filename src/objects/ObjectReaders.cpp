@@ -1,0 +1,9 @@
+#include "objects/ObjectReaders.h"
+
+#include "archive/IOF_Readers.h"
+
+// One line per tag, in the order of kClassRegistrations (archive/ClassRegistrationTable.cpp), for example
+//     RegisterLayerClass<KR_WaterFX>(L"KR_WaterFX");
+void RegisterObjectReaders()
+{
+}

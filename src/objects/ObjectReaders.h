@@ -1,0 +1,3 @@
+#pragma once
+// Reader registrations of the sprite swarms and 3D layers.
+void RegisterObjectReaders();

@@ -1,0 +1,48 @@
+#pragma once
+// Recycled memory for the classic engine's small records (particles, routines, list nodes): a steady frame that
+// kills and bears particles takes its blocks from free lists and allocates nothing.
+#include <cstddef>
+#include <new>
+
+namespace ParticlePool {
+
+// A block of at least size bytes; sizes above kLargest go to the global operator new.
+void* Allocate(std::size_t size);
+// Gives back a block of Allocate(size).
+void Free(void* block, std::size_t size) noexcept;
+
+constexpr std::size_t kLargest = 1024;
+
+} // namespace ParticlePool
+
+// Class-scope new and delete through the pool; the sized delete receives the dynamic type's size.
+struct PooledObject {
+    static void* operator new(std::size_t size) { return ParticlePool::Allocate(size); }
+    static void operator delete(void* block, std::size_t size) noexcept { ParticlePool::Free(block, size); }
+};
+
+// A standard allocator over the pool, for the engine's lists.
+template <class T>
+struct PoolAllocator {
+    using value_type = T;
+
+    PoolAllocator() = default;
+    template <class U>
+    PoolAllocator(const PoolAllocator<U>&) noexcept
+    {
+    }
+
+    T* allocate(std::size_t n) { return static_cast<T*>(ParticlePool::Allocate(n * sizeof(T))); }
+    void deallocate(T* p, std::size_t n) noexcept { ParticlePool::Free(p, n * sizeof(T)); }
+
+    template <class U>
+    bool operator==(const PoolAllocator<U>&) const noexcept
+    {
+        return true;
+    }
+    template <class U>
+    bool operator!=(const PoolAllocator<U>&) const noexcept
+    {
+        return false;
+    }
+};

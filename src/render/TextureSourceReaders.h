@@ -1,0 +1,3 @@
+#pragma once
+// Reader registrations of the render folder: the texture-source family.
+void RegisterTextureSourceReaders();

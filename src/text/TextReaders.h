@@ -1,0 +1,3 @@
+#pragma once
+// Reader registrations of the text layers.
+void RegisterTextReaders();

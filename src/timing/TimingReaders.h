@@ -1,0 +1,3 @@
+#pragma once
+// Reader registrations of the timing folder: the timeline family.
+void RegisterTimingReaders();
