@@ -181,6 +181,7 @@ int wmain(int argc, wchar_t** argv)
             mech->Update(t += kFrameStep);
             device->BeginScene();
             device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
+            layerEffect->SetTexture("Texture0", white);
             mech->DrawBatch(layerEffect, "BlendNormal", 0);
             Present(device);
         };
@@ -194,6 +195,7 @@ int wmain(int argc, wchar_t** argv)
         mech->Update(t += kFrameStep);
         device->BeginScene();
         device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
+        layerEffect->SetTexture("Texture0", white);
         mech->DrawBatch(layerEffect, "BlendNormal", 0);
         const double layerLit = Present(device, true);
         delete mech;
