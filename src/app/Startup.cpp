@@ -8,6 +8,7 @@
 #include "geometry/GeometryReaders.h"
 #include "objects/ObjectReaders.h"
 #include "particles/parts/ParticlePartsReaders.h"
+#include "particles/tree/ParticleTreeReaders.h"
 #include "render/RenderGlobals.h"
 #include "render/TextureSourceReaders.h"
 #include "scene/RenderObjectMap.h"
@@ -28,7 +29,8 @@ void RegisterPersistentClasses()
     RegisterGeneratorEffectReaders();  // effects/generator/GeneratorEffectReaders.h
     RegisterObjectReaders();           // objects/ObjectReaders.h
     RegisterTextReaders();             // text/TextReaders.h
-    // particles/classic/, particles/tree/ and particles/nodes/ add theirs here.
+    // particles/classic/ and particles/nodes/ add theirs here.
+    RegisterParticleTreeReaders();     // particles/tree/ParticleTreeReaders.h
     RegisterParticlePartsReaders();    // particles/parts/ParticlePartsReaders.h
     RegisterLightReaders();            // effects/lights/LightReaders.h
     RegisterTextureSourceReaders();    // render/TextureSourceReaders.h
