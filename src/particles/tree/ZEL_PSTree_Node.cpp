@@ -3,7 +3,9 @@
 #include "archive/KR_IOF_Archive.h"
 #include "particles/parts/ZEL_PtclSys_Geometry.h"
 
-ZEL_PSTree_Node::ZEL_PSTree_Node(const ZEL_PtclSys_GeometryHandle& geometry_) : geometry(geometry_) {}
+ZEL_PSTree_Node::ZEL_PSTree_Node(const ZEL_PtclSys_GeometryHandle& geometry_) : geometry(geometry_)
+{
+}
 
 ZEL_PSTree_Node::~ZEL_PSTree_Node() = default;
 
@@ -150,9 +152,7 @@ void ZEL_PSTree_Stem::FillVertices(ZEL_PtclSys_Mesh& mesh, int& index)
     ForEachNodeReversed(children, [&](ZEL_PSTree_Node& child) { child.FillVertices(mesh, index); });
 }
 
-void ZEL_PSTree_Stem::Draw(ZEL_PtclSys_Mesh& mesh, int& index, ID3DXEffect* effect, KR_ABRender& renderer,
-                           int* pending)
+void ZEL_PSTree_Stem::Draw(ZEL_PtclSys_Mesh& mesh, int& index, ID3DXEffect* effect, KR_ABRender& renderer, int* pending)
 {
-    ForEachNodeReversed(children,
-                        [&](ZEL_PSTree_Node& child) { child.Draw(mesh, index, effect, renderer, pending); });
+    ForEachNodeReversed(children, [&](ZEL_PSTree_Node& child) { child.Draw(mesh, index, effect, renderer, pending); });
 }

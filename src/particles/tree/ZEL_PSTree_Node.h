@@ -25,7 +25,7 @@ public:
     virtual void RespawnChild(ZEL_PSTree_Node& child) = 0;
     virtual void SetParent(ZEL_PSTree_Node_Parent* parent_) { parent = parent_; }
 
-    ZEL_PSTree_Node_Parent* parent = nullptr;  // not owned; null in the layer
+    ZEL_PSTree_Node_Parent* parent = nullptr; // not owned; null in the layer
 
 protected:
     ~ZEL_PSTree_Node_Parent() = default;
@@ -52,8 +52,7 @@ public:
     // A drawing node takes the buffer at index and increments it.
     virtual void FillVertices(ZEL_PtclSys_Mesh& mesh, int& index) = 0;
     // The effect is the layer's, borrowed for the call; pending is the renderer's pending composed-picture count.
-    virtual void Draw(ZEL_PtclSys_Mesh& mesh, int& index, ID3DXEffect* effect, KR_ABRender& renderer,
-                      int* pending) = 0;
+    virtual void Draw(ZEL_PtclSys_Mesh& mesh, int& index, ID3DXEffect* effect, KR_ABRender& renderer, int* pending) = 0;
     virtual void CreateDeviceObjects();
     virtual void ClearParticles();
     // Hooks for an outside control object; nothing binds through them here.
@@ -77,8 +76,7 @@ protected:
     // The "ZEL_PSTree_Node" block that ends every node record.
     void SaveNodeBlock(KR_IOF_Archive& archive);
 
-private:
-    TreeParticleList m_spawned;  // the children of the parent being spawned for; kept for its capacity
+    TreeParticleList m_spawned; // the children of the parent being spawned for; kept for its capacity
 };
 
 // The usable node of a child handle, or null.
@@ -122,9 +120,8 @@ public:
     int NeedsComposedPicture() override;
     int Update(float dt, const TreeParticleList& parents) override;
     void FillVertices(ZEL_PtclSys_Mesh& mesh, int& index) override;
-    void Draw(ZEL_PtclSys_Mesh& mesh, int& index, ID3DXEffect* effect, KR_ABRender& renderer,
-              int* pending) override;
+    void Draw(ZEL_PtclSys_Mesh& mesh, int& index, ID3DXEffect* effect, KR_ABRender& renderer, int* pending) override;
 
 private:
-    TreeParticleList m_emitted;  // this step's new particles; kept for its capacity
+    TreeParticleList m_emitted; // this step's new particles; kept for its capacity
 };

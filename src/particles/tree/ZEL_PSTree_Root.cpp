@@ -7,7 +7,9 @@
 #include "render/RenderContext.h"
 #include "render/RenderGlobals.h"
 
-ZEL_PtclSys_Mesh::ZEL_PtclSys_Mesh(ZEL_PSTree_Root* clone) : KR_ABObj(clone), tree(clone) {}
+ZEL_PtclSys_Mesh::ZEL_PtclSys_Mesh(ZEL_PSTree_Root* clone) : KR_ABObj(clone), tree(clone)
+{
+}
 
 ZEL_PtclSys_Mesh::~ZEL_PtclSys_Mesh()
 {
@@ -169,9 +171,8 @@ void ZEL_PSTree_Root::FillTree(ZEL_PtclSys_Mesh& target)
 void ZEL_PSTree_Root::DrawTree(ZEL_PtclSys_Mesh& target, KR_ABRender& renderer, int& pending)
 {
     int index = 0;
-    ForEachNodeReversed(children, [&](ZEL_PSTree_Node& child) {
-        child.Draw(target, index, effect.Get(), renderer, &pending);
-    });
+    ForEachNodeReversed(children,
+                        [&](ZEL_PSTree_Node& child) { child.Draw(target, index, effect.Get(), renderer, &pending); });
 }
 
 int ZEL_PSTree_Root::NeedsComposedPicture()

@@ -42,7 +42,7 @@ public:
     Buffer* BufferAt(int index) const;
     std::size_t BufferCount() const { return m_buffers.size(); }
 
-    ZEL_PSTree_Root* tree;  // the clone, owned through the KR_ABObj part
+    ZEL_PSTree_Root* tree; // the clone, owned through the KR_ABObj part
 
 private:
     std::vector<std::unique_ptr<Buffer>> m_buffers;
@@ -82,7 +82,7 @@ public:
     ZEL_SmartVectorPtr<ZEL_PSTree_Node> children;
     MediaParamT<int> restart{1};
     UINTSclaleTo<float> scale{100, 0.01f, 0.0f};
-    UINTSclaleTo<float> transparency{0, -0.01f, 1.0f};  // the root particle's alpha
+    UINTSclaleTo<float> transparency{0, -0.01f, 1.0f}; // the root particle's alpha
     std::uint32_t spareWord = 0;
     MediaSpeedParam speed{100, 0.01f};
     ZEL_PtclSys_Mesh* mesh = nullptr;
@@ -90,5 +90,5 @@ public:
     SafeRelease<ID3DXEffect> effect;
 
 private:
-    TreeParticleList m_rootList;  // the root particle alone: the parents of the first-level nodes
+    TreeParticleList m_rootList; // the root particle alone: the parents of the first-level nodes
 };

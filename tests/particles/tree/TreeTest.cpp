@@ -6,6 +6,7 @@
 #include "archive/IOF_Readers.h"
 #include "archive/KR_IOF_Archive.h"
 #include "particles/tree/ZEL_PSTree_Root.h"
+#include "particles/tree/ZEL_PSTree_Trace.h"
 
 #include <memory>
 #include <string>
@@ -136,7 +137,7 @@ TEST(ParticleTreeNodes, ANodeWithoutGeometryIsSkippedByEveryWalk)
     EXPECT_TRUE(under->filled.empty());
     EXPECT_TRUE(under->steps.empty());
     EXPECT_EQ(root.NeedsComposedPicture(), 1);
-    broken->Restart();  // no geometry: nothing to kill or respawn
+    broken->Restart(); // no geometry: nothing to kill or respawn
 }
 
 TEST(ParticleTreeNodes, NeedsComposedPictureSumsTheSubtree)
@@ -155,9 +156,9 @@ TEST(ParticleTreeLayer, TheClockHandsTheNodesClampedScaledSteps)
         float times[3];
         float expected[3];
     } cases[] = {
-        {100, {0.5f, 0.6f, 1.6f}, {0.0f, 0.1f, 0.2f}},   // first update 0, then clamped to 0.2 s
-        {200, {0.5f, 0.6f, 0.3f}, {0.0f, 0.2f, 0.0f}},   // speed 2; time running back gives 0
-        {0, {0.5f, 0.6f, 0.7f}, {0.0f, 0.0f, 0.0f}},     // speed 0 keeps the total at 0
+        {100, {0.5f, 0.6f, 1.6f}, {0.0f, 0.1f, 0.2f}}, // first update 0, then clamped to 0.2 s
+        {200, {0.5f, 0.6f, 0.3f}, {0.0f, 0.2f, 0.0f}}, // speed 2; time running back gives 0
+        {0, {0.5f, 0.6f, 0.7f}, {0.0f, 0.0f, 0.0f}},   // speed 0 keeps the total at 0
     };
     for (const auto& c : cases) {
         ZEL_PSTree_Root root;
@@ -187,7 +188,7 @@ TEST(ParticleTreeLayer, TheRootParticleTakesPositionAlphaAndScale)
     EXPECT_NEAR(p.f[TreeParticle::Age], 0.1f, 1e-6f);
     D3DXVECTOR3 corner(110.0f, 50.0f, 0.0f), out;
     D3DXVec3TransformCoord(&out, &corner, &p.world);
-    EXPECT_NEAR(out.x, 120.0f, 1e-4f);  // doubled about the position
+    EXPECT_NEAR(out.x, 120.0f, 1e-4f); // doubled about the position
     root.transparency.SetValue(0);
     root.UpdateTree(0.3f);
     EXPECT_FLOAT_EQ(p.f[TreeParticle::Alpha], 1.0f);
@@ -234,7 +235,7 @@ TEST(ParticleTreeLayer, TheRuntimeMeshKeepsOneBufferPerDrawingNode)
     EXPECT_TRUE(mesh->BufferAt(1));
     EXPECT_FALSE(mesh->BufferAt(2));
     EXPECT_FALSE(mesh->BufferAt(-1));
-    mesh->tree->children.value.clear();  // no drawing node: no buffer
+    mesh->tree->children.value.clear(); // no drawing node: no buffer
     mesh->Update(0.1f);
     EXPECT_EQ(mesh->BufferCount(), 0u);
     a->needsPicture = 1;
@@ -257,8 +258,8 @@ TEST(ParticleTreeRecords, TheLayerRoundTripsWithItsTree)
     Add(stem->children, NewStem())->name = L"branch";
     Add(root.children, NewStem());
 
-    std::unique_ptr<ZEL_PSTree_Root> back = testsupport::ReadBackAs<ZEL_PSTree_Root>(
-        testsupport::SaveToBytes(root), &KR_IOF_Archive::ReadLayer);
+    std::unique_ptr<ZEL_PSTree_Root> back =
+        testsupport::ReadBackAs<ZEL_PSTree_Root>(testsupport::SaveToBytes(root), &KR_IOF_Archive::ReadLayer);
     ASSERT_TRUE(back);
     EXPECT_EQ(back->effectLink.Key(), root.effectLink.Key());
     EXPECT_EQ(back->position.value, root.position.value);
@@ -316,21 +317,34 @@ TEST(ParticleTreeRecords, OlderLayerVersionsKeepTheDefaultsOfLaterFields)
     }
 }
 
-TEST(ParticleTreeRecords, TheStemIsRegisteredAndItsBlockRoundTrips)
+TEST(ParticleTreeRecords, EveryNodeIsRegisteredAndItsDefaultRecordReadsBack)
 {
-    std::unique_ptr<ZEL_IOF_Item> made(CreateDefaultByName(ItemReaderRegistry(), L"ZEL_PSTree_Stem"));
-    auto* stem = dynamic_cast<ZEL_PSTree_Stem*>(made.get());
-    ASSERT_TRUE(stem);
-    EXPECT_FALSE(stem->geometry);
-    // A stem without geometry is written with a point geometry, so its record reads back.
-    const std::vector<unsigned char> bytes = testsupport::SaveToBytes(*stem);
-    EXPECT_TRUE(testsupport::StartsWithRecordHead(bytes, L"ZEL_PSTree_Stem", 1));
-    std::size_t left = 1;
-    auto back = testsupport::ReadBackAs<ZEL_PSTree_Stem>(
-        bytes, [](KR_IOF_Archive& archive) { return archive.ReadItem<ZEL_IOF_Item>(); }, &left);
-    ASSERT_TRUE(back);
-    EXPECT_EQ(left, 0u);
-    EXPECT_TRUE(back->IsUsable());
+    const struct {
+        const wchar_t* name;
+        bool (*isKind)(ZEL_IOF_Item*);
+    } kinds[] = {
+        {L"ZEL_PSTree_Stem", [](ZEL_IOF_Item* i) { return dynamic_cast<ZEL_PSTree_Stem*>(i) != nullptr; }},
+        {L"ZEL_PSTree_Leaf",
+         [](ZEL_IOF_Item* i) { return dynamic_cast<ZEL_PSTree_Leaf*>(i) && !dynamic_cast<ZEL_PSTree_Trace*>(i); }},
+        {L"ZEL_PSTree_Trace", [](ZEL_IOF_Item* i) { return dynamic_cast<ZEL_PSTree_Trace*>(i) != nullptr; }},
+    };
+    for (const auto& kind : kinds) {
+        std::unique_ptr<ZEL_IOF_Item> made(CreateDefaultByName(ItemReaderRegistry(), kind.name));
+        ASSERT_TRUE(made && kind.isKind(made.get()));
+        auto* node = dynamic_cast<ZEL_PSTree_Node*>(made.get());
+        EXPECT_FALSE(node->geometry);
+        // A node without geometry is written with a point geometry, so its record reads back.
+        const std::vector<unsigned char> bytes = testsupport::SaveToBytes(*made);
+        EXPECT_TRUE(
+            testsupport::StartsWithRecordHead(bytes, kind.name, kind.name == std::wstring(L"ZEL_PSTree_Leaf") ? 5 : 1));
+        std::size_t left = 1;
+        auto back = testsupport::ReadBackAs<ZEL_PSTree_Node>(
+            bytes, [](KR_IOF_Archive& archive) { return archive.ReadItem<ZEL_IOF_Item>(); }, &left);
+        ASSERT_TRUE(back);
+        EXPECT_TRUE(kind.isKind(back.get()));
+        EXPECT_EQ(left, 0u);
+        EXPECT_TRUE(back->IsUsable());
+    }
     EXPECT_TRUE(LayerReaderRegistry().Find(L"ZEL_PSTree_Root"));
 }
 

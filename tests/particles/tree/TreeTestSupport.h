@@ -21,10 +21,7 @@ public:
         return 1;
     }
     void FillVertices(ZEL_PtclSys_Mesh&, int& index) override { filled.push_back(index++); }
-    void Draw(ZEL_PtclSys_Mesh&, int& index, ID3DXEffect*, KR_ABRender&, int*) override
-    {
-        drawn.push_back(index++);
-    }
+    void Draw(ZEL_PtclSys_Mesh&, int& index, ID3DXEffect*, KR_ABRender&, int*) override { drawn.push_back(index++); }
     int NeedsComposedPicture() override { return needsPicture; }
 
     std::vector<float> steps;
