@@ -253,6 +253,40 @@ TEST(ViewTransformTest, FittedRectangleScalesAndFillFactors)
     }
 }
 
+// Screen points mapped back to the picture through the pan and the inverse zoom, as the text links and the glass
+// ball do.
+TEST(ViewTransformTest, PanAndInverseZoomUndoThePictureScale)
+{
+    ViewTransform vt;
+    EXPECT_EQ(vt.Pan(), D3DXVECTOR2(0, 0));
+    EXPECT_EQ(vt.InverseZoom(), D3DXVECTOR2(1, 1));
+
+    struct Case {
+        UINT pw, ph;
+        int mode;
+        float panX, panY, inverseZoom;
+    };
+    const Case cases[] = {
+        {200, 100, PictureFit, 0, 0, 1},
+        {200, 100, PictureFill, -50, -25, 0.5f},   // zoomed by 2 about the centre (100, 50)
+        {100, 200, PictureFill, -25, -50, 0.5f},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(vt.Compute(100, 100, c.pw, c.ph, c.mode, true, 0, 0));
+        const std::string what = std::to_string(c.pw) + "x" + std::to_string(c.ph) + " mode " + std::to_string(c.mode);
+        const D3DXVECTOR2 pan = vt.Pan(), inverseZoom = vt.InverseZoom();
+        EXPECT_FLOAT_EQ(pan.x, c.panX) << what;
+        EXPECT_FLOAT_EQ(pan.y, c.panY) << what;
+        EXPECT_FLOAT_EQ(inverseZoom.x, c.inverseZoom) << what;
+        EXPECT_FLOAT_EQ(inverseZoom.y, c.inverseZoom) << what;
+        for (const D3DXVECTOR2 p : {D3DXVECTOR2(0, 0), D3DXVECTOR2(30, 70), D3DXVECTOR2(200, 100)}) {
+            const D3DXVECTOR3 scaled = Apply(vt.pictureScale, p.x, p.y);
+            ExpectPoint(D3DXVECTOR3(scaled.x * inverseZoom.x - pan.x, scaled.y * inverseZoom.y - pan.y, 0), p.x, p.y,
+                        what.c_str());
+        }
+    }
+}
+
 TEST(ViewTransformTest, EmptyPictureOrAreaKeepsThePreviousLayout)
 {
     ViewTransform vt;

@@ -369,6 +369,61 @@ TEST_F(SceneRendererDeviceTest, LayerWantingAFreshTargetReadsTheLayerBeforeItAlo
     EXPECT_TRUE(RenderTargetIsBackBuffer());
 }
 
+// What every layer of a slide starts from: the texture colour alone on stage 0 (diffuse as its second argument),
+// stage 1 off, normal blend factors; alpha blending on or off and the alpha operation stay as they were.
+TEST_F(SceneRendererDeviceTest, SlideStartStatesLeaveAlphaBlendingAndTheAlphaOperationAlone)
+{
+    struct Case {
+        DWORD alphaBlend, alphaOp;
+    };
+    for (const Case& c : {Case{TRUE, D3DTOP_MODULATE}, Case{FALSE, D3DTOP_SELECTARG2}}) {
+        device()->SetRenderState(D3DRS_ALPHABLENDENABLE, c.alphaBlend);
+        device()->SetTextureStageState(0, D3DTSS_ALPHAOP, c.alphaOp);
+        device()->SetRenderState(D3DRS_ZENABLE, TRUE);
+        device()->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_ADD);
+        light->ResetDeviceResources();
+        struct State {
+            const char* what;
+            DWORD value, expected;
+        };
+        const auto render = [&](D3DRENDERSTATETYPE state) {
+            DWORD v = 0;
+            device()->GetRenderState(state, &v);
+            return v;
+        };
+        const auto stage = [&](DWORD index, D3DTEXTURESTAGESTATETYPE state) {
+            DWORD v = 0;
+            device()->GetTextureStageState(index, state, &v);
+            return v;
+        };
+        const auto sampler = [&](D3DSAMPLERSTATETYPE state) {
+            DWORD v = 0;
+            device()->GetSamplerState(0, state, &v);
+            return v;
+        };
+        const State states[] = {
+            {"z", render(D3DRS_ZENABLE), FALSE},
+            {"z write", render(D3DRS_ZWRITEENABLE), FALSE},
+            {"lighting", render(D3DRS_LIGHTING), FALSE},
+            {"source blend", render(D3DRS_SRCBLEND), D3DBLEND_SRCALPHA},
+            {"destination blend", render(D3DRS_DESTBLEND), D3DBLEND_INVSRCALPHA},
+            {"alpha blending", render(D3DRS_ALPHABLENDENABLE), c.alphaBlend},
+            {"stage 0 colour", stage(0, D3DTSS_COLOROP), D3DTOP_SELECTARG1},
+            {"stage 0 argument 1", stage(0, D3DTSS_COLORARG1), D3DTA_TEXTURE},
+            {"stage 0 argument 2", stage(0, D3DTSS_COLORARG2), D3DTA_DIFFUSE},
+            {"stage 0 alpha", stage(0, D3DTSS_ALPHAOP), c.alphaOp},
+            {"stage 1 colour", stage(1, D3DTSS_COLOROP), D3DTOP_DISABLE},
+            {"stage 1 coordinates", stage(1, D3DTSS_TEXCOORDINDEX), 1},
+            {"minification", sampler(D3DSAMP_MINFILTER), D3DTEXF_LINEAR},
+            {"magnification", sampler(D3DSAMP_MAGFILTER), D3DTEXF_LINEAR},
+            {"address u", sampler(D3DSAMP_ADDRESSU), D3DTADDRESS_MIRROR},
+            {"address v", sampler(D3DSAMP_ADDRESSV), D3DTADDRESS_MIRROR},
+        };
+        for (const State& state : states)
+            EXPECT_EQ(state.value, state.expected) << state.what << " with alpha blending " << c.alphaBlend;
+    }
+}
+
 // Every layer starts from normal blending; any other state stays as the layer before left it.
 TEST_F(SceneRendererDeviceTest, LayersStartWithNormalBlendingAndTheirParallax)
 {
