@@ -110,6 +110,40 @@ TEST(RenderContextTest, ProjectionViewAndInverseMapVisibleOntoTheFittedRectangle
     ExpectPoint(Apply(context.view, 100, 200), 300, 100, "stretch ignores the aspect");
 }
 
+// A bar is drawn only when it reaches into the target: fit leaves bars beside the picture, fill and stretch none,
+// a picture in a smaller area leaves all four, and before any projection the target is unknown.
+TEST(RenderContextTest, BorderBarsCoverTheTargetOnlyBesideThePicture)
+{
+    struct Case {
+        const char* name;
+        FloatRect area, visible;
+        int mode;
+        float targetWidth, targetHeight;
+        bool top, left, bottom, right;
+    } cases[] = {
+        {"fit, wide picture", {0, 0, 128, 96}, {0, 0, 16, 8}, PictureFit, 128, 96, true, false, true, false},
+        {"fit, tall picture", {0, 0, 128, 96}, {0, 0, 8, 16}, PictureFit, 128, 96, false, true, false, true},
+        {"fit, same aspect", {0, 0, 128, 96}, {0, 0, 32, 24}, PictureFit, 128, 96, false, false, false, false},
+        {"fill", {0, 0, 128, 96}, {0, 0, 16, 8}, PictureFill, 128, 96, false, false, false, false},
+        {"stretch", {0, 0, 128, 96}, {0, 0, 16, 8}, PictureStretch, 128, 96, false, false, false, false},
+        {"area inside the target", {8, 8, 64, 48}, {0, 0, 16, 12}, PictureStretch, 128, 96, true, true, true, true},
+        {"area half off the target", {64, 0, 128, 96}, {0, 0, 16, 12}, PictureStretch, 128, 96, false, true, false,
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RenderContext context;
+        context.SetupProjection(c.area, c.visible, c.mode, c.targetWidth, c.targetHeight);
+        EXPECT_EQ(context.BorderCoversTarget(0), c.top);
+        EXPECT_EQ(context.BorderCoversTarget(1), c.left);
+        EXPECT_EQ(context.BorderCoversTarget(2), c.bottom);
+        EXPECT_EQ(context.BorderCoversTarget(3), c.right);
+    }
+    RenderContext unknown;
+    for (int bar = 0; bar < 4; ++bar)
+        EXPECT_TRUE(unknown.BorderCoversTarget(bar));
+}
+
 TEST(RenderContextTest, EmptySizesKeepThePreviousLayout)
 {
     RenderContext context;
