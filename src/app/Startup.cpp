@@ -8,7 +8,9 @@
 #include "geometry/GeometryReaders.h"
 #include "objects/ObjectReaders.h"
 #include "particles/classic/ClassicParticleReaders.h"
+#include "particles/nodes/ParticleNodeReaders.h"
 #include "particles/parts/ParticlePartsReaders.h"
+#include "particles/tree/ParticleTreeReaders.h"
 #include "render/RenderGlobals.h"
 #include "render/TextureSourceReaders.h"
 #include "scene/RenderObjectMap.h"
@@ -30,7 +32,8 @@ void RegisterPersistentClasses()
     RegisterObjectReaders();           // objects/ObjectReaders.h
     RegisterTextReaders();             // text/TextReaders.h
     RegisterClassicParticleReaders();  // particles/classic/ClassicParticleReaders.h
-    // particles/tree/ and particles/nodes/ add theirs here.
+    RegisterParticleTreeReaders();     // particles/tree/ParticleTreeReaders.h
+    RegisterParticleNodeReaders();     // particles/nodes/ParticleNodeReaders.h
     RegisterParticlePartsReaders();    // particles/parts/ParticlePartsReaders.h
     RegisterLightReaders();            // effects/lights/LightReaders.h
     RegisterTextureSourceReaders();    // render/TextureSourceReaders.h
