@@ -1,6 +1,7 @@
 #include "archive/KR_FileLink3.h"
 
 #include "archive/ArchiveText.h"
+#include "archive/KR_DocResManager.h"
 #include "archive/KR_IOF_Archive.h"
 #include "archive/NamedData.h"
 
@@ -70,4 +71,11 @@ void KR_IOF_Archive::ReadFileLink(KR_FileLink3& link)
 void KR_IOF_Archive::WriteFileLink(const KR_FileLink3& link)
 {
     WriteFileKey(link.key);
+}
+
+void WriteUsedEffectLink(KR_IOF_Archive& archive, const KR_FileLink3& link)
+{
+    if (KR_DocResManager* document = CurrentDocument())
+        document->MarkEffectUsed(link);
+    archive.WriteFileLink(link);
 }

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 
+class KR_IOF_Archive;
 class StoredResource;
 
 class KR_FileLink3 : public MediaParam {
@@ -42,6 +43,11 @@ public:
 
     ResourceKey key;
 };
+
+// How a Save writes a link to stored bytes other than a picture (a compiled effect, a wave): the current document
+// (when there is one) stages the bytes for the save, then the link is written. Picture links use
+// WriteUsedImageLink (archive/KR_ImageFileLink.h).
+void WriteUsedEffectLink(KR_IOF_Archive& archive, const KR_FileLink3& link);
 
 // Names a compiled effect (KR_DocResManager::GetEffect).
 class KR_HLSLEffectFile : public KR_FileLink3 {

@@ -16,9 +16,6 @@ class DX_SmartPnt;
 class DX_BSplinePnt;
 class ZEL_CornerBSplinePnt;
 class DX_CamPathPnt;
-class KRW_Camera;
-class KR_AudioFile;
-class KR_SlideShow_Light;
 struct ResourceKey;
 class KR_FileLink3;
 class KR_ImageFileLink;
@@ -125,13 +122,6 @@ public:
     ZEL_VGraph* ReadVGraph();
     ZEL_VFigure* ReadFigure();
     KR_SlideContainer* ReadSlide();
-    // The slide camera's record (scene/KRW_Camera.cpp): any tag, its version, a new camera loaded from it.
-    KRW_Camera* ReadCamera();
-    // The show (scene/KR_SlideShow_Light.cpp): any tag, its version, a new show with its slides and play list.
-    KR_SlideShow_Light* ReadSlideShow();
-    // A play-list track (sound/KR_AudioFile.cpp): any tag, its version, a new track loaded from it; null when the
-    // head cannot be read.
-    KR_AudioFile* ReadAudioFile();
 
     // Composite records that several classes share (file links, quads, rectangles, font and colour groups, point
     // lists, ...): their owners declare the Read and Write operations below and define them beside the record.

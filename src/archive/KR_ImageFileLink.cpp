@@ -98,10 +98,13 @@ void KR_IOF_Archive::ReadImageFileLinks(std::vector<KR_ImageFileLink>& links)
 void KR_IOF_Archive::WriteImageLinks(const std::vector<KR_ImageFileLink>& links)
 {
     m_stream->WriteInt(static_cast<int>(links.size()));
-    KR_DocResManager* document = CurrentDocument();
-    for (const KR_ImageFileLink& link : links) {
-        if (document)
-            document->MarkImageUsed(link);
-        WriteFileKey(link.key);
-    }
+    for (const KR_ImageFileLink& link : links)
+        WriteUsedImageLink(*this, link);
+}
+
+void WriteUsedImageLink(KR_IOF_Archive& archive, const KR_ImageFileLink& link)
+{
+    if (KR_DocResManager* document = CurrentDocument())
+        document->MarkImageUsed(link);
+    archive.WriteFileLink(link);
 }

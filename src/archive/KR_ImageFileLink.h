@@ -47,3 +47,7 @@ public:
 private:
     void BindUndo();
 };
+
+// How a Save writes a picture link: the current document (when there is one) stages the picture's bytes for the
+// save, then the link is written. Every picture link a record writes goes through here.
+void WriteUsedImageLink(KR_IOF_Archive& archive, const KR_ImageFileLink& link);

@@ -1,6 +1,5 @@
 #include "scene/KRW_Camera.h"
 
-#include "archive/KR_DocResManager.h"
 #include "archive/KR_IOF_Archive.h"
 #include "render/RenderContext.h"
 #include "render/RenderGlobals.h"
@@ -90,9 +89,7 @@ void KRW_Camera::Save(KR_IOF_Archive& archive)
     }
     archive->WriteUInt(zoom.value);
     archive->WriteUInt(speed.value);
-    if (KR_DocResManager* document = CurrentDocument())
-        document->MarkImageUsed(image);
-    archive.WriteFileLink(image);
+    WriteUsedImageLink(archive, image);
 }
 
 bool KRW_Camera::Load(KR_IOF_Archive& archive, int version)
@@ -122,14 +119,14 @@ bool KRW_Camera::Load(KR_IOF_Archive& archive, int version)
     return true;
 }
 
-KRW_Camera* KR_IOF_Archive::ReadCamera()
+std::unique_ptr<KRW_Camera> KRW_Camera::Read(KR_IOF_Archive& archive)
 {
     std::wstring tag;
     int version = 0;
-    m_stream->ReadWString(tag);
-    m_stream->ReadInt(version);
-    KRW_Camera* camera = new KRW_Camera();
-    camera->Load(*this, version);
+    archive->ReadWString(tag);
+    archive->ReadInt(version);
+    auto camera = std::make_unique<KRW_Camera>();
+    camera->Load(archive, version);
     return camera;
 }
 

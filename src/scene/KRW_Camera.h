@@ -12,6 +12,7 @@
 #include <d3dx9math.h>
 
 #include <cstdint>
+#include <memory>
 
 class TextureInfo;
 
@@ -29,6 +30,8 @@ public:
     // Version 3: mode, view size, camera points, zoom, speed, image link.
     void Save(KR_IOF_Archive& archive) override;
     bool Load(KR_IOF_Archive& archive, int version);
+    // The slide camera's record: any tag, its version, a new camera loaded from it.
+    static std::unique_ptr<KRW_Camera> Read(KR_IOF_Archive& archive);
 
     // Starts the motion afresh from the picture centre, or from the first camera point in path mode.
     void Reset();

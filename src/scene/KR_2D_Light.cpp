@@ -111,9 +111,7 @@ KR_2D_Light::~KR_2D_Light()
 void KR_2D_Light::Save(KR_IOF_Archive& archive)
 {
     archive.WriteBlockHeader(L"KR_2D_Light", 3);
-    if (KR_DocResManager* document = CurrentDocument())
-        document->MarkImageUsed(image);
-    archive.WriteFileLink(image);
+    WriteUsedImageLink(archive, image);
     camera.Save(archive);
 }
 
@@ -122,7 +120,7 @@ bool KR_2D_Light::Load(KR_IOF_Archive& archive, int version)
     if (version > 1)
         archive.ReadImageFileLink(image);
     if (version > 2) {
-        std::unique_ptr<KRW_Camera> read(archive.ReadCamera());
+        std::unique_ptr<KRW_Camera> read = KRW_Camera::Read(archive);
         if (read)
             camera = *read;
     }

@@ -38,12 +38,8 @@ void KR_BaseSpriteProp::SaveFields(KR_IOF_Archive& archive)
     archive->WriteULong(colour.value);
     for (float value : {rate, lifeMinimum, lifeMaximum, sizeScaleMinimum, sizeScaleMaximum})
         archive->WriteFloat(value);
-    if (KR_DocResManager* document = CurrentDocument()) {
-        document->MarkImageUsed(picture);
-        document->MarkImageUsed(secondPicture);
-    }
-    archive.WriteFileLink(picture);
-    archive.WriteFileLink(secondPicture);
+    WriteUsedImageLink(archive, picture);
+    WriteUsedImageLink(archive, secondPicture);
     archive->WriteUInt(storedUInt);
     archive->WriteFloat(storedFloat);
     archive->WriteUInt(frameCount);

@@ -18,9 +18,7 @@ SafeRelease<IDirect3DTexture9> PictureTexture(const KR_ImageFileLink& link)
 void KR_FXParticleSystemCtrl::Save(KR_IOF_Archive& archive)
 {
     archive.WriteBlockHeader(L"KR_FXParticleSystemCtrl", 1);
-    if (KR_DocResManager* document = CurrentDocument())
-        document->MarkEffectUsed(effectLink);
-    archive.WriteFileLink(effectLink);
+    WriteUsedEffectLink(archive, effectLink);
     KR_BaseSpriteProp::Save(archive);
 }
 

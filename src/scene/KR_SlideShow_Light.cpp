@@ -48,20 +48,20 @@ void KR_SlideShow_Light::ReadAudioFiles(KR_IOF_Archive& archive)
     const int count = archive.ReadCount(KR_IOF_Archive::kMinBlockBytes);
     playList.reserve(static_cast<std::size_t>(count));
     for (int i = 0; i < count && !archive.Failed(); ++i) {
-        if (KR_AudioFile* track = archive.ReadAudioFile())
-            playList.emplace_back(track);
+        if (std::unique_ptr<KR_AudioFile> track = KR_AudioFile::Read(archive))
+            playList.emplace_back(track.release());
     }
 }
 
-KR_SlideShow_Light* KR_IOF_Archive::ReadSlideShow()
+std::unique_ptr<KR_SlideShow_Light> KR_SlideShow_Light::Read(KR_IOF_Archive& archive)
 {
-    ReadBaseBlockHeader();
-    if (Failed())
+    archive.ReadBaseBlockHeader();
+    if (archive.Failed())
         return nullptr;
-    std::unique_ptr<KR_SlideShow_Light> show(new KR_SlideShow_Light());
-    show->ReadSlides(*this);
-    show->ReadAudioFiles(*this);
-    return show.release();
+    auto show = std::make_unique<KR_SlideShow_Light>();
+    show->ReadSlides(archive);
+    show->ReadAudioFiles(archive);
+    return show;
 }
 
 bool KR_SlideShow_Light::SlideEnded(float elapsed, float fadeIn, float hold, float fadeOut, bool stays)

@@ -23,6 +23,8 @@ public:
 
     // Tag "KR_SlideShow_Light", version 1: the slides, then the play list, each an int count and the records.
     void Save(KR_IOF_Archive& archive) override;
+    // Any tag, its version, a new show with its slides and play list; null when the head cannot be read.
+    static std::unique_ptr<KR_SlideShow_Light> Read(KR_IOF_Archive& archive);
     // The current slide, then the fade overlay over it.
     virtual void Render();
     // Before a device reset: every slide releases its off-screen resources.

@@ -39,7 +39,7 @@ std::unique_ptr<KR_SlideShow_Light> LoadProjectBytes(const void* data, std::size
         FailLoad();
 
     KR_IOF_Archive archive(new KR_IOF_R<ResourceBuffer>(buffer));
-    std::unique_ptr<KR_SlideShow_Light> show(archive.ReadSlideShow());
+    std::unique_ptr<KR_SlideShow_Light> show = KR_SlideShow_Light::Read(archive);
     if (!show)
         FailLoad();
     // A new store makes its cache the current one; a failed load puts the previous one back.

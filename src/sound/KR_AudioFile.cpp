@@ -23,15 +23,15 @@ bool KR_AudioFile::Load(KR_IOF_Archive& archive, int version)
     return true;
 }
 
-KR_AudioFile* KR_IOF_Archive::ReadAudioFile()
+std::unique_ptr<KR_AudioFile> KR_AudioFile::Read(KR_IOF_Archive& archive)
 {
     std::wstring tag;
     int version = 0;
-    m_stream->ReadWString(tag);
-    m_stream->ReadInt(version);
-    if (Failed())
+    archive->ReadWString(tag);
+    archive->ReadInt(version);
+    if (archive.Failed())
         return nullptr;
-    KR_AudioFile* track = new KR_AudioFile();
-    track->Load(*this, version);
+    auto track = std::make_unique<KR_AudioFile>();
+    track->Load(archive, version);
     return track;
 }

@@ -5,6 +5,7 @@
 #include "archive/NamedData.h"
 #include "params/UINTSclaleTo.h"
 
+#include <memory>
 #include <string>
 
 class KR_AudioFile : public KR_IOF_Item {
@@ -18,6 +19,8 @@ public:
     void Save(KR_IOF_Archive& archive) override;
     // Reads the fields of a record whose tag and version were read; version 1 has no volume.
     bool Load(KR_IOF_Archive& archive, int version);
+    // A play-list track: any tag, its version, a new track loaded from it; null when the head cannot be read.
+    static std::unique_ptr<KR_AudioFile> Read(KR_IOF_Archive& archive);
 
     // When a unit loads (sound/ShowMusic.cpp): a track whose file exists on this machine plays that file and drops
     // its stored bytes; otherwise the bytes go to a new temporary file, which becomes the track's path. A track

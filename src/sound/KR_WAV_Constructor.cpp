@@ -20,9 +20,7 @@ const GUID kDirectSoundBuffer8 = {0x6825A449, 0x7524, 0x4D82, {0x92, 0x0F, 0x50,
 void KR_WAV_Constructor::Save(KR_IOF_Archive& archive)
 {
     archive.WriteBlockHeader(L"KR_WAV_Constructor", 1);
-    archive.WriteFileLink(link);
-    if (KR_DocResManager* document = CurrentDocument())
-        document->MarkEffectUsed(link);
+    WriteUsedEffectLink(archive, link);
     KR_Sound_Ctrl::Save(archive);
 }
 

@@ -511,7 +511,7 @@ TEST_F(CameraTest, RoundTripOfTheNewestRecord)
     EXPECT_EQ(document.savedImages[saved.image.key].size(), 1u);
 
     ArchiveReader reader(bytes);
-    std::unique_ptr<KRW_Camera> loaded(reader.Archive().ReadCamera());
+    std::unique_ptr<KRW_Camera> loaded = KRW_Camera::Read(reader.Archive());
     ASSERT_NE(loaded, nullptr);
     EXPECT_FALSE(reader.Archive().Failed());
     EXPECT_EQ(reader.BytesLeft(), 0u);
@@ -555,7 +555,7 @@ TEST_F(CameraTest, OlderRecordsTurnTheirFlagIntoAMode)
         }
         a->WriteInt(0x5A5A); // what follows the record
         ArchiveReader reader(writer.Bytes());
-        std::unique_ptr<KRW_Camera> camera(reader.Archive().ReadCamera());
+        std::unique_ptr<KRW_Camera> camera = KRW_Camera::Read(reader.Archive());
         int after = 0;
         reader.Archive()->ReadInt(after);
         EXPECT_EQ(after, 0x5A5A) << c.version;
@@ -581,7 +581,7 @@ TEST_F(CameraTest, ImpossiblePointCountReadsNoPoints)
         a->WriteInt(count);
         a->WriteInt(1);
         ArchiveReader reader(writer.Bytes());
-        std::unique_ptr<KRW_Camera> camera(reader.Archive().ReadCamera());
+        std::unique_ptr<KRW_Camera> camera = KRW_Camera::Read(reader.Archive());
         EXPECT_TRUE(reader.Archive().Failed()) << count;
         EXPECT_EQ(camera->path.PointCount(), 0) << count;
     }

@@ -266,7 +266,7 @@ TEST(SlideShowRecord, RoundTripKeepsSlidesInOrderAndThePlayList)
     show.playList[1]->volume.SetValue(40);
 
     ArchiveReader reader(testsupport::SaveToBytes(show));
-    std::unique_ptr<KR_SlideShow_Light> loaded(reader.Archive().ReadSlideShow());
+    std::unique_ptr<KR_SlideShow_Light> loaded = KR_SlideShow_Light::Read(reader.Archive());
     ASSERT_NE(loaded, nullptr);
     EXPECT_FALSE(reader.Archive().Failed());
     EXPECT_EQ(reader.BytesLeft(), 0u);

@@ -16,7 +16,8 @@ namespace {
 
 std::unique_ptr<KR_AudioFile> ReadBack(const std::vector<unsigned char>& bytes, std::size_t* left = nullptr)
 {
-    return testsupport::ReadBackAs<KR_AudioFile>(bytes, &KR_IOF_Archive::ReadAudioFile, left);
+    return testsupport::ReadBackAs<KR_AudioFile>(
+        bytes, [](KR_IOF_Archive& archive) { return KR_AudioFile::Read(archive).release(); }, left);
 }
 
 } // namespace
@@ -79,7 +80,7 @@ TEST(AudioFileRecord, TruncatedRecordsFailTheArchiveWithoutReadingPastTheEnd)
     const std::vector<unsigned char> saved = testsupport::SaveToBytes(track);
     for (std::size_t cut : {std::size_t(0), std::size_t(5), saved.size() / 2, saved.size() - 1}) {
         ArchiveReader reader(std::vector<unsigned char>(saved.begin(), saved.begin() + cut));
-        std::unique_ptr<KR_AudioFile> loaded(reader.Archive().ReadAudioFile());
+        std::unique_ptr<KR_AudioFile> loaded = KR_AudioFile::Read(reader.Archive());
         EXPECT_TRUE(reader.Archive().Failed()) << cut;
         if (loaded) {
             EXPECT_LE(loaded->data.Size(), 64) << cut;

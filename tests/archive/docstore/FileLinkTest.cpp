@@ -267,6 +267,38 @@ TEST(ImageFileLink, WritingLinksMarksTheirPicturesForTheSave)
     EXPECT_EQ(document.savedImages[picture][0].Size(), 4);
 }
 
+// A Save cannot write a picture or effect link without staging its stored bytes: the link is written as
+// WriteFileLink writes it, and the current document (when there is one) marks the bytes used.
+TEST(FileLink, WriteUsedLinksStageTheirBytesAndWriteTheLink)
+{
+    const ResourceKey picture(L"C:\\show\\sun.png", 9);
+    const KR_HLSLEffectFile effect(ResourceKey(L"C:\\show\\glow.fxo", 4));
+    KR_DocResManager document;
+    for (const ResourceKey& key : {picture, effect.key}) {
+        StoredResource bytes(key.name);
+        bytes.SetData("data", 4);
+        document.storedResources[key] = {bytes};
+    }
+    ArchiveWriter plain;
+    plain.Archive().WriteFileLink(KR_ImageFileLink(picture));
+    plain.Archive().WriteFileLink(effect);
+
+    for (KR_DocResManager* current : {static_cast<KR_DocResManager*>(nullptr), &document}) {
+        SCOPED_TRACE(current ? "with a document" : "without a document");
+        SetCurrentDocument(current);
+        ArchiveWriter writer;
+        WriteUsedImageLink(writer.Archive(), KR_ImageFileLink(picture));
+        WriteUsedEffectLink(writer.Archive(), effect);
+        SetCurrentDocument(nullptr);
+        EXPECT_EQ(writer.Bytes(), plain.Bytes());
+    }
+    ASSERT_EQ(document.savedImages.count(picture), 1u);
+    EXPECT_EQ(document.savedImages[picture][0].Size(), 4);
+    ASSERT_EQ(document.savedEffects.count(effect.key), 1u);
+    EXPECT_EQ(document.savedEffects[effect.key][0].Size(), 4);
+    EXPECT_EQ(document.savedImages.count(effect.key), 0u) << "each kind goes to its own staging map";
+}
+
 namespace {
 
 struct NamedFields {

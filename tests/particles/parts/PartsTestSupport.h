@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "support/MemoryWriteStream.h"
+#include "support/RecordRoundTrip.h"
 
 #include "archive/KR_IOF_Archive.h"
 #include "particles/parts/TreeParticle.h"
@@ -46,14 +47,15 @@ public:
     std::function<bool(float, TreeParticle&)> body;
 };
 
-// The record read back through the item registry as T, checked to be read whole.
+// The record read back through the item registry as T, checked to be read without failure and whole.
 template <class T>
 std::unique_ptr<T> ReadItemRecord(const std::vector<unsigned char>& bytes)
 {
-    testsupport::ArchiveReader reader(bytes);
-    std::unique_ptr<T> back(reader.Archive().template ReadItem<T>());
-    EXPECT_FALSE(reader.Archive().Failed()) << ArchiveErrorText(reader.Archive().Error());
-    EXPECT_EQ(reader.BytesLeft(), 0u) << "the record was not read whole";
+    testsupport::ReadOutcome outcome;
+    std::unique_ptr<T> back = testsupport::ReadRecordAs<T>(
+        bytes, [](KR_IOF_Archive& archive) { return archive.ReadItem<ZEL_IOF_Item>(); }, outcome);
+    EXPECT_FALSE(outcome.failed) << ArchiveErrorText(outcome.error);
+    EXPECT_EQ(outcome.bytesLeft, 0u) << "the record was not read whole";
     return back;
 }
 

@@ -2,7 +2,9 @@
 
 #include "archive/ClassRegistrationTable.h"
 #include "archive/IOF_Readers.h"
+#include "particles/parts/ZEL_PSGeometry_Emitter.h"
 #include "particles/parts/ZEL_ParticlSystem_Effect.h"
+#include "particles/parts/ZEL_PtclSys_Geometry.h"
 #include "particles/parts/ZEL_PtclSys_Physics.h"
 
 #include <functional>
@@ -17,6 +19,18 @@ const struct {
     std::function<bool(ZEL_IOF_Item*)> isKind;
 } kParts[] = {
     {L"ZEL_OrientationInMotion", [](ZEL_IOF_Item* i) { return dynamic_cast<ZEL_OrientationInMotion*>(i); }},
+    {L"ZEL_PSGeomEmit_Circular", [](ZEL_IOF_Item* i) { return dynamic_cast<ZEL_PSGeomEmit_Circular*>(i); }},
+    {L"ZEL_PSGeomEmit_Field", [](ZEL_IOF_Item* i) { return dynamic_cast<ZEL_PSGeomEmit_Field*>(i); }},
+    {L"ZEL_PSGeomEmit_Line", [](ZEL_IOF_Item* i) { return dynamic_cast<ZEL_PSGeomEmit_Line*>(i) && !dynamic_cast<ZEL_PSGeomEmit_Path*>(i); }},
+    {L"ZEL_PSGeomEmit_Path", [](ZEL_IOF_Item* i) { return dynamic_cast<ZEL_PSGeomEmit_Path*>(i); }},
+    {L"ZEL_PSGeomEmit_Point", [](ZEL_IOF_Item* i) { return dynamic_cast<ZEL_PSGeomEmit_Point*>(i); }},
+    {L"ZEL_PSGeomEmit_Rect", [](ZEL_IOF_Item* i) { return dynamic_cast<ZEL_PSGeomEmit_Rect*>(i); }},
+    {L"ZEL_PSGeomEmit_Sector", [](ZEL_IOF_Item* i) { return dynamic_cast<ZEL_PSGeomEmit_Sector*>(i); }},
+    {L"ZEL_PSGeomEmit_Stream", [](ZEL_IOF_Item* i) { return dynamic_cast<ZEL_PSGeomEmit_Stream*>(i); }},
+    {L"ZEL_PSGeometry_Point", [](ZEL_IOF_Item* i) { return dynamic_cast<ZEL_PSGeometry_Point*>(i); }},
+    {L"ZEL_PSGeometry_Swarm", [](ZEL_IOF_Item* i) { return dynamic_cast<ZEL_PSGeometry_Swarm*>(i); }},
+    {L"ZEL_PSGeometry_Trace", [](ZEL_IOF_Item* i) { return dynamic_cast<ZEL_PSGeometry_Trace*>(i); }},
+    {L"ZEL_PSSource_Group", [](ZEL_IOF_Item* i) { return dynamic_cast<ZEL_PSSource_Group*>(i); }},
     {L"ZEL_PtclSysEffect_Pulsation", [](ZEL_IOF_Item* i) { return dynamic_cast<ZEL_PtclSysEffect_Pulsation*>(i); }},
     {L"ZEL_PtclSysEffect_Vibration", [](ZEL_IOF_Item* i) { return dynamic_cast<ZEL_PtclSysEffect_Vibration*>(i); }},
     {L"ZEL_PtclSysPhys_FractalCurv", [](ZEL_IOF_Item* i) { return dynamic_cast<ZEL_PtclSysPhys_FractalCurv*>(i); }},
@@ -33,15 +47,14 @@ const struct {
 
 TEST(ParticlePartsReaders, EveryPartIsRegisteredUnderTheItemRegistry)
 {
+    ASSERT_EQ(std::size(kParts), 22u);
     for (const auto& part : kParts) {
         std::unique_ptr<ZEL_IOF_Item> item(CreateDefaultByName(ItemReaderRegistry(), part.name));
         ASSERT_TRUE(item) << "no reader for " << ::testing::PrintToString(std::wstring(part.name));
         EXPECT_TRUE(part.isKind(item.get()));
         // Its default record reads back as the same kind.
-        testsupport::ArchiveReader reader(testsupport::SaveToBytes(*item));
-        std::unique_ptr<ZEL_IOF_Item> back(reader.Archive().ReadItem<ZEL_IOF_Item>());
+        std::unique_ptr<ZEL_IOF_Item> back = ReadItemRecord<ZEL_IOF_Item>(testsupport::SaveToBytes(*item));
         EXPECT_TRUE(back && part.isKind(back.get()));
-        EXPECT_EQ(reader.BytesLeft(), 0u);
     }
     for (const ClassRegistration* missing : UnregisteredClasses())
         for (const auto& part : kParts)
