@@ -5,6 +5,7 @@
 #include "archive/ResourceCache.h"
 #include "archive/ResourceModule.h"
 #include "archive/ResourcePack.h"
+#include "archive/ThreadSlot.h"
 #include "render/PingPongTarget.h"
 #include "render/RenderGlobals.h"
 #include "render/ZEL_LosableObj.h"
@@ -74,8 +75,7 @@ KR_DocResManager* CurrentDocument()
 
 void SetCurrentDocument(KR_DocResManager* document)
 {
-    if (CurrentDocumentSlot != TLS_OUT_OF_INDEXES)
-        TlsSetValue(CurrentDocumentSlot, static_cast<ZEL_DocResManager*>(document));
+    SetThreadSlotValue(CurrentDocumentSlot, static_cast<ZEL_DocResManager*>(document));
     ResourceCache::MakeCurrent(document ? document->resourceCache.get() : nullptr);
 }
 
@@ -87,7 +87,7 @@ KR_DocResManager::~KR_DocResManager()
 {
     ReleaseDeviceResources();
     if (CurrentDocumentStore() == this)
-        TlsSetValue(CurrentDocumentSlot, nullptr);
+        SetThreadSlotValue(CurrentDocumentSlot, nullptr);
 }
 
 DocumentBlockMaps KR_DocResManager::StagingMaps()

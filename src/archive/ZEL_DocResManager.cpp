@@ -1,6 +1,7 @@
 #include "archive/ZEL_DocResManager.h"
 
 #include "archive/KR_FileLink3.h"
+#include "archive/ThreadSlot.h"
 #include "render/RenderGlobals.h"
 #include "render/ZEL_LosableObj.h"
 
@@ -12,24 +13,17 @@ DWORD CurrentDocumentSlot = TLS_OUT_OF_INDEXES;
 
 bool AllocateDocumentSlot()
 {
-    if (CurrentDocumentSlot == TLS_OUT_OF_INDEXES)
-        CurrentDocumentSlot = TlsAlloc();
-    return CurrentDocumentSlot != TLS_OUT_OF_INDEXES;
+    return AllocateThreadSlot(CurrentDocumentSlot);
 }
 
 void FreeDocumentSlot()
 {
-    if (CurrentDocumentSlot != TLS_OUT_OF_INDEXES) {
-        TlsFree(CurrentDocumentSlot);
-        CurrentDocumentSlot = TLS_OUT_OF_INDEXES;
-    }
+    FreeThreadSlot(CurrentDocumentSlot);
 }
 
 ZEL_DocResManager* CurrentDocumentStore()
 {
-    if (CurrentDocumentSlot == TLS_OUT_OF_INDEXES)
-        return nullptr;
-    return static_cast<ZEL_DocResManager*>(TlsGetValue(CurrentDocumentSlot));
+    return static_cast<ZEL_DocResManager*>(ThreadSlotValue(CurrentDocumentSlot));
 }
 
 ZEL_DocResManager::~ZEL_DocResManager()

@@ -1,5 +1,7 @@
 #include "render/RenderGlobals.h"
 
+#include "archive/ThreadSlot.h"
+
 IDirect3DDevice9* CurrentDevice = nullptr;
 int BackBufferWidth = 0;
 int BackBufferHeight = 0;
@@ -8,28 +10,20 @@ DWORD RenderContextSlot = TLS_OUT_OF_INDEXES;
 
 bool AllocateRenderContextSlot()
 {
-    if (RenderContextSlot == TLS_OUT_OF_INDEXES)
-        RenderContextSlot = TlsAlloc();
-    return RenderContextSlot != TLS_OUT_OF_INDEXES;
+    return AllocateThreadSlot(RenderContextSlot);
 }
 
 void FreeRenderContextSlot()
 {
-    if (RenderContextSlot != TLS_OUT_OF_INDEXES) {
-        TlsFree(RenderContextSlot);
-        RenderContextSlot = TLS_OUT_OF_INDEXES;
-    }
+    FreeThreadSlot(RenderContextSlot);
 }
 
 RenderContext* CurrentRenderContext()
 {
-    if (RenderContextSlot == TLS_OUT_OF_INDEXES)
-        return nullptr;
-    return static_cast<RenderContext*>(TlsGetValue(RenderContextSlot));
+    return static_cast<RenderContext*>(ThreadSlotValue(RenderContextSlot));
 }
 
 void SetCurrentRenderContext(RenderContext* context)
 {
-    if (RenderContextSlot != TLS_OUT_OF_INDEXES)
-        TlsSetValue(RenderContextSlot, context);
+    SetThreadSlotValue(RenderContextSlot, context);
 }

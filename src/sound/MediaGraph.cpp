@@ -1,15 +1,8 @@
 #include "sound/MediaGraph.h"
 
-namespace {
+#include <utility>
 
-template <class T>
-void ReleaseAndNull(T*& p)
-{
-    if (p) {
-        p->Release();
-        p = nullptr;
-    }
-}
+namespace {
 
 // Most filters a graph holds at once; more are left in place (a graph of one track has about four).
 constexpr int kMaxFilters = 32;
@@ -20,15 +13,15 @@ bool MediaGraph::Create(HWND window, UINT message)
 {
     CoInitialize(nullptr);
     if (!graph && FAILED(CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER | CLSCTX_INPROC_HANDLER,
-                                          IID_IGraphBuilder, reinterpret_cast<void**>(&graph))))
+                                          IID_IGraphBuilder, reinterpret_cast<void**>(graph.Out()))))
         return false;
-    if (!control && FAILED(graph->QueryInterface(IID_IMediaControl, reinterpret_cast<void**>(&control))))
+    if (!control && FAILED(graph->QueryInterface(IID_IMediaControl, reinterpret_cast<void**>(control.Out()))))
         return false;
-    if (!seeking && FAILED(graph->QueryInterface(IID_IMediaSeeking, reinterpret_cast<void**>(&seeking))))
+    if (!seeking && FAILED(graph->QueryInterface(IID_IMediaSeeking, reinterpret_cast<void**>(seeking.Out()))))
         return false;
-    if (!events && FAILED(graph->QueryInterface(IID_IMediaEventEx, reinterpret_cast<void**>(&events))))
+    if (!events && FAILED(graph->QueryInterface(IID_IMediaEventEx, reinterpret_cast<void**>(events.Out()))))
         return false;
-    if (!audio && FAILED(graph->QueryInterface(IID_IBasicAudio, reinterpret_cast<void**>(&audio))))
+    if (!audio && FAILED(graph->QueryInterface(IID_IBasicAudio, reinterpret_cast<void**>(audio.Out()))))
         return false;
     return SUCCEEDED(events->SetNotifyWindow(reinterpret_cast<OAHWND>(window), message, 0));
 }
@@ -39,23 +32,22 @@ void MediaGraph::Release()
         control->Stop();
     if (events)
         events->SetNotifyWindow(0, 0, 0);
-    ReleaseAndNull(source);
-    ReleaseAndNull(audio);
-    ReleaseAndNull(events);
-    ReleaseAndNull(seeking);
-    ReleaseAndNull(control);
-    ReleaseAndNull(graph);
+    source.Release();
+    audio.Release();
+    events.Release();
+    seeking.Release();
+    control.Release();
+    graph.Release();
 }
 
 bool MediaGraph::PlaySource(const std::wstring& path)
 {
     if (!graph)
         return false;
-    IBaseFilter* added = nullptr;
-    if (FAILED(graph->AddSourceFilter(path.c_str(), path.c_str(), &added)) || !added)
+    SafeRelease<IBaseFilter> added;
+    if (FAILED(graph->AddSourceFilter(path.c_str(), path.c_str(), added.Out())) || !added)
         return false;
-    ReleaseAndNull(source);
-    source = added;
+    source = std::move(added);
     return RenderSourceAndRun();
 }
 
@@ -63,8 +55,8 @@ bool MediaGraph::RenderSourceAndRun()
 {
     if (!graph || !control || !source)
         return false;
-    IPin* pin = nullptr;
-    if (FAILED(source->FindPin(L"Output", &pin)) || !pin)
+    SafeRelease<IPin> pin;
+    if (FAILED(source->FindPin(L"Output", pin.Out())) || !pin)
         return false;
     control->Stop();
 
@@ -72,30 +64,28 @@ bool MediaGraph::RenderSourceAndRun()
     // file its source holds open) do not pile up in the graph.
     IBaseFilter* filters[kMaxFilters];
     int count = 0;
-    IEnumFilters* list = nullptr;
-    if (SUCCEEDED(graph->EnumFilters(&list)) && list) {
+    SafeRelease<IEnumFilters> list;
+    if (SUCCEEDED(graph->EnumFilters(list.Out())) && list) {
         IBaseFilter* filter = nullptr;
         while (count < kMaxFilters && list->Next(1, &filter, nullptr) == S_OK)
             filters[count++] = filter;
-        list->Release();
     }
     for (int i = 0; i < count; ++i) {
-        if (filters[i] != source)
+        if (filters[i] != source.Get())
             graph->RemoveFilter(filters[i]);
         filters[i]->Release();
     }
-    source->AddRef();   // disconnect the source's pins by taking it out and putting it back under its name
+    // Disconnect the source's pins by taking it out and putting it back under its name; the graph's reference
+    // goes with the removal, so a reference of its own keeps it alive meanwhile.
+    const SafeRelease<IBaseFilter> kept = source;
     FILTER_INFO info = {};
-    if (SUCCEEDED(source->QueryFilterInfo(&info))) {
-        if (info.pGraph)
-            info.pGraph->Release();
-        graph->RemoveFilter(source);
-        graph->AddFilter(source, info.achName);
+    if (SUCCEEDED(kept->QueryFilterInfo(&info))) {
+        const SafeRelease<IFilterGraph> owner(info.pGraph); // QueryFilterInfo adds a reference to the graph
+        graph->RemoveFilter(kept.Get());
+        graph->AddFilter(kept.Get(), info.achName);
     }
-    source->Release();
 
-    const HRESULT rendered = graph->Render(pin);
-    pin->Release();
+    const HRESULT rendered = graph->Render(pin.Get());
     if (FAILED(rendered))
         return false;
     Rewind();

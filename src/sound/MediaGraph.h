@@ -1,6 +1,8 @@
 #pragma once
 // A DirectShow filter graph with the interfaces the players use: the show's music graph and each MP3 sound layer
 // own one.
+#include "archive/SafeRelease.h"
+
 #include <windows.h>
 #include <dshow.h>
 
@@ -41,10 +43,10 @@ public:
     // True when the current position has reached the stop position.
     bool AtEnd() const;
 
-    IGraphBuilder* graph = nullptr;
-    IMediaControl* control = nullptr;
-    IMediaSeeking* seeking = nullptr;
-    IMediaEventEx* events = nullptr;
-    IBasicAudio* audio = nullptr;
-    IBaseFilter* source = nullptr;   // the source added last
+    SafeRelease<IGraphBuilder> graph;
+    SafeRelease<IMediaControl> control;
+    SafeRelease<IMediaSeeking> seeking;
+    SafeRelease<IMediaEventEx> events;
+    SafeRelease<IBasicAudio> audio;
+    SafeRelease<IBaseFilter> source; // the source added last
 };

@@ -181,7 +181,7 @@ TEST(ShowMusic, ASingleTrackIsRewoundAndRunsAgain)
     ASSERT_TRUE(CreateMusicGraph(soundtest::HiddenWindow()));
     std::size_t position = 0;
     PlayNext(EC_COMPLETE, playList, position);
-    IBaseFilter* source = TheMusicGraph().source;
+    IBaseFilter* source = TheMusicGraph().source.Get();
     ASSERT_NE(source, nullptr);
     for (int i = 0; i < 2; ++i) {
         ASSERT_GE(WaitForCompletion(8000), 800) << "run " << i;

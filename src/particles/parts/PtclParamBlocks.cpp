@@ -1,23 +1,8 @@
 #include "particles/parts/PtclParamBlocks.h"
 
-#include "archive/KR_IOF_Archive.h"
+#include "particles/parts/PartsRecords.h"
 
 #include <vector>
-
-namespace {
-
-template <class P>
-void ReadInto(KR_IOF_Archive& archive, P& param)
-{
-    typename P::ValueType v{};
-    if constexpr (std::is_same_v<typename P::ValueType, int>)
-        archive->ReadInt(v);
-    else
-        archive->ReadUInt(v);
-    param.SetValue(v);
-}
-
-} // namespace
 
 SpinParams::SpinParams() : speed(50, 0), angle(0, 0)
 {
@@ -29,12 +14,12 @@ void ReadSpinParams(KR_IOF_Archive& archive, SpinParams& spin)
 {
     int ignored = 0;
     archive->ReadInt(ignored);
-    ReadInto(archive, spin.directionMode);
-    ReadInto(archive, spin.speed);
-    ReadInto(archive, spin.speed.jitter);
-    ReadInto(archive, spin.rotationMode);
-    ReadInto(archive, spin.angle);
-    ReadInto(archive, spin.angle.jitter);
+    ReadSetting(archive, spin.directionMode);
+    ReadSetting(archive, spin.speed);
+    ReadSetting(archive, spin.speed.jitter);
+    ReadSetting(archive, spin.rotationMode);
+    ReadSetting(archive, spin.angle);
+    ReadSetting(archive, spin.angle.jitter);
 }
 
 void WriteSpinParams(KR_IOF_Archive& archive, const SpinParams& spin)
@@ -53,12 +38,12 @@ void ReadForceParams(KR_IOF_Archive& archive, ForceParams& forces)
     int version = 0;
     archive->ReadInt(version);
     if (version > 1)
-        ReadInto(archive, forces.dragMode);
+        ReadSetting(archive, forces.dragMode);
     else
         forces.dragMode.SetValue(3);
-    ReadInto(archive, forces.gravityMode);
-    ReadInto(archive, forces.gravity);
-    ReadInto(archive, forces.drag);
+    ReadSetting(archive, forces.gravityMode);
+    ReadSetting(archive, forces.gravity);
+    ReadSetting(archive, forces.drag);
 }
 
 void WriteForceParams(KR_IOF_Archive& archive, const ForceParams& forces)
@@ -73,8 +58,8 @@ void WriteForceParams(KR_IOF_Archive& archive, const ForceParams& forces)
 void ReadJitterGraphParam(KR_IOF_Archive& archive, JitterGraphParam& param)
 {
     param.graph.Load(archive);
-    ReadInto(archive, param.jitter);
-    ReadInto(archive, param.jitter.jitter);
+    ReadSetting(archive, param.jitter);
+    ReadSetting(archive, param.jitter.jitter);
 }
 
 void WriteJitterGraphParam(KR_IOF_Archive& archive, const JitterGraphParam& param)

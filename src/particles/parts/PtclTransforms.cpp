@@ -30,6 +30,17 @@ float Smoothstep(float t)
     return t * t * (3.0f - 2.0f * t);
 }
 
+// Moves a moving random value's phase on by rate (not scaled by dt); past 1 it starts towards a new target.
+void AdvancePhase(float& from, float& to, float& phase, float rate)
+{
+    phase += rate;
+    if (phase > 1.0f) {
+        from = to;
+        phase -= 1.0f;
+        to = RandSigned();
+    }
+}
+
 // 0.5 / f to 1.5 / f seconds, one draw.
 float NextChangeTime(float frequency)
 {
@@ -453,12 +464,7 @@ PtclTr_FractalPnt::PtclTr_FractalPnt(const FractalParams* owner_, const KR_SafeP
 
 bool PtclTr_FractalPnt::Apply(float, TreeParticle& p)
 {
-    phase += owner->speed.step;
-    if (phase > 1.0f) {
-        from = to;
-        phase -= 1.0f;
-        to = RandSigned();
-    }
+    AdvancePhase(from, to, phase, owner->speed.step);
     const float b = from + (to - from) * Smootherstep(phase);
     const float s = owner->amplitude.cached;
     const D3DXVECTOR3& a = endA->Pos();
@@ -484,12 +490,7 @@ void PtclTr_PerlinOctave::Advance()
 {
     const float rate = owner->speed.step;
     for (Knot& k : knots) {
-        k.phase += rate;
-        if (k.phase > 1.0f) {
-            k.from = k.to;
-            k.phase -= 1.0f;
-            k.to = RandSigned();
-        }
+        AdvancePhase(k.from, k.to, k.phase, rate);
         k.value = k.from + (k.to - k.from) * Smoothstep(k.phase);
     }
 }

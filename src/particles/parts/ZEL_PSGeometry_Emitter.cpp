@@ -3,6 +3,7 @@
 #include "archive/KR_IOF_Archive.h"
 #include "geometry/CurveWalker.h"
 #include "geometry/SplineNodeRecords.h"
+#include "particles/parts/PartsRecords.h"
 #include "particles/parts/PtclTransforms.h"
 #include "render/MathHelpers.h"
 
@@ -13,40 +14,6 @@
 namespace {
 
 constexpr float kDegreesToRadians = 0.0174533f;
-
-template <class P>
-void ReadSetting(KR_IOF_Archive& archive, P& param)
-{
-    typename P::ValueType v{};
-    if constexpr (std::is_same_v<typename P::ValueType, int>)
-        archive->ReadInt(v);
-    else
-        archive->ReadUInt(v);
-    param.SetValue(v);
-}
-
-void ReadFloat(KR_IOF_Archive& archive, MediaParamTB<float>& param)
-{
-    float v = 0.0f;
-    archive->ReadFloat(v);
-    param.SetValue(v);
-}
-
-void WriteVector(KR_IOF_Archive& archive, const D3DXVECTOR3& v)
-{
-    archive->WriteFloat(v.x);
-    archive->WriteFloat(v.y);
-    archive->WriteFloat(v.z);
-}
-
-void ReadVector(KR_IOF_Archive& archive, MediaParamT<D3DXVECTOR3>& param)
-{
-    D3DXVECTOR3 v(0.0f, 0.0f, 0.0f);
-    archive->ReadFloat(v.x);
-    archive->ReadFloat(v.y);
-    archive->ReadFloat(v.z);
-    param.SetValue(v);
-}
 
 // The old sector fields of version-1 point and sector emitters, into a sector figure.
 void ReadOldSectorFigure(KR_IOF_Archive& archive, ZEL_CustomFigure& figure)
@@ -179,11 +146,11 @@ void ZEL_PSGeometry_Emitter::SaveEmitterBlocks(KR_IOF_Archive& archive) const
 void ZEL_PSGeometry_Emitter::LoadEmitterBlocks(KR_IOF_Archive& archive)
 {
     const int version = archive.ReadBaseBlockHeader();
-    ReadFloat(archive, lifetime);
+    ReadSetting(archive, lifetime);
     ReadSetting(archive, count);
-    ReadFloat(archive, duration);
-    ReadFloat(archive, pause);
-    ReadFloat(archive, startDelay);
+    ReadSetting(archive, duration);
+    ReadSetting(archive, pause);
+    ReadSetting(archive, startDelay);
     ReadSetting(archive, speed);
     ReadSetting(archive, speed.jitter);
     ReadSetting(archive, attached);
@@ -217,10 +184,7 @@ bool ZEL_PSGeomEmit_Point::Load(KR_IOF_Archive& archive, int version)
 
 void ZEL_PSGeomEmit_Point::EmitForParent(TreeParticleList& out, float dt, const TreeParticleHandle& parent)
 {
-    const std::size_t first = out.size();
-    EmitBatch(out, dt, parent);
-    for (std::size_t i = first; i < out.size(); ++i) {
-        TreeParticle& p = *out[i];
+    EmitPlaced(out, dt, parent, [&](TreeParticle& p) {
         if (ZEL_VFigure* shape = figure.value.Get())
             shape->RandomPointAndDirection(p.Pos(), p.Dir(), threeD.value != 0);
         p.Dir() *= static_cast<float>(1 - 2 * reverse.value);
@@ -229,9 +193,7 @@ void ZEL_PSGeomEmit_Point::EmitForParent(TreeParticleList& out, float dt, const 
         p.Dir() = TransformedBy(local, p.Dir());
         DrawSpeed(p);
         AttachForcesAndKinematics(p, forces, size);
-        AttachEnvelopeMultiplicators(p, parent.Get());
-    }
-    AppendToList(out, first);
+    });
 }
 
 void ZEL_PSGeomEmit_Circular::Save(KR_IOF_Archive& archive)
@@ -261,10 +223,7 @@ bool ZEL_PSGeomEmit_Circular::Load(KR_IOF_Archive& archive, int version)
 
 void ZEL_PSGeomEmit_Circular::EmitForParent(TreeParticleList& out, float dt, const TreeParticleHandle& parent)
 {
-    const std::size_t first = out.size();
-    EmitBatch(out, dt, parent);
-    for (std::size_t i = first; i < out.size(); ++i) {
-        TreeParticle& p = *out[i];
+    EmitPlaced(out, dt, parent, [&](TreeParticle& p) {
         const float r = Rand01();
         const int sign = (std::rand() & 1) ? -1 : 1;
         const D3DXVECTOR3 centre = p.Pos();
@@ -279,9 +238,7 @@ void ZEL_PSGeomEmit_Circular::EmitForParent(TreeParticleList& out, float dt, con
         p.Dir() = D3DXVec3LengthSq(&d) > 0.0f ? d : D3DXVECTOR3(0.0f, 1.0f, 0.0f);
         p.transforms.push_back(std::move(circularHandle));
         p.transforms.push_back(std::move(radial));
-        AttachEnvelopeMultiplicators(p, parent.Get());
-    }
-    AppendToList(out, first);
+    });
 }
 
 void ZEL_PSGeomEmit_Sector::Save(KR_IOF_Archive& archive)
@@ -304,18 +261,13 @@ bool ZEL_PSGeomEmit_Sector::Load(KR_IOF_Archive& archive, int version)
 
 void ZEL_PSGeomEmit_Sector::EmitForParent(TreeParticleList& out, float dt, const TreeParticleHandle& parent)
 {
-    const std::size_t first = out.size();
-    EmitBatch(out, dt, parent);
-    for (std::size_t i = first; i < out.size(); ++i) {
-        TreeParticle& p = *out[i];
+    EmitPlaced(out, dt, parent, [&](TreeParticle& p) {
         p.Dir() = TransformedBy(ParentLocal(p), DirectionInSector(sector));
         DrawSpeed(p);
         if (ZEL_VFigure* shape = figure.value.Get())
             shape->RandomPointInside(p.Pos());
         AttachForcesAndKinematics(p, forces, size);
-        AttachEnvelopeMultiplicators(p, parent.Get());
-    }
-    AppendToList(out, first);
+    });
 }
 
 void ZEL_PSGeomEmit_Rect::Save(KR_IOF_Archive& archive)
@@ -347,10 +299,7 @@ bool ZEL_PSGeomEmit_Rect::Load(KR_IOF_Archive& archive, int version)
 
 void ZEL_PSGeomEmit_Rect::EmitForParent(TreeParticleList& out, float dt, const TreeParticleHandle& parent)
 {
-    const std::size_t first = out.size();
-    EmitBatch(out, dt, parent);
-    for (std::size_t i = first; i < out.size(); ++i) {
-        TreeParticle& p = *out[i];
+    EmitPlaced(out, dt, parent, [&](TreeParticle& p) {
         ZEL_VFigure* shape = figure.value.Get();
         if (outlineMode.value) {
             if (shape)
@@ -368,9 +317,7 @@ void ZEL_PSGeomEmit_Rect::EmitForParent(TreeParticleList& out, float dt, const T
         p.Dir() = TransformedBy(ParentLocal(p), p.Dir());
         DrawSpeed(p);
         AttachForcesAndKinematics(p, forces, size);
-        AttachEnvelopeMultiplicators(p, parent.Get());
-    }
-    AppendToList(out, first);
+    });
 }
 
 void ZEL_PSGeomEmit_Field::Save(KR_IOF_Archive& archive)
@@ -393,20 +340,15 @@ bool ZEL_PSGeomEmit_Field::Load(KR_IOF_Archive& archive, int)
 
 void ZEL_PSGeomEmit_Field::EmitForParent(TreeParticleList& out, float dt, const TreeParticleHandle& parent)
 {
-    const std::size_t first = out.size();
-    EmitBatch(out, dt, parent);
     const float halfWidth = static_cast<float>(field.width.value) / 2.0f;
     const float halfHeight = static_cast<float>(field.height.value) / 2.0f;
-    for (std::size_t i = first; i < out.size(); ++i) {
-        TreeParticle& p = *out[i];
+    EmitPlaced(out, dt, parent, [&](TreeParticle& p) {
         p.Pos().x += Rand01() * (2.0f * halfWidth) - halfWidth;
         p.Pos().y += Rand01() * (2.0f * halfHeight) - halfHeight;
         p.Vel().x = Rand01() - 0.5f;
         p.Vel().y = Rand01() - 0.5f;
         AddTransform<PtclTr_PerspectiveField>(p, &field, &position);
-        AttachEnvelopeMultiplicators(p, parent.Get());
-    }
-    AppendToList(out, first);
+    });
     std::sort(particles.begin(), particles.end(), [](const TreeParticleHandle& a, const TreeParticleHandle& b) {
         return a->Vel().y < b->Vel().y;
     });
@@ -415,8 +357,8 @@ void ZEL_PSGeomEmit_Field::EmitForParent(TreeParticleList& out, float dt, const 
 void ZEL_PSGeomEmit_Stream::Save(KR_IOF_Archive& archive)
 {
     archive.WriteBlockHeader(L"ZEL_PSGeomEmit_Stream", 1);
-    WriteVector(archive, stream.start.value);
-    WriteVector(archive, stream.end.value);
+    WriteVector3(archive, stream.start.value);
+    WriteVector3(archive, stream.end.value);
     archive->WriteUInt(stream.startDirection.value);
     archive->WriteUInt(stream.endDirection.value);
     archive->WriteInt(stream.perspective.value);
@@ -425,8 +367,8 @@ void ZEL_PSGeomEmit_Stream::Save(KR_IOF_Archive& archive)
 
 bool ZEL_PSGeomEmit_Stream::Load(KR_IOF_Archive& archive, int)
 {
-    ReadVector(archive, stream.start);
-    ReadVector(archive, stream.end);
+    stream.start.SetValue(ReadVector3(archive));
+    stream.end.SetValue(ReadVector3(archive));
     ReadSetting(archive, static_cast<MediaDirection&>(stream.startDirection));
     ReadSetting(archive, static_cast<MediaDirection&>(stream.endDirection));
     ReadSetting(archive, stream.perspective);
@@ -438,22 +380,17 @@ bool ZEL_PSGeomEmit_Stream::Load(KR_IOF_Archive& archive, int)
 
 void ZEL_PSGeomEmit_Stream::EmitForParent(TreeParticleList& out, float dt, const TreeParticleHandle& parent)
 {
-    const std::size_t first = out.size();
-    EmitBatch(out, dt, parent);
     const D3DXVECTOR3& start = stream.start.value;
     const D3DXVECTOR3 span = stream.end.value - start;
     const D3DXVECTOR4& c1 = stream.startDirection.axisX;
     const D3DXVECTOR4& c2 = stream.endDirection.axisX;
-    for (std::size_t i = first; i < out.size(); ++i) {
-        TreeParticle& p = *out[i];
+    EmitPlaced(out, dt, parent, [&](TreeParticle& p) {
         const float l = Rand01();
         p.Pos() += start + span * l;
         p.Dir() = D3DXVECTOR3(c1.x + (c2.x - c1.x) * l, -(c1.y + (c2.y - c1.y) * l), c1.z + (c2.z - c1.z) * l);
         AddTransform<PtclTr_PerspectiveFlow>(p, &stream, &position, &speed, Rand01());
         AddTransform<PtclTr_Kinematic>(p);
-        AttachEnvelopeMultiplicators(p, parent.Get());
-    }
-    AppendToList(out, first);
+    });
 }
 
 ZEL_PSGeometry_Line::ZEL_PSGeometry_Line()

@@ -31,6 +31,19 @@ protected:
     void AttachEnvelopeMultiplicators(TreeParticle& particle, const TreeParticle* parent);
     // Appends the batch from `first` on to the particle list.
     void AppendToList(const TreeParticleList& out, std::size_t first);
+    // EmitBatch, then place(particle) and the envelope multiplicators on each new particle in order; then the
+    // batch joins the list.
+    template <class Place>
+    void EmitPlaced(TreeParticleList& out, float dt, const TreeParticleHandle& parent, Place place)
+    {
+        const std::size_t first = out.size();
+        EmitBatch(out, dt, parent);
+        for (std::size_t i = first; i < out.size(); ++i) {
+            place(*out[i]);
+            AttachEnvelopeMultiplicators(*out[i], parent.Get());
+        }
+        AppendToList(out, first);
+    }
     void SaveEmitterBlocks(KR_IOF_Archive& archive) const;
     void LoadEmitterBlocks(KR_IOF_Archive& archive);
 };

@@ -1,6 +1,7 @@
 #include "particles/parts/ZEL_PtclSys_Geometry.h"
 
 #include "archive/KR_IOF_Archive.h"
+#include "particles/parts/PartsRecords.h"
 #include "particles/parts/PtclTr_Oscilator.h"
 #include "particles/parts/PtclTransforms.h"
 
@@ -10,20 +11,6 @@
 #include <cstdlib>
 
 namespace {
-
-void ReadScaled(KR_IOF_Archive& archive, UINTSclaleTo<float>& param)
-{
-    unsigned int v = 0;
-    archive->ReadUInt(v);
-    param.SetValue(v);
-}
-
-void ReadCount(KR_IOF_Archive& archive, MediaParamT<unsigned int>& param)
-{
-    unsigned int v = 0;
-    archive->ReadUInt(v);
-    param.Assign(v);
-}
 
 // rand() / 32767 x (b - a) + a, one draw.
 float Uniform(float a, float b)
@@ -116,9 +103,7 @@ void ZEL_PtclSys_Geometry::SaveGeometryBlock(KR_IOF_Archive& archive) const
 {
     archive.WriteBlockHeader(L"ZEL_PtclSys_Geometry", 1);
     archive->WriteWString(name);
-    archive->WriteFloat(position.value.x);
-    archive->WriteFloat(position.value.y);
-    archive->WriteFloat(position.value.z);
+    WriteVector3(archive, position.value);
     scaleOscillation.Save(archive);
     alphaOscillation.Save(archive);
     archive->WriteUInt(size.value);
@@ -135,16 +120,12 @@ void ZEL_PtclSys_Geometry::SaveGeometryBlock(KR_IOF_Archive& archive) const
 void ZEL_PtclSys_Geometry::Load(KR_IOF_Archive& archive)
 {
     archive->ReadWString(name);
-    D3DXVECTOR3 at(0.0f, 0.0f, 0.0f);
-    archive->ReadFloat(at.x);
-    archive->ReadFloat(at.y);
-    archive->ReadFloat(at.z);
-    position.SetValue(at);
+    position.SetValue(ReadVector3(archive));
     scaleOscillation.Load(archive);
     alphaOscillation.Load(archive);
     for (UINTSclaleTo<float>* v : {static_cast<UINTSclaleTo<float>*>(&size), &size.jitter,
                                    static_cast<UINTSclaleTo<float>*>(&opacity), &opacity.jitter})
-        ReadScaled(archive, *v);
+        ReadSetting(archive, *v);
     archive.ReadAgeEnvelopeParams(scaleEnvelope);
     archive.ReadAgeEnvelopeParams(alphaEnvelope);
     alongOscillation.Load(archive);
@@ -253,12 +234,12 @@ void ZEL_PSGeometry_Swarm::Save(KR_IOF_Archive& archive)
 
 bool ZEL_PSGeometry_Swarm::Load(KR_IOF_Archive& archive, int)
 {
-    ReadCount(archive, swarm.count);
-    ReadScaled(archive, swarm.speedFactor);
-    ReadScaled(archive, swarm.retargetFrequency);
-    ReadScaled(archive, swarm.turnTime);
-    ReadCount(archive, swarm.width);
-    ReadCount(archive, swarm.height);
+    ReadStoredCount(archive, swarm.count);
+    ReadSetting(archive, swarm.speedFactor);
+    ReadSetting(archive, swarm.retargetFrequency);
+    ReadSetting(archive, swarm.turnTime);
+    ReadStoredCount(archive, swarm.width);
+    ReadStoredCount(archive, swarm.height);
     LoadGeometryBlock(archive);
     return true;
 }
@@ -307,13 +288,11 @@ void ZEL_PSSource_Group::Save(KR_IOF_Archive& archive)
 
 bool ZEL_PSSource_Group::Load(KR_IOF_Archive& archive, int)
 {
-    ReadCount(archive, rows);
-    ReadCount(archive, columns);
-    int s = 0;
-    archive->ReadInt(s);
-    scatter.SetValue(s);
-    ReadScaled(archive, rowPhaseSpan);
-    ReadScaled(archive, columnPhaseSpan);
+    ReadStoredCount(archive, rows);
+    ReadStoredCount(archive, columns);
+    ReadSetting(archive, scatter);
+    ReadSetting(archive, rowPhaseSpan);
+    ReadSetting(archive, columnPhaseSpan);
     LoadSourceBlocks(archive);
     return true;
 }

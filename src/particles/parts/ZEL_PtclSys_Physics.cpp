@@ -1,46 +1,12 @@
 #include "particles/parts/ZEL_PtclSys_Physics.h"
 
 #include "archive/KR_IOF_Archive.h"
+#include "particles/parts/PartsRecords.h"
 #include "particles/parts/PtclTransforms.h"
 
 #include <algorithm>
 
 namespace {
-
-void ReadVector(KR_IOF_Archive& archive, D3DXVECTOR3& v)
-{
-    archive->ReadFloat(v.x);
-    archive->ReadFloat(v.y);
-    archive->ReadFloat(v.z);
-}
-
-void WriteVector(KR_IOF_Archive& archive, const D3DXVECTOR3& v)
-{
-    archive->WriteFloat(v.x);
-    archive->WriteFloat(v.y);
-    archive->WriteFloat(v.z);
-}
-
-void ReadUIntSetting(KR_IOF_Archive& archive, MediaParamT<unsigned int>& param)
-{
-    unsigned int v = 0;
-    archive->ReadUInt(v);
-    param.SetValue(v);
-}
-
-void ReadIntSetting(KR_IOF_Archive& archive, MediaParamT<int>& param)
-{
-    int v = 0;
-    archive->ReadInt(v);
-    param.SetValue(v);
-}
-
-void ReadCount(KR_IOF_Archive& archive, MediaParamT<unsigned int>& param)
-{
-    unsigned int v = 0;
-    archive->ReadUInt(v);
-    param.Assign(v);
-}
 
 // Drops the groups whose head answers false to its step; calls stepPoints on the living ones.
 template <class StepPoints>
@@ -114,7 +80,7 @@ ZEL_PtclSysPhys_RootPnt::ZEL_PtclSysPhys_RootPnt(const D3DXVECTOR3& at) : positi
 void ZEL_PtclSysPhys_RootPnt::Save(KR_IOF_Archive& archive)
 {
     archive.WriteBlockHeader(L"ZEL_PtclSysPhys_RootPnt", 1);
-    WriteVector(archive, position.value);
+    WriteVector3(archive, position.value);
     archive->WriteInt(1);
     archive->WriteInt(orientation.spinDirection.value);
     archive->WriteUInt(orientation.spinSpeed.value);
@@ -124,14 +90,12 @@ void ZEL_PtclSysPhys_RootPnt::Save(KR_IOF_Archive& archive)
 
 bool ZEL_PtclSysPhys_RootPnt::Load(KR_IOF_Archive& archive, int)
 {
-    D3DXVECTOR3 at(0.0f, 0.0f, 0.0f);
-    ReadVector(archive, at);
-    position.Assign(at);
+    position.Assign(ReadVector3(archive));
     int ignored = 0;
     archive->ReadInt(ignored);
-    ReadIntSetting(archive, orientation.spinDirection);
-    ReadUIntSetting(archive, orientation.spinSpeed);
-    ReadUIntSetting(archive, orientation.angle);
+    ReadSetting(archive, orientation.spinDirection);
+    ReadSetting(archive, orientation.spinSpeed);
+    ReadSetting(archive, orientation.angle);
     LoadPointsBlocks(archive);
     return true;
 }
@@ -165,7 +129,7 @@ void ZEL_PtclSysPhys_PntCloud::SaveCloudBlocks(KR_IOF_Archive& archive) const
 
 void ZEL_PtclSysPhys_PntCloud::LoadCloudBlocks(KR_IOF_Archive& archive)
 {
-    ReadCount(archive, count);
+    ReadStoredCount(archive, count);
     LoadPointsBlocks(archive);
 }
 
@@ -209,10 +173,10 @@ bool ZEL_PtclSysPhys_Track::Load(KR_IOF_Archive& archive, int)
     curve.Load(archive);
     int ignored = 0;
     archive->ReadInt(ignored);
-    ReadUIntSetting(archive, track.speed);
-    ReadIntSetting(archive, track.backAndForth);
-    ReadIntSetting(archive, track.easing);
-    ReadIntSetting(archive, track.orientationMode);
+    ReadSetting(archive, track.speed);
+    ReadSetting(archive, track.backAndForth);
+    ReadSetting(archive, track.easing);
+    ReadSetting(archive, track.orientationMode);
     archive.ReadBaseBlockHeader();
     LoadCloudBlocks(archive);
     return true;
@@ -245,10 +209,10 @@ bool ZEL_PtclSysPhys_Swarm::Load(KR_IOF_Archive& archive, int)
     figure.Load(archive);
     int ignored = 0;
     archive->ReadInt(ignored);
-    ReadUIntSetting(archive, flight.speedFactor);
-    ReadUIntSetting(archive, flight.verticalFactor);
-    ReadUIntSetting(archive, flight.retargetFrequency);
-    ReadUIntSetting(archive, flight.turnTime);
+    ReadSetting(archive, flight.speedFactor);
+    ReadSetting(archive, flight.verticalFactor);
+    ReadSetting(archive, flight.retargetFrequency);
+    ReadSetting(archive, flight.turnTime);
     archive.ReadBaseBlockHeader();
     LoadCloudBlocks(archive);
     return true;
@@ -362,7 +326,7 @@ void ZEL_PtclSysPhys_LineCurv::Save(KR_IOF_Archive& archive)
 
 bool ZEL_PtclSysPhys_LineCurv::Load(KR_IOF_Archive& archive, int)
 {
-    ReadCount(archive, pointCount);
+    ReadStoredCount(archive, pointCount);
     LoadCurvesBlocks(archive);
     return true;
 }
@@ -394,8 +358,8 @@ void ZEL_PtclSysPhys_FractalCurv::Save(KR_IOF_Archive& archive)
 
 bool ZEL_PtclSysPhys_FractalCurv::Load(KR_IOF_Archive& archive, int)
 {
-    ReadCount(archive, fractal.levels);
-    ReadUIntSetting(archive, fractal.amplitude);
+    ReadStoredCount(archive, fractal.levels);
+    ReadSetting(archive, fractal.amplitude);
     LoadCurvesBlocks(archive);
     return true;
 }
@@ -461,21 +425,21 @@ void ZEL_PtclSysPhys_PerlinCurv::Save(KR_IOF_Archive& archive)
 
 bool ZEL_PtclSysPhys_PerlinCurv::Load(KR_IOF_Archive& archive, int version)
 {
-    ReadCount(archive, noise.subdivisions);
+    ReadStoredCount(archive, noise.subdivisions);
     if (version >= 3) {
         ReadJitterGraphParam(archive, noise.amplitude);
     } else if (version == 2) {
-        ReadUIntSetting(archive, noise.amplitude.jitter);
+        ReadSetting(archive, noise.amplitude.jitter);
     } else {
         noise.amplitude.jitter.SetValue(0);
     }
     if (version >= 3) {
-        ReadCount(archive, noise.octaves);
-        ReadCount(archive, noise.segments);
-        ReadUIntSetting(archive, noise.speed);
+        ReadStoredCount(archive, noise.octaves);
+        ReadStoredCount(archive, noise.segments);
+        ReadSetting(archive, noise.speed);
     }
     if (version >= 4)
-        ReadUIntSetting(archive, noise.drift);
+        ReadSetting(archive, noise.drift);
     LoadCurvesBlocks(archive);
     return true;
 }

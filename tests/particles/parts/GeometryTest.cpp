@@ -145,6 +145,11 @@ TEST(ParticleGeometry, SwarmAndGroupCounts)
     for (int i = 0; i < 200; ++i)
         swarm.UpdateParticles(0.05f);
     EXPECT_EQ(swarm.particles.size(), 3u);
+    ZEL_PSGeometry_Swarm huge;
+    huge.swarm.count.Assign(4000000000u);
+    TreeParticleList many;
+    huge.SpawnChildren(many, parent);
+    EXPECT_EQ(many.size(), kMaxPartsPerSpawn) << "a stored count is capped per spawn";
 
     const struct {
         unsigned int rows, columns;
