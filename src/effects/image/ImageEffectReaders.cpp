@@ -1,9 +1,18 @@
 #include "effects/image/ImageEffectReaders.h"
 
 #include "archive/IOF_Readers.h"
+#include "effects/image/KR_LightFX.h"
+#include "effects/image/KR_MoveFX.h"
+#include "effects/image/KR_WaterFX.h"
+#include "effects/image/KR_WavesFX.h"
 
-// One line per tag, in the order of kClassRegistrations (archive/ClassRegistrationTable.cpp), for example
-//     RegisterLayerClass<KR_WaterFX>(L"KR_WaterFX");
+// One line per tag, in the order of kClassRegistrations (archive/ClassRegistrationTable.cpp).
 void RegisterImageEffectReaders()
 {
+    RegisterLayerClass<KR_LightFX>(L"KR_LightFX");
+    RegisterLayerClass<KR_LightFX_II>(L"KR_LightFX_II");
+    RegisterLayerClass<KR_MoveFX>(L"KR_MoveFX");
+    RegisterLayerClass<KR_WaterFX>(L"KR_WaterFX");
+    RegisterLayerClass<KR_WaterfallFX>(L"KR_WaterfallFX");
+    RegisterLayerClass<KR_WavesFX>(L"KR_WavesFX");
 }

@@ -1,0 +1,270 @@
+// The image effects on a real device: a 16 x 8 picture of two gradients fitted into a 128 x 96 target (one texel
+// is 8 x 8 pixels, the picture starting 16 rows down), each effect drawn through its compiled effect as the
+// project stores it, read back against the plain picture, and again after a device reset.
+#include "support/TestPaths.h"
+#include "support/UnitDeviceFixture.h"
+
+#include "archive/KR_DocResManager.h"
+#include "effects/image/KR_LightFX.h"
+#include "effects/image/KR_MoveFX.h"
+#include "effects/image/KR_WaterFX.h"
+#include "effects/image/KR_WavesFX.h"
+#include "render/RenderGlobals.h"
+#include "scene/KR_2D_Light.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <memory>
+#include <vector>
+
+namespace
+{
+constexpr int kPictureWidth = 16;
+constexpr int kPictureHeight = 8;
+
+// Texel (x, y) of the picture: red grows to the right, green downwards.
+std::uint32_t PictureTexel(int x, int y)
+{
+    return 0xFF000040u | (static_cast<std::uint32_t>(x * 16) << 16) | (static_cast<std::uint32_t>(y * 32) << 8);
+}
+
+class ImageEffectDeviceTest : public testsupport::UnitDeviceTest
+{
+protected:
+    int TargetWidth() const override { return 128; }
+    int TargetHeight() const override { return 96; }
+    int UnitOffscreenFactor() const override { return 1; }
+
+    void SetUp() override
+    {
+        UnitDeviceTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        FilePicture(kPicture, kPictureWidth, kPictureHeight, PictureTexel);
+        // The water's bump map: a ripple of red and green around 0.5, blue (the height) with it.
+        FilePicture(KR_FileLink3(89, L"common_res.dll").key, 8, 8, [](int x, int y) {
+            const std::uint32_t r = (x % 2) ? 0xF0 : 0x10;
+            const std::uint32_t g = (y % 2) ? 0xF0 : 0x10;
+            return 0xFF000000u | (r << 16) | (g << 8) | ((r + g) / 2);
+        });
+        light = std::make_unique<KR_2D_Light>();
+        light->image.key = kPicture;
+        light->CreateDeviceResources();
+        QuadRect unit;
+        unit.SetEdges(0, 0, 1, 1);
+        light->SetViewRect(unit);
+        light->SetPictureMode(PictureFit);
+        QuadRect whole;
+        whole.SetBackBuffer();
+        light->SetViewRect(whole);
+        light->ResetDeviceResources();
+    }
+    void TearDown() override
+    {
+        layers.clear();
+        light.reset();
+        UnitDeviceTest::TearDown();
+    }
+
+    void FilePicture(const ResourceKey& key, int width, int height, const std::function<std::uint32_t(int, int)>& texel)
+    {
+        IDirect3DTexture9* texture = nullptr;
+        ASSERT_EQ(device()->CreateTexture(width, height, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &texture, nullptr),
+                  D3D_OK);
+        D3DLOCKED_RECT locked = {};
+        ASSERT_EQ(texture->LockRect(0, &locked, nullptr, 0), D3D_OK);
+        for (int y = 0; y < height; ++y) {
+            auto* row = reinterpret_cast<std::uint32_t*>(static_cast<unsigned char*>(locked.pBits) + y * locked.Pitch);
+            for (int x = 0; x < width; ++x)
+                row[x] = texel(x, y);
+        }
+        texture->UnlockRect(0);
+        PictureTextures& record = document->pictureRecords[key];
+        record.textures.emplace_back(texture);
+        record.width = width;
+        record.height = height;
+        record.aspect = static_cast<float>(height) / static_cast<float>(width);
+    }
+    // The compiled effect stored in the project under the link, as a project without the module has it.
+    void StoreEffect(const KR_FileLink3& link, const wchar_t* fixture)
+    {
+        std::ifstream file(std::filesystem::path(testsupport::FixturePath(fixture)), std::ios::binary);
+        const std::vector<char> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+        ASSERT_FALSE(bytes.empty());
+        std::vector<StoredResource>& stored = document->storedResources[link];
+        stored.clear();
+        stored.emplace_back(0, link.key.name);
+        stored.back().SetData(bytes.data(), static_cast<int>(bytes.size()));
+    }
+
+    void Frame(float time = 0.0f)
+    {
+        light->Update(time);
+        int count = 0;
+        for (KR_SafePtr<KR_ABObj>& layer : layers)
+            count += layer->NeedsComposedPicture();
+        ASSERT_EQ(device()->BeginScene(), D3D_OK);
+        device()->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
+        if (count > 0 || light->NeedsOffscreen())
+            light->BeginOffscreen();
+        light->RenderBackground();
+        light->RenderLayers(layers, count);
+        light->DrawBorders();
+        device()->EndScene();
+    }
+    testsupport::CpuImage Image() { return testsupport::ReadBackBuffer(device()); }
+    testsupport::CpuImage PlainPicture()
+    {
+        std::vector<KR_SafePtr<KR_ABObj>> kept;
+        kept.swap(layers);
+        Frame();
+        layers.swap(kept);
+        return Image();
+    }
+    void ResetDevice()
+    {
+        for (KR_SafePtr<KR_ABObj>& layer : layers)
+            layer->description->ReleaseDeviceObjects();
+        document->ReleaseDeviceResources();
+        light->ReleaseDeviceResources();
+        ASSERT_EQ(UnitDeviceTest::ResetDevice(), D3D_OK);
+        document->ResetDeviceResources();
+        light->ResetDeviceResources();
+    }
+
+    const ResourceKey kPicture{L"C:\\pictures\\gradients.png", 11};
+    std::unique_ptr<KR_2D_Light> light;
+    std::vector<KR_SafePtr<KR_ABObj>> layers;
+};
+
+// Pixels of the picture area (rows 16 to 79) that differ from the plain picture by more than 12 in a channel.
+int ChangedPixels(const testsupport::CpuImage& image, const testsupport::CpuImage& plain)
+{
+    int changed = 0;
+    for (int y = 16; y < 80; ++y)
+        for (int x = 0; x < 128; ++x)
+            if (testsupport::ColorDistance(image.At(x, y), plain.At(x, y)) > 12)
+                ++changed;
+    return changed;
+}
+
+// Nothing but the picture's own colours: no white or black frame.
+bool LooksLikeAPicture(const testsupport::CpuImage& image)
+{
+    const std::uint32_t centre = image.At(64, 48) & 0xFFFFFF;
+    return centre != 0xFFFFFF && centre != 0;
+}
+
+struct EffectCase {
+    const char* name;
+    const wchar_t* fixture;
+    std::function<KR_FX_Constructor*()> make;
+    int minChanged;
+};
+
+std::vector<EffectCase> Effects()
+{
+    return {
+        {"waves", L"effects\\image_waves.fxo", [] {
+             auto* waves = new KR_WavesFX;
+             waves->amplitude.SetValue(400);   // 0.1 of the picture
+             return waves;
+         }, 400},
+        {"light", L"effects\\image_light.fxo", [] { return new KR_LightFX; }, 2000},
+        {"light II", L"effects\\image_light_blend.fxo", [] {
+             auto* light = new KR_LightFX_II;
+             light->effectLink = KR_HLSLEffectFile(190, L"common_res.dll");
+             light->blendMode.value = 1;
+             light->colour.value = 0x0000FF;
+             light->intensity.SetValue(80);
+             return light;
+         }, 2000},
+        {"water", L"effects\\image_water.fxo", [] {
+             auto* water = new KR_WaterFX;
+             water->bumpTurn.SetValue(200);   // 0.2: a strong refraction
+             return water;
+         }, 400},
+        {"move", L"effects\\image_move.fxo", [] {
+             auto* move = new KR_MoveFX;
+             move->amount.SetValue(1250);   // 0.25 of the picture
+             return move;
+         }, 1000},
+        {"underwater", L"effects\\image_underwater.fxo", [] {
+             auto* under = new KR_UnderwaterFX;
+             under->amplitude.SetValue(400);   // 0.05 of the picture
+             return under;
+         }, 300},
+    };
+}
+}
+
+// Each effect changes the picture in the FX modes whose drawing reads it, and goes on doing so after a device
+// reset (its effect comes back from the document's store).
+TEST_F(ImageEffectDeviceTest, EachEffectChangesThePictureAndSurvivesAReset)
+{
+    const testsupport::CpuImage plain = PlainPicture();
+    ASSERT_PIXEL_NEAR(plain, 68, 52, PictureTexel(8, 4) & 0xFFFFFF, 8);
+    for (const EffectCase& c : Effects()) {
+        for (int mode : {0, 1, 2}) {
+            SCOPED_TRACE(std::string(c.name) + " in mode " + std::to_string(mode));
+            std::unique_ptr<KR_FX_Constructor> description(c.make());
+            description->fxMode.value = mode;
+            StoreEffect(description->effectLink, c.fixture);
+            layers.clear();
+            layers.emplace_back(description->CreateObject());
+            auto& brush = static_cast<KR_BrushObj&>(*layers.back());
+            ASSERT_NE(brush.fx->effect, nullptr);
+            if (auto* water = dynamic_cast<KR_WaterFX*>(brush.fx))
+                EXPECT_NE(water->bumpTexture, nullptr) << "the bump map 89";
+            brush.Update(0.1f);
+            brush.Update(0.3f);
+            Frame();
+            testsupport::CpuImage image = Image();
+            EXPECT_GE(ChangedPixels(image, plain), c.minChanged);
+            EXPECT_TRUE(LooksLikeAPicture(image));
+
+            ResetDevice();
+            Frame();
+            image = Image();
+            EXPECT_GE(ChangedPixels(image, plain), c.minChanged) << "after the reset";
+            EXPECT_TRUE(LooksLikeAPicture(image));
+        }
+    }
+}
+
+// The light at its defaults at the effect time 0 brightens the picture by 0.2.
+TEST_F(ImageEffectDeviceTest, LightBrightensByItsMultiplier)
+{
+    KR_LightFX description;
+    StoreEffect(description.effectLink, L"effects\\image_light.fxo");
+    layers.emplace_back(description.CreateObject());
+    Frame();
+    EXPECT_PIXEL_NEAR(Image(), 68, 52, 0x9A9A4D, 6) << "(128, 128, 64) x 1.2";
+}
+
+// A layer whose effect did not load asks for no composed picture and no target and draws nothing, in every mode:
+// the slide's picture stays on screen.
+TEST_F(ImageEffectDeviceTest, ALayerWithoutItsEffectLeavesThePicture)
+{
+    const testsupport::CpuImage plain = PlainPicture();
+    for (int mode : {0, 1, 2}) {
+        SCOPED_TRACE(mode);
+        KR_WavesFX description;
+        description.fxMode.value = mode;
+        description.effectLink = KR_HLSLEffectFile(9999, L"common_res.dll");   // nothing stored, no module
+        layers.clear();
+        layers.emplace_back(description.CreateObject());
+        EXPECT_EQ(layers.back()->NeedsComposedPicture(), 0);
+        EXPECT_FALSE(layers.back()->NeedsFreshTarget(true));
+        layers.back()->Update(0.1f);
+        Frame();
+        const testsupport::CpuImage image = Image();
+        EXPECT_EQ(ChangedPixels(image, plain), 0);
+        EXPECT_PIXEL_NEAR(image, 68, 52, PictureTexel(8, 4) & 0xFFFFFF, 8);
+    }
+}

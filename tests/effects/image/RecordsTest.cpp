@@ -1,0 +1,208 @@
+// The image effects' records: every class read back through its registered reader with its values, and the
+// conversions of older versions.
+#include "ImageEffectTestSupport.h"
+
+#include "support/RecordRoundTrip.h"
+
+#include "archive/IOF_Readers.h"
+#include "effects/image/ImageEffectReaders.h"
+#include "effects/image/KR_LightFX.h"
+#include "effects/image/KR_MoveFX.h"
+#include "effects/image/KR_WaterFX.h"
+#include "effects/image/KR_WavesFX.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace
+{
+class ImageEffectRecords : public ::testing::Test
+{
+protected:
+    void SetUp() override { RegisterImageEffectReaders(); }
+
+    template <class T>
+    std::unique_ptr<T> ReadBack(KR_IOF_Item& saved, std::size_t* left = nullptr)
+    {
+        return testsupport::ReadBackAs<T>(testsupport::SaveToBytes(saved), &KR_IOF_Archive::ReadLayer, left);
+    }
+    template <class T>
+    std::unique_ptr<T> Read(const std::vector<unsigned char>& bytes)
+    {
+        bool clean = false;
+        std::unique_ptr<T> read = testsupport::ReadRecordAs<T>(bytes, &KR_IOF_Archive::ReadLayer, &clean);
+        EXPECT_TRUE(clean);
+        return read;
+    }
+};
+
+// The base record of one version, from its own tag on, with the fields the version has.
+void WriteFXBase(KR_IOF_Archive& archive, int version, unsigned int speed, unsigned int scale)
+{
+    archive.WriteBlockHeader(L"KR_FX_Constructor", version);
+    archive->WriteUInt(speed);
+    archive->WriteInt(1);
+    archive.WriteGuid(GUID{});
+    archive->WriteWString(L"");
+    archive->WriteByte(1);
+    archive.WriteFileLink(KR_FileLink3(77, L"common_res.dll"));
+    if (version >= 2)
+        archive->WriteUInt(scale);
+    if (version >= 3) {
+        for (int i = 0; i < 12; ++i)
+            archive->WriteFloat(static_cast<float>(i));
+        archive->WriteInt(5);
+    }
+}
+}
+
+TEST_F(ImageEffectRecords, EveryClassReadsBackThroughItsReader)
+{
+    KR_WavesFX waves;
+    waves.amplitude.SetValue(70);
+    waves.angle.SetValue(90);
+    waves.fxMode.value = 2;
+    waves.phase.SetValue(25);
+    waves.region.corners[3].value = D3DXVECTOR3(10, 20, 0);
+    auto wavesBack = ReadBack<KR_WavesFX>(waves);
+    ASSERT_TRUE(wavesBack);
+    EXPECT_EQ(wavesBack->amplitude.value, 70u);
+    EXPECT_NEAR(wavesBack->direction.y, -1.0f, 1e-5f);
+    EXPECT_EQ(wavesBack->fxMode.value, 2);
+    EXPECT_EQ(wavesBack->phase.value, 25u);
+    EXPECT_EQ(wavesBack->region.corners[3].value, D3DXVECTOR3(10, 20, 0));
+    EXPECT_EQ(wavesBack->effectLink.key, waves.effectLink.key);
+    EXPECT_EQ(wavesBack->maskKey.guid, waves.maskKey.guid);
+
+    KR_LightFX light;
+    light.pulseMode.value = 2;
+    auto lightBack = ReadBack<KR_LightFX>(light);
+    ASSERT_TRUE(lightBack);
+    EXPECT_EQ(lightBack->pulseMode.value, 2);
+    EXPECT_EQ(lightBack->speed.value, 40u);
+
+    KR_LightFX_II second;
+    second.blendMode.value = 3;
+    second.colour.value = 0x123456;
+    auto secondBack = ReadBack<KR_LightFX_II>(second);
+    ASSERT_TRUE(secondBack);
+    EXPECT_EQ(secondBack->blendMode.value, 3) << "version 2 keeps its blend mode";
+    EXPECT_EQ(secondBack->colour.value, 0x123456u);
+
+    KR_WaterFX water;
+    water.angle.SetValue(0);
+    water.colour.value = 0x00FF00;
+    auto waterBack = ReadBack<KR_WaterFX>(water);
+    ASSERT_TRUE(waterBack);
+    EXPECT_NEAR(waterBack->flowDirection.x, 1.0f, 1e-5f);
+    EXPECT_EQ(waterBack->colour.value, 0x00FF00u);
+    EXPECT_EQ(waterBack->bumpImage.key, KR_FileLink3(89, L"common_res.dll").key);
+    EXPECT_EQ(waterBack->scale.value, 30u);
+
+    KR_MoveFX move;
+    move.motionKind.value = 4;
+    move.backAmount.SetValue(9);
+    move.angle.SetValue(180);
+    auto moveBack = ReadBack<KR_MoveFX>(move);
+    ASSERT_TRUE(moveBack);
+    EXPECT_EQ(moveBack->motionKind.value, 4);
+    EXPECT_EQ(moveBack->backAmount.value, 9u);
+    EXPECT_NEAR(moveBack->direction.x, -1.0f, 1e-5f);
+
+    KR_WaterfallFX fall;
+    fall.layers.value = 3;
+    fall.hidden.value = 1;
+    fall.threshold.SetValue(100);
+    auto fallBack = ReadBack<KR_WaterfallFX>(fall);
+    ASSERT_TRUE(fallBack);
+    EXPECT_EQ(fallBack->layers.value, 3u);
+    EXPECT_EQ(fallBack->hidden.value, 1);
+    EXPECT_NEAR(fallBack->threshold.cached, 0.9f, 1e-5f);
+}
+
+// A version 3 base leaves the phase at 0; version 1 keeps the scale's default 50 and the region's corners.
+TEST_F(ImageEffectRecords, OlderBaseRecordsKeepTheirDefaults)
+{
+    struct Case {
+        int version;
+        unsigned int scale;
+        float corner3x;
+        int option;
+    } cases[] = {{1, 50, 0.0f, 0}, {2, 70, 0.0f, 0}, {3, 70, 9.0f, 5}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.version);
+        KR_WavesFX saved;
+        saved.phase.SetValue(40);
+        const std::vector<unsigned char> bytes = imagetest::OlderRecord(saved, L"KR_ABObj_Constructor",
+                                                                        [&](KR_IOF_Archive& archive) {
+            archive.WriteBlockHeader(L"KR_WavesFX", 1);
+            archive->WriteUInt(50);
+            archive->WriteUInt(50);
+            archive->WriteUInt(0);
+            archive->WriteInt(0);
+            WriteFXBase(archive, c.version, 30, 70);
+        });
+        auto read = Read<KR_WavesFX>(bytes);
+        ASSERT_TRUE(read);
+        EXPECT_EQ(read->speed.value, 30u);
+        EXPECT_EQ(read->scale.value, c.scale);
+        EXPECT_EQ(read->phase.value, 0u);
+        EXPECT_EQ(read->region.corners[3].value.x, c.corner3x);
+        EXPECT_EQ(read->optionValue.value, c.option);
+    }
+}
+
+// A version 1 light II plays with the built-in effect 190 and turns blend mode 3 into "Blend_Sum" (4).
+TEST_F(ImageEffectRecords, OldLightIIRecordsTakeTheBuiltInEffect)
+{
+    struct Case {
+        int stored, read;
+    } cases[] = {{3, 4}, {2, 2}};
+    for (const Case& c : cases) {
+        KR_LightFX_II saved;
+        saved.effectLink = KR_HLSLEffectFile(L"C:\\effects\\light.fxo");
+        const std::vector<unsigned char> bytes = imagetest::OlderRecord(saved, L"KR_FX_Constructor",
+                                                                        [&](KR_IOF_Archive& archive) {
+            archive.WriteBlockHeader(L"KR_LightFX_II", 1);
+            archive->WriteUInt(60);
+            archive->WriteInt(1);
+            archive->WriteInt(c.stored);
+            archive->WriteInt(0x0000FF);
+        });
+        auto read = Read<KR_LightFX_II>(bytes);
+        ASSERT_TRUE(read);
+        EXPECT_EQ(read->blendMode.value, c.read);
+        EXPECT_EQ(read->effectLink.key, ResourceKey(L"common_res.dll", 190));
+        EXPECT_EQ(read->intensity.value, 60u);
+    }
+}
+
+// Version 1 takes the amount as its back amount and, like version 2, raises the kind by 3.
+TEST_F(ImageEffectRecords, OldMoveRecordsConvertKindAndBackAmount)
+{
+    struct Case {
+        int version;
+        int storedKind;
+        int kind;
+        unsigned int back;
+    } cases[] = {{1, 0, 3, 50}, {2, 1, 4, 7}, {3, 1, 1, 7}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.version);
+        KR_MoveFX saved;   // amount 50
+        const std::vector<unsigned char> bytes = imagetest::OlderRecord(saved, L"KR_DirectionBased",
+                                                                        [&](KR_IOF_Archive& archive) {
+            archive.WriteBlockHeader(L"KR_MoveFX", c.version);
+            archive->WriteInt(c.storedKind);
+            if (c.version >= 2)
+                archive->WriteUInt(7);
+        });
+        auto read = Read<KR_MoveFX>(bytes);
+        ASSERT_TRUE(read);
+        EXPECT_EQ(read->motionKind.value, c.kind);
+        EXPECT_EQ(read->backAmount.value, c.back);
+        if (c.version == 1) {
+            EXPECT_FLOAT_EQ(read->backAmount.cached, read->amount.cached);
+        }
+    }
+}
