@@ -29,6 +29,8 @@ public:
     // Draws the object as the scene renderer's layer pass does: an object that reads the picture composed so far
     // first has the renderer compose it (count is the slide's pending count of such layers), then Render.
     virtual void DrawLayer(KR_ABRender& renderer, int& count);
+    // The layer's votes for the composed picture and for a fresh target: 0 and false while it cannot draw
+    // (KR_ABRender.h).
     virtual int NeedsComposedPicture() { return 0; }
     virtual bool NeedsFreshTarget(bool forDrawing) { return false; }
     virtual void SetEnabled(int enabled) { visible = enabled; }

@@ -66,6 +66,7 @@ public:
         parallaxY = context->parallax._42;
         CurrentDevice->GetRenderState(D3DRS_SRCBLEND, &srcBlend);
         CurrentDevice->GetRenderState(D3DRS_DESTBLEND, &destBlend);
+        CurrentDevice->GetSamplerState(0, D3DSAMP_ADDRESSU, &addressU);
         IDirect3DSurface9* target = nullptr;
         IDirect3DSurface9* backBuffer = nullptr;
         CurrentDevice->GetRenderTarget(0, &target);
@@ -85,7 +86,7 @@ public:
     int renders = 0;
     int drawOrder = 0;
     float parallaxX = 0, parallaxY = 0;
-    DWORD srcBlend = 0, destBlend = 0;
+    DWORD srcBlend = 0, destBlend = 0, addressU = 0;
     bool onBackBuffer = false;
 };
 int ProbeLayer::s_drawn = 0;
@@ -368,6 +369,7 @@ TEST_F(SceneRendererDeviceTest, LayerWantingAFreshTargetReadsTheLayerBeforeItAlo
     EXPECT_TRUE(RenderTargetIsBackBuffer());
 }
 
+// Every layer starts from normal blending; any other state stays as the layer before left it.
 TEST_F(SceneRendererDeviceTest, LayersStartWithNormalBlendingAndTheirParallax)
 {
     StartSlide(PictureFit);
@@ -379,6 +381,7 @@ TEST_F(SceneRendererDeviceTest, LayersStartWithNormalBlendingAndTheirParallax)
     back.draw = [](KR_ABRender&) {
         CurrentDevice->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_ZERO);
         CurrentDevice->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_ONE);
+        CurrentDevice->SetSamplerState(0, D3DSAMP_ADDRESSU, D3DTADDRESS_CLAMP);
     };
     Frame();
 
@@ -395,6 +398,8 @@ TEST_F(SceneRendererDeviceTest, LayersStartWithNormalBlendingAndTheirParallax)
     EXPECT_FLOAT_EQ(front.parallaxX, 24.0f);
     EXPECT_EQ(middle.srcBlend, static_cast<DWORD>(D3DBLEND_SRCALPHA));
     EXPECT_EQ(middle.destBlend, static_cast<DWORD>(D3DBLEND_INVSRCALPHA));
+    EXPECT_EQ(back.addressU, static_cast<DWORD>(D3DTADDRESS_MIRROR)) << "the slide's start state";
+    EXPECT_EQ(middle.addressU, static_cast<DWORD>(D3DTADDRESS_CLAMP)) << "the renderer puts nothing else back";
     EXPECT_TRUE(back.onBackBuffer && middle.onBackBuffer && front.onBackBuffer)
         << "no layer needs the composed picture: no off-screen pass";
     DWORD destBlend = 0;

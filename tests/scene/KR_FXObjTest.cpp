@@ -32,6 +32,7 @@ public:
     void LoadEffect() override { ++effectLoads; }
     bool SetupEffect(KR_ABRender&, ParticleGeomArray& geometry) override
     {
+        ++setups;
         const RenderContext* context = CurrentRenderContext();
         D3DXMATRIX world;
         context->ComposeWorld(world, geometry.world);
@@ -47,6 +48,7 @@ public:
     D3DXVECTOR4 tint{1.0f, 1.0f, 1.0f, 1.0f};
     bool draw = true;
     int effectLoads = 0;
+    int setups = 0;
 };
 
 class TestGlow : public KR_GlowEffectCtrl
@@ -125,6 +127,23 @@ TEST_F(EffectSpriteTest, SpritesAreDrawnThroughTheEffectOnlyWhenItIsSetUp)
     image = Image();
     EXPECT_PIXEL_NEAR(image, 22, 40, 0xFF0000, 8) << "the picture's red column";
     EXPECT_PIXEL_NEAR(image, 42, 40, 0x800000, 8) << "the picture's dark red column";
+}
+
+// An effect that could not be made is not set up: the layer draws nothing.
+TEST_F(EffectSpriteTest, EffectSpritesWithoutTheirEffectAreNotSetUp)
+{
+    TintedSprites description;
+    description.spriteSize.value = 4;
+    description.texture = document->GetImageTexture(kSpritePicture).CurrentTexture();
+    auto* fx = static_cast<KR_FXObj*>(description.CreateObject());
+    layers.emplace_back(fx);
+    ASSERT_EQ(fx->fx->effect, nullptr);
+    EXPECT_EQ(fx->NeedsComposedPicture(), 0);
+
+    fx->Update(0.1f);
+    Frame();
+    EXPECT_EQ(static_cast<TintedSprites&>(*fx->fx).setups, 0);
+    EXPECT_PIXEL_NEAR(Image(), 22, 40, 0xFF0000, 8) << "the picture's red column";
 }
 
 TEST_F(EffectSpriteTest, GlowKeepsItsTargetThroughADeviceResetAndDrawsNothingWithoutEffect)
