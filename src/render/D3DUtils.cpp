@@ -16,6 +16,44 @@ D3DSURFACE_DESC GetBackBufferDesc()
     return desc;
 }
 
+bool AllowsAnyTextureSize(const D3DCAPS9& caps)
+{
+    return !(caps.TextureCaps &
+             (D3DPTEXTURECAPS_POW2 | D3DPTEXTURECAPS_NONPOW2CONDITIONAL | D3DPTEXTURECAPS_SQUAREONLY));
+}
+
+UINT PictureTextureExtent()
+{
+    D3DCAPS9 caps = {};
+    if (CurrentDevice && SUCCEEDED(CurrentDevice->GetDeviceCaps(&caps)) && AllowsAnyTextureSize(caps))
+        return D3DX_DEFAULT_NONPOW2;
+    return D3DX_DEFAULT;
+}
+
+bool IsOpaqueFormat(D3DFORMAT format)
+{
+    switch (format) {
+    case D3DFMT_R8G8B8:
+    case D3DFMT_X8R8G8B8:
+    case D3DFMT_R5G6B5:
+    case D3DFMT_X1R5G5B5:
+    case D3DFMT_X4R4G4B4:
+    case D3DFMT_R3G3B2:
+    case D3DFMT_X8B8G8R8:
+    case D3DFMT_L8:
+    case D3DFMT_L16:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool IsOpaqueTexture(IDirect3DTexture9* texture)
+{
+    D3DSURFACE_DESC desc = {};
+    return texture && SUCCEEDED(texture->GetLevelDesc(0, &desc)) && IsOpaqueFormat(desc.Format);
+}
+
 D3DSURFACE_DESC GetRenderTargetDesc()
 {
     D3DSURFACE_DESC desc = {};

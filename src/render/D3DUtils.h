@@ -6,6 +6,18 @@
 D3DSURFACE_DESC GetBackBufferDesc();
 D3DSURFACE_DESC GetRenderTargetDesc();
 
+// Whether the caps allow textures of any size without conditions (no power-of-two, square-only or conditional
+// rule).
+bool AllowsAnyTextureSize(const D3DCAPS9& caps);
+// The width and height to ask D3DX for when a picture becomes a texture: its own size where the current device
+// allows any size, otherwise D3DX_DEFAULT (rounded up to powers of two).
+UINT PictureTextureExtent();
+
+// Whether every texel of the format is opaque (it has no alpha, or none that can be below 1).
+bool IsOpaqueFormat(D3DFORMAT format);
+// Whether level 0 of the texture is in an opaque format; false without a texture.
+bool IsOpaqueTexture(IDirect3DTexture9* texture);
+
 // A new managed texture (full mip chain) whose level 0 receives level 0 of the source (triangle filter);
 // null without a source or when creation fails. D3DFMT_UNKNOWN lets the library choose the format.
 IDirect3DTexture9* CopyTexture(IDirect3DTexture9* source, UINT width, UINT height, D3DFORMAT format);

@@ -1,17 +1,26 @@
 #include "effects/image/ImageEffectReaders.h"
 
 #include "archive/IOF_Readers.h"
+#include "effects/image/KR_ExpandFX.h"
 #include "effects/image/KR_LightFX.h"
 #include "effects/image/KR_MoveFX.h"
+#include "effects/image/KR_PatternBrush.h"
 #include "effects/image/KR_WaterFX.h"
 #include "effects/image/KR_WavesFX.h"
 
 // One line per tag, in the order of kClassRegistrations (archive/ClassRegistrationTable.cpp).
 void RegisterImageEffectReaders()
 {
+    RegisterLayerClass<KR_BackgroundCopy>(L"KR_BackgroundCopy");
+    RegisterLayerClass<KR_BendFX>(L"KR_BendFX");
+    RegisterLayerClass<KR_ExpandFX>(L"KR_ExpandFX");
     RegisterLayerClass<KR_LightFX>(L"KR_LightFX");
     RegisterLayerClass<KR_LightFX_II>(L"KR_LightFX_II");
     RegisterLayerClass<KR_MoveFX>(L"KR_MoveFX");
+    RegisterLayerClass<KR_PatternBrush>(L"KR_PatternBrush");
+    RegisterLayerClass<KR_PatternBrushC>(L"KR_PatternBrushC");
+    RegisterLayerClass<KR_RadialWaveFX>(L"KR_RadialWaveFX");
+    RegisterLayerClass<KR_RotationFX>(L"KR_RotationFX");
     RegisterLayerClass<KR_WaterFX>(L"KR_WaterFX");
     RegisterLayerClass<KR_WaterfallFX>(L"KR_WaterfallFX");
     RegisterLayerClass<KR_WavesFX>(L"KR_WavesFX");

@@ -5,8 +5,10 @@
 #include "support/UnitDeviceFixture.h"
 
 #include "archive/KR_DocResManager.h"
+#include "effects/image/KR_ExpandFX.h"
 #include "effects/image/KR_LightFX.h"
 #include "effects/image/KR_MoveFX.h"
+#include "effects/image/KR_PatternBrush.h"
 #include "effects/image/KR_WaterFX.h"
 #include "effects/image/KR_WavesFX.h"
 #include "render/RenderGlobals.h"
@@ -26,6 +28,8 @@ namespace
 {
 constexpr int kPictureWidth = 16;
 constexpr int kPictureHeight = 8;
+// A 2 x 2 checker of black and white, tiled by the pattern brush and scrolled by the waterfall.
+const ResourceKey kPattern{L"C:\\pictures\\pattern.png", 12};
 
 // Texel (x, y) of the picture: red grows to the right, green downwards.
 std::uint32_t PictureTexel(int x, int y)
@@ -52,6 +56,7 @@ protected:
             const std::uint32_t g = (y % 2) ? 0xF0 : 0x10;
             return 0xFF000000u | (r << 16) | (g << 8) | ((r + g) / 2);
         });
+        FilePicture(kPattern, 2, 2, [](int x, int y) { return (x + y) % 2 ? 0xFFFFFFFFu : 0xFF000000u; });
         light = std::make_unique<KR_2D_Light>();
         light->image.key = kPicture;
         light->CreateDeviceResources();
@@ -165,7 +170,17 @@ struct EffectCase {
     const wchar_t* fixture;
     std::function<KR_FX_Constructor*()> make;
     int minChanged;
+    std::vector<int> modes = {0, 1, 2};
 };
+
+// The region over the whole 16 x 8 picture, corners 0 (left, top), 1 (left, bottom), 2 (right, top), 3.
+void CoverPicture(KR_FX_Constructor& effect)
+{
+    effect.region.corners[0].value = D3DXVECTOR3(0, 0, 0);
+    effect.region.corners[1].value = D3DXVECTOR3(0, kPictureHeight, 0);
+    effect.region.corners[2].value = D3DXVECTOR3(kPictureWidth, 0, 0);
+    effect.region.corners[3].value = D3DXVECTOR3(kPictureWidth, kPictureHeight, 0);
+}
 
 std::vector<EffectCase> Effects()
 {
@@ -199,6 +214,58 @@ std::vector<EffectCase> Effects()
              under->amplitude.SetValue(400);   // 0.05 of the picture
              return under;
          }, 300},
+        {"pattern brush", L"effects\\image_pattern.fxo", [] {
+             auto* brush = new KR_PatternBrush;
+             brush->patternImage.key = kPattern;
+             return brush;
+         }, 2000},
+        {"background copy", L"effects\\image_background_copy.fxo", [] {
+             auto* copy = new KR_BackgroundCopy;
+             copy->placement.extraA.value = 4;   // a quarter of the picture
+             return copy;
+         }, 2000},
+        {"expand", L"effects\\image_expand.fxo", [] {
+             auto* expand = new KR_ExpandFX;
+             expand->centre.value = D3DXVECTOR3(8, 4, 0);
+             return expand;
+         }, 1000},
+        {"radial wave", L"effects\\image_radial_wave.fxo", [] {
+             auto* wave = new KR_RadialWaveFX;
+             wave->centre.value = D3DXVECTOR3(8, 4, 0);
+             wave->amplitude.SetValue(400);   // 0.1
+             wave->wavePeriod.SetValue(500);  // rings 0.05 apart
+             return wave;
+         }, 300},
+        {"rotation", L"effects\\image_rotation.fxo", [] {
+             auto* rotation = new KR_RotationFX;
+             rotation->effectLink = KR_HLSLEffectFile(L"C:\\effects\\rotation.fxo");
+             rotation->centre.value = D3DXVECTOR3(8, 4, 0);
+             rotation->aspect.SetValue(1000);
+             rotation->speed.SetValue(200);   // 1 radian per second
+             return rotation;
+         }, 1000},
+        {"bend", L"effects\\image_bend.fxo", [] {
+             auto* bend = new KR_BendFX;
+             bend->effectLink = KR_HLSLEffectFile(L"C:\\effects\\bend.fxo");
+             bend->centre.value = D3DXVECTOR3(8, 4, 0);
+             bend->angleA.SetValue(150);   // 0.3 radians
+             bend->bend.SetValue(50);
+             CoverPicture(*bend);
+             return bend;
+         }, 1000},
+        {"waterfall", L"effects\\image_waterfall.fxo", [] {
+             auto* fall = new KR_WaterfallFX;
+             fall->effectLink = KR_HLSLEffectFile(L"C:\\effects\\waterfall.fxo");
+             fall->layers.value = 4;
+             fall->amount.SetValue(50);   // 0.2 of the picture
+             fall->angle.SetValue(270);   // down
+             fall->colour.value = 0xFFFFFF;
+             fall->noiseAmplitude.SetValue(2000);   // 0.2
+             fall->threshold.SetValue(1000);        // 0: every texel shows in the waves
+             fall->noiseImage.key = kPattern;
+             CoverPicture(*fall);
+             return fall;
+         }, 500, {0}},
     };
 }
 }
@@ -210,7 +277,7 @@ TEST_F(ImageEffectDeviceTest, EachEffectChangesThePictureAndSurvivesAReset)
     const testsupport::CpuImage plain = PlainPicture();
     ASSERT_PIXEL_NEAR(plain, 68, 52, PictureTexel(8, 4) & 0xFFFFFF, 8);
     for (const EffectCase& c : Effects()) {
-        for (int mode : {0, 1, 2}) {
+        for (int mode : c.modes) {
             SCOPED_TRACE(std::string(c.name) + " in mode " + std::to_string(mode));
             std::unique_ptr<KR_FX_Constructor> description(c.make());
             description->fxMode.value = mode;
@@ -219,8 +286,9 @@ TEST_F(ImageEffectDeviceTest, EachEffectChangesThePictureAndSurvivesAReset)
             layers.emplace_back(description->CreateObject());
             auto& brush = static_cast<KR_BrushObj&>(*layers.back());
             ASSERT_NE(brush.fx->effect, nullptr);
-            if (auto* water = dynamic_cast<KR_WaterFX*>(brush.fx))
+            if (auto* water = dynamic_cast<KR_WaterFX*>(brush.fx)) {
                 EXPECT_NE(water->bumpTexture, nullptr) << "the bump map 89";
+            }
             brush.Update(0.1f);
             brush.Update(0.3f);
             Frame();

@@ -3,8 +3,10 @@
 #include "ImageEffectTestSupport.h"
 
 #include "effects/image/KR_DirectionBased.h"
+#include "effects/image/KR_ExpandFX.h"
 #include "effects/image/KR_LightFX.h"
 #include "effects/image/KR_MoveFX.h"
+#include "effects/image/KR_PatternBrush.h"
 #include "effects/image/KR_WaterFX.h"
 #include "effects/image/KR_WavesFX.h"
 
@@ -331,4 +333,119 @@ TEST(ImageEffectWaterfall, WaveStatesAndPasses)
     many.layers.value = 4000000000u;
     many.Prepare(nullptr);
     EXPECT_EQ(many.waves.size(), KR_WaterfallFX::kMaxLayers) << "a stored count is capped";
+}
+
+TEST(ImageEffectPattern, TilingValues)
+{
+    KR_PatternBrush brush;
+    brush.pattern.width = 200;
+    brush.pattern.height = 100;
+    RecordingParams sent = Sent(brush);
+    EXPECT_TRUE(FloatsNear(sent.Floats("coord_transf"), {4.0f, 0.0f, 0.0f, 6.0f}));
+    EXPECT_TRUE(FloatsNear(sent.Floats("scale"), {2.0f, 1.0f}));
+    EXPECT_TRUE(FloatsNear(sent.Floats("mix_color"), {1.0f, 1.0f, 1.0f, 1.0f}));
+    EXPECT_FALSE(sent.SentTexture("Pattern")) << "no frame texture, none sent";
+
+    brush.flipHorizontal.value = 1;
+    brush.offsetX.SetValue(10);
+    sent = Sent(brush);
+    EXPECT_TRUE(FloatsNear(sent.Floats("coord_transf"), {-4.0f, 0.0f, 0.0f, 6.0f}));
+    EXPECT_TRUE(FloatsNear(sent.Floats("offset"), {-0.1f, 0.0f}));
+
+    brush.size.SetValue(0);
+    for (float v : Sent(brush).Floats("coord_transf"))
+        EXPECT_TRUE(std::isfinite(v)) << "a size of 0 repeats nothing";
+
+    KR_PatternBrush empty;
+    sent = Sent(empty);
+    EXPECT_TRUE(FloatsNear(sent.Floats("mix_color"), {1.0f, 1.0f, 1.0f, 1.0f}));
+    EXPECT_TRUE(sent.Sequence().empty()) << "no pattern: nothing drawn";
+    EXPECT_FALSE(empty.CanDraw());
+}
+
+// Frames switch on the effect clock among those that have a texture and a delay; without either nothing switches.
+TEST(ImageEffectPattern, FramesWrapAtTheFramesThatExist)
+{
+    struct Case {
+        int textures;
+        int delays;
+        std::vector<std::uint32_t> frames;
+    } cases[] = {
+        {3, 3, {1, 2, 0, 1}},
+        {2, 3, {1, 0, 1, 0}},
+        {3, 1, {0, 0, 0, 0}},
+        {0, 3, {0, 0, 0, 0}},
+        {2, 0, {0, 0, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.textures) + " textures, " + std::to_string(c.delays) + " delays");
+        KR_PatternBrush brush;   // speed 1
+        brush.pattern.textures.resize(c.textures);
+        brush.pattern.delays.assign(c.delays, 0.05f);
+        float time = 0.0f;
+        for (std::uint32_t frame : c.frames) {
+            time += 0.1f;
+            brush.Step(time);
+            EXPECT_EQ(brush.currentFrame, frame);
+            EXPECT_EQ(brush.PatternTexture(), nullptr);
+        }
+    }
+}
+
+TEST(ImageEffectPattern, BackgroundCopyOffset)
+{
+    KR_BackgroundCopy copy;
+    copy.placement.extraA.value = 400;
+    copy.horizontalFlag.value = 1;
+    EXPECT_TRUE(FloatsNear(Sent(copy).Floats("offset"), {1.5f, 0.0f}));
+    copy.verticalFlag.value = 1;
+    copy.placement.extraB.value = -300;
+    EXPECT_TRUE(FloatsNear(Sent(copy).Floats("offset"), {1.5f, 0.5f}));
+    EXPECT_TRUE(FloatsNear(Sent(copy, 0, 0).Floats("offset"), {1.0f, 1.0f})) << "no picture size";
+}
+
+TEST(ImageEffectCentral, ExpandAmplitudeByMotion)
+{
+    struct Case {
+        int motion;
+        unsigned int b;
+        float x, y;
+    } cases[] = {{0, 0, 0.25f, 0.0f}, {1, 20, 0.0f, 0.1f}, {7, 20, 0.075f, 0.0f}, {2, 20, 0.0f, 0.1f}};
+    for (const Case& c : cases) {
+        KR_ExpandFX expand;
+        expand.motion.value = c.motion;
+        expand.amplitudeB.SetValue(c.b);
+        expand.Step(0.0f);
+        EXPECT_TRUE(FloatsNear(Sent(expand).Floats("amplitude"), {c.x, c.y})) << "motion " << c.motion;
+    }
+}
+
+TEST(ImageEffectCentral, RotationWithTheDefaultAspectStaysFinite)
+{
+    KR_RotationFX rotation;   // aspect 0, speed 0.005
+    rotation.speed.SetValue(200);
+    rotation.Step(0.2f);
+    const float t = 0.2f;
+    EXPECT_TRUE(FloatsNear(Sent(rotation).Floats("coord_transf"), {std::cos(t), 0.0f, -std::sin(t), std::cos(t)}));
+    rotation.reverse.value = 1;
+    rotation.Step(0.2f);
+    EXPECT_TRUE(FloatsNear(Sent(rotation).Floats("coord_transf"), {std::cos(t), 0.0f, std::sin(t), std::cos(t)}));
+    rotation.aspect.SetValue(500);   // 0.5
+    rotation.reverse.value = 0;
+    rotation.Step(0.2f);
+    EXPECT_TRUE(FloatsNear(Sent(rotation).Floats("coord_transf"),
+                           {std::cos(t), 0.5f * std::sin(t), -std::sin(t) / 0.5f, std::cos(t)}));
+    EXPECT_TRUE(FloatsNear(Sent(rotation).Floats("mix_color"), {1.0f, 1.0f, 1.0f, 1.0f}));
+
+    KR_RadialWaveFX wave;
+    RecordingParams sent = Sent(wave);
+    EXPECT_TRUE(FloatsNear(sent.Floats("bg_scale_factor"), {1.0f, 0.75f}));
+    EXPECT_TRUE(FloatsNear(sent.Floats("frequency"), {1.0f / 0.006f}, 1e-2f));
+
+    KR_BendFX bend;
+    bend.angleA.SetValue(100);
+    bend.Step(0.0f);
+    sent = Sent(bend);
+    EXPECT_TRUE(FloatsNear(sent.Floats("Angle"), {-0.2f}));
+    EXPECT_EQ(sent.Sequence(), (std::vector<std::string>{"technique Main", "technique Main", "draw grid"}));
 }

@@ -6,8 +6,10 @@
 
 #include "archive/IOF_Readers.h"
 #include "effects/image/ImageEffectReaders.h"
+#include "effects/image/KR_ExpandFX.h"
 #include "effects/image/KR_LightFX.h"
 #include "effects/image/KR_MoveFX.h"
+#include "effects/image/KR_PatternBrush.h"
 #include "effects/image/KR_WaterFX.h"
 #include "effects/image/KR_WavesFX.h"
 
@@ -205,4 +207,92 @@ TEST_F(ImageEffectRecords, OldMoveRecordsConvertKindAndBackAmount)
             EXPECT_FLOAT_EQ(read->backAmount.cached, read->amount.cached);
         }
     }
+}
+
+// Old motions: expand's version 1 raises them by 2, bend's by 3; a version 1 radial wave has no own fields.
+TEST_F(ImageEffectRecords, OldCentralRecordsConvertTheirMotion)
+{
+    KR_ExpandFX expand;
+    auto expandRead = Read<KR_ExpandFX>(imagetest::OlderRecord(expand, L"KR_CentralBased", [](KR_IOF_Archive& a) {
+        a.WriteBlockHeader(L"KR_ExpandFX", 1);
+        a->WriteUInt(50);
+        a->WriteUInt(0);
+        a->WriteInt(1);
+    }));
+    ASSERT_TRUE(expandRead);
+    EXPECT_EQ(expandRead->motion.value, 3);
+
+    KR_BendFX bend;
+    auto bendRead = Read<KR_BendFX>(imagetest::OlderRecord(bend, L"KR_CentralBased", [](KR_IOF_Archive& a) {
+        a.WriteBlockHeader(L"KR_BendFX", 1);
+        a->WriteUInt(1);
+        a->WriteUInt(2);
+        a->WriteUInt(3);
+        a->WriteInt(0);
+    }));
+    ASSERT_TRUE(bendRead);
+    EXPECT_EQ(bendRead->motion.value, 3);
+    EXPECT_EQ(bendRead->bend.value, 3u);
+
+    KR_RadialWaveFX wave;
+    wave.centre.value = D3DXVECTOR3(5, 6, 0);
+    auto waveRead = Read<KR_RadialWaveFX>(imagetest::OlderRecord(wave, L"KR_CentralBased", [](KR_IOF_Archive& a) {
+        a.WriteBlockHeader(L"KR_RadialWaveFX", 1);
+    }));
+    ASSERT_TRUE(waveRead);
+    EXPECT_EQ(waveRead->amplitude.value, 50u);
+    EXPECT_EQ(waveRead->waveScale.value, 50u);
+    EXPECT_EQ(waveRead->waveDirection.value, 0);
+    EXPECT_EQ(waveRead->centre.value, D3DXVECTOR3(5, 6, 0));
+}
+
+TEST_F(ImageEffectRecords, PatternBrushesAndCentralEffectsReadBack)
+{
+    KR_PatternBrushC brush;
+    brush.patternImage.key = ResourceKey(L"C:\\pictures\\tile.png", 4);
+    brush.angle.value = 30;
+    brush.size.SetValue(70);
+    const std::vector<unsigned char> bytes = testsupport::SaveToBytes(brush);
+    EXPECT_TRUE(testsupport::StartsWithRecordHead(bytes, L"KR_PatternBrushC", 1));
+    auto brushBack = ReadBack<KR_PatternBrushC>(brush);
+    ASSERT_TRUE(brushBack);
+    EXPECT_EQ(brushBack->patternImage.key, brush.patternImage.key);
+    EXPECT_EQ(brushBack->angle.value, 30u);
+    EXPECT_EQ(brushBack->size.value, 70u);
+    std::unique_ptr<KR_FX_Constructor> copy(brushBack->Clone());
+    EXPECT_EQ(static_cast<KR_PatternBrush&>(*copy).size.value, 70u);
+
+    KR_BackgroundCopy background;
+    background.placement.extraA.value = 400;
+    background.verticalFlag.value = 1;
+    auto backgroundBack = ReadBack<KR_BackgroundCopy>(background);
+    ASSERT_TRUE(backgroundBack);
+    EXPECT_EQ(backgroundBack->placement.extraA.value, 400);
+    EXPECT_EQ(backgroundBack->verticalFlag.value, 1);
+
+    KR_RotationFX rotation;
+    rotation.axisAngle.value = 45;
+    rotation.centre.value = D3DXVECTOR3(1, 2, 3);
+    auto rotationBack = ReadBack<KR_RotationFX>(rotation);
+    ASSERT_TRUE(rotationBack);
+    EXPECT_EQ(rotationBack->axisAngle.value, 45u);
+    EXPECT_EQ(rotationBack->centre.value, D3DXVECTOR3(1, 2, 3));
+
+    KR_ExpandFX expand;
+    expand.motion.value = 4;
+    auto expandBack = ReadBack<KR_ExpandFX>(expand);
+    ASSERT_TRUE(expandBack);
+    EXPECT_EQ(expandBack->motion.value, 4);
+
+    KR_RadialWaveFX wave;
+    wave.waveDirection.value = 1;
+    auto waveBack = ReadBack<KR_RadialWaveFX>(wave);
+    ASSERT_TRUE(waveBack);
+    EXPECT_EQ(waveBack->waveDirection.value, 1);
+
+    KR_BendFX bend;
+    bend.motion.value = 5;
+    auto bendBack = ReadBack<KR_BendFX>(bend);
+    ASSERT_TRUE(bendBack);
+    EXPECT_EQ(bendBack->motion.value, 5);
 }
