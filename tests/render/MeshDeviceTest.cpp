@@ -459,7 +459,7 @@ TEST_F(RenderDeviceTest, CopyTextureCopiesLevelZero)
     const D3DCOLOR texels[4] = {0xFF102030, 0xFF405060, 0xFF708090, 0xFFA0B0C0};
     IDirect3DTexture9* source = MakeTexture(device(), 2, 2, texels);
     ASSERT_NE(source, nullptr);
-    IDirect3DTexture9* copy = CopyTexture(source, 2, 2, D3DFMT_A8R8G8B8);
+    SafeRelease<IDirect3DTexture9> copy = CopyTexture(source, 2, 2, D3DFMT_A8R8G8B8);
     ASSERT_NE(copy, nullptr);
     D3DSURFACE_DESC desc = {};
     copy->GetLevelDesc(0, &desc);
@@ -473,7 +473,7 @@ TEST_F(RenderDeviceTest, CopyTextureCopiesLevelZero)
                       texels[y * 2 + x]);
     copy->UnlockRect(0);
     EXPECT_EQ(CopyTexture(nullptr, 2, 2, D3DFMT_A8R8G8B8), nullptr);
-    copy->Release();
+    copy.Release();
     source->Release();
 }
 
@@ -590,7 +590,7 @@ TEST_F(RenderDeviceTest, EveryBufferAndCopiedTextureSurvivesADeviceResetUntouche
     const D3DCOLOR texels[4] = {0xFF102030, 0xFF405060, 0xFF708090, 0xFFA0B0C0};
     IDirect3DTexture9* source = MakeTexture(device(), 2, 2, texels);
     ASSERT_NE(source, nullptr);
-    IDirect3DTexture9* copy = CopyTexture(source, 2, 2, D3DFMT_A8R8G8B8);
+    SafeRelease<IDirect3DTexture9> copy = CopyTexture(source, 2, 2, D3DFMT_A8R8G8B8);
     ASSERT_NE(copy, nullptr);
 
     ASSERT_EQ(ResetDevice(), D3D_OK);
@@ -623,7 +623,7 @@ TEST_F(RenderDeviceTest, EveryBufferAndCopiedTextureSurvivesADeviceResetUntouche
     ASSERT_EQ(copy->LockRect(0, &locked, nullptr, D3DLOCK_READONLY), D3D_OK);
     EXPECT_EQ(*static_cast<const D3DCOLOR*>(locked.pBits), texels[0]);
     copy->UnlockRect(0);
-    copy->Release();
+    copy.Release();
     source->Release();
     SetCurrentRenderContext(nullptr);
 }
