@@ -3,6 +3,7 @@
 // same effect technique. Prints both and their ratio. Run under Wine on the test display: see README.
 #include "support/DeviceFixture.h"
 
+#include "app/Startup.h"
 #include "archive/KR_DocResManager.h"
 #include "particles/classic/ZEL_ParticleSystemMech.h"
 #include "particles/classic/ZEL_ThroughSpaceCtrl.h"
@@ -123,6 +124,7 @@ double Present(IDirect3DDevice9* device, bool measure = false)
 
 int wmain(int argc, wchar_t** argv)
 {
+    RunStartupInitialisers();  // the current-document and render-context slots
     const std::wstring effectPath = argc > 1 ? argv[1] : L"particle_system.fxo";
     testsupport::TestDevice testDevice;
     std::string error;
@@ -135,7 +137,6 @@ int wmain(int argc, wchar_t** argv)
     BackBufferWidth = kWidth;
     BackBufferHeight = kHeight;
     RenderContext context;
-    AllocateRenderContextSlot();
     SetCurrentRenderContext(&context);
     context.pictureWidth = kWidth;
     context.pictureHeight = kHeight;
