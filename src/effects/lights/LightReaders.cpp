@@ -1,10 +1,14 @@
 #include "effects/lights/LightReaders.h"
 
 #include "archive/IOF_Readers.h"
+#include "effects/lights/KR_MatrixCodeLight.h"
+#include "effects/lights/KR_WaterRingLight.h"
 #include "scene/KR_2D_Light.h"
 
 // One line per tag, in the order of kClassRegistrations (archive/ClassRegistrationTable.cpp).
 void RegisterLightReaders()
 {
     RegisterFamilyClass<KR_2D_Light>(LightReaderRegistry(), L"KR_2D_Light");
+    RegisterFamilyClass<KR_MatrixCodeLight>(LightReaderRegistry(), L"KR_MatrixCodeLight");
+    RegisterFamilyClass<KR_WaterRingLight>(LightReaderRegistry(), L"KR_WaterRingLight");
 }
