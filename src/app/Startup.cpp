@@ -7,7 +7,9 @@
 #include "effects/particle/ParticleEffectReaders.h"
 #include "geometry/GeometryReaders.h"
 #include "objects/ObjectReaders.h"
+#include "particles/nodes/ParticleNodeReaders.h"
 #include "particles/parts/ParticlePartsReaders.h"
+#include "particles/tree/ParticleTreeReaders.h"
 #include "render/RenderGlobals.h"
 #include "render/TextureSourceReaders.h"
 #include "scene/RenderObjectMap.h"
@@ -28,7 +30,9 @@ void RegisterPersistentClasses()
     RegisterGeneratorEffectReaders();  // effects/generator/GeneratorEffectReaders.h
     RegisterObjectReaders();           // objects/ObjectReaders.h
     RegisterTextReaders();             // text/TextReaders.h
-    // particles/classic/, particles/tree/ and particles/nodes/ add theirs here.
+    // particles/classic/ adds its own here.
+    RegisterParticleTreeReaders();     // particles/tree/ParticleTreeReaders.h
+    RegisterParticleNodeReaders();     // particles/nodes/ParticleNodeReaders.h
     RegisterParticlePartsReaders();    // particles/parts/ParticlePartsReaders.h
     RegisterLightReaders();            // effects/lights/LightReaders.h
     RegisterTextureSourceReaders();    // render/TextureSourceReaders.h

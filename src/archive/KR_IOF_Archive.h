@@ -114,9 +114,6 @@ public:
     KR_ABObj_Constructor* ReadLayer();
     KR_2D_Light* ReadLight();
     ZEL_TextureSRC* ReadTextureSource();
-    // The block that ends every texture-source record (render/ZEL_TextureSRC.cpp): any tag, a version that is not
-    // examined, then the named link data into the source, stored without notification.
-    void ReadTextureSourceBase(ZEL_TextureSRC& source);
     ZEL_Timing* ReadTiming();
     ZEL_VGeom2D* ReadVGeom2D();
     ZEL_VGraph* ReadVGraph();

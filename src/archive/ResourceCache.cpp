@@ -1,6 +1,7 @@
 #include "archive/ResourceCache.h"
 
 #include "archive/ResourceModule.h"
+#include "render/D3DUtils.h"
 #include "render/RenderGlobals.h"
 
 #include <d3dx9.h>
@@ -21,7 +22,8 @@ int ResourceIdentifier(const StoredResource& record)
     return record.resourceId & 0xFFFF;
 }
 
-// One level, the image's format, managed pool, triangle filter, no mip filter, no colour key.
+// One level, the image's format (at its own size where the device allows any size), managed pool, triangle
+// filter, no mip filter, no colour key.
 TextureInfo CreateTextureFromBytes(const void* bytes, UINT size)
 {
     TextureInfo info;
@@ -29,7 +31,8 @@ TextureInfo CreateTextureFromBytes(const void* bytes, UINT size)
         return info;
     D3DXIMAGE_INFO image = {};
     IDirect3DTexture9* texture = nullptr;
-    if (SUCCEEDED(D3DXCreateTextureFromFileInMemoryEx(CurrentDevice, bytes, size, D3DX_DEFAULT, D3DX_DEFAULT, 1, 0,
+    const UINT extent = PictureTextureExtent();
+    if (SUCCEEDED(D3DXCreateTextureFromFileInMemoryEx(CurrentDevice, bytes, size, extent, extent, 1, 0,
                                                       D3DFMT_UNKNOWN, D3DPOOL_MANAGED, D3DX_FILTER_TRIANGLE,
                                                       D3DX_FILTER_NONE, 0, &image, nullptr, &texture)))
         info.Adopt(texture, image.Width, image.Height);
@@ -43,7 +46,8 @@ TextureInfo CreateTextureFromFile(const std::wstring& path)
         return info;
     D3DXIMAGE_INFO image = {};
     IDirect3DTexture9* texture = nullptr;
-    if (SUCCEEDED(D3DXCreateTextureFromFileExW(CurrentDevice, path.c_str(), D3DX_DEFAULT, D3DX_DEFAULT, 1, 0,
+    const UINT extent = PictureTextureExtent();
+    if (SUCCEEDED(D3DXCreateTextureFromFileExW(CurrentDevice, path.c_str(), extent, extent, 1, 0,
                                                D3DFMT_UNKNOWN, D3DPOOL_MANAGED, D3DX_FILTER_TRIANGLE,
                                                D3DX_FILTER_NONE, 0, &image, nullptr, &texture)))
         info.Adopt(texture, image.Width, image.Height);

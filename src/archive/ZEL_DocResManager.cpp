@@ -2,6 +2,7 @@
 
 #include "archive/KR_FileLink3.h"
 #include "archive/ThreadSlot.h"
+#include "render/D3DUtils.h"
 #include "render/RenderGlobals.h"
 #include "render/ZEL_LosableObj.h"
 
@@ -60,6 +61,8 @@ TextureFrames& ZEL_DocResManagerTmp::GetImageFrames(const KR_FileLink3& link, DW
     record.ReleaseTextures();
     record.textures.resize(frames.size(), nullptr);
     record.delays.resize(frames.size());
+    // At their own size where the device allows it; the scales say what part of the texture a frame covers.
+    const UINT extent = PictureTextureExtent();
     for (std::size_t i = 0; i < frames.size(); ++i) {
         const ImageFrameBuffer& frame = frames[i];
         record.delays[i] = frame.delay;
@@ -67,7 +70,7 @@ TextureFrames& ZEL_DocResManagerTmp::GetImageFrames(const KR_FileLink3& link, DW
         SafeRelease<IDirect3DTexture9> texture;
         if (CurrentDevice && frame.Data() && frame.size > 0 &&
             SUCCEEDED(D3DXCreateTextureFromFileInMemoryEx(CurrentDevice, frame.Data(), static_cast<UINT>(frame.size),
-                                                          D3DX_DEFAULT, D3DX_DEFAULT, 1, 0, format, D3DPOOL_MANAGED,
+                                                          extent, extent, 1, 0, format, D3DPOOL_MANAGED,
                                                           filter, D3DX_FILTER_NONE, 0, &image, nullptr,
                                                           texture.Out()))) {
             record.imageWidth = image.Width;

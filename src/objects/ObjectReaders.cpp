@@ -1,9 +1,13 @@
 #include "objects/ObjectReaders.h"
 
 #include "archive/IOF_Readers.h"
+#include "objects/KR_PulseSwarms.h"
 
-// One line per tag, in the order of kClassRegistrations (archive/ClassRegistrationTable.cpp), for example
-//     RegisterLayerClass<KR_WaterFX>(L"KR_WaterFX");
+// One line per tag, in the order of kClassRegistrations (archive/ClassRegistrationTable.cpp).
 void RegisterObjectReaders()
 {
+    RegisterLayerClass<KR_FogConstructor>(L"KR_FogConstructor");
+    RegisterLayerClass<KR_GodRayConstructor>(L"KR_GodRayConstructor");
+    RegisterLayerClass<KR_LightingConstructor>(L"KR_LightingConstructor");
+    RegisterLayerClass<KR_SparkleConstructor>(L"KR_SparkleConstructor");
 }

@@ -6,20 +6,35 @@
 #include "render/RenderGlobals.h"
 
 MediaRectangle::MediaRectangle(const MediaRectangle& other)
-    : MediaParam(), left(other.left.value), right(other.right.value), top(other.top.value),
-      bottom(other.bottom.value), extraA(other.extraA.value), extraB(other.extraB.value)
+    : MediaParam(), left(this, other.left.value), right(this, other.right.value), top(this, other.top.value),
+      bottom(this, other.bottom.value), extraA(this, other.extraA.value), extraB(this, other.extraB.value)
 {
 }
 
 MediaRectangle& MediaRectangle::operator=(const MediaRectangle& other)
 {
+    if (this == &other)
+        return *this;
+    ++m_assigning;
+    m_changed = false;
     left.SetValue(other.left.value);
     right.SetValue(other.right.value);
     top.SetValue(other.top.value);
     bottom.SetValue(other.bottom.value);
     extraA.SetValue(other.extraA.value);
     extraB.SetValue(other.extraB.value);
+    --m_assigning;
+    if (m_changed)
+        NotifyChanged(nullptr);
     return *this;
+}
+
+void MediaRectangle::PartChanged(MediaControl* source)
+{
+    if (m_assigning > 0)
+        m_changed = true;
+    else
+        NotifyChanged(source);
 }
 
 bool MediaRectangle::Contains(float x, float y) const

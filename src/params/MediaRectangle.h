@@ -3,20 +3,48 @@
 
 #include "params/MediaParamT.h"
 
+// Observers of the rectangle are told of every change made through the setter of any of its six values, and of an
+// assignment once, as of one parameter; values stored directly (as by the readers) tell nobody.
 class MediaRectangle : public MediaParam {
 public:
+    // One of the six values: its own observers first, then the rectangle's.
+    template <class Part>
+    class Value : public Part {
+    public:
+        explicit Value(MediaRectangle* owner_, int v = 0) : Part(v), owner(owner_) {}
+        Value(const Value&) = delete;
+        Value& operator=(const Value&) = delete;
+        using Part::operator=;
+
+        void NotifyChanged(MediaControl* source) override
+        {
+            Part::NotifyChanged(source);
+            owner->PartChanged(source);
+        }
+
+    private:
+        MediaRectangle* owner;
+    };
+
     MediaRectangle() = default;
     MediaRectangle(const MediaRectangle& other);
+    // Every value through its setter; the rectangle's observers are then told once when any value changed.
     MediaRectangle& operator=(const MediaRectangle& other);
 
     // Hit test of a point in target pixels through the current render context; the edges count as inside.
     // Without a current context nothing is hit.
     bool Contains(float x, float y) const;
 
-    MediaParamT<int> left{0};
-    MediaParamT<int> right{0};
-    MediaParamT<int> top{0};
-    MediaParamT<int> bottom{0};
-    MediaParamTB<int> extraA{0};  // two further values of the rectangle's owner
-    MediaParamTB<int> extraB{0};
+    Value<MediaParamT<int>> left{this};
+    Value<MediaParamT<int>> right{this};
+    Value<MediaParamT<int>> top{this};
+    Value<MediaParamT<int>> bottom{this};
+    Value<MediaParamTB<int>> extraA{this};  // two further values of the rectangle's owner
+    Value<MediaParamTB<int>> extraB{this};
+
+private:
+    void PartChanged(MediaControl* source);
+
+    int m_assigning = 0;       // inside operator=: the parts' changes are gathered
+    bool m_changed = false;
 };

@@ -55,6 +55,15 @@ void ColorQuad::SetCornerAlpha(float a0, float a1, float a2, float a3)
     UnlockVertices();
 }
 
+void ColorQuad::SetCornerAlpha(int vertex, float alpha)
+{
+    DX_V::PC* v = LockVertices();
+    if (!v)
+        return;
+    ApplyVertexAlpha(v, vertex, alpha);
+    UnlockVertices();
+}
+
 void ColorQuad::SetCorners(const D3DXVECTOR2 (&positions)[4])
 {
     DX_V::PC* v = LockVertices();

@@ -1,11 +1,25 @@
 #pragma once
 // Small device helpers: surface descriptions of the current device and texture copies.
+#include "archive/SafeRelease.h"
+
 #include <d3d9.h>
 
 // Descriptions of back buffer 0 and render target 0 of the current device; zero when they cannot be read.
 D3DSURFACE_DESC GetBackBufferDesc();
 D3DSURFACE_DESC GetRenderTargetDesc();
 
+// Whether the caps allow textures of any size without conditions (no power-of-two, square-only or conditional
+// rule).
+bool AllowsAnyTextureSize(const D3DCAPS9& caps);
+// The width and height to ask D3DX for when a picture becomes a texture: its own size where the current device
+// allows any size, otherwise D3DX_DEFAULT (rounded up to powers of two).
+UINT PictureTextureExtent();
+
+// Whether every texel of the format is opaque (it has no alpha, or none that can be below 1).
+bool IsOpaqueFormat(D3DFORMAT format);
+// Whether level 0 of the texture is in an opaque format; false without a texture.
+bool IsOpaqueTexture(IDirect3DTexture9* texture);
+
 // A new managed texture (full mip chain) whose level 0 receives level 0 of the source (triangle filter);
 // null without a source or when creation fails. D3DFMT_UNKNOWN lets the library choose the format.
-IDirect3DTexture9* CopyTexture(IDirect3DTexture9* source, UINT width, UINT height, D3DFORMAT format);
+SafeRelease<IDirect3DTexture9> CopyTexture(IDirect3DTexture9* source, UINT width, UINT height, D3DFORMAT format);

@@ -137,3 +137,15 @@ void PingPongTarget::EndPass()
     }
     ReleaseSavedSurfaces();
 }
+
+void PingPongTarget::Swap(PingPongTarget& other)
+{
+    std::swap(width, other.width);
+    std::swap(height, other.height);
+    std::swap(currentTexture, other.currentTexture);
+    for (int slot = 0; slot < 3; ++slot)
+        std::swap(textures[slot], other.textures[slot]);
+    std::swap(savedRenderTarget, other.savedRenderTarget);
+    std::swap(savedDepthStencil, other.savedDepthStencil);
+    std::swap(currentIndex, other.currentIndex);
+}

@@ -37,6 +37,8 @@ public:
     void BeginPass(IDirect3DTexture9* texture);
     // Puts the saved surfaces back and releases them.
     void EndPass();
+    // Exchanges everything with the other set (neither may be in a pass).
+    void Swap(PingPongTarget& other);
 
     int width = 0;
     int height = 0;

@@ -4,6 +4,8 @@
 #include "render/RenderGlobals.h"
 #include "render/ViewTransform.h"
 
+#include <algorithm>
+
 FloatRect FitPictureRect(const FloatRect& source, float W, float H, int mode)
 {
     FloatRect r{0, 0, W, H};
@@ -87,8 +89,11 @@ void RenderContext::SetupProjection(const FloatRect& A, const FloatRect& V, int 
     areaHeight = A.h;
     picturePosition = mode;
     const FloatRect F = FitPictureRect(V, A.w, A.h, mode);
-    if (targetWidth > 0 && targetHeight > 0)
+    if (targetWidth > 0 && targetHeight > 0) {
         D3DXMatrixOrthoOffCenterLH(&projection, 0, targetWidth, targetHeight, 0, -5000, 5000);
+        projectionWidth = targetWidth;
+        projectionHeight = targetHeight;
+    }
     D3DXMATRIX S, T;
     D3DXMatrixScaling(&S, F.w / V.w, F.h / V.h, 1);
     D3DXMatrixTranslation(&T, A.x + F.x, A.y + F.y, 0);
@@ -148,18 +153,48 @@ void RenderContext::SetWorld(const D3DXMATRIX& object) const
     CurrentDevice->SetTransform(D3DTS_WORLD, &ComposeWorld(world, object));
 }
 
+bool RenderContext::BorderCoversTarget(int bar) const
+{
+    // Before any projection the target's size is unknown: the bar may cover it.
+    if (!(projectionWidth > 0) || !(projectionHeight > 0))
+        return true;
+    D3DXVECTOR2 corners[4];
+    BorderBarCorners(bar, visibleWidth, visibleHeight, corners);
+    float left = projectionWidth, top = projectionHeight, right = 0, bottom = 0;
+    for (const D3DXVECTOR2& corner : corners) {
+        D3DXVECTOR2 onTarget;
+        D3DXVec2TransformCoord(&onTarget, &corner, &view);
+        left = std::min(left, onTarget.x);
+        right = std::max(right, onTarget.x);
+        top = std::min(top, onTarget.y);
+        bottom = std::max(bottom, onTarget.y);
+    }
+    return std::max(left, 0.0f) < std::min(right, projectionWidth) &&
+           std::max(top, 0.0f) < std::min(bottom, projectionHeight);
+}
+
 void RenderContext::DrawBorders()
 {
     if (!CurrentDevice)
+        return;
+    bool covers[4] = {};
+    bool any = false;
+    for (int bar = 0; bar < 4; ++bar) {
+        covers[bar] = borders[bar].vertexBuffer && BorderCoversTarget(bar);
+        any = any || covers[bar];
+    }
+    // A picture that fills its area leaves the bars outside the target.
+    if (!any)
         return;
     CurrentDevice->SetTransform(D3DTS_VIEW, &view);
     CurrentDevice->SetTransform(D3DTS_PROJECTION, &projection);
     CurrentDevice->SetTransform(D3DTS_WORLD, &baseWorld);
     CurrentDevice->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_DIFFUSE);
     CurrentDevice->SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_DIFFUSE);
-    for (ColorQuad& bar : borders) {
-        if (!bar.vertexBuffer)
+    for (int i = 0; i < 4; ++i) {
+        if (!covers[i])
             continue;
+        const ColorQuad& bar = borders[i];
         CurrentDevice->SetFVF(DX_V::PC::FVF);
         CurrentDevice->SetStreamSource(0, bar.vertexBuffer.Get(), 0, sizeof(DX_V::PC));
         CurrentDevice->DrawPrimitive(static_cast<D3DPRIMITIVETYPE>(bar.primitiveType), 0,

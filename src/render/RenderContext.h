@@ -53,7 +53,10 @@ public:
     D3DXMATRIX& ComposeWorld(D3DXMATRIX& out, const D3DXMATRIX& object) const;
     void SetWorld(const D3DXMATRIX& object) const;
 
+    // The bars that cover part of the target (a picture filling its area leaves them all outside).
     void DrawBorders();
+    // Whether bar (0 top, 1 left, 2 bottom, 3 right) of the last layout reaches into the target of the projection.
+    bool BorderCoversTarget(int bar) const;
     void ResetBorderColors();
 
     D3DXMATRIX projection;
@@ -73,6 +76,9 @@ public:
     float areaHeight = 0;
     bool cameraActive = false;
     ColorQuad borders[4]; // top, left, bottom, right
+    // The target size the projection was made for; 0 before the first.
+    float projectionWidth = 0;
+    float projectionHeight = 0;
     int picturePosition = PictureFit;
     ViewTransform* viewTransform = nullptr; // owned by the render unit
 };

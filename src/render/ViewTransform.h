@@ -24,6 +24,11 @@ public:
     // pictureScale := Translation(offsetX, offsetY, 0) * Scaling(u, v, 1).
     void SetPictureScale(float offsetX, float offsetY, float u, float v);
 
+    // The picture scale taken apart as effects read it: a point p' of the scaled picture comes from the picture
+    // point p' * InverseZoom() - Pan(); (1, 1) and (0, 0) until a fill layout scales the picture.
+    D3DXVECTOR2 InverseZoom() const { return D3DXVECTOR2(inverseScaleX, inverseScaleY); }
+    D3DXVECTOR2 Pan() const { return D3DXVECTOR2(offsetX, offsetY); }
+
     D3DXMATRIX pictureToArea;
     D3DXMATRIX pictureScale;
     D3DXMATRIX world;

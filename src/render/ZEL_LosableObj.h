@@ -9,7 +9,9 @@ class ZEL_LosableObj {
 public:
     // Registers in the current document store, when there is one.
     ZEL_LosableObj();
-    ZEL_LosableObj(const ZEL_LosableObj&) = delete;
+    // A copy is an object of its own: a fresh key, registered in the store current now (a description is read
+    // before its document exists and cloned when its runtime object is made).
+    ZEL_LosableObj(const ZEL_LosableObj&) : ZEL_LosableObj() {}
     ZEL_LosableObj& operator=(const ZEL_LosableObj&) = delete;
 
     // Drops every default-pool resource.

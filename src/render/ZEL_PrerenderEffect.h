@@ -10,6 +10,9 @@ class KR_ABRender;
 class ZEL_PrerenderEffect : public ZEL_LosableObj {
 public:
     ZEL_PrerenderEffect() = default;
+    // Blur targets and saved surfaces are never shared between two objects.
+    ZEL_PrerenderEffect(const ZEL_PrerenderEffect&) = delete;
+    ZEL_PrerenderEffect& operator=(const ZEL_PrerenderEffect&) = delete;
 
     // Holds the effect with a reference of its own (null lets the held one go).
     void SetEffect(ID3DXEffect* newEffect);

@@ -5,6 +5,11 @@
 #include "render/RenderGlobals.h"
 #include "render/KR_ABRender.h"
 
+ZEL_PrerenderSurface::ZEL_PrerenderSurface(const ZEL_PrerenderSurface& other)
+    : ZEL_LosableObj(other), width(other.width), height(other.height)
+{
+}
+
 void ZEL_PrerenderSurface::OnLostDevice()
 {
     texture.Release();

@@ -10,6 +10,9 @@ class KR_ABRender;
 class ZEL_PrerenderSurface : public ZEL_LosableObj {
 public:
     ZEL_PrerenderSurface() = default;
+    // The size only, under a new key in the current document; the texture is made at the next device reset.
+    ZEL_PrerenderSurface(const ZEL_PrerenderSurface& other);
+    ZEL_PrerenderSurface& operator=(const ZEL_PrerenderSurface&) = delete;
 
     // Releases the texture.
     void OnLostDevice() override;

@@ -15,10 +15,10 @@ void ZEL_TextureSRC::Save(KR_IOF_Archive& archive)
     archive.WriteNamedFileLinkData(value);
 }
 
-void KR_IOF_Archive::ReadTextureSourceBase(ZEL_TextureSRC& source)
+void ZEL_TextureSRC::LoadSourceBase(KR_IOF_Archive& archive)
 {
-    ReadBaseBlockHeader();
-    ReadNamedFileLinkData(source.value);
+    archive.ReadBaseBlockHeader();
+    archive.ReadNamedFileLinkData(value);
 }
 
 void ZEL_ResIDTex::Save(KR_IOF_Archive& archive)
@@ -29,7 +29,7 @@ void ZEL_ResIDTex::Save(KR_IOF_Archive& archive)
 
 bool ZEL_ResIDTex::Load(KR_IOF_Archive& archive, int)
 {
-    archive.ReadTextureSourceBase(*this);
+    LoadSourceBase(archive);
     return true;
 }
 
@@ -41,7 +41,7 @@ void ZEL_ImgFileTex::Save(KR_IOF_Archive& archive)
 
 bool ZEL_ImgFileTex::Load(KR_IOF_Archive& archive, int)
 {
-    archive.ReadTextureSourceBase(*this);
+    LoadSourceBase(archive);
     return true;
 }
 
@@ -61,7 +61,7 @@ bool ZEL_SoftCircleTex::Load(KR_IOF_Archive& archive, int)
     unsigned long stored = 0;
     archive->ReadULong(stored);
     intA.value = static_cast<int>(stored);
-    archive.ReadTextureSourceBase(*this);
+    LoadSourceBase(archive);
     return true;
 }
 
@@ -88,7 +88,7 @@ bool ZEL_PolygonTex::Load(KR_IOF_Archive& archive, int)
     archive->ReadULong(b);
     intA.value = static_cast<int>(a);
     intB.value = static_cast<int>(b);
-    archive.ReadTextureSourceBase(*this);
+    LoadSourceBase(archive);
     return true;
 }
 
@@ -118,6 +118,6 @@ bool ZEL_TextTexure::Load(KR_IOF_Archive& archive, int)
     archive->ReadUInt(transparency);
     layer.colour.transparency.SetValue(transparency);
     archive->ReadUInt(layer.amount.value);
-    archive.ReadTextureSourceBase(*this);
+    LoadSourceBase(archive);
     return true;
 }

@@ -21,6 +21,9 @@ public:
 
     // Tag "ZEL_TextureSRC", version 1, the named link data. Each kind writes its own block first, then this one.
     void Save(KR_IOF_Archive& archive) override;
+    // The block that ends every kind's record: any tag, a version that is not examined, then the named link data,
+    // stored without notification.
+    void LoadSourceBase(KR_IOF_Archive& archive);
     // The picture is drawn by the authoring tool from the kind's settings (soft circle, polygon, text).
     virtual bool IsGeneratedPicture() const { return true; }
     // The picture is not one of the built-in resource pictures.

@@ -208,7 +208,8 @@ void KR_2D_Light::ResetDeviceResources()
     }
     if (KR_DocResManager* document = CurrentDocument())
         document->ResetDeviceResources();
-    CreateTargets();
+    // The off-screen targets are made by the first pass that needs them; a slide start tries again.
+    m_targetsRefused = false;
 }
 
 void KR_2D_Light::ReleaseDeviceResources()
@@ -217,10 +218,19 @@ void KR_2D_Light::ReleaseDeviceResources()
         targets.EndPass();
     offscreen = Offscreen::None;
     targets.ReleaseTextures();
+    m_targetsRefused = false;
     composedTexture.Release();
     keepAreaStack.clear();
     positionStack.clear();
     viewRectStack.clear();
+}
+
+void KR_2D_Light::TakeTargets(KR_2D_Light& from)
+{
+    if (&from == this || targets.currentTexture || !from.targets.currentTexture || offscreen == Offscreen::Active ||
+        from.offscreen == Offscreen::Active)
+        return;
+    targets.Swap(from.targets);
 }
 
 bool KR_2D_Light::CreateTargets()
@@ -318,6 +328,8 @@ void KR_2D_Light::BeginOffscreen()
     offscreen = Offscreen::Direct;
     // A slide without a picture has no layout to compose in: it is drawn straight to the target, black beneath.
     const bool hasPicture = pictureQuad.picture.width > 0 && pictureQuad.picture.height > 0;
+    if (hasPicture && !targets.currentTexture && !m_targetsRefused)
+        m_targetsRefused = !CreateTargets();
     if (targets.currentTexture && hasPicture) {
         targets.BeginPass(targets.currentTexture.Get());
         if (targets.savedRenderTarget)
@@ -383,13 +395,17 @@ void KR_2D_Light::RenderBackground()
     D3DXMatrixIdentity(&context->parallax);
     context->SetWorld(pictureQuad.world);
     CurrentDevice->Clear(0, nullptr, D3DCLEAR_TARGET, 0x00000000, 1.0f, 0);
-    // A picture that could not be loaded leaves the background black.
-    if (!pictureQuad.drawTexture || !pictureQuad.vertexBuffer)
-        return;
-    CurrentDevice->SetTexture(0, pictureQuad.drawTexture.Get());
-    CurrentDevice->SetFVF(DX_V::PT::FVF);
-    CurrentDevice->SetStreamSource(0, pictureQuad.vertexBuffer.Get(), 0, sizeof(DX_V::PT));
-    CurrentDevice->DrawPrimitive(D3DPT_TRIANGLESTRIP, 0, 2);
+    // A picture that could not be loaded leaves the background black. One with alpha blends over the cleared
+    // target; an opaque one gives the same pixels unblended, without the blend's cost.
+    if (pictureQuad.drawTexture && pictureQuad.vertexBuffer) {
+        CurrentDevice->SetRenderState(D3DRS_ALPHABLENDENABLE, pictureQuad.Opaque() ? FALSE : TRUE);
+        CurrentDevice->SetTexture(0, pictureQuad.drawTexture.Get());
+        CurrentDevice->SetFVF(DX_V::PT::FVF);
+        CurrentDevice->SetStreamSource(0, pictureQuad.vertexBuffer.Get(), 0, sizeof(DX_V::PT));
+        CurrentDevice->DrawPrimitive(D3DPT_TRIANGLESTRIP, 0, 2);
+    }
+    // Every frame's layers start with alpha blending on.
+    CurrentDevice->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
 }
 
 void KR_2D_Light::DrawPictureQuad(IDirect3DTexture9* texture) const

@@ -61,13 +61,15 @@ public:
     void SetPassFlag(PassFlag flag, bool on) override;
 
     // Device resources: made when the slide makes its runtime objects, reset when it starts, released before a
-    // device reset (the off-screen targets live in the default pool).
+    // device reset (the off-screen targets live in the default pool). The off-screen targets are made by the
+    // first off-screen pass that needs them; a failed attempt is not repeated before the next reset.
     virtual void CreateDeviceResources();
     virtual void ResetDeviceResources();
     virtual void ReleaseDeviceResources();
 
     virtual void DrawBorders();
-    // Clears the target to black and draws the picture through the camera; leaves the blend factors as they were.
+    // Clears the target to black and draws the picture through the camera, blended when it has alpha; leaves the
+    // blend factors as they were and alpha blending on for the layers.
     virtual void RenderBackground();
     virtual void Update(float time);
     // Lays the picture out in the rectangle and publishes the design frame.
@@ -94,6 +96,9 @@ public:
     void DrawWorldColorQuad(ColorQuad& quad);
     // The off-screen targets at OffscreenFactor, falling back to smaller factors; false leaves the set empty.
     bool CreateTargets();
+    // Takes over the other renderer's off-screen targets when it holds none itself and neither is composing: the
+    // slides of a show pass one set on instead of each keeping its own.
+    void TakeTargets(KR_2D_Light& from);
     // Whether an off-screen pass is drawing into the target set.
     bool OffscreenActive() const { return offscreen == Offscreen::Active; }
 
@@ -129,6 +134,8 @@ private:
     // None: no pass. Direct: a pass was asked for without a target set, so everything goes to the target itself.
     enum class Offscreen { None, Direct, Active };
     Offscreen offscreen = Offscreen::None;
+    // The last attempt at making the targets failed.
+    bool m_targetsRefused = false;
 };
 
 // Fills the current document's design frame: the scale from the view to the back buffer, the picture's quad

@@ -25,6 +25,17 @@ KR_ABObj_Constructor::KR_ABObj_Constructor(const KR_ABObj_Constructor& other)
 {
 }
 
+KR_ABObj_Constructor& KR_ABObj_Constructor::operator=(const KR_ABObj_Constructor& other)
+{
+    if (this != &other) {
+        ZEL_RenderObjData::operator=(other);
+        depth.SetValue(other.depth.value);
+        name = other.name;
+        trailingValue = other.trailingValue;
+    }
+    return *this;
+}
+
 void KR_ABObj_Constructor::Save(KR_IOF_Archive& archive)
 {
     archive.WriteBlockHeader(L"KR_ABObj_Constructor", 4);

@@ -38,7 +38,6 @@ public:
     ZEL_RenderObjData() = default;
     // Copies the timing (sharing its timeline objects), the GUID and the keep-GUID flag.
     ZEL_RenderObjData(const ZEL_RenderObjData&) = default;
-    ZEL_RenderObjData& operator=(const ZEL_RenderObjData&) = delete;
     ~ZEL_RenderObjData() override = default;
 
     // The "ZEL_RenderObjData" block: the GUID, then the timing record.
@@ -55,6 +54,11 @@ public:
     ZEL_SmartTiming timing;
     GUID guid = {};                  // all zero until the layer has one
     unsigned char keepGuid = 1;      // not archived; 0 makes the runtime object take a fresh GUID
+
+protected:
+    // The timing (ZEL_SmartTiming assignment), the GUID and the keep-GUID flag; for subclasses that take over the
+    // settings of another description of their class.
+    ZEL_RenderObjData& operator=(const ZEL_RenderObjData&) = default;
 };
 
 class KR_ABObj_Constructor : public ZEL_RenderObjData
@@ -62,7 +66,6 @@ class KR_ABObj_Constructor : public ZEL_RenderObjData
 public:
     KR_ABObj_Constructor() = default;
     KR_ABObj_Constructor(const KR_ABObj_Constructor& other);
-    KR_ABObj_Constructor& operator=(const KR_ABObj_Constructor&) = delete;
     ~KR_ABObj_Constructor() override = default;
 
     // The "KR_ABObj_Constructor" block (version 4): name, depth, then the ZEL_RenderObjData block. Subclasses write
@@ -71,6 +74,11 @@ public:
     // Reads the block whose tag and version the caller has read; older versions carry a legacy timing block or none.
     bool Load(KR_IOF_Archive& archive, int version);
 
+    // The pointer over the view (integer view coordinates): whether the layer took it; false here. A layer that
+    // links somewhere shows the hand cursor while it is over it.
+    virtual bool OnMouseMove(int x, int y) { return false; }
+    // A click at a view point; nothing here.
+    virtual void OnClick(int x, int y) {}
     virtual int GetKind() const { return 3; }
     // No picture link, 0, false, 1.0 here.
     virtual void GetPictureInfo(LayerPictureInfo& info) const { info = LayerPictureInfo(); }
@@ -85,4 +93,8 @@ public:
     MediaParamT<unsigned int> depth{100};   // parallax depth, percent
     std::wstring name;
     int trailingValue = 0;                   // set by some descriptions; not archived
+
+protected:
+    // The ZEL_RenderObjData part, the depth through its setter, the name and the trailing value.
+    KR_ABObj_Constructor& operator=(const KR_ABObj_Constructor& other);
 };

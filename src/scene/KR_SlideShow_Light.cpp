@@ -129,14 +129,18 @@ void KR_SlideShow_Light::FrameMove(float t)
     } else if (slides.size() >= 2) {
         KR_SlideContainer* slide = currentSlide.Get();
         if (SlideEnded(t - slideStartTime, slide->FadeIn(), slide->Hold(), slide->FadeOut(), slide->Stays())) {
-            if (KR_2D_Light* light = slide->root.Get())
-                light->PopViewState();
+            KR_2D_Light* ending = slide->root.Get();
+            if (ending)
+                ending->PopViewState();
             slide->SetEnabled(0);
             if (nextIndex < 0 || static_cast<std::size_t>(nextIndex) >= slides.size())
                 nextIndex = 0;
             currentSlide = slides[static_cast<std::size_t>(nextIndex)];
             slideStartTime = t;
             nextIndex = static_cast<std::size_t>(nextIndex + 1) >= slides.size() ? 0 : nextIndex + 1;
+            // One set of off-screen targets goes from slide to slide.
+            if (KR_2D_Light* starting = currentSlide->root.Get(); starting && ending)
+                starting->TakeTargets(*ending);
             StartCurrentSlide();
             slide = currentSlide.Get();
         }
@@ -152,7 +156,7 @@ void KR_SlideShow_Light::Render()
     if (!slide)
         return;
     slide->Render();
-    if (overlay) {
+    if (OverlayShown()) {
         if (KR_2D_Light* light = slide->root.Get())
             light->DrawColorQuad(overlay.get());
     }

@@ -25,7 +25,7 @@ public:
     void Save(KR_IOF_Archive& archive) override;
     // Any tag, its version, a new show with its slides and play list; null when the head cannot be read.
     static std::unique_ptr<KR_SlideShow_Light> Read(KR_IOF_Archive& archive);
-    // The current slide, then the fade overlay over it.
+    // The current slide, then the fade overlay over it while it is not fully transparent.
     virtual void Render();
     // Before a device reset: every slide releases its off-screen resources.
     virtual void ReleaseDeviceResources();
@@ -54,6 +54,8 @@ public:
     const std::vector<KR_SafePtr<KR_SlideContainer>>& Slides() const { return slides; }
     KR_SlideContainer* CurrentSlide() const { return currentSlide.Get(); }
     ScreenQuad* Overlay() const { return overlay.get(); }
+    // Whether the overlay would darken anything: its alpha is above 0.
+    bool OverlayShown() const { return overlay && m_overlayAlphaByte > 0; }
 
     KR_SafePtr<KR_SlideContainer> currentSlide;
     std::vector<KR_SafePtr<KR_SlideContainer>> slides;

@@ -2,6 +2,7 @@
 
 #include "archive/KR_DocResManager.h"
 #include "archive/KR_ImageFileLink.h"
+#include "render/D3DUtils.h"
 
 PictureQuad::PictureQuad()
 {
@@ -42,6 +43,7 @@ void PictureQuad::SetImage(const KR_ImageFileLink& image)
 void PictureQuad::SetTexture(const TextureInfo& record)
 {
     drawTexture = record.texture;
+    opaque = IsOpaqueTexture(drawTexture.Get());
     SetSize(static_cast<float>(record.width), static_cast<float>(record.height));
 }
 

@@ -24,9 +24,14 @@ public:
     void SetImage(const KR_ImageFileLink& image);
     // drawTexture := the record's texture (referenced); SetSize with its size.
     void SetTexture(const TextureInfo& record);
+    // Whether drawTexture has no alpha below 1 (drawing it blended over anything gives the texture itself).
+    bool Opaque() const { return opaque; }
     // The picture size := w x h truncated; the positions are written into the buffer when there is one.
     void SetSize(float w, float h);
 
     SafeRelease<IDirect3DTexture9> drawTexture;
     TextureInfo picture; // the first frame of the background image
+
+private:
+    bool opaque = false;
 };

@@ -76,6 +76,25 @@ ZEL_SmartTiming::ZEL_SmartTiming(const ZEL_SmartTiming& other)
         perKind[k] = other.perKind[k];
 }
 
+ZEL_SmartTiming& ZEL_SmartTiming::operator=(const ZEL_SmartTiming& other)
+{
+    if (this == &other)
+        return *this;
+    // The timelines first, so that the kind change finds the source's timeline instead of making one.
+    for (int k = 0; k < TimelineKindCount; ++k)
+        perKind[k] = other.perKind[k];
+    SetValue(other.value);
+    current = other.current;
+    timeScaling.SetValue(other.timeScaling.value);
+    flags = other.flags;
+    defaultFadeIn = other.defaultFadeIn;
+    defaultShown = other.defaultShown;
+    defaultFadeOut = other.defaultFadeOut;
+    lastTickTime = other.lastTickTime;
+    objectTime = other.objectTime;
+    return *this;
+}
+
 int ZEL_SmartTiming::StoreKind(long long kind)
 {
     value = (kind >= 0 && kind < TimelineKindCount) ? static_cast<int>(kind) : TimelineContinuous;

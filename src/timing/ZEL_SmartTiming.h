@@ -32,7 +32,9 @@ public:
     ZEL_SmartTiming();
     // Copies values and shares the timeline objects with the source.
     ZEL_SmartTiming(const ZEL_SmartTiming& other);
-    ZEL_SmartTiming& operator=(const ZEL_SmartTiming&) = delete;
+    // Shares the source's timeline objects, then takes kind and timeScaling through their setters (so that their
+    // observers are told of a change), the flags, the defaults and the running times.
+    ZEL_SmartTiming& operator=(const ZEL_SmartTiming& other);
     ~ZEL_SmartTiming() override = default;
 
     // Kind change: the kind's timeline becomes current (created when the kind has none yet), then the controls are

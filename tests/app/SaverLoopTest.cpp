@@ -144,6 +144,8 @@ TEST(RenderPass, ResettableDeviceIsResetAndTheUnitDrawsAgain)
     ASSERT_NE(scene.show->CurrentSlide(), nullptr);
     KR_2D_Light* light = scene.show->CurrentSlide()->root.Get();
     ASSERT_NE(light, nullptr);
+    // The renderer holds off-screen targets, as the first layer reading the composed picture makes them.
+    ASSERT_TRUE(light->CreateTargets());
     ASSERT_NE(light->targets.textures[0], nullptr);
     const ResourceKey effectKey(docstoretest::AbsentModule, docstoretest::EffectId);
     StoredResource stored(docstoretest::EffectId, docstoretest::AbsentModule);
@@ -169,7 +171,8 @@ TEST(RenderPass, ResettableDeviceIsResetAndTheUnitDrawsAgain)
     EXPECT_TRUE(saver.m_units[0].restored);
     EXPECT_EQ(saver.m_units[0].device->TestCooperativeLevel(), D3D_OK);
     EXPECT_EQ(owner.losses, 1);
-    EXPECT_NE(light->targets.textures[0], nullptr); // the show made its targets again
+    EXPECT_EQ(light->targets.textures[0], nullptr) << "made again by the next pass that needs them";
+    EXPECT_TRUE(light->CreateTargets());
     EXPECT_NE(owner.target, nullptr);
     EXPECT_NE(targets->currentTexture, nullptr);
     SafeRelease<ID3DXEffect> again = document.GetEffect(effectKey);

@@ -38,6 +38,18 @@ TEST(PointRecords, SplinePointRoundTrip)
     EXPECT_TRUE(VecNear(loaded.undo.snapshot, {1, 2, 3}, 0));
     EXPECT_TRUE(VecNear(loaded.nextHandle.value, {4, 5, 6}, 0));
     EXPECT_TRUE(VecNear(loaded.previousHandle.value, {-7, -8, -9}, 0));
+
+    // The record: version 1, the position, the handle of the segment leaving the point, then the one arriving.
+    ArchiveReader raw(writer.Bytes());
+    int version = 0;
+    raw.Archive()->ReadInt(version);
+    EXPECT_EQ(version, 1);
+    const float expected[9] = {1, 2, 3, 4, 5, 6, -7, -8, -9};
+    for (float value : expected) {
+        float read = 0;
+        raw.Archive()->ReadFloat(read);
+        EXPECT_EQ(read, value);
+    }
 }
 
 TEST(PointRecords, CameraPointVersions)

@@ -6,6 +6,7 @@
 #include "params/MediaDirection.h"
 #include "params/MediaQuad.h"
 #include "params/MediaRectangle.h"
+#include "params/ParamCallbackList.h"
 #include "params/ZEL_SmartAngle.h"
 #include "render/RenderContext.h"
 #include "render/RenderGlobals.h"
@@ -168,4 +169,59 @@ TEST(GeometricParamTest, RectangleContainsThroughTheCurrentContextEdgesInside)
     MediaRectangle copy(rect);
     EXPECT_EQ(copy.bottom.value, 70);
     EXPECT_EQ(copy.left.ControlCount(), 1u);
+}
+
+TEST(GeometricParamTest, RectangleNotifiesItsObserversAsOneParameter)
+{
+    // As a clock's animator watches its rectangle: a callback bound without an immediate call.
+    struct Animator {
+        void OnRectangleChanged() { ++changes; }
+        int changes = 0;
+    } animator;
+    MediaRectangle rect;
+    ParamCallbackList callbacks(&animator);
+    callbacks.AddCallback(rect, &Animator::OnRectangleChanged);
+    Counter leftWatcher;
+    leftWatcher.Attach(&rect.left);
+    EXPECT_EQ(animator.changes, 0);
+
+    struct Case {
+        const char* what;
+        void (*change)(MediaRectangle&);
+        int changes;
+    };
+    const Case cases[] = {
+        {"an edge through its setter", [](MediaRectangle& r) { r.left.SetValue(10); }, 1},
+        {"the same value again", [](MediaRectangle& r) { r.left.SetValue(10); }, 0},
+        {"a further value", [](MediaRectangle& r) { r.extraB.SetValue(7); }, 1},
+        {"stored directly, as read", [](MediaRectangle& r) { r.bottom.value = 90; }, 0},
+        {"an edge set and undone",
+         [](MediaRectangle& r) {
+             r.right.undo.PushState();
+             r.right.SetValue(5);
+             r.right.undo.Undo();
+         },
+         2},
+        {"assignment of several values", [](MediaRectangle& r) {
+             MediaRectangle other(r);
+             other.top.value = 3;
+             other.extraA.value = 4;
+             r = other;
+         }, 1},
+        {"assignment of equal values", [](MediaRectangle& r) { r = MediaRectangle(r); }, 0},
+    };
+    for (const Case& c : cases) {
+        const int before = animator.changes;
+        c.change(rect);
+        EXPECT_EQ(animator.changes - before, c.changes) << c.what;
+    }
+    EXPECT_EQ(rect.top.value, 3);
+    EXPECT_EQ(rect.extraA.value, 4);
+    EXPECT_EQ(leftWatcher.calls, 2) << "the edge's own observers: attach and the first change";
+
+    const int changes = animator.changes;
+    MediaRectangle copy(rect);
+    copy.left.SetValue(20);
+    EXPECT_EQ(animator.changes, changes) << "a copy has its own observers";
+    EXPECT_EQ(copy.bottom.value, 90);
 }

@@ -349,3 +349,45 @@ TEST(MediaParamTest, CallbackListBindsAndReleasesItsControls)
     list.reset();
     EXPECT_EQ(deaths, 1);
 }
+
+namespace {
+// An effect-like class with several bases whose callbacks live in a base placed after the first one.
+struct FirstBase {
+    virtual ~FirstBase() = default;
+    double padding[3] = {};
+};
+struct DirectionPart {
+    virtual ~DirectionPart() = default;
+    void UpdateDirection() { updates.push_back(this); }
+    void TakeAngle(unsigned int degrees) { angles.push_back(degrees); }
+    std::vector<const DirectionPart*> updates;
+    std::vector<unsigned int> angles;
+};
+struct SeveralBases : FirstBase, DirectionPart {
+    void Own() { ++ownCalls; }
+    int ownCalls = 0;
+};
+} // namespace
+
+TEST(MediaParamTest, CallbackListCallsMembersOfAnyBaseOnThatBasesAddress)
+{
+    SeveralBases effect;
+    const DirectionPart* base = &effect;
+    ASSERT_NE(static_cast<const void*>(base), static_cast<const void*>(&effect)) << "the base needs an offset";
+
+    MediaParamT<unsigned int> angle(30);
+    MediaParamT<int> mode(0);
+    ParamCallbackList callbacks;
+    callbacks.SetTarget(&effect);
+    callbacks.AddCallback(mode, &SeveralBases::UpdateDirection);   // a member of DirectionPart
+    callbacks.AddValueCallback(angle, &SeveralBases::TakeAngle);
+    callbacks.AddCallback(mode, &SeveralBases::Own);
+    EXPECT_EQ(callbacks.TargetAs<FirstBase>(), static_cast<FirstBase*>(&effect));
+    EXPECT_EQ(callbacks.TargetAs<SeveralBases>(), &effect);
+
+    mode.SetValue(1);
+    angle.SetValue(45);
+    EXPECT_EQ(effect.updates, (std::vector<const DirectionPart*>{base}));
+    EXPECT_EQ(effect.angles, (std::vector<unsigned int>{30, 45}));
+    EXPECT_EQ(effect.ownCalls, 1);
+}

@@ -49,6 +49,26 @@ protected:
         device()->SetTransform(D3DTS_PROJECTION, &context.projection);
     }
 
+    // A black target and stage 0 taking colour and alpha from the vertices, blended normally.
+    void ClearForVertexColours()
+    {
+        device()->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1, 0);
+        device()->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
+        device()->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
+        device()->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
+        device()->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+        device()->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_DIFFUSE);
+        device()->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG1);
+        device()->SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_DIFFUSE);
+    }
+    void DrawColorQuad(const RenderContext& context, const ColorQuad& quad)
+    {
+        context.SetWorld(quad.world);
+        device()->SetFVF(DX_V::PC::FVF);
+        device()->SetStreamSource(0, quad.vertexBuffer.Get(), 0, sizeof(DX_V::PC));
+        device()->DrawPrimitive(static_cast<D3DPRIMITIVETYPE>(quad.primitiveType), 0, quad.primitiveCount);
+    }
+
     static void WriteQuad(DX_V::PCT* v, float left, float top, float right, float bottom, D3DCOLOR color)
     {
         const DX_V::PCT corners[4] = {{left, bottom, 0, color, 0, 1},
@@ -183,6 +203,65 @@ TEST_F(RenderDeviceTest, ReserveGrowsBuffersOnlyForLargerRequests)
     ASSERT_NE(copy.vertexBuffer, nullptr);
     EXPECT_NE(copy.LockVertices(), nullptr);
     copy.UnlockVertices();
+}
+
+// A 3D node taking over another's mesh, and a grid assigned from another: matrices, children, counts and primitive
+// type copied, both buffers shared with a reference each, the old ones given up.
+TEST_F(RenderDeviceTest, AssignedMeshesAndGridsShareTheBuffersOfTheirSource)
+{
+    const auto references = [](IUnknown* object) {
+        object->AddRef();
+        return object->Release();
+    };
+    KR_IndexedMesh<DX_V::PNT> source;
+    source.Reserve(8, 4);
+    source.primitiveType = D3DPT_TRIANGLESTRIP;
+    source.primitiveCount = 3;
+    D3DXMatrixTranslation(&source.local, 1, 2, 3);
+    source.UpdateWorld(nullptr);
+    source.cullCounterClockwise = false;
+    KR_Frame child;
+    source.AddChild(&child);
+    ASSERT_NE(source.vertexBuffer, nullptr);
+    ASSERT_NE(source.indexBuffer, nullptr);
+
+    KR_IndexedMesh<DX_V::PNT> node;
+    node.Reserve(4, 2);
+    IDirect3DVertexBuffer9* oldVertices = node.vertexBuffer.Get();
+    oldVertices->AddRef();
+    node = source;
+    EXPECT_EQ(references(oldVertices), 1u) << "the node's own buffer is given up";
+    oldVertices->Release();
+    EXPECT_EQ(node.vertexBuffer, source.vertexBuffer);
+    EXPECT_EQ(node.indexBuffer, source.indexBuffer);
+    EXPECT_EQ(references(source.vertexBuffer.Get()), 2u);
+    EXPECT_EQ(references(source.indexBuffer.Get()), 2u);
+    EXPECT_EQ(node.vertexCount, 8);
+    EXPECT_EQ(node.triangleCapacity, 4);
+    EXPECT_EQ(node.primitiveCount, 3);
+    EXPECT_EQ(node.primitiveType, D3DPT_TRIANGLESTRIP);
+    EXPECT_TRUE(node.world == source.world);
+    EXPECT_TRUE(node.local == source.local);
+    EXPECT_FALSE(node.cullCounterClockwise);
+    EXPECT_EQ(node.children, std::vector<KR_Frame*>{&child});
+    node = node;
+    EXPECT_EQ(references(source.vertexBuffer.Get()), 2u) << "self-assignment keeps the count";
+
+    GridMesh grid;
+    grid.SetGrid(3, 2);
+    ASSERT_NE(grid.indexBuffer, nullptr);
+    GridMesh other;
+    other.SetGrid(1, 1);
+    other = grid;
+    EXPECT_EQ(other.columns, 3);
+    EXPECT_EQ(other.rows, 2);
+    EXPECT_EQ(other.indexBuffer, grid.indexBuffer);
+    EXPECT_EQ(other.vertexBuffer, grid.vertexBuffer);
+    EXPECT_EQ(references(grid.indexBuffer.Get()), 2u);
+    EXPECT_EQ(other.triangleCapacity, grid.triangleCapacity);
+    GridMesh copy(grid);
+    EXPECT_EQ(copy.indexBuffer, grid.indexBuffer);
+    EXPECT_EQ(references(grid.indexBuffer.Get()), 3u);
 }
 
 TEST_F(RenderDeviceTest, DrawnGridReadsBackTheTextureOverTheQuad)
@@ -332,26 +411,47 @@ TEST_F(RenderDeviceTest, ScreenQuadWithCornerAlphaBlendsOverTheTarget)
 
     RenderContext context;
     PublishOneToOne(context);
-    device()->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1, 0);
-    device()->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
-    device()->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
-    device()->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
-    device()->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
-    device()->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_DIFFUSE);
-    device()->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG1);
-    device()->SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_DIFFUSE);
+    ClearForVertexColours();
     ASSERT_EQ(device()->BeginScene(), D3D_OK);
     device()->SetFVF(DX_V::PRC::FVF);
     device()->SetStreamSource(0, quad.vertexBuffer.Get(), 0, sizeof(DX_V::PRC));
     device()->DrawPrimitive(static_cast<D3DPRIMITIVETYPE>(quad.primitiveType), 0, quad.primitiveCount);
-    context.SetWorld(colour.world);
-    device()->SetFVF(DX_V::PC::FVF);
-    device()->SetStreamSource(0, colour.vertexBuffer.Get(), 0, sizeof(DX_V::PC));
-    device()->DrawPrimitive(static_cast<D3DPRIMITIVETYPE>(colour.primitiveType), 0, colour.primitiveCount);
+    DrawColorQuad(context, colour);
     device()->EndScene();
     const testsupport::CpuImage image = ReadBackBuffer(device());
     EXPECT_PIXEL_NEAR(image, 32, 64, 0xFF7F0000, 2); // half-transparent red over black
     EXPECT_PIXEL_NEAR(image, 96, 64, 0xFF00FF00, 0); // recoloured, alpha kept opaque
+}
+
+// A lake's tint quad: opaque at its two bottom corners and clear at its two top ones, one corner at a time.
+TEST_F(RenderDeviceTest, ColorQuadCornerAlphaOneVertexAtATime)
+{
+    ColorQuad tint;
+    tint.SetRectAndColor(FloatRect{0, 0, 128, 128}, 0x00FFFFFF);
+    for (int vertex : {0, 2})
+        tint.SetCornerAlpha(vertex, 1.0f);   // bottom-left, bottom-right
+    for (int vertex : {1, 3})
+        tint.SetCornerAlpha(vertex, 0.0f);   // top-left, top-right
+    tint.SetCornerAlpha(4, 1.0f);            // no such corner: nothing changes
+    const DX_V::PC* v = tint.LockVertices();
+    ASSERT_NE(v, nullptr);
+    const DWORD alphas[4] = {v[0].color >> 24, v[1].color >> 24, v[2].color >> 24, v[3].color >> 24};
+    tint.UnlockVertices();
+    EXPECT_EQ(alphas[0], 255u);
+    EXPECT_EQ(alphas[1], 0u);
+    EXPECT_EQ(alphas[2], 255u);
+    EXPECT_EQ(alphas[3], 0u);
+
+    RenderContext context;
+    PublishOneToOne(context);
+    ClearForVertexColours();
+    ASSERT_EQ(device()->BeginScene(), D3D_OK);
+    DrawColorQuad(context, tint);
+    device()->EndScene();
+    const testsupport::CpuImage image = ReadBackBuffer(device());
+    EXPECT_PIXEL_NEAR(image, 64, 126, 0xFFFDFDFD, 4) << "opaque white at the bottom";
+    EXPECT_PIXEL_NEAR(image, 64, 64, 0xFF808080, 4) << "half way up";
+    EXPECT_PIXEL_NEAR(image, 64, 1, 0xFF020202, 4) << "clear at the top";
 }
 
 TEST_F(RenderDeviceTest, CopyTextureCopiesLevelZero)
@@ -359,7 +459,7 @@ TEST_F(RenderDeviceTest, CopyTextureCopiesLevelZero)
     const D3DCOLOR texels[4] = {0xFF102030, 0xFF405060, 0xFF708090, 0xFFA0B0C0};
     IDirect3DTexture9* source = MakeTexture(device(), 2, 2, texels);
     ASSERT_NE(source, nullptr);
-    IDirect3DTexture9* copy = CopyTexture(source, 2, 2, D3DFMT_A8R8G8B8);
+    SafeRelease<IDirect3DTexture9> copy = CopyTexture(source, 2, 2, D3DFMT_A8R8G8B8);
     ASSERT_NE(copy, nullptr);
     D3DSURFACE_DESC desc = {};
     copy->GetLevelDesc(0, &desc);
@@ -373,7 +473,7 @@ TEST_F(RenderDeviceTest, CopyTextureCopiesLevelZero)
                       texels[y * 2 + x]);
     copy->UnlockRect(0);
     EXPECT_EQ(CopyTexture(nullptr, 2, 2, D3DFMT_A8R8G8B8), nullptr);
-    copy->Release();
+    copy.Release();
     source->Release();
 }
 
@@ -490,7 +590,7 @@ TEST_F(RenderDeviceTest, EveryBufferAndCopiedTextureSurvivesADeviceResetUntouche
     const D3DCOLOR texels[4] = {0xFF102030, 0xFF405060, 0xFF708090, 0xFFA0B0C0};
     IDirect3DTexture9* source = MakeTexture(device(), 2, 2, texels);
     ASSERT_NE(source, nullptr);
-    IDirect3DTexture9* copy = CopyTexture(source, 2, 2, D3DFMT_A8R8G8B8);
+    SafeRelease<IDirect3DTexture9> copy = CopyTexture(source, 2, 2, D3DFMT_A8R8G8B8);
     ASSERT_NE(copy, nullptr);
 
     ASSERT_EQ(ResetDevice(), D3D_OK);
@@ -523,7 +623,7 @@ TEST_F(RenderDeviceTest, EveryBufferAndCopiedTextureSurvivesADeviceResetUntouche
     ASSERT_EQ(copy->LockRect(0, &locked, nullptr, D3DLOCK_READONLY), D3D_OK);
     EXPECT_EQ(*static_cast<const D3DCOLOR*>(locked.pBits), texels[0]);
     copy->UnlockRect(0);
-    copy->Release();
+    copy.Release();
     source->Release();
     SetCurrentRenderContext(nullptr);
 }

@@ -110,6 +110,40 @@ TEST(RenderContextTest, ProjectionViewAndInverseMapVisibleOntoTheFittedRectangle
     ExpectPoint(Apply(context.view, 100, 200), 300, 100, "stretch ignores the aspect");
 }
 
+// A bar is drawn only when it reaches into the target: fit leaves bars beside the picture, fill and stretch none,
+// a picture in a smaller area leaves all four, and before any projection the target is unknown.
+TEST(RenderContextTest, BorderBarsCoverTheTargetOnlyBesideThePicture)
+{
+    struct Case {
+        const char* name;
+        FloatRect area, visible;
+        int mode;
+        float targetWidth, targetHeight;
+        bool top, left, bottom, right;
+    } cases[] = {
+        {"fit, wide picture", {0, 0, 128, 96}, {0, 0, 16, 8}, PictureFit, 128, 96, true, false, true, false},
+        {"fit, tall picture", {0, 0, 128, 96}, {0, 0, 8, 16}, PictureFit, 128, 96, false, true, false, true},
+        {"fit, same aspect", {0, 0, 128, 96}, {0, 0, 32, 24}, PictureFit, 128, 96, false, false, false, false},
+        {"fill", {0, 0, 128, 96}, {0, 0, 16, 8}, PictureFill, 128, 96, false, false, false, false},
+        {"stretch", {0, 0, 128, 96}, {0, 0, 16, 8}, PictureStretch, 128, 96, false, false, false, false},
+        {"area inside the target", {8, 8, 64, 48}, {0, 0, 16, 12}, PictureStretch, 128, 96, true, true, true, true},
+        {"area half off the target", {64, 0, 128, 96}, {0, 0, 16, 12}, PictureStretch, 128, 96, false, true, false,
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RenderContext context;
+        context.SetupProjection(c.area, c.visible, c.mode, c.targetWidth, c.targetHeight);
+        EXPECT_EQ(context.BorderCoversTarget(0), c.top);
+        EXPECT_EQ(context.BorderCoversTarget(1), c.left);
+        EXPECT_EQ(context.BorderCoversTarget(2), c.bottom);
+        EXPECT_EQ(context.BorderCoversTarget(3), c.right);
+    }
+    RenderContext unknown;
+    for (int bar = 0; bar < 4; ++bar)
+        EXPECT_TRUE(unknown.BorderCoversTarget(bar));
+}
+
 TEST(RenderContextTest, EmptySizesKeepThePreviousLayout)
 {
     RenderContext context;
@@ -250,6 +284,40 @@ TEST(ViewTransformTest, FittedRectangleScalesAndFillFactors)
         const float cx = c.pw / 2.0f, cy = c.ph / 2.0f;
         ExpectPoint(Apply(vt.pictureScale, cx, cy), cx, cy, "centre stays");
         ExpectPoint(Apply(vt.pictureScale, 0, 0), cx - c.u * cx, cy - c.v * cy, "corner scaled");
+    }
+}
+
+// Screen points mapped back to the picture through the pan and the inverse zoom, as the text links and the glass
+// ball do.
+TEST(ViewTransformTest, PanAndInverseZoomUndoThePictureScale)
+{
+    ViewTransform vt;
+    EXPECT_EQ(vt.Pan(), D3DXVECTOR2(0, 0));
+    EXPECT_EQ(vt.InverseZoom(), D3DXVECTOR2(1, 1));
+
+    struct Case {
+        UINT pw, ph;
+        int mode;
+        float panX, panY, inverseZoom;
+    };
+    const Case cases[] = {
+        {200, 100, PictureFit, 0, 0, 1},
+        {200, 100, PictureFill, -50, -25, 0.5f},   // zoomed by 2 about the centre (100, 50)
+        {100, 200, PictureFill, -25, -50, 0.5f},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(vt.Compute(100, 100, c.pw, c.ph, c.mode, true, 0, 0));
+        const std::string what = std::to_string(c.pw) + "x" + std::to_string(c.ph) + " mode " + std::to_string(c.mode);
+        const D3DXVECTOR2 pan = vt.Pan(), inverseZoom = vt.InverseZoom();
+        EXPECT_FLOAT_EQ(pan.x, c.panX) << what;
+        EXPECT_FLOAT_EQ(pan.y, c.panY) << what;
+        EXPECT_FLOAT_EQ(inverseZoom.x, c.inverseZoom) << what;
+        EXPECT_FLOAT_EQ(inverseZoom.y, c.inverseZoom) << what;
+        for (const D3DXVECTOR2 p : {D3DXVECTOR2(0, 0), D3DXVECTOR2(30, 70), D3DXVECTOR2(200, 100)}) {
+            const D3DXVECTOR3 scaled = Apply(vt.pictureScale, p.x, p.y);
+            ExpectPoint(D3DXVECTOR3(scaled.x * inverseZoom.x - pan.x, scaled.y * inverseZoom.y - pan.y, 0), p.x, p.y,
+                        what.c_str());
+        }
     }
 }
 

@@ -66,4 +66,40 @@ TEST_F(PrerenderSurfaceTest, TheTextureGoesBeforeADeviceResetAndComesBackAfterIt
     ASSERT_EQ(device()->BeginScene(), D3D_OK);
 }
 
+// A line look read with its description before the document exists, then cloned for the runtime object.
+TEST_F(PrerenderSurfaceTest, CloneTakesANewKeyInTheCurrentDocumentAndItsTextureComesWithTheNextReset)
+{
+    SetCurrentDocument(nullptr);
+    ZEL_PrerenderSurface read;
+    read.width = 16;
+    read.height = 8;
+    SetCurrentDocument(document.get());
+    EXPECT_EQ(read.RegisteredStore(), nullptr);
+
+    ZEL_PrerenderSurface clone(read);
+    EXPECT_NE(clone.Key(), read.Key());
+    EXPECT_EQ(clone.RegisteredStore(), document.get());
+    EXPECT_EQ(document->losableObjects.count(clone.Key()), 1u);
+    EXPECT_EQ(clone.width, 16);
+    EXPECT_EQ(clone.height, 8);
+    EXPECT_EQ(clone.texture, nullptr);
+
+    document->ResetDeviceResources();
+    ASSERT_NE(clone.texture, nullptr);
+    EXPECT_EQ(read.texture, nullptr) << "the unregistered original is left alone";
+    D3DSURFACE_DESC desc = {};
+    clone.texture->GetLevelDesc(0, &desc);
+    EXPECT_EQ(desc.Width, 16u);
+    EXPECT_EQ(desc.Height, 8u);
+    EXPECT_EQ(desc.Format, D3DFMT_A8R8G8B8);
+
+    // A copy of a registered surface is registered beside it, and each leaves under its own key.
+    {
+        ZEL_PrerenderSurface second(clone);
+        EXPECT_NE(second.Key(), clone.Key());
+        EXPECT_EQ(document->losableObjects.count(second.Key()), 1u);
+    }
+    EXPECT_EQ(document->losableObjects.count(clone.Key()), 1u);
+}
+
 } // namespace

@@ -163,3 +163,35 @@ TEST_F(DescriptionRecord, LayerTagWithoutReaderYieldsNoObject)
     EXPECT_EQ(layer, nullptr);
     EXPECT_TRUE(reader.Archive().Failed());
 }
+
+// An embedded description takes over the settings of one read from a record of its class.
+TEST_F(DescriptionRecord, AssignmentTakesTimingGuidDepthNameAndTrailingValue)
+{
+    TestLayer read;
+    read.timing.SetValue(TimelineRandom);
+    read.guid = GUID{0x1234, 5, 6, {7}};
+    read.keepGuid = 0;
+    read.depth.SetValue(150);
+    read.name = L"Fire";
+    read.trailingValue = 6;
+    read.payload = 9;
+
+    TestLayer embedded;
+    struct DepthWatcher : MediaControl {
+        void OnChanged(MediaControl*) override { ++changes; }
+        int changes = 0;
+    } watcher;
+    embedded.depth.AddControl(&watcher);
+    embedded = read;
+    EXPECT_EQ(embedded.timing.Kind(), TimelineRandom);
+    EXPECT_EQ(embedded.timing.Current(), read.timing.Current());
+    EXPECT_EQ(std::memcmp(&embedded.guid, &read.guid, sizeof(GUID)), 0);
+    EXPECT_EQ(embedded.keepGuid, 0);
+    EXPECT_EQ(embedded.depth.value, 150u);
+    EXPECT_EQ(watcher.changes, 1) << "the depth is set through its setter";
+    EXPECT_EQ(embedded.name, L"Fire");
+    EXPECT_EQ(embedded.trailingValue, 6);
+    EXPECT_EQ(embedded.payload, 9);
+    EXPECT_FALSE(embedded.OnMouseMove(3, 4)) << "a plain layer takes no pointer";
+    embedded.depth.RemoveControl(&watcher);
+}

@@ -20,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -280,6 +281,50 @@ TEST_F(SceneRendererDeviceTest, BackgroundIsPlacedByThePicturePosition)
     }
 }
 
+// Whatever blending the last frame left: a picture with alpha blends over the cleared target, an opaque one is
+// drawn as it is, and the layers start with blending on.
+TEST_F(SceneRendererDeviceTest, BackgroundBlendsOnlyAPictureWithAlphaAndLayersStartBlending)
+{
+    struct Case {
+        D3DFORMAT format;
+        D3DXIMAGE_FILEFORMAT file;
+        std::uint32_t texel;
+        bool opaque;
+        std::uint32_t drawn;
+    } cases[] = {
+        {D3DFMT_A8R8G8B8, D3DXIFF_PNG, 0x80FF0000, false, 0x800000},
+        {D3DFMT_X8R8G8B8, D3DXIFF_JPG, 0xFF00FF00, true, 0x00FF00},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.format);
+        IDirect3DTexture9* texture = nullptr;
+        ASSERT_EQ(device()->CreateTexture(4, 4, 1, 0, c.format, D3DPOOL_MANAGED, &texture, nullptr), D3D_OK);
+        D3DLOCKED_RECT locked = {};
+        ASSERT_EQ(texture->LockRect(0, &locked, nullptr, 0), D3D_OK);
+        for (int y = 0; y < 4; ++y)
+            std::fill_n(reinterpret_cast<std::uint32_t*>(static_cast<char*>(locked.pBits) + y * locked.Pitch), 4,
+                        c.texel);
+        texture->UnlockRect(0);
+        ID3DXBuffer* file = nullptr;
+        ASSERT_EQ(D3DXSaveTextureToFileInMemory(&file, c.file, texture, nullptr), D3D_OK);
+        texture->Release();
+        StoredResource record(c.file == D3DXIFF_PNG ? L"picture.png" : L"picture.jpg");
+        record.SetData(file->GetBufferPointer(), static_cast<int>(file->GetBufferSize()));
+        file->Release();
+
+        light = NewLight();
+        light->image.key = document->ImportImage(record).key;
+        StartSlide(PictureStretch);
+        EXPECT_EQ(light->pictureQuad.Opaque(), c.opaque);
+        device()->SetRenderState(D3DRS_ALPHABLENDENABLE, FALSE);
+        Frame();
+        EXPECT_PIXEL_NEAR(Image(), 64, 48, c.drawn, 3);
+        DWORD blending = FALSE;
+        device()->GetRenderState(D3DRS_ALPHABLENDENABLE, &blending);
+        EXPECT_EQ(blending, static_cast<DWORD>(TRUE));
+    }
+}
+
 TEST_F(SceneRendererDeviceTest, BorderBarsCoverWhatLayersDrawOutsideThePicture)
 {
     StartSlide(PictureFit);
@@ -322,11 +367,11 @@ TEST_F(SceneRendererDeviceTest, DesignFrameTakesThePictureSizeAndItsPlaceOnTheBa
 TEST_F(SceneRendererDeviceTest, LayerReadingTheComposedPictureIsComposedOverIt)
 {
     StartSlide(PictureFit);
-    ASSERT_EQ(light->targets.width, 384);
-    ASSERT_EQ(light->targets.height, 288);
     ProbeLayer& tint = AddTintLayer(D3DXVECTOR4(0.5f, 0.5f, 0.5f, 1.0f));
     ProbeLayer& square = AddRectLayer(FloatRect{0, 0, 4, 4}, 0xFFFFFFFF);
     Frame();
+    ASSERT_EQ(light->targets.width, 384);
+    ASSERT_EQ(light->targets.height, 288);
 
     EXPECT_EQ(square.drawOrder, 1) << "layers draw from the last to the first";
     EXPECT_EQ(tint.drawOrder, 2);
@@ -367,6 +412,61 @@ TEST_F(SceneRendererDeviceTest, LayerWantingAFreshTargetReadsTheLayerBeforeItAlo
     EXPECT_PIXEL_NEAR(image, 104, 64, kGrey, 3);
     EXPECT_PIXEL_NEAR(image, 64, 8, kBlack, 0);
     EXPECT_TRUE(RenderTargetIsBackBuffer());
+}
+
+// What every layer of a slide starts from: the texture colour alone on stage 0 (diffuse as its second argument),
+// stage 1 off, normal blend factors; alpha blending on or off and the alpha operation stay as they were.
+TEST_F(SceneRendererDeviceTest, SlideStartStatesLeaveAlphaBlendingAndTheAlphaOperationAlone)
+{
+    struct Case {
+        DWORD alphaBlend, alphaOp;
+    };
+    for (const Case& c : {Case{TRUE, D3DTOP_MODULATE}, Case{FALSE, D3DTOP_SELECTARG2}}) {
+        device()->SetRenderState(D3DRS_ALPHABLENDENABLE, c.alphaBlend);
+        device()->SetTextureStageState(0, D3DTSS_ALPHAOP, c.alphaOp);
+        device()->SetRenderState(D3DRS_ZENABLE, TRUE);
+        device()->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_ADD);
+        light->ResetDeviceResources();
+        struct State {
+            const char* what;
+            DWORD value, expected;
+        };
+        const auto render = [&](D3DRENDERSTATETYPE state) {
+            DWORD v = 0;
+            device()->GetRenderState(state, &v);
+            return v;
+        };
+        const auto stage = [&](DWORD index, D3DTEXTURESTAGESTATETYPE state) {
+            DWORD v = 0;
+            device()->GetTextureStageState(index, state, &v);
+            return v;
+        };
+        const auto sampler = [&](D3DSAMPLERSTATETYPE state) {
+            DWORD v = 0;
+            device()->GetSamplerState(0, state, &v);
+            return v;
+        };
+        const State states[] = {
+            {"z", render(D3DRS_ZENABLE), FALSE},
+            {"z write", render(D3DRS_ZWRITEENABLE), FALSE},
+            {"lighting", render(D3DRS_LIGHTING), FALSE},
+            {"source blend", render(D3DRS_SRCBLEND), D3DBLEND_SRCALPHA},
+            {"destination blend", render(D3DRS_DESTBLEND), D3DBLEND_INVSRCALPHA},
+            {"alpha blending", render(D3DRS_ALPHABLENDENABLE), c.alphaBlend},
+            {"stage 0 colour", stage(0, D3DTSS_COLOROP), D3DTOP_SELECTARG1},
+            {"stage 0 argument 1", stage(0, D3DTSS_COLORARG1), D3DTA_TEXTURE},
+            {"stage 0 argument 2", stage(0, D3DTSS_COLORARG2), D3DTA_DIFFUSE},
+            {"stage 0 alpha", stage(0, D3DTSS_ALPHAOP), c.alphaOp},
+            {"stage 1 colour", stage(1, D3DTSS_COLOROP), D3DTOP_DISABLE},
+            {"stage 1 coordinates", stage(1, D3DTSS_TEXCOORDINDEX), 1},
+            {"minification", sampler(D3DSAMP_MINFILTER), D3DTEXF_LINEAR},
+            {"magnification", sampler(D3DSAMP_MAGFILTER), D3DTEXF_LINEAR},
+            {"address u", sampler(D3DSAMP_ADDRESSU), D3DTADDRESS_MIRROR},
+            {"address v", sampler(D3DSAMP_ADDRESSV), D3DTADDRESS_MIRROR},
+        };
+        for (const State& state : states)
+            EXPECT_EQ(state.value, state.expected) << state.what << " with alpha blending " << c.alphaBlend;
+    }
 }
 
 // Every layer starts from normal blending; any other state stays as the layer before left it.
@@ -430,12 +530,63 @@ TEST_F(SceneRendererDeviceTest, TargetsAreReleasedForADeviceResetAndRebuiltAfter
     effect->OnResetDevice();
 
     light->ResetDeviceResources();
-    EXPECT_EQ(light->targets.width, 384);
+    EXPECT_EQ(light->targets.currentTexture, nullptr) << "made again by the next pass that needs them";
     Frame();
+    EXPECT_EQ(light->targets.width, 384);
     const testsupport::CpuImage image = Image();
     EXPECT_PIXEL_NEAR(image, 16, 32, 0x7F7F7F, 3);
     EXPECT_PIXEL_NEAR(image, 48, 40, 0x400000, 3);
     EXPECT_PIXEL_NEAR(image, 64, 8, kBlack, 0);
+}
+
+// A slide whose layers never compose makes no off-screen targets; the first layer that reads the composed picture
+// makes them, and the next slide's renderer takes the same set over instead of making its own.
+TEST_F(SceneRendererDeviceTest, TargetsAreMadeByTheFirstCompositionAndPassedOn)
+{
+    StartSlide(PictureFit);
+    AddRectLayer(FloatRect{0, 0, 4, 4}, 0xFFFFFFFF);
+    Frame();
+    EXPECT_EQ(light->targets.currentTexture, nullptr);
+    for (const auto& texture : light->targets.textures)
+        EXPECT_EQ(texture, nullptr);
+    testsupport::CpuImage image = Image();
+    EXPECT_PIXEL_NEAR(image, 16, 32, kWhite, 3);
+    EXPECT_PIXEL_NEAR(image, 48, 40, kDarkRed, 4);
+    EXPECT_PIXEL_NEAR(image, 64, 8, kBlack, 0);
+
+    layers.clear();
+    AddTintLayer(D3DXVECTOR4(0.5f, 0.5f, 0.5f, 1.0f));
+    AddRectLayer(FloatRect{0, 0, 4, 4}, 0xFFFFFFFF);
+    Frame();
+    ASSERT_EQ(light->targets.width, 384);
+    const auto targetSet = [this] {
+        std::vector<IDirect3DTexture9*> set;
+        for (const auto& texture : light->targets.textures)
+            set.push_back(texture.Get());
+        std::sort(set.begin(), set.end());
+        return set;
+    };
+    const std::vector<IDirect3DTexture9*> made = targetSet();
+
+    std::unique_ptr<KR_2D_Light> next = NewLight();
+    next->TakeTargets(*light);
+    EXPECT_EQ(light->targets.currentTexture, nullptr);
+    EXPECT_EQ(light->targets.width, 0);
+    light = std::move(next);
+    StartSlide(PictureFit);
+    Frame();
+    EXPECT_EQ(targetSet(), made) << "the set made by the first renderer";
+    image = Image();
+    EXPECT_PIXEL_NEAR(image, 16, 32, 0x7F7F7F, 3);
+    EXPECT_PIXEL_NEAR(image, 48, 40, 0x400000, 3);
+    EXPECT_PIXEL_NEAR(image, 64, 8, kBlack, 0);
+
+    // A renderer that holds a set keeps it; one without a set to give gives nothing.
+    std::unique_ptr<KR_2D_Light> empty = NewLight();
+    light->TakeTargets(*empty);
+    empty->TakeTargets(*empty);
+    EXPECT_EQ(light->targets.width, 384);
+    EXPECT_EQ(empty->targets.currentTexture, nullptr);
 }
 
 TEST_F(SceneRendererDeviceTest, TargetsFallBackToSmallerFactorsAndStayEmptyWhenNoneFits)
@@ -459,16 +610,19 @@ TEST_F(SceneRendererDeviceTest, TargetsFallBackToSmallerFactorsAndStayEmptyWhenN
 }
 
 // Without targets a frame that asks for the composed picture draws straight to the back buffer: no white clear,
-// no lost background, the composing layer reads the background picture.
+// no lost background, the composing layer reads the background picture. Targets that could not be made are not
+// tried again on every frame, only after the next slide start.
 TEST_F(SceneRendererDeviceTest, FrameWithoutTargetsDrawsStraightToTheBackBuffer)
 {
     BackBufferWidth = 1 << 20;
     StartSlide(PictureFit);
-    ASSERT_EQ(light->targets.currentTexture, nullptr);
-    BackBufferWidth = TargetWidth();
     ProbeLayer& tint = AddTintLayer(D3DXVECTOR4(0.5f, 0.5f, 0.5f, 1.0f));
     ProbeLayer& plain = AddLayer();
     Frame();
+    ASSERT_EQ(light->targets.currentTexture, nullptr) << "too large for the device";
+    BackBufferWidth = TargetWidth();
+    Frame();
+    EXPECT_EQ(light->targets.currentTexture, nullptr) << "not tried again before the slide starts again";
 
     EXPECT_TRUE(plain.onBackBuffer);
     EXPECT_TRUE(tint.onBackBuffer);
@@ -478,6 +632,10 @@ TEST_F(SceneRendererDeviceTest, FrameWithoutTargetsDrawsStraightToTheBackBuffer)
     EXPECT_PIXEL_NEAR(image, 48, 40, 0x400000, 3);
     EXPECT_PIXEL_NEAR(image, 104, 64, 0x404040, 3);
     EXPECT_PIXEL_NEAR(image, 64, 8, kBlack, 0);
+
+    light->ResetDeviceResources();
+    Frame();
+    EXPECT_EQ(light->targets.width, 384) << "a slide start tries again";
 }
 
 // A pass whose composing layer never draws (its object is disabled yet votes) is still ended and shown.

@@ -4,12 +4,17 @@
 #include "support/MemoryWriteStream.h"
 
 #include "archive/KR_IOF_Archive.h"
+#include "support/CpuImage.h"
+#include "support/TestPaths.h"
+#include "render/PingPongTarget.h"
+#include "render/RenderContext.h"
 #include "render/ScreenQuad.h"
 #include "scene/KR_SlideShow_Light.h"
 #include "sound/KR_AudioFile.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <vector>
@@ -219,35 +224,171 @@ TEST_F(SlideShowTest, TheOverlayDarkensTheDrawnSlideByItsAlphaDuringASwitch)
     }
 }
 
-// Before a reset the show lets go of every slide's off-screen targets (a reset fails while they live); after it
-// the current slide's renderer makes them again and the show draws on.
-TEST_F(SlideShowTest, ReleasedSlidesLetTheDeviceResetAndTheCurrentSlideIsRestored)
-{
-    const KR_ImageFileLink picture = ImportRedPicture();
-    for (int i = 0; i < 2; ++i) {
-        KR_SlideContainer* slide = MakeSlide(1.0f, 2.0f, 1.0f);
-        slide->root->image = picture;
-        AddSlide(slide);
+// A layer that reads the composed picture and draws it back unchanged (the fixture's tint effect at 1).
+class ComposingObject : public TestObject {
+public:
+    explicit ComposingObject(ID3DXEffect* fx) : TestObject(new TestLayer()), effect(fx) {}
+    int NeedsComposedPicture() override { return 1; }
+    void Render(KR_ABRender& light) override
+    {
+        const RenderContext* context = CurrentRenderContext();
+        D3DXMATRIX world;
+        context->ComposeWorld(world, light.GetPictureQuad().world);
+        const D3DXMATRIX transform = world * context->view * context->projection;
+        const D3DXVECTOR4 white(1, 1, 1, 1);
+        effect->SetTechnique("Tinted");
+        effect->SetMatrix("Transform", &transform);
+        effect->SetVector("Color", &white);
+        effect->SetTexture("Texture0", light.GetComposedTexture());
+        light.DrawTextured(light.GetPictureQuad(), effect);
+        effect->SetTexture("Texture0", nullptr);
     }
+    ID3DXEffect* effect;
+};
+
+// A scene renderer that counts the colour quads drawn through it (the show's overlay).
+class CountingLight : public KR_2D_Light {
+public:
+    void DrawColorQuad(ScreenQuad* quad) override
+    {
+        ++colorQuads;
+        KR_2D_Light::DrawColorQuad(quad);
+    }
+    int colorQuads = 0;
+};
+
+class SlideShowTargetsTest : public SlideShowTest {
+protected:
+    void SetUp() override
+    {
+        SlideShowTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        ASSERT_EQ(D3DXCreateEffectFromFileW(device(), testsupport::FixturePath(L"effects\\tinted_texture.fxo").c_str(),
+                                            nullptr, nullptr, 0, nullptr, &effect, nullptr),
+                  D3D_OK);
+    }
+    void TearDown() override
+    {
+        show.slides.clear();
+        show.currentSlide.Reset();
+        if (effect)
+            effect->Release();
+        SlideShowTest::TearDown();
+    }
+    // Two red slides (fade-in 1, hold 2, fade-out 1), each with a layer reading the composed picture when asked.
+    void AddRedSlides(bool composing)
+    {
+        const KR_ImageFileLink picture = ImportRedPicture();
+        for (int i = 0; i < 2; ++i) {
+            KR_SlideContainer* slide = MakeSlide(1.0f, 2.0f, 1.0f, 0, {});
+            slide->root->image = picture;
+            AddSlide(slide);
+            if (composing)
+                slide->layers.emplace_back(new ComposingObject(effect));
+        }
+    }
+    std::uint32_t DrawnCentre()
+    {
+        EXPECT_TRUE(SUCCEEDED(device()->BeginScene()));
+        show.Render();
+        device()->EndScene();
+        return testsupport::ReadBackBuffer(device()).At(64, 64) & 0xFFFFFF;
+    }
+    std::vector<IDirect3DTexture9*> TargetSet(std::size_t slide)
+    {
+        const PingPongTarget& targets = Slide(slide).GetLight()->targets;
+        std::vector<IDirect3DTexture9*> set;
+        for (const auto& texture : targets.textures)
+            set.push_back(texture.Get());
+        std::sort(set.begin(), set.end());
+        return set;
+    }
+    const std::vector<IDirect3DTexture9*> none = {nullptr, nullptr, nullptr};
+    ID3DXEffect* effect = nullptr;
+};
+
+TEST_F(SlideShowTargetsTest, SlidesThatNeverComposeMakeNoTargets)
+{
+    AddRedSlides(false);
+    for (float t : {0.0f, 1.5f, 3.5f, 5.0f}) {
+        SCOPED_TRACE(t);
+        show.FrameMove(t);
+        const std::uint32_t centre = DrawnCentre();
+        if (t == 1.5f || t == 5.0f) {
+            EXPECT_NEAR(static_cast<int>(centre >> 16), 255, 6);
+        }
+    }
+    EXPECT_EQ(CurrentIndex(), 1);
+    EXPECT_EQ(TargetSet(0), none);
+    EXPECT_EQ(TargetSet(1), none);
+}
+
+// The first composition makes the targets; the next slide takes the same set over; before a reset the show lets
+// go of it (a reset fails while it lives), and after it the next composition makes a set again.
+TEST_F(SlideShowTargetsTest, OneSetOfTargetsGoesFromSlideToSlideAndIsReleasedForAReset)
+{
+    AddRedSlides(true);
     show.FrameMove(0.0f);
-    show.FrameMove(5.0f);   // the second slide has started too
+    EXPECT_EQ(TargetSet(0), none) << "made by the first composition, not by the slide's start";
+    EXPECT_NEAR(static_cast<int>(DrawnCentre() >> 16), 255, 6);
+    const std::vector<IDirect3DTexture9*> made = TargetSet(0);
+    ASSERT_NE(made, none);
+
+    show.FrameMove(3.5f);   // slide 1 starts
+    show.FrameMove(5.0f);   // the middle of its hold
     ASSERT_EQ(CurrentIndex(), 1);
-    ASSERT_NE(Slide(0).GetLight()->targets.currentTexture, nullptr);
+    EXPECT_EQ(TargetSet(1), made);
+    EXPECT_EQ(TargetSet(0), none);
+    EXPECT_NEAR(static_cast<int>(DrawnCentre() >> 16), 255, 6);
+    EXPECT_EQ(TargetSet(1), made);
 
     show.ReleaseDeviceResources();
     document->ReleaseDeviceResources();
-    for (std::size_t i = 0; i < 2; ++i)
-        EXPECT_EQ(Slide(i).GetLight()->targets.currentTexture, nullptr);
+    EXPECT_EQ(TargetSet(1), none);
     ASSERT_EQ(ResetDevice(), D3D_OK);
     show.RestoreDeviceResources();
-    EXPECT_NE(Slide(1).GetLight()->targets.currentTexture, nullptr);
-    EXPECT_EQ(Slide(0).GetLight()->targets.currentTexture, nullptr);
+    show.FrameMove(5.5f);
+    EXPECT_NEAR(static_cast<int>(DrawnCentre() >> 16), 255, 6);
+    EXPECT_NE(TargetSet(1), none);
+    EXPECT_EQ(TargetSet(0), none);
+}
 
-    show.FrameMove(6.5f);   // the middle of slide 1's hold
-    ASSERT_TRUE(SUCCEEDED(device()->BeginScene()));
-    show.Render();
-    device()->EndScene();
-    EXPECT_PIXEL_NEAR(testsupport::ReadBackBuffer(device()), 64, 64, D3DCOLOR_XRGB(255, 0, 0), 6);
+// The overlay is drawn only while it darkens the slide: during fades and at the switch, not during the hold, and
+// never in a show of one slide.
+TEST_F(SlideShowTargetsTest, TheOverlayIsDrawnOnlyWhileItIsNotTransparent)
+{
+    for (int i = 0; i < 2; ++i) {
+        KR_SlideContainer* slide = MakeSlide(1.0f, 2.0f, 1.0f);
+        slide->root.SetObject(new CountingLight());
+        AddSlide(slide);
+    }
+    struct Frame {
+        float t;
+        int slide;
+        int drawn;   // overlays drawn by that frame
+    } frames[] = {{0.0f, 0, 0}, {1.5f, 0, 0}, {2.5f, 0, 1}, {3.5f, 1, 1}, {4.0f, 1, 1}, {5.0f, 1, 0}};
+    for (const Frame& f : frames) {
+        SCOPED_TRACE(f.t);
+        show.FrameMove(f.t);
+        ASSERT_EQ(CurrentIndex(), f.slide);
+        auto* light = static_cast<CountingLight*>(Slide(static_cast<std::size_t>(f.slide)).GetLight().Get());
+        const int before = light->colorQuads;
+        DrawnCentre();
+        EXPECT_EQ(light->colorQuads - before, f.drawn);
+    }
+
+    KR_SlideShow_Light single;
+    KR_SlideContainer* slide = MakeSlide(1.0f, 2.0f, 1.0f);
+    auto* light = new CountingLight();
+    slide->root.SetObject(light);
+    slide->CreateRuntimeObjects();
+    single.slides.emplace_back(slide);
+    for (float t : {0.0f, 3.5f, 100.0f}) {
+        single.FrameMove(t);
+        single.Render();
+    }
+    EXPECT_EQ(light->colorQuads, 0);
 }
 
 TEST(SlideShowRecord, RoundTripKeepsSlidesInOrderAndThePlayList)

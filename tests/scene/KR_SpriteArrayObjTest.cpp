@@ -2,6 +2,7 @@
 // followed at once and kept within one quad buffer, strips and static sprites, and frames that allocate nothing.
 #include "support/AllocationCounter.h"
 #include "SpriteSwarmDeviceFixture.h"
+#include "render/RenderTestSupport.h"
 
 #include "scene/KR_ParticleSystemCtrl.h"
 #include "scene/KR_SpriteArrayObj.h"
@@ -155,6 +156,47 @@ TEST_F(SpriteArrayTest, StripsStepOnTheViewClockAndWrap)
         swarm.UnlockVertices();
     }
     EXPECT_FLOAT_EQ(swarm.sprites[0].halfWidth * 4.0f, swarm.sprites[0].halfHeight) << "one frame's aspect";
+}
+
+// Picture kind 2 is an animated image: its frames come from the document's frame records and change after each
+// frame's delay on the sprites' frame clock.
+TEST_F(SpriteArrayTest, AnimatedImageShowsItsFramesForTheirDelays)
+{
+    const ResourceKey animated(L"C:\\pictures\\blink.gif", 8);
+    TextureFrames& record = document->frameRecords[animated];
+    for (D3DCOLOR argb : {0xFFFFFF00u, 0xFF00FFFFu}) {
+        const D3DCOLOR texels[4] = {argb, argb, argb, argb};
+        record.textures.emplace_back(rendertest::MakeTexture(device(), 2, 2, texels));
+        ASSERT_NE(record.textures.back(), nullptr);
+    }
+    record.delays = {0.1f, 0.3f};
+    record.imageWidth = record.imageHeight = 2;
+    record.UpdateScales();
+
+    PlacedSprites description;
+    description.places = {{4, 4, 0}};
+    description.spriteSize.value = 4;
+    description.picture.key = animated;
+    description.pictureSource = KR_BaseSpriteProp::kAnimatedImage;
+    auto* swarm = static_cast<KR_SpriteArrayObj*>(description.CreateObject());
+    layers.emplace_back(swarm);
+    ASSERT_EQ(swarm->frames.textures.size(), 2u);
+
+    struct Case {
+        float time;
+        std::uint32_t shown;
+    } cases[] = {
+        {0.05f, 0xFFFF00},   // frame 0 for 0.1 s
+        {0.1f, 0xFFFF00},
+        {0.2f, 0x00FFFF},    // past its delay: frame 1 for 0.3 s
+        {0.4f, 0x00FFFF},
+        {0.55f, 0xFFFF00},   // and round again
+    };
+    for (const Case& c : cases) {
+        swarm->Update(c.time);
+        Frame(c.time);
+        EXPECT_PIXEL_NEAR(Image(), 32, 48, c.shown, 8) << "at " << c.time << " s";
+    }
 }
 
 TEST_F(SpriteArrayTest, StaticSpritesAreBuiltOnceAndMismatchedMeshesAreLeftAlone)

@@ -3,6 +3,7 @@
 // resource 5 fitted (one picture pixel is 8 x 8 screen pixels, the picture starting 16 rows down), a current
 // document holding a 2 x 2 sprite picture whose left column is red and right column blue, and a frame that draws
 // the background and the layers.
+#include "render/RenderTestSupport.h"
 #include "support/UnitDeviceFixture.h"
 
 #include "archive/KR_DocResManager.h"
@@ -43,16 +44,9 @@ protected:
         light->SetViewRect(whole);
         light->ResetDeviceResources();
 
-        IDirect3DTexture9* texture = nullptr;
-        ASSERT_EQ(device()->CreateTexture(2, 2, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &texture, nullptr), D3D_OK);
-        D3DLOCKED_RECT locked = {};
-        ASSERT_EQ(texture->LockRect(0, &locked, nullptr, 0), D3D_OK);
-        for (int row = 0; row < 2; ++row) {
-            auto* texels = reinterpret_cast<std::uint32_t*>(static_cast<unsigned char*>(locked.pBits) + row * locked.Pitch);
-            texels[0] = 0xFFFF0000;
-            texels[1] = 0xFF0000FF;
-        }
-        texture->UnlockRect(0);
+        const D3DCOLOR texels[4] = {0xFFFF0000, 0xFF0000FF, 0xFFFF0000, 0xFF0000FF};
+        IDirect3DTexture9* texture = rendertest::MakeTexture(device(), 2, 2, texels);
+        ASSERT_NE(texture, nullptr);
         PictureTextures& record = document->pictureRecords[kSpritePicture];
         record.textures.emplace_back(texture);
         record.width = 2;

@@ -175,6 +175,45 @@ TEST(SmartTiming, CopySharesTheTimelineObjects)
     EXPECT_EQ(copy.Current(), source.perKind[TimelineRandom].Get());
 }
 
+// As an embedded description takes the settings of one read from a record: the observers of kind and timeScaling
+// are told, and both timings then drive the same timeline objects.
+TEST(SmartTiming, AssignmentSharesTheTimelinesAndSetsKindAndScalingThroughTheSetters)
+{
+    ZEL_SmartTiming source;
+    source.SetValue(TimelineRandom);
+    source.SetValue(TimelineManual);
+    source.timeScaling.SetValue(2);
+    source.flags = 0x21;
+    source.defaultFadeIn = 2.0f;
+    source.defaultShown = 3.0f;
+    source.defaultFadeOut = 4.0f;
+
+    ZEL_SmartTiming target;
+    ZEL_Timing* ownContinuous = target.Current();
+    CountingControl kindWatcher, scalingWatcher;
+    target.AddControl(&kindWatcher);
+    target.timeScaling.AddControl(&scalingWatcher);
+    target = source;
+    EXPECT_EQ(target.Kind(), TimelineManual);
+    EXPECT_EQ(kindWatcher.changes, 1);
+    EXPECT_EQ(target.timeScaling.value, 2);
+    EXPECT_EQ(scalingWatcher.changes, 1);
+    EXPECT_EQ(target.flags, 0x21);
+    EXPECT_FLOAT_EQ(target.defaultFadeIn, 2.0f);
+    EXPECT_FLOAT_EQ(target.defaultShown, 3.0f);
+    EXPECT_FLOAT_EQ(target.defaultFadeOut, 4.0f);
+    EXPECT_EQ(target.Current(), source.Current());
+    for (int k = 0; k < TimelineKindCount; ++k)
+        EXPECT_TRUE(target.perKind[k].SharesBoxWith(source.perKind[k])) << k;
+    EXPECT_NE(target.perKind[TimelineContinuous].Get(), ownContinuous) << "its own timelines are given up";
+
+    target = source;   // nothing differs: nobody is told
+    EXPECT_EQ(kindWatcher.changes, 1);
+    EXPECT_EQ(scalingWatcher.changes, 1);
+    target.RemoveControl(&kindWatcher);
+    target.timeScaling.RemoveControl(&scalingWatcher);
+}
+
 TEST(SmartTiming, LegacyBlocksBecomeTheTimelineOfTheirMode)
 {
     KR_TimeLineControl manualBlock;

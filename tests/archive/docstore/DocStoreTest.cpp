@@ -129,6 +129,11 @@ TEST_F(DocumentTest, PicturesOfTheProgramAndOfModulesWithAndWithoutTheModule)
         if (c.texture) {
             EXPECT_EQ(Rgb(picture.textures[0].Get()), c.colour);
         }
+        // What a layer reads of it: a picture without texture has no size, whatever the placeholder says.
+        const TextureInfo info = picture.GetTextureInfo();
+        EXPECT_EQ(info.texture, picture.textures[0]);
+        EXPECT_EQ(info.width, c.texture ? c.width : 0u);
+        EXPECT_EQ(info.height, c.texture ? c.height : 0u);
         const auto& stored = document->storedResources[c.link];
         ASSERT_EQ(stored.size(), 1u);
         EXPECT_EQ(stored[0].resourceId, 5);
@@ -141,6 +146,8 @@ TEST_F(DocumentTest, PicturesOfTheProgramAndOfModulesWithAndWithoutTheModule)
     // A file link is filed but nothing is loaded for it.
     const ResourceKey file(L"C:\\show\\sun.png", 99);
     EXPECT_TRUE(document->GetImageTexture(file).textures.empty());
+    EXPECT_EQ(document->GetImageTexture(file).GetTextureInfo().width, 0u);
+    EXPECT_EQ(document->GetImageTexture(ResourceKey()).GetTextureInfo().texture, nullptr) << "the empty link";
     EXPECT_EQ(document->storedResources.count(file), 1u);
     EXPECT_TRUE(document->storedResources[file].empty());
 

@@ -3,6 +3,8 @@
 #include "archive/ResourceCache.h"
 #include "archive/ResourceModule.h"
 #include "archive/ResourcePack.h"
+#include "render/D3DUtils.h"
+#include "render/RenderGlobals.h"
 
 #include <gtest/gtest.h>
 
@@ -141,6 +143,27 @@ TEST(ResourcePacks, ModulePackGivesDelaysAndRecordsAndAPictureIsNoPack)
     }
 }
 
+// Pictures keep their own size only where the device has no rule on texture sizes at all.
+TEST(PictureTextureSize, OwnSizeOnlyWithoutAnyConditionOnTextureSizes)
+{
+    const struct {
+        DWORD textureCaps;
+        bool anySize;
+    } cases[] = {
+        {0, true},
+        {D3DPTEXTURECAPS_ALPHA | D3DPTEXTURECAPS_MIPMAP, true},
+        {D3DPTEXTURECAPS_POW2, false},
+        {D3DPTEXTURECAPS_POW2 | D3DPTEXTURECAPS_NONPOW2CONDITIONAL, false},
+        {D3DPTEXTURECAPS_NONPOW2CONDITIONAL, false},
+        {D3DPTEXTURECAPS_SQUAREONLY, false},
+    };
+    for (const auto& c : cases) {
+        D3DCAPS9 caps = {};
+        caps.TextureCaps = c.textureCaps;
+        EXPECT_EQ(AllowsAnyTextureSize(caps), c.anySize) << std::hex << c.textureCaps;
+    }
+}
+
 TEST(ResourceCacheCurrent, TheNewestCacheIsCurrentUntilItIsDestroyed)
 {
     auto first = std::make_unique<ResourceCache>();
@@ -227,8 +250,12 @@ TEST_F(ResourceCacheTest, NamedRecordsFromBytesEveryTimeAndFromFilesOnce)
     EXPECT_NEAR(first.aspect, 0.6666667f, 1e-6f);
     D3DSURFACE_DESC desc = {};
     first.texture->GetLevelDesc(0, &desc);
-    EXPECT_EQ(desc.Width, 512u);
-    EXPECT_EQ(desc.Height, 256u);
+    // At its own size where the device allows any size, else stretched to powers of two.
+    D3DCAPS9 caps = {};
+    ASSERT_EQ(CurrentDevice->GetDeviceCaps(&caps), D3D_OK);
+    const bool anySize = AllowsAnyTextureSize(caps);
+    EXPECT_EQ(desc.Width, anySize ? 300u : 512u);
+    EXPECT_EQ(desc.Height, anySize ? 200u : 256u);
     EXPECT_EQ(first.texture->GetLevelCount(), 1u);
     EXPECT_EQ(desc.Pool, D3DPOOL_MANAGED);
 

@@ -1,0 +1,15 @@
+#include "particles/tree/ParticleTreeReaders.h"
+
+#include "archive/IOF_Readers.h"
+#include "particles/tree/ZEL_PSTree_Leaf.h"
+#include "particles/tree/ZEL_PSTree_Node.h"
+#include "particles/tree/ZEL_PSTree_Root.h"
+#include "particles/tree/ZEL_PSTree_Trace.h"
+
+void RegisterParticleTreeReaders()
+{
+    RegisterLayerClass<ZEL_PSTree_Root>(L"ZEL_PSTree_Root");
+    RegisterFamilyClass<ZEL_PSTree_Leaf>(ItemReaderRegistry(), L"ZEL_PSTree_Leaf");
+    RegisterFamilyClass<ZEL_PSTree_Stem>(ItemReaderRegistry(), L"ZEL_PSTree_Stem");
+    RegisterFamilyClass<ZEL_PSTree_Trace>(ItemReaderRegistry(), L"ZEL_PSTree_Trace");
+}
