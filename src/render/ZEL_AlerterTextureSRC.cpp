@@ -47,3 +47,13 @@ void ZEL_AlerterTextureSRC::Advance(float dt)
             record.StepForward(speed.total);
     }
 }
+
+void ZEL_AlerterTextureSRC::SaveSource(KR_IOF_Archive& archive) const
+{
+    if (ZEL_TextureSRC* source = Source()) {
+        source->Save(archive);
+        return;
+    }
+    ZEL_ResIDTex empty;
+    empty.Save(archive);
+}

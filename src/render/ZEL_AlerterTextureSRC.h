@@ -9,6 +9,8 @@
 
 #include <vector>
 
+class KR_IOF_Archive;
+
 class ZEL_AlerterTextureSRC : public MediaParamT<KR_SafePtr<ZEL_TextureSRC>> {
 public:
     // No source; speed 1 (stored 100, scale 0.01); forward.
@@ -22,6 +24,9 @@ public:
     // One frames record per image link of the source, in link order, copied from the current document's frames
     // (unfiltered). Without a current document each link gets an empty record; without a source there is none.
     void LoadFrames();
+    // The source's record; without a source an empty built-in picture's, so that the owner's record stays
+    // readable.
+    void SaveSource(KR_IOF_Archive& archive) const;
     // One frame: the clock takes dt (at most 0.2 s) times the speed, and every record steps to its next frame, or
     // its previous one when reverse is set, once more than the shown frame's delay has passed.
     void Advance(float dt);

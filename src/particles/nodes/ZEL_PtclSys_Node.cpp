@@ -244,12 +244,7 @@ void ZEL_PtclSysNode_Picture::Save(KR_IOF_Archive& archive)
 {
     archive.WriteBlockHeader(L"ZEL_PtclSysNode_Picture", 2);
     WriteUsedEffectLink(archive, effectLink);
-    if (ZEL_TextureSRC* source = texture.Source()) {
-        source->Save(archive);
-    } else {
-        ZEL_ResIDTex empty;
-        empty.Save(archive);
-    }
+    texture.SaveSource(archive);
     archive->WriteUInt(texture.speed.value);
     archive->WriteInt(texture.reverse.value);
     archive->WriteUInt(size.value);

@@ -93,12 +93,7 @@ void ZEL_PSTree_Leaf::SaveLeafBlock(KR_IOF_Archive& archive)
 {
     archive.WriteBlockHeader(L"ZEL_PSTree_Leaf", 5);
     WriteUsedEffectLink(archive, effectLink);
-    if (ZEL_TextureSRC* source = texture.Source()) {
-        source->Save(archive);
-    } else {
-        ZEL_ResIDTex empty;
-        empty.Save(archive);
-    }
+    texture.SaveSource(archive);
     archive->WriteUInt(texture.speed.value);
     archive->WriteInt(texture.reverse.value);
     archive->WriteInt(flipV.value);

@@ -1,0 +1,93 @@
+// The water ring light on the device: the picture seen through the water, with and without the layers, rings that
+// move the picture, a real device reset, and steady frames that allocate nothing.
+#include "effects/lights/KR_WaterRingLight.h"
+
+#include "LightDeviceFixture.h"
+
+#include "effects/lights/LightStates.h"
+
+namespace {
+
+using namespace lighttest;
+
+class WaterRingDeviceTest : public LightDeviceTest {
+protected:
+    KR_WaterRingLight& MakeWater(int wholeScene)
+    {
+        KR_WaterRingLight& water = Make<KR_WaterRingLight>();
+        water.wholeScene.value = wholeScene;
+        water.specularIntensity.SetValue(0); // the picture's own colours
+        water.dropRate.SetValue(0);
+        return water;
+    }
+
+    // Fit: the picture is 128 x 64 from y = 16; its columns are 32 pixels wide, its rows 32 high.
+    void ExpectPicture(const testsupport::CpuImage& image)
+    {
+        EXPECT_PIXEL_NEAR(image, 16, 30, kRed, 24);
+        EXPECT_PIXEL_NEAR(image, 80, 66, kWhite, 24);
+        EXPECT_PIXEL_NEAR(image, 112, 66, kGrey, 24);
+        EXPECT_PIXEL_NEAR(image, 64, 6, kBlack, 0) << "the border bars";
+        EXPECT_PIXEL_NEAR(image, 64, 90, kBlack, 0);
+    }
+};
+
+TEST_F(WaterRingDeviceTest, ThePictureIsSeenThroughTheWaterAndSurvivesAReset)
+{
+    for (int wholeScene : {0, 1}) {
+        SCOPED_TRACE(wholeScene);
+        MakeWater(wholeScene);
+        StartSlide();
+        for (int i = 0; i < 40; ++i)
+            Frame(0.02f * i); // the first drop dies out
+        ExpectPicture(Image());
+
+        ResetAndRestart();
+        Frame(1.0f);
+        Frame(1.02f);
+        const testsupport::CpuImage image = Image();
+        ExpectPicture(image);
+        if (HasFailure())
+            testsupport::SaveFailureImage(image);
+    }
+}
+
+TEST_F(WaterRingDeviceTest, RingsMoveThePicture)
+{
+    KR_WaterRingLight& water = MakeWater(0);
+    water.dropStrength.value = 100;
+    water.refractionDepth.value = 100;
+    StartSlide();
+    Frame(0.0f);
+    for (int i = 0; i < 200; ++i)
+        water.surface.Simulate(); // calm water
+    Frame(0.02f);
+    const testsupport::CpuImage calm = Image();
+    for (int i = 0; i < 12; ++i)
+        water.surface.Drop();
+    Frame(0.04f);
+    Frame(0.06f);
+    const testsupport::CpuImage rippled = Image();
+    int changed = 0;
+    for (int y = 16; y < 80; ++y)
+        for (int x = 0; x < 128; ++x)
+            changed += testsupport::ColorDistance(calm.At(x, y), rippled.At(x, y)) > 40;
+    EXPECT_GT(changed, 20) << "the rings refract the picture";
+}
+
+TEST_F(WaterRingDeviceTest, TheClipPlaneStateIsRestoredAndSteadyFramesAllocateNothing)
+{
+    MakeWater(0);
+    StartSlide();
+    SetClipPlaneEnableState(1);
+    Frame(0.0f);
+    EXPECT_EQ(ClipPlaneEnableState(), 1u);
+    SetClipPlaneEnableState(0);
+    Frame(0.02f);
+    testsupport::AllocationCounter counter;
+    for (int i = 2; i < 6; ++i)
+        Frame(0.02f * i);
+    EXPECT_EQ(counter.Count(), 0);
+}
+
+} // namespace
