@@ -7,6 +7,7 @@
 #include "effects/particle/ParticleEffectReaders.h"
 #include "geometry/GeometryReaders.h"
 #include "objects/ObjectReaders.h"
+#include "particles/classic/ClassicParticleReaders.h"
 #include "particles/nodes/ParticleNodeReaders.h"
 #include "particles/parts/ParticlePartsReaders.h"
 #include "particles/tree/ParticleTreeReaders.h"
@@ -30,7 +31,7 @@ void RegisterPersistentClasses()
     RegisterGeneratorEffectReaders();  // effects/generator/GeneratorEffectReaders.h
     RegisterObjectReaders();           // objects/ObjectReaders.h
     RegisterTextReaders();             // text/TextReaders.h
-    // particles/classic/ adds its own here.
+    RegisterClassicParticleReaders();  // particles/classic/ClassicParticleReaders.h
     RegisterParticleTreeReaders();     // particles/tree/ParticleTreeReaders.h
     RegisterParticleNodeReaders();     // particles/nodes/ParticleNodeReaders.h
     RegisterParticlePartsReaders();    // particles/parts/ParticlePartsReaders.h

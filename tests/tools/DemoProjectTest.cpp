@@ -9,6 +9,7 @@
 #include "archive/ResourceModule.h"
 #include "render/RenderContext.h"
 #include "render/RenderGlobals.h"
+#include "particles/classic/ZEL_ThroughSpaceCtrl.h"
 #include "scene/KRW_Camera.h"
 #include "scene/KR_2D_Light.h"
 #include "scene/KR_ABObj.h"
@@ -62,6 +63,7 @@ const ExpectedSlide kSlides[] = {
     {L"Nebula", 1.5f, 11.0f, 1.5f, L"Demo\\nebula.png", 1280, 720, KRW_Camera::RandomPan, 125, {}},
     {L"Lagoon", 1.5f, 12.0f, 1.5f, L"Demo\\lagoon.png", 1024, 768, KRW_Camera::AlongPath, 120,
      {{0.42f, 0.45f, 5.0f, 100}, {0.60f, 0.56f, 4.0f, 125}, {0.50f, 0.40f, 6.0f, 110}}},
+    {L"Flight", 1.5f, 12.0f, 1.5f, L"Demo\\nebula.png", 1280, 720, KRW_Camera::Still, 100, {}},
 };
 
 int Channel(std::uint32_t argb, int shift) { return static_cast<int>((argb >> shift) & 0xFF); }
@@ -182,7 +184,7 @@ protected:
     float now = 0.0f;
 };
 
-TEST_F(DemoProjectTest, TheProjectHoldsThreeSlidesWithTheirTimesPicturesAndCameras)
+TEST_F(DemoProjectTest, TheProjectHoldsFourSlidesWithTheirTimesPicturesAndCameras)
 {
     testsupport::ArchiveReader header(bytes);
     std::wstring text;
@@ -219,8 +221,25 @@ TEST_F(DemoProjectTest, TheProjectHoldsThreeSlidesWithTheirTimesPicturesAndCamer
         EXPECT_FLOAT_EQ(slide.Hold(), expected.hold);
         EXPECT_FLOAT_EQ(slide.FadeOut(), expected.fadeOut);
         EXPECT_FALSE(slide.Stays());
-        EXPECT_TRUE(slide.layerDescriptions.empty());
         EXPECT_TRUE(slide.soundDescriptions.empty());
+        if (i + 1 < std::size(kSlides)) {
+            EXPECT_TRUE(slide.layerDescriptions.empty());
+        } else {
+            // The flight: one through-space layer drawn with the stored particle effect and its star picture.
+            ASSERT_EQ(slide.layerDescriptions.size(), 1u);
+            const auto* flight = dynamic_cast<const ZEL_ThroughSpaceCtrl*>(*slide.layerDescriptions.begin());
+            ASSERT_NE(flight, nullptr);
+            EXPECT_EQ(flight->settings.effectLink.Key(), ResourceKey(L"common_res.dll", 185));
+            ASSERT_EQ(flight->settings.textureLink.value.links.size(), 1u);
+            EXPECT_EQ(flight->settings.textureLink.value.links[0].key.name, L"Demo\\star.png");
+            EXPECT_EQ(flight->settings.glowMode.GetValue(), 1);
+            for (int id : {185, 202}) {
+                const auto stored = document->storedResources.find(ResourceKey(L"common_res.dll", id));
+                ASSERT_NE(stored, document->storedResources.end()) << id;
+                ASSERT_FALSE(stored->second.empty());
+                EXPECT_NE(stored->second.front().Data(), nullptr) << id;
+            }
+        }
 
         ASSERT_TRUE(slide.root);
         const KR_2D_Light& light = *slide.root;
@@ -357,6 +376,31 @@ TEST_F(DemoProjectTest, TheCamerasOfTheOtherSlidesMove)
     EXPECT_TRUE(AllBlack(pathA, 589, 0, kWidth, kHeight));
     EXPECT_GT(LitShare(pathA, 56, 0, 584, kHeight), 0.95);
     EXPECT_GT(MeanDifference(pathA, pathB, 56, 0, 584, kHeight), 4.0) << "the path camera stood still";
+}
+
+// The last slide stands still over the nebula while stars rush out of it towards the viewer, glowing blue.
+TEST_F(DemoProjectTest, TheFlightSlideDrawsStarsRushingOverTheStillNebula)
+{
+    Prepare();
+    const float t0 = 20.0f;
+    FrameAt(t0);
+    // The third slide ends about 40.5 s after t0.
+    const float fourthStart = t0 + 41.0f;
+    FrameAt(fourthStart);
+    ASSERT_EQ(CurrentIndex(), 3);
+    const CpuImage a = FrameAt(fourthStart + 3.0f);
+    const CpuImage b = FrameAt(fourthStart + 3.5f);
+    EXPECT_TRUE(AllBlack(a, 0, 0, kWidth, 18));
+    EXPECT_TRUE(AllBlack(a, 0, 382, kWidth, kHeight));
+    EXPECT_GT(MeanDifference(a, b, 0, 22, kWidth, 378), 1.0) << "the stars stood still";
+    // The picture alone, as the still camera shows it, beside the frame with the layer.
+    const PictureTextures& shown = document->pictureRecords.at(show->CurrentSlide()->root->image.key);
+    const CpuImage picture = testsupport::ReadTexture(device(), shown.textures[0].Get());
+    int brighter = 0, samples = 0;
+    for (int y = 30; y < 370; y += 4)
+        for (int x = 8; x < kWidth - 8; x += 4, ++samples)
+            brighter += Brightest(a.At(x, y)) > Brightest(PictureAt(picture, 1280, 720, 2 * x, 2 * (y - 20))) + 24;
+    EXPECT_GT(brighter, samples / 200) << "no stars over the picture";
 }
 
 } // namespace

@@ -1,7 +1,7 @@
 #pragma once
-// The demo show that the player carries: three slides over our own pictures, fading through black, one camera
-// standing, one panning at random and one travelling along a path, and a play list of our own music tracks. Built
-// from the player's classes and saved with their own Save operations.
+// The demo show that the player carries: four slides over our own pictures, fading through black, one camera
+// standing, one panning at random, one travelling along a path and a flight through space over the nebula, and a
+// play list of our own music tracks. Built from the player's classes and saved with their own Save operations.
 #include <string>
 #include <vector>
 
@@ -21,13 +21,22 @@ struct DemoTrack {
     std::vector<unsigned char> bytes;
 };
 
-inline constexpr int kDemoSlideCount = 3;
+// The pictures, one per slide in play order; the flight reuses the second.
+inline constexpr int kDemoPictureCount = 3;
+inline constexpr int kDemoSlideCount = 4;
 inline constexpr const wchar_t* kProjectHeaderText = L"VLX v 5.0.0";
 inline constexpr unsigned long kProjectHeaderValue = 1;
 
-// The project's bytes: the header, the show with its play list, and the document block holding the pictures.
-// Takes one picture per slide and the tracks, each in play order.
+// What the flight's particles are drawn with: their picture and the compiled particle and blur effects.
+struct DemoParticleAssets {
+    DemoPicture particle;
+    std::vector<unsigned char> particleEffect;
+    std::vector<unsigned char> blurEffect;
+};
+
+// The project's bytes: the header, the show with its play list, and the document block holding the pictures and
+// the effects. Takes the kDemoPictureCount slide pictures and the tracks, each in play order.
 std::vector<unsigned char> BuildDemoProject(const std::vector<DemoPicture>& pictures,
-                                            const std::vector<DemoTrack>& tracks);
+                                            const DemoParticleAssets& assets, const std::vector<DemoTrack>& tracks);
 
 } // namespace mkproject

@@ -1,7 +1,8 @@
 // mkproject: builds the demo show and saves it as the project the player embeds.
-//   mkproject <output.qrn> <picture> <picture> <picture> [<track>...]
-// One picture per slide, then the music tracks, each in play order. On any fault it prints "<file>: error:
-// <what>", exits with 1 and leaves no output file.
+//   mkproject <output.qrn> <particle.fxo> <blur.fxo> <particle picture> <picture> <picture> <picture> [<track>...]
+// The compiled particle and blur effects and the flight's particle picture, then one picture per slide picture and
+// the music tracks, each in play order. On any fault it prints "<file>: error: <what>", exits with 1 and leaves no
+// output file.
 
 #include "DemoProject.h"
 #include "ToolFiles.h"
@@ -55,8 +56,10 @@ int Fail(const std::wstring& file, const char* what)
 
 int wmain(int argc, wchar_t** argv)
 {
-    if (argc < 2 + mkproject::kDemoSlideCount) {
-        std::fprintf(stderr, "usage: mkproject <output.qrn> <picture> <picture> <picture> [<track>...]\n");
+    constexpr int kFirstPicture = 4;  // the particle picture, then the slide pictures
+    if (argc < kFirstPicture + 1 + mkproject::kDemoPictureCount) {
+        std::fprintf(stderr, "usage: mkproject <output.qrn> <particle.fxo> <blur.fxo> <particle picture> <picture> "
+                             "<picture> <picture> [<track>...]\n");
         return 2;
     }
     RunStartupInitialisers();
@@ -64,9 +67,15 @@ int wmain(int argc, wchar_t** argv)
     // A stale project must not survive a failed build.
     DeleteFileW(output.c_str());
 
+    mkproject::DemoParticleAssets assets;
+    if (!ReadWholeFile(NativePath(argv[2]), assets.particleEffect))
+        return Fail(argv[2], "cannot read the particle effect");
+    if (!ReadWholeFile(NativePath(argv[3]), assets.blurEffect))
+        return Fail(argv[3], "cannot read the blur effect");
+
     std::vector<mkproject::DemoPicture> pictures;
-    const int firstTrack = 2 + mkproject::kDemoSlideCount;
-    for (int i = 2; i < firstTrack; ++i) {
+    const int firstTrack = kFirstPicture + 1 + mkproject::kDemoPictureCount;
+    for (int i = kFirstPicture; i < firstTrack; ++i) {
         mkproject::DemoPicture picture;
         if (!ReadWholeFile(NativePath(argv[i]), picture.bytes))
             return Fail(argv[i], "cannot read the picture");
@@ -79,7 +88,10 @@ int wmain(int argc, wchar_t** argv)
         picture.height = info.Height;
         // Stored under a name of its own, not the build machine's path.
         picture.name = L"Demo\\" + FileName(argv[i]);
-        pictures.push_back(std::move(picture));
+        if (i == kFirstPicture)
+            assets.particle = std::move(picture);
+        else
+            pictures.push_back(std::move(picture));
     }
     std::vector<mkproject::DemoTrack> tracks;
     for (int i = firstTrack; i < argc; ++i) {
@@ -92,7 +104,7 @@ int wmain(int argc, wchar_t** argv)
 
     std::vector<unsigned char> project;
     try {
-        project = mkproject::BuildDemoProject(pictures, tracks);
+        project = mkproject::BuildDemoProject(pictures, assets, tracks);
     } catch (const std::exception& e) {
         return Fail(argv[1], e.what());
     }

@@ -1,0 +1,3 @@
+#pragma once
+// Reader registrations of the classic particle engine's layers.
+void RegisterClassicParticleReaders();

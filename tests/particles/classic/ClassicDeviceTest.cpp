@@ -1,0 +1,252 @@
+// Classic particle layers on a real device: blending, glow, batch growth, a device reset and a steady frame.
+#include "scene/SpriteSwarmDeviceFixture.h"
+
+#include "support/AllocationCounter.h"
+#include "support/TestPaths.h"
+
+#include "particles/classic/ParticleRoutines.h"
+#include "particles/classic/ZEL_ParticleSystemMech.h"
+#include "particles/classic/ZEL_ThroughSpaceCtrl.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+using scenetest::SpriteSwarmDeviceTest;
+
+namespace {
+
+// Particles at fixed design points (the picture is 16 x 8 design pixels, 8 x 8 screen pixels each), born once.
+class FixedParticles : public ZEL_ParticleSystemCtrl {
+public:
+    FixedParticles() = default;
+    FixedParticles(const FixedParticles&) = default;
+    ZEL_ParticleSystemCtrl* Clone() const override { return new FixedParticles(*this); }
+    float PrewarmSeconds() const override { return 0.0f; }
+    void Emit(float, InnerParticleList& born) override
+    {
+        if (emitted)
+            return;
+        emitted = true;
+        for (const D3DXVECTOR3& point : points) {
+            ParticleRef& p = particles.AddNew(point);
+            settings.InitParticle(*p, RoutineRef(new IPR_HeadAge(100.0f)));
+            born.PushBack(p);
+        }
+    }
+    std::vector<D3DXVECTOR3> points;
+    bool emitted = false;
+};
+
+const ResourceKey kWhite{L"C:\\pictures\\white.png", 11};
+const ResourceKey kGrey{L"C:\\pictures\\grey.png", 12};
+const ResourceKey kParticleEffect{L"common_res.dll", 185};
+
+class ClassicDeviceTest : public SpriteSwarmDeviceTest {
+protected:
+    void SetUp() override
+    {
+        SpriteSwarmDeviceTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        FilePicture(kWhite, 0xFFFFFFFF);
+        FilePicture(kGrey, 0xFF202020, 16, 8);
+        light->image.key = kGrey;
+        light->OnPictureChanged();
+        FileEffect(kParticleEffect, L"effects\\particle_system.fxo");
+        FileEffect(GlowBlurEffectKey(), L"effects\\blur_effect.fxo");
+    }
+    void FileEffect(const ResourceKey& key, const wchar_t* fixture)
+    {
+        std::ifstream file(std::filesystem::path(testsupport::FixturePath(fixture)), std::ios::binary);
+        const std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+        ASSERT_FALSE(bytes.empty());
+        ID3DXEffect* made = nullptr;
+        ASSERT_EQ(D3DXCreateEffect(device(), bytes.data(), static_cast<UINT>(bytes.size()), nullptr, nullptr, 0,
+                                   nullptr, &made, nullptr),
+                  D3D_OK);
+        document->effects[key].Attach(made);
+    }
+    // A picture of one colour, width x height design pixels.
+    void FilePicture(const ResourceKey& key, std::uint32_t argb, unsigned width = 1, unsigned height = 1)
+    {
+        IDirect3DTexture9* texture = nullptr;
+        ASSERT_EQ(device()->CreateTexture(1, 1, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &texture, nullptr), D3D_OK);
+        D3DLOCKED_RECT locked = {};
+        ASSERT_EQ(texture->LockRect(0, &locked, nullptr, 0), D3D_OK);
+        *static_cast<std::uint32_t*>(locked.pBits) = argb;
+        texture->UnlockRect(0);
+        PictureTextures& record = document->pictureRecords[key];
+        record.textures.emplace_back(texture);
+        record.width = width;
+        record.height = height;
+        record.aspect = static_cast<float>(height) / static_cast<float>(width);
+    }
+    void Describe(ParticleSettings& settings, unsigned size)
+    {
+        settings.textureLink.value.links.emplace_back();
+        settings.textureLink.value.links.back().key = kWhite;
+        settings.effectLink.key = kParticleEffect;
+        settings.size.value = size;
+    }
+    ZEL_ParticleSystemMech* Add(ZEL_ParticleSystemCtrl& description)
+    {
+        auto* mech = static_cast<ZEL_ParticleSystemMech*>(description.CreateObject());
+        layers.emplace_back(mech);
+        return mech;
+    }
+    static int Channel(const testsupport::CpuImage& image, int x, int y, int shift)
+    {
+        return static_cast<int>((image.At(x, y) >> shift) & 0xFF);
+    }
+};
+
+} // namespace
+
+TEST_F(ClassicDeviceTest, BlendSumBrightensOverlappingParticlesWhereBlendNormalDoesNot)
+{
+    int overlap[2] = {};
+    int single[2] = {};
+    for (int mode : {0, 1}) {
+        FixedParticles description;
+        Describe(description.settings, 4);
+        description.settings.colour.colours.value = {0x404040};
+        description.settings.blendMode.value = mode;
+        // Drawn one pixel along the direction (0, 1) and one along the perpendicular (-1, 0): at (6, 4) and (8, 4).
+        description.points = {D3DXVECTOR3(7, 3, 0), D3DXVECTOR3(9, 3, 0)};
+        layers.clear();
+        ZEL_ParticleSystemMech* mech = Add(description);
+        mech->Update(0.1f);
+        EXPECT_EQ(mech->counts[0], 2u);
+        Frame();
+        const testsupport::CpuImage image = Image();
+        // Quads 4 x 4 design pixels about x 6 and 8, y 4: both cover x 6..8; only the first covers x 4..6.
+        overlap[mode] = Channel(image, 7 * 8, 16 + 4 * 8, 8);
+        single[mode] = Channel(image, 5 * 8 - 4, 16 + 4 * 8, 8);
+    }
+    EXPECT_NEAR(overlap[0], 0x40, 6) << "normal blending: the top particle";
+    EXPECT_NEAR(single[0], 0x40, 6);
+    EXPECT_NEAR(single[1], 0x20 + 0x40, 8) << "added to the grey picture";
+    EXPECT_NEAR(overlap[1], 0x20 + 0x80, 8) << "both particles added";
+    EXPECT_GT(overlap[1], overlap[0] + 0x40);
+}
+
+TEST_F(ClassicDeviceTest, GlowSpreadsItsColourAroundAParticle)
+{
+    int outside[2] = {};
+    int blue[2] = {};
+    int distant[2] = {};
+    for (int glow : {0, 1}) {
+        FixedParticles description;
+        Describe(description.settings, 2);
+        description.settings.glowMode.value = glow;
+        description.settings.glowColour.value = 0x00FFFF;  // yellow
+        description.settings.glowBlurAmount.value = 0;      // the glow target at the picture's 16 x 8
+        description.settings.glowBrightness.SetValue(250);  // 5.0
+        description.points = {D3DXVECTOR3(9, 3, 0)};  // drawn at (8, 4)
+        layers.clear();
+        ZEL_ParticleSystemMech* mech = Add(description);
+        if (glow)
+            ASSERT_TRUE(description.settings.CanDrawGlow() || mech->controller->settings.CanDrawGlow());
+        mech->Update(0.1f);
+        Frame();
+        const testsupport::CpuImage image = Image();
+        // The particle covers design x 7..9; a point one and a half design pixels to its right.
+        outside[glow] = Channel(image, 10 * 8 + 4, 16 + 4 * 8, 16);
+        blue[glow] = Channel(image, 10 * 8 + 4, 16 + 4 * 8, 0);
+        distant[glow] = Channel(image, 4, 16 + 4, 16);
+        EXPECT_PIXEL_NEAR(image, 8 * 8, 16 + 4 * 8, 0xFFFFFF, 8) << "the particle itself";
+    }
+    EXPECT_NEAR(outside[0], 0x20, 4) << "no glow: the grey picture";
+    EXPECT_GT(outside[1], outside[0] + 0x20) << "the glow's yellow around the particle";
+    EXPECT_LT(distant[1], outside[1] - 0x10) << "the glow fades away from the particle";
+    EXPECT_NEAR(blue[1], blue[0], 8) << "yellow adds no blue";
+}
+
+TEST_F(ClassicDeviceTest, BatchesGrowOnlyWhenOutgrownAndDrawNothingForZeroQuads)
+{
+    FixedParticles description;
+    Describe(description.settings, 2);
+    ZEL_ParticleSystemMech* mech = Add(description);
+    ParticleSettings& settings = mech->controller->settings;
+    EXPECT_EQ(mech->SetQuadCount(0, 10, settings.FirstTexture(), settings), 10);
+    IDirect3DVertexBuffer9* ten = mech->batches[0].vertexBuffer.Get();
+    EXPECT_EQ(mech->SetQuadCount(0, 10, settings.FirstTexture(), settings), 10);
+    EXPECT_EQ(mech->batches[0].vertexBuffer, ten);
+    EXPECT_EQ(mech->SetQuadCount(0, 11, settings.FirstTexture(), settings), 11);
+    EXPECT_EQ(mech->batches[0].QuadCapacity(), 11);
+    EXPECT_EQ(mech->SetQuadCount(0, 3, settings.FirstTexture(), settings), 3);
+    EXPECT_EQ(mech->batches[0].QuadCapacity(), 11) << "buffers never shrink";
+    EXPECT_EQ(mech->SetQuadCount(0, 100000, settings.FirstTexture(), settings), kMaxQuadsPerBuffer);
+    EXPECT_EQ(mech->SetQuadCount(5, 3, settings.FirstTexture(), settings), 0) << "no such batch";
+    EXPECT_EQ(mech->LockBatch(5), nullptr);
+    EXPECT_EQ(mech->SetQuadCount(0, 0, settings.FirstTexture(), settings), 0);
+    Frame();
+    EXPECT_PIXEL_NEAR(Image(), 64, 48, 0x202020, 4) << "a count of 0 draws nothing";
+}
+
+TEST_F(ClassicDeviceTest, ThroughSpaceLayerSurvivesADeviceReset)
+{
+    ZEL_ThroughSpaceCtrl description;
+    Describe(description.settings, 1);
+    description.settings.glowMode.value = 1;
+    description.simulationSpeed.SetValue(100);
+    description.emitter.counter.rate.SetValue(500);
+    description.emitter.geometry.region.corners[0].value = D3DXVECTOR3(6, 3, 0);
+    description.emitter.geometry.region.corners[3].value = D3DXVECTOR3(10, 5, 0);
+    description.centre.value = D3DXVECTOR3(8, 4, 0);
+    ZEL_ParticleSystemMech* mech = Add(description);
+    EXPECT_GT(mech->controller->particles.size(), 100u) << "pre-warmed";
+    auto litPixels = [&] {
+        const testsupport::CpuImage image = Image();
+        int lit = 0;
+        for (int y = 16; y < 80; ++y)
+            for (int x = 0; x < 128; ++x)
+                lit += Channel(image, x, y, 8) > 0x60;
+        return lit;
+    };
+    mech->Update(0.1f);
+    Frame();
+    const int before = litPixels();
+    EXPECT_GT(before, 50);
+
+    document->ReleaseDeviceResources();
+    light->ReleaseDeviceResources();
+    for (auto& layer : layers)
+        layer->description->ReleaseDeviceObjects();
+    ASSERT_EQ(ResetDevice(), D3D_OK) << "no default-pool object of the layer is left";
+    document->ResetDeviceResources();
+    light->ResetDeviceResources();
+    mech->Update(0.2f);
+    Frame();
+    EXPECT_GT(litPixels(), before / 2);
+    EXPECT_TRUE(mech->controller->settings.CanDrawGlow()) << "the glow targets are made again";
+}
+
+TEST_F(ClassicDeviceTest, ASteadyFrameOfTenThousandParticlesUpdatesAndDrawsWithoutAllocating)
+{
+    ZEL_ThroughSpaceCtrl description;
+    Describe(description.settings, 1);
+    description.simulationSpeed.SetValue(100);
+    description.emitter.counter.rate.SetValue(20000);  // 4000 a second for 2.5 s
+    description.emitter.geometry.region.corners[3].value = D3DXVECTOR3(16, 8, 0);
+    description.centre.value = D3DXVECTOR3(8, 4, 0);
+    ZEL_ParticleSystemMech* mech = Add(description);
+    float t = 0.0f;
+    auto frame = [&] {
+        mech->Update(t += 0.02f);
+        ASSERT_EQ(device()->BeginScene(), D3D_OK);
+        int count = 0;
+        mech->DrawLayer(*light, count);
+        device()->EndScene();
+    };
+    for (int i = 0; i < 150; ++i)
+        frame();
+    EXPECT_NEAR(static_cast<double>(mech->counts[0]), 10000.0, 300.0);
+    testsupport::AllocationCounter counter;
+    for (int i = 0; i < 20; ++i)
+        frame();
+    EXPECT_EQ(counter.Count(), 0);
+}
