@@ -1,4 +1,5 @@
 #include "scene/SpriteSwarmDeviceFixture.h"
+#include "support/AllocationCounter.h"
 
 #include "objects/KR_PulseSwarms.h"
 #include "scene/KR_SpriteArrayObj.h"
@@ -99,4 +100,35 @@ TEST_F(PulseSwarmsDevice, UprightGodRaysAndFogShowTheirPictureThroughADeviceRese
                 EXPECT_PIXEL_NEAR(image, ScreenX(7.0f), ScreenY(1.0f), background.At(ScreenX(7.0f), ScreenY(1.0f)), 8);
         }
     }
+}
+
+TEST_F(PulseSwarmsDevice, SteadyFramesOfEveryKindAllocateNothing)
+{
+    KR_GodRayConstructor rays;
+    KR_SparkleConstructor sparkles;
+    KR_FogConstructor fog;
+    KR_LightingConstructor lighting;
+    lighting.pause.low.SetValue(0);
+    lighting.pause.high.SetValue(10);
+    for (KR_ParticleSystemCtrl* d : {static_cast<KR_ParticleSystemCtrl*>(&rays),
+                                     static_cast<KR_ParticleSystemCtrl*>(&sparkles),
+                                     static_cast<KR_ParticleSystemCtrl*>(&fog),
+                                     static_cast<KR_ParticleSystemCtrl*>(&lighting)}) {
+        d->spriteSize.value = 3;
+        d->spriteCount.value = 20;
+        d->rate = 2.0f;
+        d->picture.key = kSpritePicture;
+        layers.emplace_back(d->CreateObject());
+    }
+    for (KR_SafePtr<KR_ABObj>& layer : layers)
+        layer->Update(0.05f);
+    Frame();
+    testsupport::AllocationCounter counter;
+    for (int i = 2; i < 40; ++i) {
+        const float now = 0.05f * static_cast<float>(i);
+        for (KR_SafePtr<KR_ABObj>& layer : layers)
+            layer->Update(now);
+        Frame(now);
+    }
+    EXPECT_EQ(counter.Count(), 0);
 }

@@ -380,3 +380,12 @@ TEST_F(PulseSwarms, LightingFlashesStayInsideThePlacementTurnedAtMostAnEighthAnd
     lighting.timing.SetValue(TimelineRandom);
     EXPECT_EQ(lighting.ApplyLayerFade(0x80123456u), 0x80123456u);
 }
+
+TEST_F(PulseSwarms, StoredSpriteCountsKeepToOneQuadBuffer)
+{
+    KR_GodRayConstructor rays;
+    rays.spriteCount.value = 100000;
+    std::unique_ptr<KR_GodRayConstructor> back = ReadBack<KR_GodRayConstructor>(SaveToBytes(rays));
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(back->spriteCount.value, static_cast<unsigned int>(kMaxQuadsPerBuffer));
+}

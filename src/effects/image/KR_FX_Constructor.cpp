@@ -17,13 +17,6 @@ float SafeRatio(float a, float b, float fallback)
     return std::isfinite(q) ? q : fallback;
 }
 
-void SaveUsedImageLink(KR_IOF_Archive& archive, const KR_ImageFileLink& link)
-{
-    if (KR_DocResManager* document = CurrentDocument())
-        document->MarkImageUsed(link);
-    archive.WriteFileLink(link);
-}
-
 void ReadScaled(KR_IOF_Archive& archive, UINTSclaleTo<float>& param)
 {
     unsigned int stored = 0;
@@ -60,9 +53,7 @@ void KR_FX_Constructor::Save(KR_IOF_Archive& archive)
     archive.WriteGuid(maskKey.guid);
     archive->WriteWString(maskKey.name);
     archive->WriteByte(maskKey.flag);
-    if (KR_DocResManager* document = CurrentDocument())
-        document->MarkEffectUsed(effectLink);
-    archive.WriteFileLink(effectLink);
+    WriteUsedEffectLink(archive, effectLink);
     archive->WriteUInt(scale.value);
     archive.WriteMediaQuad(region);
     archive->WriteInt(optionValue.value);

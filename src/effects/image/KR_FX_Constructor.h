@@ -24,12 +24,8 @@ class KR_IOF_Archive;
 // The built-in module that effects and pictures of the image effects are linked to.
 inline constexpr const wchar_t* kCommonResources = L"common_res.dll";
 
-class KR_ImageFileLink;
-
 // a / b, or fallback when b is 0 or the quotient is not finite.
 float SafeRatio(float a, float b, float fallback = 0.0f);
-// Marks a picture link as used in the current document, so that its bytes are saved with it, then writes it.
-void SaveUsedImageLink(KR_IOF_Archive& archive, const KR_ImageFileLink& link);
 // A scaled value of a record, set through its setter so that a change is told.
 void ReadScaled(KR_IOF_Archive& archive, UINTSclaleTo<float>& param);
 // Red, green and blue (0 to 1) of a 0x00BBGGRR colour.

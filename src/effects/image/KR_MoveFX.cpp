@@ -74,7 +74,7 @@ void KR_WaterfallFX::Save(KR_IOF_Archive& archive)
     archive->WriteUInt(noiseAmplitude.value);
     archive->WriteUInt(spareAmount.value);
     archive->WriteUInt(threshold.value);
-    SaveUsedImageLink(archive, noiseImage);
+    WriteUsedImageLink(archive, noiseImage);
     archive->WriteInt(static_cast<int>(colour.value));
     archive->WriteInt(hidden.value);
     KR_DirectionBased::Save(archive);

@@ -24,7 +24,7 @@ KR_PatternBrush::KR_PatternBrush()
 void KR_PatternBrush::Save(KR_IOF_Archive& archive)
 {
     archive.WriteBlockHeader(L"KR_PatternBrush", 1);
-    SaveUsedImageLink(archive, patternImage);
+    WriteUsedImageLink(archive, patternImage);
     archive->WriteInt(flipVertical.value);
     archive->WriteInt(flipHorizontal.value);
     archive->WriteUInt(angle.value);

@@ -82,7 +82,7 @@ void KR_WaterFX::Save(KR_IOF_Archive& archive)
     archive->WriteUInt(shadows.value);
     archive->WriteUInt(highlight.value);
     archive->WriteInt(static_cast<int>(colour.value));
-    SaveUsedImageLink(archive, bumpImage);
+    WriteUsedImageLink(archive, bumpImage);
     KR_FX_Constructor::Save(archive);
 }
 

@@ -1,6 +1,7 @@
 #include "effects/lights/LightReaders.h"
 
 #include "archive/IOF_Readers.h"
+#include "effects/lights/FakeUndervater.h"
 #include "effects/lights/KR_MatrixCodeLight.h"
 #include "effects/lights/KR_WaterRingLight.h"
 #include "scene/KR_2D_Light.h"
@@ -8,6 +9,7 @@
 // One line per tag, in the order of kClassRegistrations (archive/ClassRegistrationTable.cpp).
 void RegisterLightReaders()
 {
+    RegisterFamilyClass<FakeUndervater>(LightReaderRegistry(), L"FakeUndervater");
     RegisterFamilyClass<KR_2D_Light>(LightReaderRegistry(), L"KR_2D_Light");
     RegisterFamilyClass<KR_MatrixCodeLight>(LightReaderRegistry(), L"KR_MatrixCodeLight");
     RegisterFamilyClass<KR_WaterRingLight>(LightReaderRegistry(), L"KR_WaterRingLight");

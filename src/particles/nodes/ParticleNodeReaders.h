@@ -1,3 +1,3 @@
 #pragma once
-// Readers of the node-system nodes under the item registry (part of the start-up registrations).
+// Readers of the node-system layer (layer registry) and its nodes (item registry) (part of the start-up registrations).
 void RegisterParticleNodeReaders();

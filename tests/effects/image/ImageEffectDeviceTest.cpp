@@ -11,6 +11,7 @@
 #include "effects/image/KR_PatternBrush.h"
 #include "effects/image/KR_WaterFX.h"
 #include "effects/image/KR_WavesFX.h"
+#include "effects/lights/FakeUndervater.h"
 #include "render/RenderGlobals.h"
 #include "scene/KR_2D_Light.h"
 
@@ -57,7 +58,21 @@ protected:
             return 0xFF000000u | (r << 16) | (g << 8) | ((r + g) / 2);
         });
         FilePicture(kPattern, 2, 2, [](int x, int y) { return (x + y) % 2 ? 0xFFFFFFFFu : 0xFF000000u; });
-        light = std::make_unique<KR_2D_Light>();
+        UseLight(NewLight());
+    }
+    // The slide's scene renderer, made once per test.
+    virtual std::unique_ptr<KR_2D_Light> NewLight() { return std::make_unique<KR_2D_Light>(); }
+    void TearDown() override
+    {
+        layers.clear();
+        light.reset();
+        UnitDeviceTest::TearDown();
+    }
+
+    // The scene renderer over the picture, fitted into the whole target.
+    void UseLight(std::unique_ptr<KR_2D_Light> made)
+    {
+        light = std::move(made);
         light->image.key = kPicture;
         light->CreateDeviceResources();
         QuadRect unit;
@@ -68,12 +83,6 @@ protected:
         whole.SetBackBuffer();
         light->SetViewRect(whole);
         light->ResetDeviceResources();
-    }
-    void TearDown() override
-    {
-        layers.clear();
-        light.reset();
-        UnitDeviceTest::TearDown();
     }
 
     void FilePicture(const ResourceKey& key, int width, int height, const std::function<std::uint32_t(int, int)>& texel)
@@ -335,4 +344,39 @@ TEST_F(ImageEffectDeviceTest, ALayerWithoutItsEffectLeavesThePicture)
         EXPECT_EQ(ChangedPixels(image, plain), 0);
         EXPECT_PIXEL_NEAR(image, 68, 52, PictureTexel(8, 4) & 0xFFFFFF, 8);
     }
+}
+
+// The underwater light shows the slide through its effect; without its effect the slide shows as it is.
+class UnderwaterLightTest : public ImageEffectDeviceTest
+{
+protected:
+    std::unique_ptr<KR_2D_Light> NewLight() override
+    {
+        auto made = std::make_unique<FakeUndervater>();
+        made->effect.amplitude.SetValue(400);   // 0.05 of the picture
+        StoreEffect(made->effect.effectLink, L"effects\\image_underwater.fxo");
+        underwater = made.get();
+        return made;
+    }
+    FakeUndervater* underwater = nullptr;
+};
+
+TEST_F(UnderwaterLightTest, ShowsTheSlideThroughItsEffect)
+{
+    ASSERT_NE(underwater->effect.effect, nullptr);
+    SafeRelease<ID3DXEffect> compiled = underwater->effect.effect;
+    underwater->effect.effect.Release();   // as when the effect could not be made: the picture as it is
+    Frame();
+    const testsupport::CpuImage plain = Image();
+    ASSERT_PIXEL_NEAR(plain, 68, 52, PictureTexel(8, 4) & 0xFFFFFF, 8);
+    underwater->effect.effect = compiled;
+    compiled.Release();
+
+    underwater->Update(0.1f);
+    underwater->Update(0.3f);
+    EXPECT_NEAR(underwater->effect.speed.total, 0.3f * 25.0f, 1e-4f) << "its clock runs with the slide time";
+    Frame(0.3f);
+    testsupport::CpuImage image = Image();
+    EXPECT_GE(ChangedPixels(image, plain), 300);
+    EXPECT_TRUE(LooksLikeAPicture(image));
 }

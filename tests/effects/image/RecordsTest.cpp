@@ -12,6 +12,8 @@
 #include "effects/image/KR_PatternBrush.h"
 #include "effects/image/KR_WaterFX.h"
 #include "effects/image/KR_WavesFX.h"
+#include "effects/lights/FakeUndervater.h"
+#include "effects/lights/LightReaders.h"
 
 #include <gtest/gtest.h>
 
@@ -295,4 +297,30 @@ TEST_F(ImageEffectRecords, PatternBrushesAndCentralEffectsReadBack)
     auto bendBack = ReadBack<KR_BendFX>(bend);
     ASSERT_TRUE(bendBack);
     EXPECT_EQ(bendBack->motion.value, 5);
+}
+
+// A version 1 underwater light holds only the effect's speed, which plays at half; version 2 holds the effect's
+// record, taken only when it reads.
+TEST_F(ImageEffectRecords, UnderwaterLightRecords)
+{
+    RegisterLightReaders();
+    FakeUndervater saved;
+    saved.effect.amplitude.SetValue(80);
+    saved.effect.fxMode.value = 1;
+    auto back = testsupport::ReadBackAs<FakeUndervater>(testsupport::SaveToBytes(saved), &KR_IOF_Archive::ReadLight);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->effect.amplitude.value, 80u);
+    EXPECT_EQ(back->effect.fxMode.value, 1);
+    EXPECT_EQ(back->effect.speed.value, 25u);
+
+    const std::vector<unsigned char> old = imagetest::OlderRecord(saved, L"KR_2D_Light", [](KR_IOF_Archive& a) {
+        a.WriteBlockHeader(L"FakeUndervater", 1);
+        a->WriteUInt(50);
+    });
+    bool clean = false;
+    auto read = testsupport::ReadRecordAs<FakeUndervater>(old, &KR_IOF_Archive::ReadLight, &clean);
+    ASSERT_TRUE(read);
+    EXPECT_TRUE(clean);
+    EXPECT_EQ(read->effect.speed.value, 25u);
+    EXPECT_EQ(read->effect.amplitude.value, 50u);
 }

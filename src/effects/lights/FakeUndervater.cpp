@@ -1,0 +1,81 @@
+#include "effects/lights/FakeUndervater.h"
+
+#include "archive/KR_IOF_Archive.h"
+
+void FakeUndervater::Save(KR_IOF_Archive& archive)
+{
+    archive.WriteBlockHeader(L"FakeUndervater", 2);
+    effect.Save(archive);
+    KR_2D_Light::Save(archive);
+}
+
+bool FakeUndervater::Load(KR_IOF_Archive& archive, int version)
+{
+    if (version == 1) {
+        unsigned int speed = 0;
+        archive->ReadUInt(speed);
+        effect.speed.SetValue(speed);
+        effect.speed.SetValue(effect.speed.value >> 1);
+    } else {
+        const int effectVersion = archive.ReadBaseBlockHeader();
+        KR_UnderwaterFX read;
+        read.Load(archive, effectVersion);
+        if (!archive.Failed())
+            TakeSettings(read);
+    }
+    return KR_2D_Light::Load(archive, archive.ReadBaseBlockHeader());
+}
+
+void FakeUndervater::TakeSettings(const KR_UnderwaterFX& read)
+{
+    effect.speed = read.speed;
+    effect.fxMode.value = read.fxMode.value;
+    effect.effectLink = read.effectLink;
+    effect.scale = read.scale;
+    effect.region = read.region;
+    effect.optionValue.value = read.optionValue.value;
+    effect.phase = read.phase;
+    effect.maskKey = read.maskKey;
+    effect.name = read.name;
+    effect.depth.SetValue(read.depth.value);
+    effect.amplitude = read.amplitude;
+    effect.wavelength = read.wavelength;
+}
+
+void FakeUndervater::CreateDeviceResources()
+{
+    KR_2D_Light::CreateDeviceResources();
+    effect.Prepare(nullptr);
+}
+
+void FakeUndervater::ReleaseDeviceResources()
+{
+    if (ID3DXEffect* compiled = effect.effect.Get())
+        compiled->SetTexture("Background", nullptr);
+    KR_2D_Light::ReleaseDeviceResources();
+}
+
+void FakeUndervater::Update(float time)
+{
+    KR_2D_Light::Update(time);
+    effect.Step(time);
+}
+
+void FakeUndervater::BeginOffscreen()
+{
+    KR_2D_Light::BeginOffscreen();
+    m_passStarted = OffscreenActive();
+}
+
+void FakeUndervater::DrawBorders()
+{
+    // The layers' pass normally ended with them, leaving the composed picture in the current target texture.
+    IDirect3DTexture9* composed = OffscreenActive()   ? EndOffscreen(false)
+                                  : m_passStarted ? targets.currentTexture.Get()
+                                                  : composedTexture.Get();
+    m_passStarted = false;
+    composedTexture = SafeRelease<IDirect3DTexture9>::Share(composed);
+    if (effect.CanDraw())
+        effect.DrawFrame(*this);
+    KR_2D_Light::DrawBorders();
+}
