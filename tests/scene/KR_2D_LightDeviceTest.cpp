@@ -6,6 +6,7 @@
 #include "TestLayer.h"
 #include "render/FakeEffect.h"
 #include "support/UnitDeviceFixture.h"
+#include "support/SlideStart.h"
 #include "support/TestPaths.h"
 
 #include "archive/DesignFrame.h"
@@ -125,16 +126,7 @@ protected:
     // As a slide is made, given its picture position and started.
     void StartSlide(int position)
     {
-        light->CreateDeviceResources();
-        QuadRect unit;
-        unit.SetEdges(0, 0, 1, 1);
-        light->SetViewRect(unit);
-        light->SetPictureMode(position);
-        QuadRect whole;
-        whole.SetBackBuffer();
-        light->SetViewRect(whole);
-        light->SetCameraRunning(true);
-        light->ResetDeviceResources();
+        testsupport::StartSlide(*light, position, true);
     }
 
     // One frame in the slide's order: the vote, the off-screen pass when asked, background, layers, borders.

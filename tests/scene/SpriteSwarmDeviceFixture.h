@@ -5,6 +5,7 @@
 // the background and the layers.
 #include "render/RenderTestSupport.h"
 #include "support/UnitDeviceFixture.h"
+#include "support/SlideStart.h"
 
 #include "archive/KR_DocResManager.h"
 #include "render/RenderContext.h"
@@ -34,15 +35,7 @@ protected:
             return;
         light = std::make_unique<KR_2D_Light>();
         light->image.key = ResourceKey(L"", 5);
-        light->CreateDeviceResources();
-        QuadRect unit;
-        unit.SetEdges(0, 0, 1, 1);
-        light->SetViewRect(unit);
-        light->SetPictureMode(PictureFit);
-        QuadRect whole;
-        whole.SetBackBuffer();
-        light->SetViewRect(whole);
-        light->ResetDeviceResources();
+        testsupport::StartSlide(*light, PictureFit, false);
 
         const D3DCOLOR texels[4] = {0xFFFF0000, 0xFF0000FF, 0xFFFF0000, 0xFF0000FF};
         IDirect3DTexture9* texture = rendertest::MakeTexture(device(), 2, 2, texels);

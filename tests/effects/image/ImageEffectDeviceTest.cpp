@@ -3,6 +3,7 @@
 // project stores it, read back against the plain picture, and again after a device reset.
 #include "support/TestPaths.h"
 #include "support/UnitDeviceFixture.h"
+#include "support/SlideStart.h"
 
 #include "archive/KR_DocResManager.h"
 #include "effects/image/KR_ExpandFX.h"
@@ -74,15 +75,7 @@ protected:
     {
         light = std::move(made);
         light->image.key = kPicture;
-        light->CreateDeviceResources();
-        QuadRect unit;
-        unit.SetEdges(0, 0, 1, 1);
-        light->SetViewRect(unit);
-        light->SetPictureMode(PictureFit);
-        QuadRect whole;
-        whole.SetBackBuffer();
-        light->SetViewRect(whole);
-        light->ResetDeviceResources();
+        testsupport::StartSlide(*light, PictureFit, false);
     }
 
     void FilePicture(const ResourceKey& key, int width, int height, const std::function<std::uint32_t(int, int)>& texel)

@@ -3,6 +3,7 @@
 // frame in the slide's order; and released around a real device reset.
 #include "support/AllocationCounter.h"
 #include "support/UnitDeviceFixture.h"
+#include "support/SlideStart.h"
 
 #include "render/QuadRect.h"
 #include "render/RenderContext.h"
@@ -43,16 +44,7 @@ protected:
 
     void StartSlide(int position = PictureFit)
     {
-        light->CreateDeviceResources();
-        QuadRect unit;
-        unit.SetEdges(0, 0, 1, 1);
-        light->SetViewRect(unit);
-        light->SetPictureMode(position);
-        QuadRect whole;
-        whole.SetBackBuffer();
-        light->SetViewRect(whole);
-        light->SetCameraRunning(true);
-        light->ResetDeviceResources();
+        testsupport::StartSlide(*light, position, true);
     }
 
     // One frame as the slide draws it without layers.
