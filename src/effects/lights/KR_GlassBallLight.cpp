@@ -2,6 +2,7 @@
 
 #include "archive/KR_DocResManager.h"
 #include "archive/KR_IOF_Archive.h"
+#include "effects/lights/LightStates.h"
 #include "render/D3DUtils.h"
 #include "render/RenderContext.h"
 #include "render/RenderGlobals.h"
@@ -139,9 +140,7 @@ bool KR_GlassBallLight::Load(KR_IOF_Archive& archive, int version)
 
 bool KR_GlassBallLight::GetBounds(std::vector<FloatRect>& bounds)
 {
-    if (const RenderContext* context = CurrentRenderContext())
-        bounds.push_back(FloatRect{0, 0, context->pictureWidth, context->pictureHeight});
-    return true;
+    return AppendPictureBounds(bounds);
 }
 
 float& KR_GlassBallLight::SharedPhase()
@@ -198,12 +197,10 @@ SafeRelease<IDirect3DTexture9> MadeTexture(UINT side, UINT levels, D3DFORMAT for
 
 SafeRelease<IDirect3DVertexBuffer9> SquareBuffer(float left, float bottom, float right, float top)
 {
-    struct V {
-        float x, y, z, u0, v0, u1, v1;
-    };
+    using V = DX_V::PT2;
     SafeRelease<IDirect3DVertexBuffer9> buffer;
     if (!CurrentDevice || FAILED(CurrentDevice->CreateVertexBuffer(4 * sizeof(V), D3DUSAGE_WRITEONLY,
-                                                                   D3DFVF_XYZ | D3DFVF_TEX2, D3DPOOL_MANAGED,
+                                                                   V::FVF, D3DPOOL_MANAGED,
                                                                    buffer.Out(), nullptr)))
         return buffer;
     V* v = nullptr;
@@ -305,17 +302,9 @@ void KR_GlassBallLight::ResetDeviceResources()
     d->SetSamplerState(0, D3DSAMP_MINFILTER, D3DTEXF_LINEAR);
     d->SetSamplerState(0, D3DSAMP_MAGFILTER, D3DTEXF_LINEAR);
     d->SetSamplerState(0, D3DSAMP_MIPFILTER, D3DTEXF_LINEAR);
-    auto asDword = [](float f) {
-        DWORD v;
-        std::memcpy(&v, &f, sizeof(v));
-        return v;
-    };
-    d->SetTextureStageState(0, D3DTSS_BUMPENVMAT00, asDword(0.2f));
-    d->SetTextureStageState(0, D3DTSS_BUMPENVMAT01, asDword(0.0f));
-    d->SetTextureStageState(0, D3DTSS_BUMPENVMAT10, asDword(0.0f));
-    d->SetTextureStageState(0, D3DTSS_BUMPENVMAT11, asDword(0.25f));
-    d->SetTextureStageState(0, D3DTSS_BUMPENVLSCALE, asDword(1.0f));
-    d->SetTextureStageState(0, D3DTSS_BUMPENVLOFFSET, asDword(0.0f));
+    SetBumpEnvMatrix(0, 0.2f, 0.0f, 0.0f, 0.25f);
+    d->SetTextureStageState(0, D3DTSS_BUMPENVLSCALE, FloatState(1.0f));
+    d->SetTextureStageState(0, D3DTSS_BUMPENVLOFFSET, FloatState(0.0f));
     d->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
     d->SetTextureStageState(1, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
     d->SetTextureStageState(1, D3DTSS_COLORARG1, D3DTA_TEXTURE);
@@ -525,8 +514,8 @@ void KR_GlassBallLight::DrawSquare(IDirect3DVertexBuffer9* buffer) const
 {
     if (!buffer)
         return;
-    CurrentDevice->SetFVF(BallVertex::FVF);
-    CurrentDevice->SetStreamSource(0, buffer, 0, sizeof(BallVertex));
+    CurrentDevice->SetFVF(DX_V::PT2::FVF);
+    CurrentDevice->SetStreamSource(0, buffer, 0, sizeof(DX_V::PT2));
     CurrentDevice->DrawPrimitive(D3DPT_TRIANGLESTRIP, 0, 2);
 }
 

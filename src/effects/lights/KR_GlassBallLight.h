@@ -95,10 +95,6 @@ public:
     int savedBallPicturePosition = 1;
 
 private:
-    struct BallVertex {
-        static constexpr DWORD FVF = D3DFVF_XYZ | D3DFVF_TEX2;
-        float x, y, z, u0, v0, u1, v1;
-    };
     void BuildTextures();
     void ComputeDepths();
     // The ball picture position follows the backdrop: the backdrop picture's own, or fill for the gradient.

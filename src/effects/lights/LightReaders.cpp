@@ -1,6 +1,7 @@
 #include "effects/lights/LightReaders.h"
 
 #include "archive/IOF_Readers.h"
+#include "effects/lights/FakeLake2D.h"
 #include "effects/lights/FakeUndervater.h"
 #include "effects/lights/KR_GlassBallLight.h"
 #include "effects/lights/KR_MatrixCodeLight.h"
@@ -10,6 +11,7 @@
 // One line per tag, in the order of kClassRegistrations (archive/ClassRegistrationTable.cpp).
 void RegisterLightReaders()
 {
+    RegisterFamilyClass<FakeLake2D>(LightReaderRegistry(), L"FakeLake2D");
     RegisterFamilyClass<FakeUndervater>(LightReaderRegistry(), L"FakeUndervater");
     RegisterFamilyClass<KR_2D_Light>(LightReaderRegistry(), L"KR_2D_Light");
     RegisterFamilyClass<KR_GlassBallLight>(LightReaderRegistry(), L"KR_GlassBallLight");
