@@ -3,7 +3,7 @@
 #include "archive/KR_DocResManager.h"
 #include "archive/KR_IOF_Archive.h"
 #include "archive/ResourceKey.h"
-#include "effects/lights/LakeBumpMap.h"
+#include "effects/lights/DdsFiles.h"
 #include "effects/lights/LightStates.h"
 #include "render/D3DUtils.h"
 #include "render/RenderContext.h"

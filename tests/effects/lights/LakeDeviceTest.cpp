@@ -6,7 +6,7 @@
 
 #include "archive/KR_DocResManager.h"
 #include "archive/ResourceKey.h"
-#include "effects/lights/LakeBumpMap.h"
+#include "effects/lights/DdsFiles.h"
 
 #include <cmath>
 

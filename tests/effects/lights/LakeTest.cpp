@@ -1,7 +1,7 @@
 // The lake light without a device: the lake band, the reflection's size, the turning bump matrix and its clock,
 // the V8U8 file form of its bump map, and the record.
 #include "effects/lights/FakeLake2D.h"
-#include "effects/lights/LakeBumpMap.h"
+#include "effects/lights/DdsFiles.h"
 
 #include "support/RecordRoundTrip.h"
 

@@ -1,4 +1,4 @@
-#include "effects/lights/LakeBumpMap.h"
+#include "effects/lights/DdsFiles.h"
 
 #include "render/RenderGlobals.h"
 
@@ -70,7 +70,11 @@ bool ParseV8U8Dds(const void* data, std::size_t size, V8U8Image& image)
     return true;
 }
 
-std::vector<std::uint8_t> WriteV8U8Dds(std::uint32_t width, std::uint32_t height, const std::vector<std::int8_t>& dudv)
+namespace {
+
+// The header of one level of width x height texels of the given bits, with the pixel format's flags and masks.
+std::vector<std::uint8_t> DdsHeader(std::uint32_t width, std::uint32_t height, std::uint32_t bits, std::uint32_t flags,
+                                    const std::uint32_t (&masks)[4])
 {
     std::vector<std::uint8_t> out(kHeaderSize, 0);
     PutWord(out, 0, kMagic);
@@ -78,18 +82,38 @@ std::vector<std::uint8_t> WriteV8U8Dds(std::uint32_t width, std::uint32_t height
     PutWord(out, 8, 0x1 | 0x2 | 0x4 | 0x8 | 0x1000); // caps, height, width, pitch, pixel format
     PutWord(out, 12, height);
     PutWord(out, 16, width);
-    PutWord(out, 20, width * 2);
+    PutWord(out, 20, width * bits / 8);
     PutWord(out, 28, 1);
     PutWord(out, 76, 32);
-    PutWord(out, 80, kBumpDuDv);
-    PutWord(out, 88, 16);
-    PutWord(out, 92, 0xFF);
-    PutWord(out, 96, 0xFF00);
+    PutWord(out, 80, flags);
+    PutWord(out, 88, bits);
+    for (int i = 0; i < 4; ++i)
+        PutWord(out, 92 + 4 * static_cast<std::size_t>(i), masks[i]);
     PutWord(out, 108, 0x1000); // a texture
-    const std::size_t texels = std::min<std::size_t>(dudv.size(), std::size_t{width} * height * 2);
-    out.resize(kHeaderSize + std::size_t{width} * height * 2, 0);
-    std::memcpy(out.data() + kHeaderSize, dudv.data(), texels);
     return out;
+}
+
+template <class Texel>
+std::vector<std::uint8_t> WithTexels(std::vector<std::uint8_t> header, std::size_t bytes, const std::vector<Texel>& texels)
+{
+    header.resize(kHeaderSize + bytes, 0);
+    std::memcpy(header.data() + kHeaderSize, texels.data(), std::min(bytes, texels.size() * sizeof(Texel)));
+    return header;
+}
+
+} // namespace
+
+std::vector<std::uint8_t> WriteV8U8Dds(std::uint32_t width, std::uint32_t height, const std::vector<std::int8_t>& dudv)
+{
+    return WithTexels(DdsHeader(width, height, 16, kBumpDuDv, {0xFF, 0xFF00, 0, 0}), std::size_t{width} * height * 2,
+                      dudv);
+}
+
+std::vector<std::uint8_t> WriteArgbDds(std::uint32_t width, std::uint32_t height, const std::vector<std::uint32_t>& argb)
+{
+    constexpr std::uint32_t kRgbWithAlpha = 0x40 | 0x1;
+    return WithTexels(DdsHeader(width, height, 32, kRgbWithAlpha, {0xFF0000, 0xFF00, 0xFF, 0xFF000000}),
+                      std::size_t{width} * height * 4, argb);
 }
 
 SafeRelease<IDirect3DTexture9> CreateV8U8Texture(const void* bytes, std::size_t size)

@@ -1,6 +1,6 @@
 #pragma once
-// The lake's bump map as a project stores it: a DDS file of signed du/dv texel pairs (V8U8), which the platform's
-// texture loader may not read, so the lake reads and writes it itself.
+// DDS files of uncompressed texels: the lake's bump maps of signed du/dv pairs (V8U8), which the platform's texture
+// loader may not read, so the lake reads them itself; and pictures made in code (A8R8G8B8).
 #include "archive/SafeRelease.h"
 
 #include <d3d9.h>
@@ -28,6 +28,8 @@ bool ParseV8U8Dds(const void* bytes, std::size_t size, V8U8Image& image);
 
 // A DDS file of one V8U8 level: width x height texels, du then dv per texel.
 std::vector<std::uint8_t> WriteV8U8Dds(std::uint32_t width, std::uint32_t height, const std::vector<std::int8_t>& dudv);
+// A DDS file of one A8R8G8B8 level: width x height texels (0xAARRGGBB), row by row from the top.
+std::vector<std::uint8_t> WriteArgbDds(std::uint32_t width, std::uint32_t height, const std::vector<std::uint32_t>& argb);
 
 // A managed V8U8 texture with the file's levels on the current device; null when the bytes are no V8U8 DDS file
 // or the texture cannot be made.
