@@ -1,14 +1,18 @@
 #include "objects/ObjectReaders.h"
 
 #include "archive/IOF_Readers.h"
+#include "objects/KR_FishSwarms.h"
 #include "objects/KR_FlowSwarms.h"
 #include "objects/KR_PulseSwarms.h"
 
 // One line per tag, in the order of kClassRegistrations (archive/ClassRegistrationTable.cpp).
 void RegisterObjectReaders()
 {
+    RegisterLayerClass<KR_BirdConstructor>(L"KR_BirdConstructor");
+    RegisterLayerClass<KR_FishConstructor>(L"KR_FishConstructor");
     RegisterLayerClass<KR_FlowConstructor>(L"KR_FlowConstructor");
     RegisterLayerClass<KR_FogConstructor>(L"KR_FogConstructor");
+    RegisterLayerClass<KR_GhostConstructor>(L"KR_GhostConstructor");
     RegisterLayerClass<KR_GodRayConstructor>(L"KR_GodRayConstructor");
     RegisterLayerClass<KR_GrassConstructor>(L"KR_GrassConstructor");
     RegisterLayerClass<KR_LightingConstructor>(L"KR_LightingConstructor");
