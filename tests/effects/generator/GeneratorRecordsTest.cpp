@@ -351,8 +351,9 @@ TEST_F(GeneratorRecords, AirBrushPointsOfEveryVersion)
     bool clean = true;
     auto read = testsupport::ReadRecordAs<KR_CustomAirBrush>(faulty, &KR_IOF_Archive::ReadLayer, &clean);
     EXPECT_FALSE(clean);
-    if (read)
+    if (read) {
         EXPECT_TRUE(read->points.empty());
+    }
 }
 
 TEST_F(GeneratorRecords, OlderBlingAndSingleRectangle)
