@@ -168,25 +168,11 @@ void ZEL_ShootingLine::Update(float time)
     const float dt = ClockStep(speed, time);
     settings.AdvanceTime(time);
     Simulate(dt);
+    if (renderer)
+        settings.BuildQuads(particles, *renderer, settings.size.value, 0);
+    const long long quads = StepTraces(dt);
     if (!renderer)
         return;
-    settings.BuildQuads(particles, *renderer, settings.size.value, 0);
-
-    const float length = path.length;
-    long long quads = 0;
-    for (auto it = traces.begin(); it != traces.end();) {
-        InnerParticle& front = *it->front;
-        InnerParticle& back = *it->back;
-        front.Step(dt);
-        back.age = std::max(0.0f, front.age - static_cast<float>(tailLength.value));
-        if (back.age > length) {
-            it = traces.erase(it);
-            continue;
-        }
-        back.Step(0.0f);
-        quads += std::max(front.pathIndex - back.pathIndex + 1, 0);
-        ++it;
-    }
     const int count = renderer->SetQuadCount(1, static_cast<int>(std::min<long long>(quads, kMaxQuadsPerBuffer)),
                                              line.settings.FirstTexture(), line.settings);
     if (renderer->batches.size() < 2)
@@ -203,6 +189,26 @@ void ZEL_ShootingLine::Update(float time)
     renderer->UnlockBatch(1);
     // Traces cut short by the batch's limit leave nothing undefined behind them.
     renderer->counts[1] = static_cast<unsigned int>(written);
+}
+
+long long ZEL_ShootingLine::StepTraces(float dt)
+{
+    const float length = path.length;
+    long long quads = 0;
+    for (auto it = traces.begin(); it != traces.end();) {
+        InnerParticle& front = *it->front;
+        InnerParticle& back = *it->back;
+        front.Step(dt);
+        back.age = std::max(0.0f, front.age - static_cast<float>(tailLength.value));
+        if (back.age > length) {
+            it = traces.erase(it);
+            continue;
+        }
+        back.Step(0.0f);
+        quads += std::max(front.pathIndex - back.pathIndex + 1, 0);
+        ++it;
+    }
+    return quads;
 }
 
 float ZEL_ShootingLine::TraceWidth(float frontAge, const InnerParticle& p) const

@@ -57,6 +57,9 @@ public:
     // The width (design pixels) and alpha (0..255) of a trace's particle p, whose front is at frontAge.
     float TraceWidth(float frontAge, const InnerParticle& p) const;
     float TraceAlpha(float frontAge, const InnerParticle& p) const;
+    // Moves every trace's front by dt and its back a tail behind it; a trace whose back has left the path is
+    // removed. Answers the quads the traces need.
+    long long StepTraces(float dt);
     // Writes one trace's strip, at most limit quads; answers the quads written.
     int WriteTrace(const ShotTrace& trace, DX_V::PCT* vertices, int limit);
 

@@ -205,12 +205,13 @@ void ZEL_WavingLine::Update(float time)
     settings.AdvanceTime(time);
     Simulate(dt);
     p = particles.empty() ? nullptr : particles.front().Get();
-    if (!p || !renderer)
+    if (!p)
         return;
     D3DXMatrixRotationZ(&p->orientation, -static_cast<float>(settings.rotationAngle.value) * kPi / 180.0f);
     p->spin = settings.spinDirection.value != 0 ? -1.0f : 1.0f;
     p->position += across.value * D3DXVECTOR3(-d.y, d.x, 0.0f) + along.value * d;
-    settings.BuildQuads(particles, *renderer, settings.size.value, 1);
+    if (renderer)
+        settings.BuildQuads(particles, *renderer, settings.size.value, 1);
 }
 
 void ZEL_WavingLine::Draw(KR_ABRender& scene, int& count)
