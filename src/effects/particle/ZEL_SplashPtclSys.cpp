@@ -1,5 +1,7 @@
 #include "effects/particle/ZEL_SplashPtclSys.h"
 
+#include <algorithm>
+#include <climits>
 #include <cstdint>
 
 #include "archive/KR_IOF_Archive.h"
@@ -69,7 +71,7 @@ void ZEL_SplashPtclSys::LoadLegacyTail(KR_IOF_Archive& archive)
 void ConvertPhaseDurations(ZEL_SplashPtclSys& splash, unsigned int t1, unsigned int t2, unsigned int t3, int flag)
 {
     const std::uint64_t total = std::uint64_t{t1} + t2 + t3;
-    splash.lifetime.SetValue(static_cast<unsigned int>(total));
+    splash.lifetime.SetValue(static_cast<unsigned int>(std::min<std::uint64_t>(total, UINT_MAX)));
     unsigned int a = 0;
     unsigned int b = 100;
     if (total != 0) {
