@@ -74,6 +74,17 @@ protected:
         layers.emplace_back(mech);
         return mech;
     }
+    // A real device reset as the saver runs it: every device object released, the reset, the stores restored.
+    void ResetDeviceOnce()
+    {
+        document->ReleaseDeviceResources();
+        light->ReleaseDeviceResources();
+        for (auto& layer : layers)
+            layer->description->ReleaseDeviceObjects();
+        ASSERT_EQ(ResetDevice(), D3D_OK) << "no default-pool object of a layer is left";
+        document->ResetDeviceResources();
+        light->ResetDeviceResources();
+    }
     static int Channel(const testsupport::CpuImage& image, int x, int y, int shift)
     {
         return static_cast<int>((image.At(x, y) >> shift) & 0xFF);

@@ -144,13 +144,9 @@ TEST_F(ClassicDeviceTest, ThroughSpaceLayerSurvivesADeviceReset)
     const int before = litPixels();
     EXPECT_GT(before, 50);
 
-    document->ReleaseDeviceResources();
-    light->ReleaseDeviceResources();
-    for (auto& layer : layers)
-        layer->description->ReleaseDeviceObjects();
-    ASSERT_EQ(ResetDevice(), D3D_OK) << "no default-pool object of the layer is left";
-    document->ResetDeviceResources();
-    light->ResetDeviceResources();
+    ResetDeviceOnce();
+    if (HasFatalFailure())
+        return;
     mech->Update(0.2f);
     Frame();
     EXPECT_GT(litPixels(), before / 2);
