@@ -1,5 +1,5 @@
 // Fountain, burst and vortex layers on a real device over a grey picture, each through a device reset.
-#include "particles/classic/ClassicDeviceFixture.h"
+#include "effects/particle/ParticleEffectDeviceFixture.h"
 
 #include "support/AllocationCounter.h"
 
@@ -10,7 +10,6 @@
 
 #include <functional>
 
-using classictest::ClassicDeviceTest;
 
 namespace {
 
@@ -19,8 +18,17 @@ struct DesignPoint {
     float x, y;
 };
 
-class ParticleEffectsDeviceTest : public ClassicDeviceTest {
+const ResourceKey kWhitePicture{L"C:\\pictures\\white.png", 11};
+
+class ParticleEffectsDeviceTest : public particletest::ParticleEffectDeviceTest {
 protected:
+    void SetUp() override
+    {
+        ParticleEffectDeviceTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        FilePicture(kWhitePicture, 1, 1, std::vector<D3DCOLOR>(1, 0xFFFFFFFF), 1, 1);
+    }
     // Screen pixels brighter than the grey picture (0x20) whose design point passes the test.
     int Lit(const std::function<bool(DesignPoint)>& where)
     {
@@ -28,7 +36,7 @@ protected:
         int lit = 0;
         for (int y = 16; y < 80; ++y)
             for (int x = 0; x < 128; ++x)
-                if (Channel(image, x, y, 8) > 0x60 && where(DesignPoint{(x + 0.5f) / 8.0f, (y - 16 + 0.5f) / 8.0f}))
+                if (Channel(image.At(x, y), 8) > 0x60 && where(DesignPoint{(x + 0.5f) / 8.0f, (y - 16 + 0.5f) / 8.0f}))
                     ++lit;
         return lit;
     }
@@ -38,7 +46,7 @@ protected:
     }
     void White(ParticleSettings& settings)
     {
-        Describe(settings, 1);
+        Describe(settings, kWhitePicture, 1);
         settings.colour.colours.value = {0xFFFFFF};
     }
 };
@@ -62,7 +70,7 @@ TEST_F(ParticleEffectsDeviceTest, AFountainDrawsAStreamFromItsEmitterAlongItsDir
     EXPECT_GT(stream, 8 * 8 * 6) << "a line at least eight design pixels long";
     EXPECT_EQ(LitAnywhere(), stream) << "nothing behind the emitter, beyond the distance or off the axis";
 
-    ResetDeviceOnce();
+    ResetAsThePlayerDoes();
     if (HasFatalFailure())
         return;
     mech->Update(0.2f);
@@ -95,7 +103,7 @@ TEST_F(ParticleEffectsDeviceTest, ABurstFiresARingOnceAndNothingAfterItsParticle
     EXPECT_EQ(LitAnywhere(), ring);
     EXPECT_EQ(Lit(atTheCentre), 0) << "the particles have left the emitter";
 
-    ResetDeviceOnce();
+    ResetAsThePlayerDoes();
     if (HasFatalFailure())
         return;
     mech->Update(0.25f);
@@ -130,7 +138,7 @@ TEST_F(ParticleEffectsDeviceTest, AVortexSpiralsOutOfItsCentreOnlyWhenItSwirls)
         lit[swirl] = LitAnywhere();
         offAxis[swirl] = Lit(awayFromTheArm);
         if (swirl) {
-            ResetDeviceOnce();
+            ResetAsThePlayerDoes();
             if (HasFatalFailure())
                 return;
             mech->Update(0.2f);
