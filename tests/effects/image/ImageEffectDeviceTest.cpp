@@ -372,4 +372,10 @@ TEST_F(UnderwaterLightTest, ShowsTheSlideThroughItsEffect)
     testsupport::CpuImage image = Image();
     EXPECT_GE(ChangedPixels(image, plain), 300);
     EXPECT_TRUE(LooksLikeAPicture(image));
+
+    ResetDevice();
+    Frame(0.3f);
+    image = Image();
+    EXPECT_GE(ChangedPixels(image, plain), 300) << "after the reset";
+    EXPECT_TRUE(LooksLikeAPicture(image));
 }
