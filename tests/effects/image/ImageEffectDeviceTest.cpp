@@ -317,6 +317,33 @@ TEST_F(ImageEffectDeviceTest, LightBrightensByItsMultiplier)
     EXPECT_PIXEL_NEAR(Image(), 68, 52, 0x9A9A4D, 6) << "(128, 128, 64) x 1.2";
 }
 
+// The light II's five blend techniques over the picture texel (128, 128, 64) with the colour (64, 128, 191) at full
+// strength: normal, screen, colour dodge, linear dodge and sum.
+TEST_F(ImageEffectDeviceTest, LightIIBlendsByItsMode)
+{
+    struct Case {
+        int blend;
+        std::uint32_t expected;
+    } cases[] = {
+        {0, 0x4080BF}, {1, 0xA0C0CF}, {2, 0xABFFFF}, {3, 0xC0FFFF}, {4, 0xC0FFFF},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.blend);
+        KR_LightFX_II description;
+        description.effectLink = KR_HLSLEffectFile(190, L"common_res.dll");
+        description.fxMode.value = 1;
+        description.blendMode.value = c.blend;
+        description.pulseMode.value = 0;   // constant
+        description.colour.value = 0x00BF8040;
+        description.intensity.SetValue(100);
+        StoreEffect(description.effectLink, L"effects\\image_light_blend.fxo");
+        layers.clear();
+        layers.emplace_back(description.CreateObject());
+        Frame();
+        EXPECT_PIXEL_NEAR(Image(), 68, 52, c.expected, 6);
+    }
+}
+
 // A layer whose effect did not load asks for no composed picture and no target and draws nothing, in every mode:
 // the slide's picture stays on screen.
 TEST_F(ImageEffectDeviceTest, ALayerWithoutItsEffectLeavesThePicture)
