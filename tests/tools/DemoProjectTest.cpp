@@ -1,46 +1,19 @@
 // The demo project that the player embeds: the generated file read through the project loader, the player's
 // embedded copy, its pictures decoded on the real device, and its slides drawn through the show as the player
 // draws them (pictures between their bars, fades through black, cameras that move).
-#include "support/DeviceFixture.h"
-#include "support/MemoryWriteStream.h"
-#include "support/TestPaths.h"
+#include "DemoProjectFixture.h"
 
-#include "archive/KR_DocResManager.h"
 #include "archive/ResourceModule.h"
-#include "render/RenderContext.h"
-#include "render/RenderGlobals.h"
 #include "particles/classic/ZEL_ThroughSpaceCtrl.h"
 #include "scene/KRW_Camera.h"
-#include "scene/KR_2D_Light.h"
 #include "scene/KR_ABObj.h"
-#include "scene/KR_SlideContainer.h"
-#include "scene/KR_SlideShow_Light.h"
-#include "scene/ProjectLoader.h"
 #include "sound/KR_AudioFile.h"
 
-#include <gtest/gtest.h>
-
-#include <algorithm>
-#include <cmath>
-#include <cstdint>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <memory>
-#include <string>
-#include <vector>
+#include <set>
 
 namespace {
 
-using Bytes = std::vector<unsigned char>;
-using testsupport::CpuImage;
-
-Bytes GeneratedProject()
-{
-    std::ifstream file(std::filesystem::path(testsupport::UnixPathToWindows(VELMORA_DEMO_PROJECT_FILE)),
-                       std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-}
+using namespace demotest;
 
 struct CameraStop {
     float x, y; // fractions of the picture size
@@ -66,125 +39,7 @@ const ExpectedSlide kSlides[] = {
     {L"Flight", 1.5f, 12.0f, 1.5f, L"Demo\\nebula.png", 1280, 720, KRW_Camera::Still, 100, {}},
 };
 
-int Channel(std::uint32_t argb, int shift) { return static_cast<int>((argb >> shift) & 0xFF); }
-int Brightest(std::uint32_t argb) { return std::max({Channel(argb, 16), Channel(argb, 8), Channel(argb, 0)}); }
-
-// The texel of a texture read back at a point of its picture (the device may have scaled the picture up to a power
-// of two).
-std::uint32_t PictureAt(const CpuImage& texture, unsigned pictureWidth, unsigned pictureHeight, int x, int y)
-{
-    return texture.At(static_cast<int>(static_cast<long long>(x) * texture.width / pictureWidth),
-                      static_cast<int>(static_cast<long long>(y) * texture.height / pictureHeight));
-}
-
-// Mean of the largest channel difference over a rectangle of two images of the same size.
-double MeanDifference(const CpuImage& a, const CpuImage& b, int left, int top, int right, int bottom)
-{
-    double sum = 0;
-    for (int y = top; y < bottom; ++y)
-        for (int x = left; x < right; ++x)
-            sum += testsupport::ColorDistance(a.At(x, y), b.At(x, y));
-    return sum / ((right - left) * (bottom - top));
-}
-
-// Every pixel of the rectangle black; the first one that is not is reported.
-::testing::AssertionResult AllBlack(const CpuImage& image, int left, int top, int right, int bottom)
-{
-    for (int y = top; y < bottom; ++y)
-        for (int x = left; x < right; ++x)
-            if (Brightest(image.At(x, y)) > 6) {
-                testsupport::SaveFailureImage(image, "bars");
-                return ::testing::AssertionFailure() << "pixel (" << x << ", " << y << ") is " << std::hex
-                                                     << image.At(x, y);
-            }
-    return ::testing::AssertionSuccess();
-}
-
-// The share of the rectangle's pixels that are clearly lit.
-double LitShare(const CpuImage& image, int left, int top, int right, int bottom)
-{
-    int lit = 0;
-    for (int y = top; y < bottom; ++y)
-        for (int x = left; x < right; ++x)
-            lit += Brightest(image.At(x, y)) > 12;
-    return static_cast<double>(lit) / ((right - left) * (bottom - top));
-}
-
-// A 16:10 unit: the 16:9 pictures fit between bars above and below, the 4:3 one between bars at the sides.
-class DemoProjectTest : public testsupport::DeviceTest {
-protected:
-    static constexpr int kWidth = 640, kHeight = 400;
-    int TargetWidth() const override { return kWidth; }
-    int TargetHeight() const override { return kHeight; }
-
-    void SetUp() override
-    {
-        DeviceTest::SetUp();
-        ASSERT_TRUE(AllocateRenderContextSlot());
-        CurrentDevice = device();
-        BackBufferWidth = kWidth;
-        BackBufferHeight = kHeight;
-        OffscreenFactor = 3;
-        SetCurrentRenderContext(&context);
-        bytes = GeneratedProject();
-        ASSERT_FALSE(bytes.empty()) << "no generated project at " << VELMORA_DEMO_PROJECT_FILE;
-    }
-    void TearDown() override
-    {
-        show.reset();
-        SetCurrentDocument(nullptr);
-        document.reset();
-        SetCurrentRenderContext(nullptr);
-        CurrentDevice = nullptr;
-        DeviceTest::TearDown();
-    }
-
-    void Load(const void* data, std::size_t size) { show = LoadProjectBytes(data, size, document); }
-
-    // As a render unit prepares a loaded show: every slide's runtime objects, and the picture position "fit".
-    void Prepare()
-    {
-        Load(bytes.data(), bytes.size());
-        ASSERT_TRUE(show);
-        for (const KR_SafePtr<KR_SlideContainer>& slide : show->Slides()) {
-            slide->CreateRuntimeObjects();
-            slide->SetPictureMode(1);
-        }
-    }
-
-    // Moves the show on to time t in equal frames at most 0.1 s apart, as the player's loop does, then draws one
-    // frame. (Frame times between the ones a test names never land on a slide's end.)
-    CpuImage FrameAt(float t)
-    {
-        if (show->CurrentSlide() == nullptr)
-            show->FrameMove(now = t);
-        const float from = now;
-        const int steps = std::max(1, static_cast<int>(std::ceil((t - from) / 0.1f)));
-        for (int k = 1; k < steps; ++k)
-            show->FrameMove(from + (t - from) * static_cast<float>(k) / static_cast<float>(steps));
-        show->FrameMove(now = t);
-        EXPECT_EQ(device()->BeginScene(), D3D_OK);
-        show->Render();
-        device()->EndScene();
-        return testsupport::ReadBackBuffer(device());
-    }
-
-    int CurrentIndex() const
-    {
-        for (std::size_t i = 0; i < show->Slides().size(); ++i)
-            if (show->Slides()[i].Get() == show->CurrentSlide())
-                return static_cast<int>(i);
-        return -1;
-    }
-
-    RenderContext context;
-    Bytes bytes;
-    std::unique_ptr<KR_DocResManager> document;
-    std::unique_ptr<KR_SlideShow_Light> show;
-    float now = 0.0f;
-};
-
-TEST_F(DemoProjectTest, TheProjectHoldsFourSlidesWithTheirTimesPicturesAndCameras)
+TEST_F(DemoProjectTest, TheProjectOpensWithFourSlidesOfItsOwnPicturesAndCameras)
 {
     testsupport::ArchiveReader header(bytes);
     std::wstring text;
@@ -211,7 +66,11 @@ TEST_F(DemoProjectTest, TheProjectHoldsFourSlidesWithTheirTimesPicturesAndCamera
         const bool tagged = bytes[0] == 'I' && bytes[1] == 'D' && bytes[2] == '3';
         EXPECT_TRUE(tagged || (bytes[0] == 0xFF && (bytes[1] & 0xE0) == 0xE0)) << "an MP3 stream";
     }
-    ASSERT_EQ(show->Slides().size(), std::size(kSlides));
+    // The families' slides follow the first four, each under a name of its own.
+    ASSERT_GE(show->Slides().size(), std::size(kSlides));
+    std::set<std::wstring> names;
+    for (const KR_SafePtr<KR_SlideContainer>& slide : show->Slides())
+        EXPECT_TRUE(names.insert(slide->name.GetValue()).second) << "two slides named " << slide->name.GetValue();
     for (std::size_t i = 0; i < std::size(kSlides); ++i) {
         const ExpectedSlide& expected = kSlides[i];
         SCOPED_TRACE(i);
@@ -277,6 +136,7 @@ TEST_F(DemoProjectTest, EveryPictureDecodesOnTheDevice)
     ASSERT_TRUE(show);
     std::vector<CpuImage> images;
     for (const KR_SafePtr<KR_SlideContainer>& slide : show->Slides()) {
+        ASSERT_TRUE(slide->root);
         const PictureTextures& record = document->pictureRecords.at(slide->root->image.key);
         ASSERT_FALSE(record.textures.empty());
         images.push_back(testsupport::ReadTexture(device(), record.textures[0].Get()));
@@ -309,7 +169,7 @@ TEST_F(DemoProjectTest, ThePlayerEmbedsTheGeneratedProject)
     Load(embedded.data, embedded.size);
     FreeLibrary(module);
     ASSERT_TRUE(show);
-    EXPECT_EQ(show->Slides().size(), std::size(kSlides));
+    EXPECT_GE(show->Slides().size(), std::size(kSlides));
 }
 
 // The first slide shows its picture at once, fitted between black bars, and its camera stands still; as it fades
@@ -317,7 +177,7 @@ TEST_F(DemoProjectTest, ThePlayerEmbedsTheGeneratedProject)
 TEST_F(DemoProjectTest, TheFirstSlideShowsItsPictureBetweenBarsThenFadesToBlack)
 {
     Prepare();
-    const float t0 = 20.0f;
+    const float t0 = kStart;
     const CpuImage first = FrameAt(t0);
     ASSERT_EQ(CurrentIndex(), 0);
     // 1280 x 720 fitted into 640 x 400: 640 x 360, bars of 20 rows above and below.
@@ -349,7 +209,7 @@ TEST_F(DemoProjectTest, TheFirstSlideShowsItsPictureBetweenBarsThenFadesToBlack)
 TEST_F(DemoProjectTest, TheCamerasOfTheOtherSlidesMove)
 {
     Prepare();
-    const float t0 = 20.0f;
+    const float t0 = kStart;
     FrameAt(t0);
     const float secondStart = t0 + 10.55f;
     FrameAt(secondStart);
@@ -378,24 +238,17 @@ TEST_F(DemoProjectTest, TheCamerasOfTheOtherSlidesMove)
     EXPECT_GT(MeanDifference(pathA, pathB, 56, 0, 584, kHeight), 4.0) << "the path camera stood still";
 }
 
-// The last slide stands still over the nebula while stars rush out of it towards the viewer, glowing blue.
+// The flight stands still over the nebula while stars rush out of it towards the viewer, glowing blue.
 TEST_F(DemoProjectTest, TheFlightSlideDrawsStarsRushingOverTheStillNebula)
 {
     Prepare();
-    const float t0 = 20.0f;
-    FrameAt(t0);
-    // The third slide ends about 40.5 s after t0.
-    const float fourthStart = t0 + 41.0f;
-    FrameAt(fourthStart);
-    ASSERT_EQ(CurrentIndex(), 3);
-    const CpuImage a = FrameAt(fourthStart + 3.0f);
-    const CpuImage b = FrameAt(fourthStart + 3.5f);
+    const CpuImage a = GoToSlide(L"Flight", 3.0f);
+    const CpuImage b = FrameAt(now + 0.5f);
     EXPECT_TRUE(AllBlack(a, 0, 0, kWidth, 18));
     EXPECT_TRUE(AllBlack(a, 0, 382, kWidth, kHeight));
     EXPECT_GT(MeanDifference(a, b, 0, 22, kWidth, 378), 1.0) << "the stars stood still";
     // The picture alone, as the still camera shows it, beside the frame with the layer.
-    const PictureTextures& shown = document->pictureRecords.at(show->CurrentSlide()->root->image.key);
-    const CpuImage picture = testsupport::ReadTexture(device(), shown.textures[0].Get());
+    const CpuImage picture = CurrentPicture();
     int brighter = 0, samples = 0;
     for (int y = 30; y < 370; y += 4)
         for (int x = 8; x < kWidth - 8; x += 4, ++samples)

@@ -1,7 +1,7 @@
 // mkproject: builds the demo show and saves it as the project the player embeds.
-//   mkproject <output.qrn> <particle.fxo> <blur.fxo> <particle picture> <picture> <picture> <picture> [<track>...]
-// The compiled particle and blur effects and the flight's particle picture, then one picture per slide picture and
-// the music tracks, each in play order. On any fault it prints "<file>: error: <what>", exits with 1 and leaves no
+//   mkproject <output.qrn> [<asset>...]
+// The assets are known by file name: pictures (.png, .jpg, .bmp, .dds), music tracks (.mp3, in play order) and any
+// other bytes (the compiled effects). On any fault it prints "<file>: error: <what>", exits with 1 and leaves no
 // output file.
 
 #include "DemoProject.h"
@@ -10,9 +10,10 @@
 #include "app/Startup.h"
 
 #include <windows.h>
-#include <d3dx9tex.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cwctype>
 #include <exception>
 #include <string>
 #include <vector>
@@ -27,6 +28,13 @@ std::wstring FileName(const std::wstring& path)
 {
     const std::size_t slash = path.find_last_of(L"\\/");
     return slash == std::wstring::npos ? path : path.substr(slash + 1);
+}
+
+std::wstring Lowercase(std::wstring text)
+{
+    for (wchar_t& c : text)
+        c = static_cast<wchar_t>(towlower(c));
+    return text;
 }
 
 bool ReadWholeFile(const std::wstring& path, std::vector<unsigned char>& out)
@@ -56,10 +64,8 @@ int Fail(const std::wstring& file, const char* what)
 
 int wmain(int argc, wchar_t** argv)
 {
-    constexpr int kFirstPicture = 4;  // the particle picture, then the slide pictures
-    if (argc < kFirstPicture + 1 + mkproject::kDemoPictureCount) {
-        std::fprintf(stderr, "usage: mkproject <output.qrn> <particle.fxo> <blur.fxo> <particle picture> <picture> "
-                             "<picture> <picture> [<track>...]\n");
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: mkproject <output.qrn> [<asset>...]\n");
         return 2;
     }
     RunStartupInitialisers();
@@ -67,44 +73,32 @@ int wmain(int argc, wchar_t** argv)
     // A stale project must not survive a failed build.
     DeleteFileW(output.c_str());
 
-    mkproject::DemoParticleAssets assets;
-    if (!ReadWholeFile(NativePath(argv[2]), assets.particleEffect))
-        return Fail(argv[2], "cannot read the particle effect");
-    if (!ReadWholeFile(NativePath(argv[3]), assets.blurEffect))
-        return Fail(argv[3], "cannot read the blur effect");
-
-    std::vector<mkproject::DemoPicture> pictures;
-    const int firstTrack = kFirstPicture + 1 + mkproject::kDemoPictureCount;
-    for (int i = kFirstPicture; i < firstTrack; ++i) {
-        mkproject::DemoPicture picture;
-        if (!ReadWholeFile(NativePath(argv[i]), picture.bytes))
-            return Fail(argv[i], "cannot read the picture");
-        D3DXIMAGE_INFO info = {};
-        if (FAILED(D3DXGetImageInfoFromFileInMemory(picture.bytes.data(), static_cast<UINT>(picture.bytes.size()),
-                                                    &info)) ||
-            info.Width == 0 || info.Height == 0)
-            return Fail(argv[i], "not a picture that Direct3D can load");
-        picture.width = info.Width;
-        picture.height = info.Height;
+    mkproject::DemoAssets assets;
+    for (int i = 2; i < argc; ++i) {
+        std::vector<unsigned char> bytes;
+        if (!ReadWholeFile(NativePath(argv[i]), bytes))
+            return Fail(argv[i], "cannot read the file");
+        const std::wstring file = FileName(argv[i]);
         // Stored under a name of its own, not the build machine's path.
-        picture.name = L"Demo\\" + FileName(argv[i]);
-        if (i == kFirstPicture)
-            assets.particle = std::move(picture);
-        else
-            pictures.push_back(std::move(picture));
-    }
-    std::vector<mkproject::DemoTrack> tracks;
-    for (int i = firstTrack; i < argc; ++i) {
-        mkproject::DemoTrack track;
-        if (!ReadWholeFile(NativePath(argv[i]), track.bytes))
-            return Fail(argv[i], "cannot read the track");
-        track.name = L"Demo\\" + FileName(argv[i]);
-        tracks.push_back(std::move(track));
+        const std::wstring stored = L"Demo\\" + file;
+        const std::wstring extension = Lowercase(file.substr(std::min(file.size(), file.find_last_of(L'.'))));
+        if (extension == L".mp3") {
+            assets.tracks.push_back({stored, std::move(bytes)});
+        } else if (extension == L".png" || extension == L".jpg" || extension == L".bmp" || extension == L".dds") {
+            mkproject::DemoPicture picture;
+            if (!mkproject::PictureSize(bytes, picture.width, picture.height))
+                return Fail(argv[i], "not a picture that Direct3D can load");
+            picture.name = stored;
+            picture.bytes = std::move(bytes);
+            assets.pictures[file] = std::move(picture);
+        } else {
+            assets.files[file] = std::move(bytes);
+        }
     }
 
     std::vector<unsigned char> project;
     try {
-        project = mkproject::BuildDemoProject(pictures, assets, tracks);
+        project = mkproject::BuildDemoProject(assets);
     } catch (const std::exception& e) {
         return Fail(argv[1], e.what());
     }

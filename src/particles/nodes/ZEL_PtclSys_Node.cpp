@@ -4,7 +4,13 @@
 #include "archive/KR_IOF_Archive.h"
 #include "particles/parts/PartsRecords.h"
 #include "particles/parts/PtclTransforms.h"
+#include "particles/parts/QuadFill.h"
+#include "particles/nodes/ZEL_PtclSys_Constructor.h"
+#include "render/KR_ABRender.h"
 #include "render/ZEL_TextureSRC.h"
+
+#include <algorithm>
+#include <cmath>
 
 ZEL_PtclSys_Node::~ZEL_PtclSys_Node() = default;
 
@@ -300,11 +306,66 @@ int ZEL_PtclSysNode_Picture::Update(float dt, const TreeParticleList& parents)
 
 void ZEL_PtclSysNode_Picture::FillVertices(ZEL_PtclSys_Obj& mesh, int& index)
 {
-    // The quads are not built yet; the node keeps its buffer so that later nodes keep theirs.
-    ++index;
+    ZEL_PtclSys_Obj::Buffer* buffer = mesh.BufferAt(index++);
+    ZEL_PtclSysPhys_Points* points = physics.Get();
+    if (!buffer || !points)
+        return;
+    const TreeParticleList& particles = points->points;
+    int quads = 0;
+    DX_V::PCT* out = BeginQuadFill(*buffer, static_cast<int>(particles.size()), quads);
+    if (!out)
+        return;
+    const TextureFrames* first = texture.frames.empty() ? nullptr : &texture.frames.front();
+    float uLeft = 0.0f, uRight = first ? first->uScale : 1.0f;
+    float vBottom = first ? first->vScale : 1.0f, vTop = 0.0f;
+    if (flipU.value != 0)
+        std::swap(uLeft, uRight);
+    if (flipV.value != 0)
+        std::swap(vBottom, vTop);
+    const float us[4] = {uLeft, uLeft, uRight, uRight};
+    const float vs[4] = {vBottom, vTop, vBottom, vTop};
+    const float s = static_cast<float>(size.value);
+    const D3DXVECTOR3 x = xAxis * s;
+    const D3DXVECTOR3 y = yAxis * s;
+    const unsigned long rgb = colour.colours.value.empty() ? 0xFFFFFFul : colour.colours.value.front();
+    const D3DXVECTOR3 channels(static_cast<float>(rgb & 0xFF), static_cast<float>((rgb >> 8) & 0xFF),
+                               static_cast<float>((rgb >> 16) & 0xFF));
+    const float opacity = static_cast<float>(colour.opacity.cached);
+    for (int i = 0; i < quads; ++i) {
+        const TreeParticle& p = *particles[static_cast<std::size_t>(i)];
+        const D3DXMATRIX m = p.NodeWorldMatrix();
+        D3DXVECTOR3 c, hx, hy;
+        const D3DXVECTOR3 origin(0.0f, 0.0f, 0.0f);
+        D3DXVec3TransformCoord(&c, &origin, &m);
+        D3DXVec3TransformNormal(&hx, &x, &m);
+        D3DXVec3TransformNormal(&hy, &y, &m);
+        hx *= 0.5f;
+        hy *= 0.5f;
+        float alpha = opacity * p.f[TreeParticle::Alpha];
+        if (const TreeParticle* up = p.Parent())
+            alpha *= up->ChainAlpha();
+        const D3DCOLOR colourValue = PackColour(std::round(alpha), channels);
+        const D3DXVECTOR3 corners[4] = {c - hx + hy, c - hx - hy, c + hx + hy, c + hx - hy};
+        for (int k = 0; k < 4; ++k) {
+            DX_V::PCT& v = out[4 * i + k];
+            v.x = corners[k].x;
+            v.y = corners[k].y;
+            v.z = corners[k].z;
+            v.color = colourValue;
+            v.u = us[k];
+            v.v = vs[k];
+        }
+    }
+    buffer->UnlockVertices();
 }
 
 void ZEL_PtclSysNode_Picture::Draw(ZEL_PtclSys_Obj& mesh, int& index, KR_ABRender& renderer, int* pending)
 {
-    ++index;
+    ZEL_PtclSys_Obj::Buffer* buffer = mesh.BufferAt(index++);
+    if (!buffer || !effect || texture.frames.empty())
+        return;
+    IDirect3DTexture9* current = texture.frames.front().CurrentTexture();
+    effect->SetTexture("Texture0", current);
+    renderer.DrawWithTechnique(*buffer, effect.Get(), IsMarkedPremultiplied(current) ? "BlendNormal_AlphaPM" : "BlendNormal",
+                               buffer->drawTriangles);
 }

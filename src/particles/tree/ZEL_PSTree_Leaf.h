@@ -10,7 +10,11 @@
 #include "params/UINTSclaleTo.h"
 #include "particles/tree/ZEL_PSTree_Node.h"
 #include "render/ZEL_AlerterTextureSRC.h"
+#include "render/SpriteArray.h"
+#include "render/VertexFormats.h"
 #include "render/ZEL_BlurEffect.h"
+
+#include <memory>
 
 class ZEL_PSTree_Leaf : public ZEL_PSTree_Node {
 public:
@@ -32,10 +36,19 @@ public:
 
     // The blend technique of a blend mode (1 additive, anything else normal) and premultiplied flag (not 0: set).
     static const char* BlendTechnique(int blendMode, int premultiplied);
-    // Columns and rows of the texture's atlas, and its premultiplied flag (1 x 1 and 0 without a source).
+    // Columns and rows of the texture's atlas (0 counts as 1), and its premultiplied flag (1 x 1 and 0 without a
+    // source).
     unsigned int AtlasColumns() const;
     unsigned int AtlasRows() const;
     int Premultiplied() const;
+    // The first frames record of the texture, or null.
+    const TextureFrames* FirstFrames() const;
+    // The current texture of frames record i, or null when there is none.
+    IDirect3DTexture9* FrameTexture(std::size_t i) const;
+    // columns x aspect of the first frames / rows (1 without frames).
+    float CellAspect() const;
+    // Whether the glow can be drawn: a glow mode, the blur surface with its targets and effect.
+    bool CanDrawGlow() const;
 
     KR_HLSLEffectFile effectLink{202, L"common_res.dll"};
     ZEL_AlerterTextureSRC texture;
@@ -53,9 +66,21 @@ public:
     MediaDirection direction{0};
     UINTSclaleTo<float> pivotX{50, 0.01f, -0.5f};
     UINTSclaleTo<float> pivotY{50, 0.01f, -0.5f};
-    ZEL_BlurSurface blur;
+    MediaParamT<unsigned int> blurAmount{0u}; // the glow's blur amount
+    // The glow's blur targets, made with the device objects (in the document current then, which remakes them
+    // around a device reset).
+    std::unique_ptr<ZEL_BlurSurface> blur;
 
 protected:
+    // The blur of the glow, the layer's effect set, into the buffer: the glow laid over the picture area.
+    void DrawGlow(KR_SpriteArrayT<DX_V::PCT>& buffer, ID3DXEffect* effect, KR_ABRender& renderer);
+    // The leaf's quads of the buffer with its blend technique.
+    void DrawQuads(KR_SpriteArrayT<DX_V::PCT>& buffer, ID3DXEffect* effect, KR_ABRender& renderer);
+    // Composes the picture for the leaf when it asked for it (the layer asks only with its effect).
+    void ComposeWhenNeeded(KR_ABRender& renderer, ID3DXEffect* effect, int* pending);
+
+    SmartCalbackCtrl<ZEL_PSTree_Leaf> textureControl;
+
     // The leaf block's fields after its tag and version, then the node block.
     bool LoadLeafBlock(KR_IOF_Archive& archive, int version);
     void SaveLeafBlock(KR_IOF_Archive& archive);

@@ -31,7 +31,8 @@ void ZEL_PtclSys_Mesh::DrawLayer(KR_ABRender& renderer, int& count)
 
 int ZEL_PtclSys_Mesh::NeedsComposedPicture()
 {
-    return visible ? tree->NeedsComposedPicture() : 0;
+    // Every node draws with the layer's effect: without it no node asks for the picture (nor composes).
+    return visible && tree->effect ? tree->NeedsComposedPicture() : 0;
 }
 
 void ZEL_PtclSys_Mesh::ResizeBuffers(std::size_t count)

@@ -2,6 +2,10 @@
 
 #include "archive/KR_IOF_Archive.h"
 #include "particles/parts/PtclTransforms.h"
+#include "particles/parts/QuadFill.h"
+#include "particles/tree/ZEL_PSTree_Root.h"
+
+#include <algorithm>
 
 void ZEL_PSTree_Trace::Save(KR_IOF_Archive& archive)
 {
@@ -44,8 +48,66 @@ int ZEL_PSTree_Trace::Update(float dt, const TreeParticleList& parents)
 
 void ZEL_PSTree_Trace::FillVertices(ZEL_PtclSys_Mesh& mesh, int& index)
 {
-    // The strips are not built yet; the trace keeps its buffer so that later nodes keep theirs.
-    ++index;
+    ZEL_PtclSys_Mesh::Buffer* buffer = mesh.BufferAt(index++);
+    if (!buffer)
+        return;
+    int wanted = 0;
+    for (const auto& trail : trails)
+        if (trail.second.size() >= 2)
+            wanted += static_cast<int>(std::min<std::size_t>(trail.second.size() - 1, kMaxQuadsPerBuffer));
+    int quads = 0;
+    DX_V::PCT* out = BeginQuadFill(*buffer, wanted, quads);
+    if (!out)
+        return;
+    const TextureFrames* frames = FirstFrames();
+    const float s = static_cast<float>(size.value);
+    const float aspect = frames ? frames->aspect : 1.0f;
+    const float divisor = s * s * aspect;
+    const float opacity = static_cast<float>(colour.opacity.cached);
+    auto drawnAlpha = [](const TreeParticle& x) {
+        return x.Parent() ? x.f[TreeParticle::Alpha] * x.Parent()->ChainAlpha() : x.f[TreeParticle::Alpha];
+    };
+    int written = 0;
+    for (const auto& [parentHandle, trail] : trails) {
+        if (trail.size() < 2 || !parentHandle)
+            continue;
+        const TreeParticle& k = *parentHandle;
+        const float kAlpha = drawnAlpha(k);
+        float v = 0.0f;
+        for (std::size_t i = 0; i + 1 < trail.size() && written < quads; ++i, ++written) {
+            const TreeParticle& e = *trail[i];
+            const TreeParticle& g = *trail[i + 1];
+            const float wE = e.f[TreeParticle::Scale] * s;
+            const float wG = g.f[TreeParticle::Scale] * s;
+            const float aE = opacity * drawnAlpha(e) * kAlpha;
+            const float aG = opacity * drawnAlpha(g) * kAlpha;
+            // A size or aspect of 0 gives no texture advance rather than an infinite one.
+            const float step = divisor != 0.0f ? g.atlas[0] / divisor : 0.0f;
+            const D3DXVECTOR3 pE(-e.Dir().y, e.Dir().x, 0.0f);
+            const D3DXVECTOR3 pG(-g.Dir().y, g.Dir().x, 0.0f);
+            const D3DXVECTOR3 atE = e.WorldPosition();
+            const D3DXVECTOR3 atG = g.WorldPosition();
+            const D3DXVECTOR3 corners[4] = {atG + wG * pG, atE + wE * pE, atG - wG * pG, atE - wE * pE};
+            const D3DCOLOR cE = PackColour(aE, e.v[TreeParticle::Colour]);
+            const D3DCOLOR cG = PackColour(aG, e.v[TreeParticle::Colour]);
+            const D3DCOLOR colours[4] = {cG, cE, cG, cE};
+            const float us[4] = {1.0f, 1.0f, 0.0f, 0.0f};
+            const float vs[4] = {v + step, v, v + step, v};
+            for (int c = 0; c < 4; ++c) {
+                D3DXVECTOR3 corner;
+                D3DXVec3TransformCoord(&corner, &corners[c], &k.world);
+                DX_V::PCT& out4 = out[4 * written + c];
+                out4.x = corner.x;
+                out4.y = corner.y;
+                out4.z = corner.z;
+                out4.color = colours[c];
+                out4.u = us[c];
+                out4.v = vs[c];
+            }
+            v += step;
+        }
+    }
+    buffer->UnlockVertices();
 }
 
 void ZEL_PSTree_Trace::ClearParticles()

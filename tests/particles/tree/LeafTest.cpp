@@ -48,7 +48,7 @@ TEST(ParticleTreeLeaf, TheRecordRoundTripsEveryField)
     leaf.colour.opacity.SetValue(40);
     leaf.blendMode.value = 1;
     leaf.glowMode.value = 2;
-    leaf.blur.amount.value = 30;
+    leaf.blurAmount.value = 30;
     leaf.glowColour.value = 0x123456;
     leaf.glowBrightness.SetValue(50);
     leaf.blurPasses.value = 2;
@@ -77,7 +77,7 @@ TEST(ParticleTreeLeaf, TheRecordRoundTripsEveryField)
     EXPECT_EQ(back->colour.opacity.value, 40u);
     EXPECT_EQ(back->blendMode.value, 1);
     EXPECT_EQ(back->glowMode.value, 2);
-    EXPECT_EQ(back->blur.amount.value, 30u);
+    EXPECT_EQ(back->blurAmount.value, 30u);
     EXPECT_EQ(back->glowColour.value, 0x123456ul);
     EXPECT_FLOAT_EQ(back->glowBrightness.cached, 1.0f);
     EXPECT_EQ(back->blurPasses.value, 2);

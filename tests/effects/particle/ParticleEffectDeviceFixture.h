@@ -1,0 +1,96 @@
+#pragma once
+// The classic-engine effects on the sprite swarms' 128 x 96 test slide: a grey 16 x 8 picture (8 x 8 screen pixels
+// per design pixel, starting 16 rows down), the particle and blur effects of the fixtures in the document, and
+// pictures of our own filed under links.
+#include "scene/SpriteSwarmDeviceFixture.h"
+
+#include "support/TestPaths.h"
+
+#include "particles/classic/ZEL_ParticleSystemCtrl.h"
+#include "particles/classic/ZEL_ParticleSystemMech.h"
+#include "render/RenderTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <vector>
+
+namespace particletest {
+
+inline const ResourceKey kGreyPicture{L"C:\\pictures\\grey.png", 12};
+inline const ResourceKey kParticleEffect{L"common_res.dll", 185};
+constexpr std::uint32_t kGrey = 0x202020;
+
+class ParticleEffectDeviceTest : public scenetest::SpriteSwarmDeviceTest {
+protected:
+    void SetUp() override
+    {
+        SpriteSwarmDeviceTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        FilePicture(kGreyPicture, 16, 8, std::vector<D3DCOLOR>(1, 0xFF000000 | kGrey), 1, 1);
+        light->image.key = kGreyPicture;
+        light->OnPictureChanged();
+        FileEffect(kParticleEffect, L"effects\\particle_system.fxo");
+        FileEffect(GlowBlurEffectKey(), L"effects\\blur_effect.fxo");
+    }
+    // Compiled effect bytes of a fixture, made into an effect of the document under the key.
+    void FileEffect(const ResourceKey& key, const wchar_t* fixture)
+    {
+        std::ifstream file(std::filesystem::path(testsupport::FixturePath(fixture)), std::ios::binary);
+        const std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+        ASSERT_FALSE(bytes.empty());
+        ID3DXEffect* made = nullptr;
+        ASSERT_EQ(D3DXCreateEffect(device(), bytes.data(), static_cast<UINT>(bytes.size()), nullptr, nullptr, 0,
+                                   nullptr, &made, nullptr),
+                  D3D_OK);
+        document->effects[key].Attach(made);
+    }
+    // A picture of width x height pixels shown, whose texture holds the texels (columns x rows, row by row).
+    void FilePicture(const ResourceKey& key, unsigned width, unsigned height, const std::vector<D3DCOLOR>& texels,
+                     int columns, int rows)
+    {
+        IDirect3DTexture9* texture = rendertest::MakeTexture(device(), columns, rows, texels.data());
+        ASSERT_NE(texture, nullptr);
+        PictureTextures& record = document->pictureRecords[key];
+        record.textures.clear();
+        record.textures.emplace_back(texture);
+        record.width = width;
+        record.height = height;
+        record.aspect = static_cast<float>(height) / static_cast<float>(width);
+    }
+    // The settings draw the picture with the particle effect.
+    static void Describe(ParticleSettings& settings, const ResourceKey& picture, unsigned size)
+    {
+        settings.textureLink.value.links.emplace_back();
+        settings.textureLink.value.links.back().key = picture;
+        settings.effectLink.key = kParticleEffect;
+        settings.size.value = size;
+    }
+    ZEL_ParticleSystemMech* Add(ZEL_ParticleSystemCtrl& description)
+    {
+        auto* mech = static_cast<ZEL_ParticleSystemMech*>(description.CreateObject());
+        layers.emplace_back(mech);
+        return mech;
+    }
+    // The device reset the player makes: the layers' and the renderer's device objects released, then restored.
+    void ResetAsThePlayerDoes()
+    {
+        document->ReleaseDeviceResources();
+        light->ReleaseDeviceResources();
+        for (auto& layer : layers)
+            layer->description->ReleaseDeviceObjects();
+        ASSERT_EQ(ResetDevice(), D3D_OK) << "no default-pool object of a layer is left";
+        document->ResetDeviceResources();
+        light->ResetDeviceResources();
+    }
+    // The screen pixel at the middle of design pixel (x, y).
+    static int ScreenX(float x) { return static_cast<int>(x * 8.0f); }
+    static int ScreenY(float y) { return 16 + static_cast<int>(y * 8.0f); }
+    static int Channel(std::uint32_t argb, int shift) { return static_cast<int>((argb >> shift) & 0xFF); }
+};
+
+} // namespace particletest

@@ -1,0 +1,119 @@
+#pragma once
+// A slide on a real device for the tree engines: the sprite-swarm slide (a 16 x 8 design picture, 8 x 8 screen
+// pixels per design pixel, starting 16 rows down) showing a dark grey picture, the particle effect (185) and the
+// blur effect (202) in the document, and one-colour frame records for texture sources.
+#include "scene/SpriteSwarmDeviceFixture.h"
+
+#include "support/TestPaths.h"
+
+#include "particles/parts/ZEL_PtclSys_Geometry.h"
+#include "render/TextureFrames.h"
+#include "render/ZEL_TextureSRC.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+namespace treetest {
+
+inline const ResourceKey kGrey{L"C:\\pictures\\grey.png", 12};
+inline const ResourceKey kParticleEffect{L"common_res.dll", 185};
+inline const ResourceKey kBlurEffect{L"common_res.dll", 202};
+
+class TreeDeviceTest : public scenetest::SpriteSwarmDeviceTest {
+protected:
+    void SetUp() override
+    {
+        SpriteSwarmDeviceTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        IDirect3DTexture9* grey = Texture(0xFF202020);
+        ASSERT_NE(grey, nullptr);
+        PictureTextures& record = document->pictureRecords[kGrey];
+        record.textures.emplace_back(grey);
+        record.width = 16;
+        record.height = 8;
+        record.aspect = 0.5f;
+        light->image.key = kGrey;
+        light->OnPictureChanged();
+        FileEffect(kParticleEffect, L"effects\\particle_system.fxo");
+        FileEffect(kBlurEffect, L"effects\\blur_effect.fxo");
+    }
+
+    void FileEffect(const ResourceKey& key, const wchar_t* fixture)
+    {
+        std::ifstream file(std::filesystem::path(testsupport::FixturePath(fixture)), std::ios::binary);
+        const std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+        ASSERT_FALSE(bytes.empty());
+        ID3DXEffect* made = nullptr;
+        ASSERT_EQ(D3DXCreateEffect(device(), bytes.data(), static_cast<UINT>(bytes.size()), nullptr, nullptr, 0,
+                                   nullptr, &made, nullptr),
+                  D3D_OK);
+        document->effects[key].Attach(made);
+    }
+
+    // A 2 x 2 managed texture of one colour (a new reference).
+    IDirect3DTexture9* Texture(D3DCOLOR argb)
+    {
+        const D3DCOLOR texels[4] = {argb, argb, argb, argb};
+        return rendertest::MakeTexture(device(), 2, 2, texels);
+    }
+
+    // A frames record of one one-colour frame under the key; the texture is answered (borrowed).
+    IDirect3DTexture9* FileFrames(const ResourceKey& key, D3DCOLOR argb)
+    {
+        TextureFrames& record = document->frameRecords[key];
+        record.textures.emplace_back(Texture(argb));
+        record.delays = {0.1f};
+        record.imageWidth = record.imageHeight = 2;
+        record.UpdateScales();
+        return record.textures.back().Get();
+    }
+
+    // A texture source over the keys (filed with FileFrames), with its premultiplied flag.
+    static ZEL_TextureSRC* Source(std::initializer_list<ResourceKey> keys, unsigned char flag = 0)
+    {
+        auto* source = new ZEL_ResIDTex();
+        source->value.links.clear();
+        for (const ResourceKey& key : keys) {
+            source->value.links.emplace_back();
+            source->value.links.back().key = key;
+        }
+        source->value.flag = flag;
+        return source;
+    }
+
+    // A point geometry whose particles keep scale 1.
+    static KR_SafePtr<ZEL_PtclSys_Geometry> PointGeometry()
+    {
+        auto* point = new ZEL_PSGeometry_Point();
+        point->size.SetValue(100);
+        point->opacity.SetValue(0);
+        return KR_SafePtr<ZEL_PtclSys_Geometry>(point);
+    }
+
+    static int Channel(const testsupport::CpuImage& image, int x, int y, int shift)
+    {
+        return static_cast<int>((image.At(x, y) >> shift) & 0xFF);
+    }
+    // The screen pixel of a design point.
+    static int ScreenX(float x) { return static_cast<int>(x * 8.0f); }
+    static int ScreenY(float y) { return 16 + static_cast<int>(y * 8.0f); }
+
+    // Lets the document's losable objects and the slide go through a real device reset.
+    ::testing::AssertionResult ResetThrough()
+    {
+        document->ReleaseDeviceResources();
+        light->ReleaseDeviceResources();
+        const HRESULT hr = ResetDevice();
+        if (FAILED(hr))
+            return ::testing::AssertionFailure() << "Reset failed: a default-pool object is alive (" << hr << ")";
+        document->ResetDeviceResources();
+        light->ResetDeviceResources();
+        return ::testing::AssertionSuccess();
+    }
+};
+
+} // namespace treetest

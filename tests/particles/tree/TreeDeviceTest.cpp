@@ -1,0 +1,211 @@
+// Particle tree layers on a real device: leaf quads with their pivot, the glow over the picture and over the
+// composed picture, trace strips, a device reset and a steady frame.
+#include "particles/tree/TreeDeviceFixture.h"
+
+#include "support/AllocationCounter.h"
+
+#include "particles/parts/ZEL_PtclSys_Geometry.h"
+#include "particles/tree/ZEL_PSTree_Leaf.h"
+#include "particles/tree/ZEL_PSTree_Root.h"
+#include "particles/tree/ZEL_PSTree_Trace.h"
+
+using treetest::TreeDeviceTest;
+
+namespace {
+
+const ResourceKey kWhite{L"C:\\pictures\\white.png", 11};
+
+class TreeLayerDeviceTest : public TreeDeviceTest {
+protected:
+    void SetUp() override
+    {
+        TreeDeviceTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        FileFrames(kWhite, 0xFFFFFFFF);
+    }
+
+    // A placed layer (kept where it is) at the design point, holding the node.
+    static void Describe(ZEL_PSTree_Root& layer, ZEL_PSTree_Node* node, const D3DXVECTOR3& at)
+    {
+        layer.keepGuid = 1;
+        layer.position.value = at;
+        layer.children.value.push_back(KR_SafePtr<ZEL_PSTree_Node>(node));
+        node->SetParent(&layer);
+    }
+    // A leaf of one white particle per parent, size design pixels wide.
+    static ZEL_PSTree_Leaf* WhiteLeaf(unsigned size)
+    {
+        auto* leaf = new ZEL_PSTree_Leaf(PointGeometry());
+        leaf->texture.SetSource(Source({kWhite}));
+        leaf->size.value = size;
+        return leaf;
+    }
+    ZEL_PtclSys_Mesh* Add(ZEL_PSTree_Root& description)
+    {
+        auto* mesh = static_cast<ZEL_PtclSys_Mesh*>(description.CreateObject());
+        layers.emplace_back(mesh);
+        return mesh;
+    }
+    // Two updates (the first steps 0) and a frame.
+    testsupport::CpuImage Show(ZEL_PtclSys_Mesh& mesh)
+    {
+        mesh.Update(0.05f);
+        mesh.Update(0.1f);
+        Frame();
+        return Image();
+    }
+};
+
+} // namespace
+
+// Pivot 50 centres the quad on its particle, 0 puts the particle on its left edge and 100 on its right edge.
+TEST_F(TreeLayerDeviceTest, TheLeafDrawsAQuadAnchoredByItsPivot)
+{
+    struct Case {
+        unsigned pivot;
+        bool left;   // design x 6.5 (left of the particle at 8) lit
+        bool right;  // design x 9.5 lit
+    };
+    for (const Case& c : {Case{50, true, true}, Case{0, false, true}, Case{100, true, false}}) {
+        layers.clear();
+        ZEL_PSTree_Root description;
+        ZEL_PSTree_Leaf* leaf = WhiteLeaf(4);
+        leaf->pivotX.SetValue(c.pivot);
+        Describe(description, leaf, D3DXVECTOR3(8, 4, 0));
+        ZEL_PtclSys_Mesh* mesh = Add(description);
+        const testsupport::CpuImage image = Show(*mesh);
+        ASSERT_EQ(mesh->BufferCount(), 1u);
+        EXPECT_EQ(mesh->BufferAt(0)->drawTriangles, 2);
+        const int y = ScreenY(4.5f);
+        EXPECT_EQ(Channel(image, ScreenX(6.5f), y, 8) > 0x80, c.left) << "pivot " << c.pivot;
+        EXPECT_EQ(Channel(image, ScreenX(9.5f), y, 8) > 0x80, c.right) << "pivot " << c.pivot;
+        EXPECT_PIXEL_NEAR(image, ScreenX(1), ScreenY(1), 0x202020, 4) << "the picture away from the quad";
+    }
+}
+
+// Additive blending brightens the picture under a dim particle; normal blending replaces it.
+TEST_F(TreeLayerDeviceTest, TheBlendModeChoosesNormalOrAddedQuads)
+{
+    int lit[2] = {};
+    for (int mode : {0, 1}) {
+        layers.clear();
+        ZEL_PSTree_Root description;
+        ZEL_PSTree_Leaf* leaf = WhiteLeaf(4);
+        leaf->blendMode.value = mode;
+        leaf->colour.colours.value = {0x404040};
+        Describe(description, leaf, D3DXVECTOR3(8, 4, 0));
+        lit[mode] = Channel(Show(*Add(description)), ScreenX(8), ScreenY(4), 8);
+    }
+    EXPECT_NEAR(lit[0], 0x40, 6);
+    EXPECT_NEAR(lit[1], 0x60, 8);
+}
+
+// The glow lays its colour around the quads; over the composed picture (mode 2) the layer asks for the picture
+// and the frame still shows the slide.
+TEST_F(TreeLayerDeviceTest, TheGlowSpreadsAroundTheLeafInBothGlowModes)
+{
+    int around[3] = {};
+    for (int mode : {0, 1, 2}) {
+        layers.clear();
+        ZEL_PSTree_Root description;
+        ZEL_PSTree_Leaf* leaf = WhiteLeaf(2);
+        leaf->glowMode.value = mode;
+        leaf->glowColour.value = 0x00FFFF; // yellow
+        leaf->glowBrightness.SetValue(250);
+        Describe(description, leaf, D3DXVECTOR3(8, 4, 0));
+        ZEL_PtclSys_Mesh* mesh = Add(description);
+        EXPECT_EQ(leaf->CanDrawGlow(), mode > 0);
+        mesh->Update(0.05f);
+        mesh->Update(0.1f);
+        EXPECT_EQ(mesh->NeedsComposedPicture(), mode == 2 ? 1 : 0);
+        Frame();
+        const testsupport::CpuImage image = Image();
+        around[mode] = Channel(image, ScreenX(9.6f), ScreenY(4), 16);
+        EXPECT_PIXEL_NEAR(image, ScreenX(8), ScreenY(4), 0xFFFFFF, 10) << "mode " << mode;
+        EXPECT_PIXEL_NEAR(image, 4, ScreenY(0.5f), 0x202020, 12) << "mode " << mode << ": the picture far away";
+        EXPECT_LE(Channel(image, ScreenX(9.6f), ScreenY(4), 0), 0x24) << "yellow adds no blue";
+    }
+    EXPECT_NEAR(around[0], 0x20, 4);
+    EXPECT_GT(around[1], 0x20 + 0x20);
+    EXPECT_GT(around[2], 0x20 + 0x20);
+}
+
+// A trace whose parent moves down (along its direction) draws a strip across it behind the particle.
+TEST_F(TreeLayerDeviceTest, ATraceDrawsAStripAlongThePathOfItsParent)
+{
+    ZEL_PSTree_Root description;
+    auto* stem = new ZEL_PSTree_Stem(PointGeometry());
+    auto* trace = new ZEL_PSTree_Trace(PointGeometry());
+    trace->texture.SetSource(Source({kWhite}));
+    trace->size.value = 1;
+    trace->trailLifetime.value = 10.0f;
+    stem->children.value.push_back(KR_SafePtr<ZEL_PSTree_Node>(trace));
+    trace->SetParent(stem);
+    Describe(description, stem, D3DXVECTOR3(8, 0.5f, 0));
+    ZEL_PtclSys_Mesh* mesh = Add(description);
+    mesh->Update(0.0f);
+    for (int i = 1; i <= 14; ++i) {
+        mesh->tree->position.value.y = 0.5f + 0.5f * static_cast<float>(i); // the clone the layer runs
+        mesh->Update(0.02f * static_cast<float>(i));
+    }
+    ASSERT_EQ(mesh->BufferCount(), 1u);
+    EXPECT_GT(mesh->BufferAt(0)->drawTriangles, 0);
+    Frame();
+    const testsupport::CpuImage image = Image();
+    EXPECT_GT(Channel(image, ScreenX(8), ScreenY(4), 8), 0x80) << "on the path";
+    EXPECT_NEAR(Channel(image, ScreenX(11), ScreenY(4), 8), 0x20, 6) << "beside it";
+}
+
+TEST_F(TreeLayerDeviceTest, ALeafWithItsGlowSurvivesADeviceReset)
+{
+    ZEL_PSTree_Root description;
+    ZEL_PSTree_Leaf* leaf = WhiteLeaf(4);
+    leaf->glowMode.value = 1;
+    leaf->glowColour.value = 0x00FFFF;
+    leaf->glowBrightness.SetValue(250);
+    Describe(description, leaf, D3DXVECTOR3(8, 4, 0));
+    ZEL_PtclSys_Mesh* mesh = Add(description);
+    const int before = Channel(Show(*mesh), ScreenX(10.5f), ScreenY(4), 16);
+    EXPECT_GT(before, 0x40);
+
+    ASSERT_TRUE(ResetThrough());
+    EXPECT_TRUE(leaf->CanDrawGlow()) << "the glow's targets are made again";
+    mesh->Update(0.2f);
+    Frame();
+    const testsupport::CpuImage image = Image();
+    EXPECT_PIXEL_NEAR(image, ScreenX(8), ScreenY(4), 0xFFFFFF, 10);
+    EXPECT_NEAR(Channel(image, ScreenX(10.5f), ScreenY(4), 16), before, 12);
+}
+
+TEST_F(TreeLayerDeviceTest, ASteadyFrameUpdatesAndDrawsWithoutAllocating)
+{
+    ZEL_PSTree_Root description;
+    auto* stem = new ZEL_PSTree_Stem(PointGeometry());
+    ZEL_PSTree_Leaf* leaf = WhiteLeaf(2);
+    leaf->glowMode.value = 1;
+    auto* trace = new ZEL_PSTree_Trace(PointGeometry());
+    trace->texture.SetSource(Source({kWhite}));
+    trace->size.value = 1;
+    trace->trailLifetime.value = 0.5f;
+    for (ZEL_PSTree_Node* node : {static_cast<ZEL_PSTree_Node*>(leaf), static_cast<ZEL_PSTree_Node*>(trace)}) {
+        stem->children.value.push_back(KR_SafePtr<ZEL_PSTree_Node>(node));
+        node->SetParent(stem);
+    }
+    Describe(description, stem, D3DXVECTOR3(8, 4, 0));
+    ZEL_PtclSys_Mesh* mesh = Add(description);
+    float t = 0.0f;
+    auto frame = [&] {
+        mesh->Update(t += 0.02f);
+        ASSERT_EQ(device()->BeginScene(), D3D_OK);
+        int count = 0;
+        mesh->DrawLayer(*light, count);
+        device()->EndScene();
+    };
+    for (int i = 0; i < 30; ++i)
+        frame();
+    testsupport::AllocationCounter counter;
+    for (int i = 0; i < 20; ++i)
+        frame();
+    EXPECT_EQ(counter.Count(), 0);
+}
