@@ -2,6 +2,7 @@
 
 #include "archive/IOF_Readers.h"
 #include "effects/lights/FakeUndervater.h"
+#include "effects/lights/KR_FlameLight.h"
 #include "effects/lights/KR_MatrixCodeLight.h"
 #include "effects/lights/KR_WaterRingLight.h"
 #include "scene/KR_2D_Light.h"
@@ -11,6 +12,7 @@ void RegisterLightReaders()
 {
     RegisterFamilyClass<FakeUndervater>(LightReaderRegistry(), L"FakeUndervater");
     RegisterFamilyClass<KR_2D_Light>(LightReaderRegistry(), L"KR_2D_Light");
+    RegisterFamilyClass<KR_FlameLight>(LightReaderRegistry(), L"KR_FlameLight");
     RegisterFamilyClass<KR_MatrixCodeLight>(LightReaderRegistry(), L"KR_MatrixCodeLight");
     RegisterFamilyClass<KR_WaterRingLight>(LightReaderRegistry(), L"KR_WaterRingLight");
 }
