@@ -290,7 +290,7 @@ std::vector<EffectCase> Effects()
         {"heat", L"effects\\image_heat.fxo", [] {
              auto* heat = new KR_HeatDistortion;
              heat->effectLink = KR_HLSLEffectFile(L"C:\\effects\\heat.fxo");
-             heat->strength.SetValue(1000);   // a shift of 0.1 of the picture
+             heat->strength.SetValue(5000);   // a shift of up to 0.2 of the picture
              CoverPicture(*heat);
              return heat;
          }, 300},
@@ -510,7 +510,7 @@ TEST_F(FlameLightTest, FlamesRiseFromTheBottomAndTheHeatShimmers)
     EXPECT_LE(ChangedRows(image, plain, 16, 36), 40);
     EXPECT_GE(ChangedRows(image, plain, 56, 80), 1000);
 
-    flames->heat.strength.SetValue(1000);   // a shift of 0.1 of the picture
+    flames->heat.strength.SetValue(5000);   // a shift of up to 0.2 of the picture
     flames->fireOn.value = 0;
     Frame(0.4f);
     image = Image();
