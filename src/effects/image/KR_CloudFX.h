@@ -36,6 +36,8 @@ public:
     void Prepare(IDirect3DTexture9* mask) override;
     // The grid with texture coordinates 0 to 1 over the region, and the mask's shift onto the design picture.
     void BuildQuad() override;
+    // Blends over the target: never composes.
+    bool ReadsComposedPicture() const override { return false; }
     bool CanDraw() const override { return effect.Get() && cloudFrames.CurrentTexture(); }
     void Draw(EffectParams& params, KR_ABRender& renderer) override;
 

@@ -24,6 +24,8 @@ public:
     void BuildQuad() override;
     // How often the pattern repeats across the region: 1 / pattern width, once for a width of 0.
     float PatternRepeat() const { return SafeRatio(1.0f, patternWidth.cached, 1.0f); }
+    // Blends over the target: never composes.
+    bool ReadsComposedPicture() const override { return false; }
     bool CanDraw() const override { return effect.Get() && patternTexture.Get() && noiseTexture.Get(); }
 
     // The matrices, both pictures and the three scroll offsets, for a mesh.

@@ -204,6 +204,22 @@ TEST(RegionEffectValues, WithoutEffectOrPictureNothingIsAskedOrDrawn)
     }
 }
 
+// The fire and the clouds blend over the target and never read the picture composed so far: in no FX mode do they
+// compose (which would clear the target) or ask for a fresh target.
+TEST(RegionEffectValues, FireAndCloudsNeverCompose)
+{
+    for (int mode : {0, 1, 2}) {
+        std::unique_ptr<KR_FX_Constructor> effects[] = {std::make_unique<KR_FireFX>(), std::make_unique<KR_CloudFX>()};
+        for (auto& effect : effects) {
+            effect->fxMode.value = mode;
+            EXPECT_FALSE(effect->ReadsComposedPicture());
+            KR_BrushObj object(effect->Clone());
+            EXPECT_EQ(object.NeedsComposedPicture(), 0) << mode;
+            EXPECT_FALSE(object.NeedsFreshTarget(true)) << mode;
+        }
+    }
+}
+
 TEST(LineEffectValues, TiltsAndStretch)
 {
     KR_PerspectiveFX perspective;
