@@ -1,6 +1,7 @@
 #include "objects/ObjectReaders.h"
 
 #include "archive/IOF_Readers.h"
+#include "objects/KR_DischargeFX.h"
 #include "objects/KR_FishSwarms.h"
 #include "objects/KR_FlowSwarms.h"
 #include "objects/KR_PulseSwarms.h"
@@ -11,6 +12,7 @@ void RegisterObjectReaders()
 {
     RegisterLayerClass<KR_BirdConstructor>(L"KR_BirdConstructor");
     RegisterLayerClass<KR_DischargeConstructor>(L"KR_DischargeConstructor");
+    RegisterLayerClass<KR_DischargeFXConstructor>(L"KR_DischargeFXConstructor");
     RegisterLayerClass<KR_FishConstructor>(L"KR_FishConstructor");
     RegisterLayerClass<KR_FlowConstructor>(L"KR_FlowConstructor");
     RegisterLayerClass<KR_FlowerConstructor>(L"KR_FlowerConstructor");
