@@ -1,7 +1,7 @@
 // The glowing discharge on a real device: its bolt drawn through effect 97 with pictures 95 and 98 from the
 // document, its glow over the picture, through a device reset; without its effect it leaves the picture alone;
 // its steady frames allocate nothing.
-#include "scene/SpriteSwarmDeviceFixture.h"
+#include "PinnedSwarmDeviceTest.h"
 #include "support/AllocationCounter.h"
 #include "support/TestPaths.h"
 
@@ -15,13 +15,13 @@
 #include <fstream>
 #include <iterator>
 
-using scenetest::SpriteSwarmDeviceTest;
+using objectstest::PinnedSwarmDeviceTest;
 
 namespace
 {
 const ResourceKey kGlowPicture(L"C:\\pictures\\glow.png", 1);
 
-class DischargeFXDevice : public SpriteSwarmDeviceTest
+class DischargeFXDevice : public PinnedSwarmDeviceTest
 {
 protected:
     // A 1 x 1 picture under the key.
@@ -61,14 +61,6 @@ protected:
         auto* glow = static_cast<KR_GlowingObj*>(discharge.CreateObject());
         layers.emplace_back(glow);
         return *glow;
-    }
-    void ResetAll()
-    {
-        document->ReleaseDeviceResources();
-        light->ReleaseDeviceResources();
-        ASSERT_EQ(ResetDevice(), D3D_OK);
-        document->ResetDeviceResources();
-        light->ResetDeviceResources();
     }
 };
 }

@@ -1,4 +1,4 @@
-#include "scene/KR_BaseSpritePropTestSwarm.h"
+#include "SwarmRecordTest.h"
 
 #include "support/MemoryWriteStream.h"
 #include "support/RecordRoundTrip.h"
@@ -12,18 +12,15 @@
 #include <cstdlib>
 #include <memory>
 
-using scenetest::DesignDocument;
 using scenetest::SwarmDriver;
 using testsupport::SaveToBytes;
 using Segment = KR_DischargeFXConstructor::Segment;
 
 namespace
 {
-class DischargeFX : public ::testing::Test
+class DischargeFX : public objectstest::SwarmRecordTest
 {
 protected:
-    void SetUp() override { RegisterObjectReaders(); }
-
     // A bolt of count sprites from (10, 20) to (110, 20), made as the glowing runtime object makes it.
     void Make(unsigned int count)
     {
@@ -40,7 +37,6 @@ protected:
         driver->Step(now);
     }
 
-    DesignDocument design{640, 480};
     KR_DischargeFXConstructor discharge;
     std::unique_ptr<SwarmDriver> driver;
 };
@@ -79,7 +75,7 @@ TEST_F(DischargeFX, TheRecordRoundTripsAndTheDefaultsAreSet)
     EXPECT_TRUE(testsupport::StartsWithRecordHead(bytes, L"KR_DischargeFXConstructor", 1));
     bool clean = false;
     std::unique_ptr<KR_DischargeFXConstructor> back =
-        testsupport::ReadRecordAs<KR_DischargeFXConstructor>(bytes, &KR_IOF_Archive::ReadLayer, &clean);
+        ReadBack<KR_DischargeFXConstructor>(bytes, &clean);
     ASSERT_NE(back, nullptr);
     EXPECT_TRUE(clean);
     EXPECT_EQ(back->start.value, discharge.start.value);
