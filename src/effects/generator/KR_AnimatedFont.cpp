@@ -111,6 +111,9 @@ void KR_AnimatedFont::Render(KR_ABRender& renderer, KR_ParticlesObj& runtime)
         if (!frame)
             continue;   // a glyph without frames is not drawn
         CurrentDevice->SetTexture(0, frame);
+        // The draw services clear the texture stages before an effect begins: the frame goes in as "Texture1" too.
+        if (effect)
+            effect->SetTexture("Texture1", frame);
         renderer.DrawIndexedRange(*layer, effect.Get(), i, 1);
     }
 }

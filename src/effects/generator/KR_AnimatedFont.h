@@ -19,7 +19,8 @@ public:
     bool Load(KR_IOF_Archive& archive, int version);
     KR_ParticleGenerator* Clone() const override { return new KR_AnimatedFont(*this); }
 
-    // Each letter with its current frame on stage 0, through the effect's current technique (or the fixed pipeline).
+    // Each letter with its current frame on stage 0 and as "Texture1", through the effect's current technique (or
+    // the fixed pipeline).
     void Render(KR_ABRender& renderer, KR_ParticlesObj& object) override;
     // The clock, then every glyph's frame clock.
     void Update(float time, KR_ParticlesObj& object) override;
