@@ -5,6 +5,8 @@
 #include "effects/lights/FakeLake2D.h"
 #include "effects/lights/KR_GlassBallLight.h"
 
+#include <cstdlib>
+
 namespace {
 
 using namespace demotest;
@@ -29,6 +31,9 @@ protected:
 
 TEST_F(DemoLightsSlideTest, DropsRingOnTheLagoonsWater)
 {
+    // The drops come from rand(), which the layers of every slide draw from as they are made: start the sequence
+    // afresh so that the rings do not depend on the other slides.
+    std::srand(1);
     const CpuImage first = GoToSlide(L"Water ring", 3.0f);
     CpuImage later;
     for (int frame = 0; frame < 10; ++frame)
