@@ -42,19 +42,23 @@ TEST_F(DemoRainAndRaysSlideTest, DropsShowTheDuskTurnedAboutAndRaysLightTheSky)
             turned += Warmth(image.At(x, y)) > Warmth(PictureAtScreen(picture, x, y)) + 30;
     EXPECT_GT(turned, 40) << "drops turning the dusk about";
 
-    // In the sky under the sun, rays add warm light.
-    int lit = 0;
-    for (int y = 30; y < 200; ++y)
-        for (int x = 350; x < 620; ++x) {
-            const std::uint32_t p = image.At(x, y), q = PictureAtScreen(picture, x, y);
-            lit += Channel(p, 16) > Channel(q, 16) + 15 && Channel(p, 8) + 4 >= Channel(q, 8);
-        }
-    EXPECT_GT(lit, 270 * 170 / 50) << "rays of light";
-
     CpuImage later;
     for (int frame = 0; frame < 20; ++frame)
         later = FrameAt(now + 0.05f);
     EXPECT_GT(MeanDifference(image, later, 0, 20, 640, 380), 0.5) << "drops land and slide, rays drift";
+
+    // Under the sun, in the middle of the rays' band (their ends fade), rays add warm light; they pulse, so the
+    // brighter of the two frames counts.
+    auto lit = [&](const CpuImage& frame) {
+        int count = 0;
+        for (int y = 110; y < 290; ++y)
+            for (int x = 300; x < 640; ++x) {
+                const std::uint32_t p = frame.At(x, y), q = PictureAtScreen(picture, x, y);
+                count += Channel(p, 16) > Channel(q, 16) + 15 && Channel(p, 8) + 4 >= Channel(q, 8);
+            }
+        return count;
+    };
+    EXPECT_GT(std::max(lit(image), lit(later)), 340 * 180 / 50) << "rays of light";
     if (HasFailure()) {
         testsupport::SaveFailureImage(image, "rain");
         testsupport::SaveFailureImage(later, "later");
