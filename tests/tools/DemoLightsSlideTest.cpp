@@ -31,9 +31,7 @@ protected:
 
 TEST_F(DemoLightsSlideTest, DropsRingOnTheLagoonsWater)
 {
-    // The drops come from rand(), which the layers of every slide draw from as they are made: start the sequence
-    // afresh so that the rings do not depend on the other slides.
-    std::srand(1);
+    std::srand(1); // the drops fall as they do whatever the other slides drew at their making
     const CpuImage first = GoToSlide(L"Water ring", 3.0f);
     CpuImage later;
     for (int frame = 0; frame < 10; ++frame)
