@@ -74,18 +74,6 @@ bool KR_3D_Obj_Ctrl::Load(KR_IOF_Archive& archive, int /*version*/)
     return KR_ViewObjCtrl::Load(archive, archive.ReadBaseBlockHeader());
 }
 
-void KR_3D_Obj_Ctrl::BindRootsAndChildren(const std::vector<KR_Frame*>& instances, std::vector<MeshNode>& nodes)
-{
-    if (nodes.size() < 2)
-        return;
-    nodes[0].frames.clear();
-    nodes[1].frames.clear();
-    for (KR_Frame* root : instances) {
-        nodes[1].frames.insert(nodes[1].frames.begin(), root->children.begin(), root->children.end());
-        nodes[0].frames.push_back(root);
-    }
-}
-
 KR_ABObj* KR_3D_Obj_Ctrl::CreateObject()
 {
     return new KR_3DObjArray(Clone());

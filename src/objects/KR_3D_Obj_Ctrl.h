@@ -58,11 +58,6 @@ public:
     MediaParamT<unsigned int> size{50};
     KR_ImageFileLink texture;
     KR_MeshFile mesh;
-
-protected:
-    // The two-part binding of the models: each instance's root on node 0, its children (wings, hands) at the front
-    // of node 1's list.
-    static void BindRootsAndChildren(const std::vector<KR_Frame*>& instances, std::vector<MeshNode>& nodes);
 };
 
 class KR_3DObjArray : public KR_ABObj {

@@ -40,8 +40,14 @@ void StreamDirection::SetAngle(int degrees)
 
 KR_3D_in_2D_array_Constructor::KR_3D_in_2D_array_Constructor(const KR_3D_in_2D_array_Constructor& other)
     : KR_ABObj_Constructor(other), runtimeObject(other.runtimeObject), mesh(other.mesh), texture(other.texture),
-      count(other.count.value), stream(other.stream)
+      count(other.count.value)
 {
+    stream.size.value = other.stream.size.value;
+    stream.direction = other.stream.direction;
+    stream.speed.value = other.stream.speed.value;
+    stream.drift.value = other.stream.drift.value;
+    stream.driftChange.value = other.stream.driftChange.value;
+    stream.tumble.value = other.stream.tumble.value;
 }
 
 void KR_3D_in_2D_array_Constructor::Save(KR_IOF_Archive& archive)

@@ -90,7 +90,14 @@ void KR_ButterflyConstructor::BuildParts(std::vector<MeshNode>& nodes)
 
 void KR_ButterflyConstructor::BindInstances(const std::vector<KR_Frame*>& instances, std::vector<MeshNode>& nodes)
 {
-    BindRootsAndChildren(instances, nodes);
+    if (nodes.size() < 2)
+        return;
+    nodes[0].frames.clear();
+    nodes[1].frames.clear();
+    for (KR_Frame* root : instances) {
+        nodes[1].frames.insert(nodes[1].frames.begin(), root->children.begin(), root->children.end());
+        nodes[0].frames.push_back(root);
+    }
 }
 
 KR_Frame* KR_ButterflyConstructor::CreateAnimators()

@@ -30,8 +30,15 @@ KR_ClockConstructor::KR_ClockConstructor() : handsTexture(KR_FileLink3(72, L"com
 }
 
 KR_ClockConstructor::KR_ClockConstructor(const KR_ClockConstructor& other)
-    : KR_3D_Obj_Ctrl(other), rectangle(other.rectangle), handsTexture(other.handsTexture)
+    : KR_3D_Obj_Ctrl(other), handsTexture(other.handsTexture)
 {
+    rectangle.left.value = other.rectangle.left.value;
+    rectangle.right.value = other.rectangle.right.value;
+    rectangle.top.value = other.rectangle.top.value;
+    rectangle.bottom.value = other.rectangle.bottom.value;
+    rectangle.extraA.value = other.rectangle.extraA.value;
+    rectangle.extraB.value = other.rectangle.extraB.value;
+    size.Assign(other.size.value);
     Bind();
 }
 
@@ -96,7 +103,14 @@ void KR_ClockConstructor::BuildParts(std::vector<MeshNode>& parts)
 
 void KR_ClockConstructor::BindInstances(const std::vector<KR_Frame*>& instances, std::vector<MeshNode>& parts)
 {
-    BindRootsAndChildren(instances, parts);
+    if (parts.size() < 2)
+        return;
+    parts[0].frames.clear();
+    parts[1].frames.clear();
+    for (KR_Frame* root : instances) {
+        parts[1].frames.insert(parts[1].frames.begin(), root->children.begin(), root->children.end());
+        parts[0].frames.push_back(root);
+    }
 }
 
 KR_Frame* KR_ClockConstructor::CreateAnimators()

@@ -22,8 +22,6 @@
 #include "scene/KR_ABObj_Constructor.h"
 #include "scene/KR_SlideContainer.h"
 
-#include <algorithm>
-#include <cmath>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -52,25 +50,6 @@ bool PictureSize(const std::vector<unsigned char>& bytes, unsigned& width, unsig
 
 // Pixels (0xAARRGGBB, row by row from the top) as a 24-bit BMP file, for pictures made in code.
 std::vector<unsigned char> EncodeBmp(unsigned width, unsigned height, const std::vector<std::uint32_t>& pixels);
-
-// Helpers for pictures painted in code: a smooth step of x from edge0 to edge1, a colour of four 0..1 channels,
-// and the distance of a point from a segment.
-inline float Smooth(float edge0, float edge1, float x)
-{
-    const float t = std::clamp((x - edge0) / (edge1 - edge0), 0.0f, 1.0f);
-    return t * t * (3 - 2 * t);
-}
-inline std::uint32_t Argb(float a, float r, float g, float b)
-{
-    auto byte = [](float v) { return static_cast<std::uint32_t>(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f); };
-    return (byte(a) << 24) | (byte(r) << 16) | (byte(g) << 8) | byte(b);
-}
-inline float SegmentDistance(float px, float py, float ax, float ay, float bx, float by)
-{
-    const float dx = bx - ax, dy = by - ay;
-    const float t = std::clamp(((px - ax) * dx + (py - ay) * dy) / std::max(dx * dx + dy * dy, 1e-6f), 0.0f, 1.0f);
-    return std::hypot(px - (ax + t * dx), py - (ay + t * dy));
-}
 
 // The files given to mkproject, by file name ("dusk.png", "particle_system.fxo").
 struct DemoAssets {

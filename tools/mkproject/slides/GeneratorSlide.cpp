@@ -18,6 +18,12 @@ constexpr float kPi = 3.14159265f;
 // Built-in ids of the generator slide's own effect and pictures.
 constexpr int kLayersEffect = 6101, kRayPicture = 6102, kAuroraPicture = 6103;
 
+float Smooth(float edge0, float edge1, float x)
+{
+    const float t = std::clamp((x - edge0) / (edge1 - edge0), 0.0f, 1.0f);
+    return t * t * (3 - 2 * t);
+}
+
 // White with the alpha, 0xAARRGGBB.
 std::uint32_t WhiteAlpha(float a)
 {

@@ -39,7 +39,26 @@ T* LightSlide(DemoBuilder& demo, std::unique_ptr<KR_SlideContainer>& slide, cons
 
 // ---- pictures made in code (A8R8G8B8, straight alpha)
 
+float Smooth(float edge0, float edge1, float x)
+{
+    const float t = std::clamp((x - edge0) / (edge1 - edge0), 0.0f, 1.0f);
+    return t * t * (3 - 2 * t);
+}
+
+std::uint32_t Argb(float a, float r, float g, float b)
+{
+    auto byte = [](float v) { return static_cast<std::uint32_t>(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f); };
+    return (byte(a) << 24) | (byte(r) << 16) | (byte(g) << 8) | byte(b);
+}
+
 // The distance from p to the segment a-b.
+float SegmentDistance(float px, float py, float ax, float ay, float bx, float by)
+{
+    const float dx = bx - ax, dy = by - ay;
+    const float t = std::clamp(((px - ax) * dx + (py - ay) * dy) / std::max(dx * dx + dy * dy, 1e-6f), 0.0f, 1.0f);
+    return std::hypot(px - (ax + t * dx), py - (ay + t * dy));
+}
+
 // A vertical strip of 24 square glyphs of 32 pixels, white strokes on transparency: each glyph joins a few points
 // of a 3 x 4 lattice with strokes, as a made-up script.
 std::vector<unsigned char> GlyphStrip()
