@@ -1,5 +1,7 @@
 #include "Catalogue.h"
 
+#include "timing/ZEL_SmartTiming.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -82,6 +84,14 @@ void UseParticleLook(DemoBuilder& demo, ParticleSettings& settings)
     settings.textureLink.value.currentStamp = soft.key.stamp;
     UseEffect(demo, settings.effectLink, L"particle_system.fxo");
     demo.FileEffect(202, L"blur_effect.fxo");
+}
+
+CatalogueEntry WithTimeline(int kind, CatalogueEntry entry)
+{
+    return {entry.className, [kind, add = std::move(entry.add)](DemoBuilder& demo, KR_SlideContainer& slide) {
+                add(demo, slide);
+                slide.layers.back()->GetTiming().SetValue(kind);
+            }};
 }
 
 std::unique_ptr<KR_SlideContainer> CatalogueSlide(DemoBuilder& demo, const wchar_t* name,

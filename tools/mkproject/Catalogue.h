@@ -64,6 +64,10 @@ struct CatalogueEntry {
     std::function<void(DemoBuilder&, KR_SlideContainer&)> add;
 };
 
+// The entry with its layer's timeline switched to the kind (ZEL_SmartTiming's TimelineKind), made with the kind's
+// defaults.
+CatalogueEntry WithTimeline(int kind, CatalogueEntry entry);
+
 // A slide of the catalogue over its picture: fades of 0.5 s around a hold of 5 s; its entries' layers in table
 // order (drawn from the last to the first).
 std::unique_ptr<KR_SlideContainer> CatalogueSlide(DemoBuilder& demo, const wchar_t* name,

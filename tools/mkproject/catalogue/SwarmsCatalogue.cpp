@@ -6,6 +6,7 @@
 #include "objects/KR_FlowSwarms.h"
 #include "objects/KR_PulseSwarms.h"
 #include "objects/KR_StaticSwarms.h"
+#include "timing/ZEL_SmartTiming.h"
 
 namespace mkproject {
 
@@ -22,10 +23,10 @@ std::unique_ptr<KR_SlideContainer> MakeSwarms(DemoBuilder& demo)
                               CatalogueLayer<KR_FishConstructor>(L"KR_FishConstructor"),
                               CatalogueLayer<KR_FlowConstructor>(L"KR_FlowConstructor"),
                               CatalogueLayer<KR_FlowerConstructor>(L"KR_FlowerConstructor"),
-                              CatalogueLayer<KR_FogConstructor>(L"KR_FogConstructor"),
-                              CatalogueLayer<KR_GhostConstructor>(L"KR_GhostConstructor"),
+                              WithTimeline(TimelineRandom, CatalogueLayer<KR_FogConstructor>(L"KR_FogConstructor")),
+                              WithTimeline(TimelineManual, CatalogueLayer<KR_GhostConstructor>(L"KR_GhostConstructor")),
                               CatalogueLayer<KR_GodRayConstructor>(L"KR_GodRayConstructor"),
-                              CatalogueLayer<KR_GrassConstructor>(L"KR_GrassConstructor"),
+                              WithTimeline(TimelineDepended, CatalogueLayer<KR_GrassConstructor>(L"KR_GrassConstructor")),
                               CatalogueLayer<KR_LightingConstructor>(L"KR_LightingConstructor"),
                               CatalogueLayer<KR_RainConstructor>(L"KR_RainConstructor"),
                               CatalogueLayer<KR_SparkleConstructor>(L"KR_SparkleConstructor"),
