@@ -8,6 +8,7 @@
 #include "particles/tree/ZEL_PSTree_Leaf.h"
 #include "particles/tree/ZEL_PSTree_Root.h"
 #include "particles/tree/ZEL_PSTree_Trace.h"
+#include "particles/tree/ZEL_PartyBalloon.h"
 
 using treetest::TreeDeviceTest;
 
@@ -155,6 +156,44 @@ TEST_F(TreeLayerDeviceTest, ATraceDrawsAStripAlongThePathOfItsParent)
     const testsupport::CpuImage image = Image();
     EXPECT_GT(Channel(image, ScreenX(8), ScreenY(4), 8), 0x80) << "on the path";
     EXPECT_NEAR(Channel(image, ScreenX(11), ScreenY(4), 8), 0x20, 6) << "beside it";
+}
+
+// The balloon's picture (grey 0x80) is lit by its first light map (0x40 added at its opacity) and shaded by its
+// second (black, multiplied in at its opacity). With glow mode 2 it asks for the composed picture and composes it.
+TEST_F(TreeLayerDeviceTest, ABalloonBlendsItsPictureWithTwoLightMaps)
+{
+    const ResourceKey base{L"C:\\pictures\\balloon.png", 31};
+    const ResourceKey light{L"C:\\pictures\\light.png", 32};
+    const ResourceKey shade{L"C:\\pictures\\shade.png", 33};
+    FileFrames(base, 0xFF808080);
+    FileFrames(light, 0xFF404040);
+    FileFrames(shade, 0xFF000000);
+    struct Case {
+        unsigned first, second;
+        int glow;
+        int expected;
+    };
+    for (const Case& c : {Case{0, 0, 0, 0x80}, Case{100, 0, 0, 0xC0}, Case{0, 50, 0, 0x40}, Case{0, 100, 0, 0x00},
+                          Case{100, 0, 2, 0xC0}}) {
+        layers.clear();
+        ZEL_PSTree_Root description;
+        auto* balloon = new ZEL_PartyBalloon(PointGeometry());
+        balloon->texture.SetSource(Source({base, light, shade}));
+        balloon->size.value = 4;
+        balloon->firstLightMap.SetValue(c.first);
+        balloon->secondLightMap.SetValue(c.second);
+        balloon->glowMode.value = c.glow;
+        Describe(description, balloon, D3DXVECTOR3(8, 4, 0));
+        ZEL_PtclSys_Mesh* mesh = Add(description);
+        mesh->Update(0.05f);
+        mesh->Update(0.1f);
+        EXPECT_EQ(mesh->NeedsComposedPicture(), c.glow == 2 ? 1 : 0);
+        Frame();
+        const testsupport::CpuImage image = Image();
+        EXPECT_NEAR(Channel(image, ScreenX(8), ScreenY(4), 8), c.expected, 6)
+            << "opacities " << c.first << " and " << c.second << ", glow " << c.glow;
+        EXPECT_PIXEL_NEAR(image, ScreenX(2), ScreenY(2), 0x202020, 4) << "the picture around it";
+    }
 }
 
 TEST_F(TreeLayerDeviceTest, ALeafWithItsGlowSurvivesADeviceReset)

@@ -7,6 +7,9 @@
 #include "archive/KR_IOF_Archive.h"
 #include "particles/tree/ZEL_PSTree_Root.h"
 #include "particles/tree/ZEL_PSTree_Trace.h"
+#include "particles/tree/ZEL_PartyBalloon.h"
+
+#include <typeinfo>
 
 #include <memory>
 #include <string>
@@ -324,9 +327,9 @@ TEST(ParticleTreeRecords, EveryNodeIsRegisteredAndItsDefaultRecordReadsBack)
         bool (*isKind)(ZEL_IOF_Item*);
     } kinds[] = {
         {L"ZEL_PSTree_Stem", [](ZEL_IOF_Item* i) { return dynamic_cast<ZEL_PSTree_Stem*>(i) != nullptr; }},
-        {L"ZEL_PSTree_Leaf",
-         [](ZEL_IOF_Item* i) { return dynamic_cast<ZEL_PSTree_Leaf*>(i) && !dynamic_cast<ZEL_PSTree_Trace*>(i); }},
+        {L"ZEL_PSTree_Leaf", [](ZEL_IOF_Item* i) { return typeid(*i) == typeid(ZEL_PSTree_Leaf); }},
         {L"ZEL_PSTree_Trace", [](ZEL_IOF_Item* i) { return dynamic_cast<ZEL_PSTree_Trace*>(i) != nullptr; }},
+        {L"ZEL_PartyBalloon", [](ZEL_IOF_Item* i) { return dynamic_cast<ZEL_PartyBalloon*>(i) != nullptr; }},
     };
     for (const auto& kind : kinds) {
         std::unique_ptr<ZEL_IOF_Item> made(CreateDefaultByName(ItemReaderRegistry(), kind.name));
@@ -346,6 +349,7 @@ TEST(ParticleTreeRecords, EveryNodeIsRegisteredAndItsDefaultRecordReadsBack)
         EXPECT_TRUE(back->IsUsable());
     }
     EXPECT_TRUE(LayerReaderRegistry().Find(L"ZEL_PSTree_Root"));
+    EXPECT_TRUE(LayerReaderRegistry().Find(L"ZEL_PtclSysPreset"));
 }
 
 TEST(ParticleTreeRecords, AChildCountBeyondTheRecordReadsNoChildren)
