@@ -5,6 +5,7 @@
 #include "support/AllocationCounter.h"
 
 #include "particles/parts/ZEL_PtclSys_Geometry.h"
+#include "particles/tree/ZEL_PSTree_Curve.h"
 #include "particles/tree/ZEL_PSTree_Leaf.h"
 #include "particles/tree/ZEL_PSTree_Root.h"
 #include "particles/tree/ZEL_PSTree_Trace.h"
@@ -47,6 +48,21 @@ protected:
         auto* mesh = static_cast<ZEL_PtclSys_Mesh*>(description.CreateObject());
         layers.emplace_back(mesh);
         return mesh;
+    }
+    // A straight ribbon from design x 4 to 12 about y 4, 4 design pixels wide, with an inner glow of the amount.
+    static ZEL_PSTree_Curve* Ribbon(unsigned glowAmount)
+    {
+        auto* curve = new ZEL_PSTree_Curve(PointGeometry());
+        auto* line = new ZEL_PtclSysPhys_LineCurv();
+        line->pointCount.value = 4;
+        line->strip.length.jitter.SetValue(1);
+        line->strip.alpha.jitter.SetValue(1);
+        curve->Select(2, KR_SafePtr<ZEL_PtclSys_Physics>(line));
+        curve->lengths[ZEL_PSTree_Curve::Middle].value = 8;
+        curve->ribbonWidth.value = 4;
+        curve->innerGlowAmount.value = glowAmount;
+        curve->innerGlowColour.colour.value = 0x0000FF; // red
+        return curve;
     }
     // Two updates (the first steps 0) and a frame.
     testsupport::CpuImage Show(ZEL_PtclSys_Mesh& mesh)
@@ -194,6 +210,29 @@ TEST_F(TreeLayerDeviceTest, ABalloonBlendsItsPictureWithTwoLightMaps)
             << "opacities " << c.first << " and " << c.second << ", glow " << c.glow;
         EXPECT_PIXEL_NEAR(image, ScreenX(2), ScreenY(2), 0x202020, 4) << "the picture around it";
     }
+}
+
+// The ribbon covers its strip; the inner glow reddens it from the edges inwards.
+TEST_F(TreeLayerDeviceTest, ACurveDrawsARibbonWithItsInnerGlow)
+{
+    int edgeGreen[2] = {};
+    for (unsigned glow : {0u, 40u}) {
+        layers.clear();
+        ZEL_PSTree_Root description;
+        ZEL_PSTree_Curve* curve = Ribbon(glow);
+        curve->texture.SetSource(Source({kWhite}));
+        Describe(description, curve, D3DXVECTOR3(8, 4, 0));
+        ZEL_PtclSys_Mesh* mesh = Add(description);
+        const testsupport::CpuImage image = Show(*mesh);
+        EXPECT_EQ(mesh->BufferAt(0)->drawTriangles, 20) << "5 points, 4 pairs";
+        EXPECT_GT(Channel(image, ScreenX(8), ScreenY(4), 16), 0xC0) << "glow " << glow << ": inside the ribbon";
+        EXPECT_GT(Channel(image, ScreenX(5), ScreenY(4), 16), 0xC0) << "glow " << glow;
+        EXPECT_PIXEL_NEAR(image, ScreenX(8), ScreenY(7), 0x202020, 4) << "glow " << glow << ": beside it";
+        EXPECT_PIXEL_NEAR(image, ScreenX(13), ScreenY(4), 0x202020, 4) << "glow " << glow << ": past its end";
+        edgeGreen[glow ? 1 : 0] = Channel(image, ScreenX(8), ScreenY(2.2f), 8);
+    }
+    EXPECT_GT(edgeGreen[0], 0xC0) << "white at the edge without the glow";
+    EXPECT_LT(edgeGreen[1], edgeGreen[0] - 0x20) << "red (less green) at the edge with it";
 }
 
 TEST_F(TreeLayerDeviceTest, ALeafWithItsGlowSurvivesADeviceReset)
