@@ -11,15 +11,6 @@ using swarm::Rnd;
 namespace
 {
 constexpr float kTwoPi = 6.28318530718f;
-
-// R applied to a vector (row-vector convention).
-D3DXVECTOR3 Turned(const D3DXMATRIX& r, float x, float y)
-{
-    const D3DXVECTOR3 v(x, y, 0.0f);
-    D3DXVECTOR3 out;
-    D3DXVec3TransformNormal(&out, &v, &r);
-    return out;
-}
 }
 
 // God rays
@@ -198,8 +189,8 @@ void KR_LightingConstructor::SpawnSprite(SpriteParticle& sprite)
     sprite.position = RandomPointInPlacementInset(sprite.halfWidth, sprite.halfHeight);
     D3DXMATRIX r;
     D3DXMatrixRotationZ(&r, Rnd() * 0.7853982f - 0.3926991f);
-    sprite.widthAxis = Turned(r, swarm::RandOdd() ? -1.0f : 1.0f, 0.0f);
-    sprite.heightAxis = Turned(r, 0.0f, 1.0f);
+    sprite.widthAxis = swarm::Transformed(r, D3DXVECTOR3(swarm::RandOdd() ? -1.0f : 1.0f, 0.0f, 0.0f));
+    sprite.heightAxis = swarm::Transformed(r, D3DXVECTOR3(0.0f, 1.0f, 0.0f));
     sprite.life = 0.0f;
 }
 

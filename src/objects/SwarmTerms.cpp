@@ -1,6 +1,7 @@
 #include "objects/SwarmTerms.h"
 
 #include "scene/KR_BaseSpriteProp.h"
+#include "scene/KR_ViewObjCtrl.h"
 #include "scene/SpriteParticle.h"
 
 #include <cmath>
@@ -41,5 +42,28 @@ float ClampedCotangent(float radians)
     if (std::fabs(t) < kMinimumTangent)
         t = t < 0.0 ? -kMinimumTangent : kMinimumTangent;
     return static_cast<float>(1.0 / t);
+}
+
+unsigned long FadedInVisibilityModeOne(const KR_BaseSpriteProp& owner, unsigned long argb)
+{
+    return owner.timing.timeScaling.value == 1 ? owner.KR_BaseSpriteProp::ApplyLayerFade(argb) : argb;
+}
+
+float SwayLean(float s, float amplitude)
+{
+    return ClampedCotangent((180.0f - (s * amplitude + 90.0f)) * 6.28318530718f / 360.0f);
+}
+
+Placement PlacementOf(const KR_ViewObjCtrl& owner)
+{
+    const float w = KR_ViewObjCtrl::DesignWidth(), h = KR_ViewObjCtrl::DesignHeight();
+    return Placement{w * owner.leftFraction, w * owner.rightFraction, h * owner.topFraction, h * owner.bottomFraction};
+}
+
+D3DXVECTOR3 Transformed(const D3DXMATRIX& m, const D3DXVECTOR3& v)
+{
+    D3DXVECTOR3 out;
+    D3DXVec3TransformNormal(&out, &v, &m);
+    return out;
 }
 }

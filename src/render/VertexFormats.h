@@ -50,8 +50,17 @@ struct PNT {
     float u, v;
 };
 
+// Position and two texture coordinates: the bump-mapped planes of the 2D lights.
+struct PT2 {
+    static constexpr DWORD FVF = D3DFVF_XYZ | D3DFVF_TEX2; // 0x202
+    float x, y, z;
+    float u0, v0;
+    float u1, v1;
+};
+
 static_assert(sizeof(PCT) == 24 && sizeof(PT) == 20 && sizeof(PC) == 16);
 static_assert(sizeof(PRC) == 20 && sizeof(PRCT) == 28 && sizeof(PNT) == 32);
+static_assert(sizeof(PT2) == 28);
 
 } // namespace DX_V
 
