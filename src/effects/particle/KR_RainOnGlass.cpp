@@ -29,6 +29,10 @@ void SetDropCell(InnerParticle& drop, int kind)
 bool IPR_RainFall::Apply(float dt, InnerParticle& drop)
 {
     if (dt >= remaining) {
+        // The drop ends on its landing point whatever the last step's length (a long step would otherwise leave
+        // it short, outside the pane near its upper edge).
+        if (remaining > 0.0f)
+            drop.position = landing;
         remaining = 0.0f;
         drop.flags &= ~DropFallingIn;
         if (!(drop.flags & DropMerging))
@@ -156,6 +160,11 @@ void KR_RainOnGlass::Attach(ZEL_ParticleSystemMech* mech)
         renderer->SetBatchCount(1);
         renderer->counts[0] = 0;
     }
+    MakeEdgeRoutine();
+}
+
+void KR_RainOnGlass::MakeEdgeRoutine()
+{
     KR_SharedRef<IPR_RainInteractionRoutine> edge(new IPR_RainInteractionRoutine);
     edge->SetCondition(ConditionRef(new PRC_CrossQuad(emitter.geometry.region)));
     edge->SetAction(ActionRef(new PRA_Die));

@@ -86,6 +86,8 @@ public:
     void Emit(float dt, InnerParticleList& born) override;
     float PrewarmSeconds() const override { return 15.0f; }
 
+    // A new edge routine: drops die when they cross an edge of the quad.
+    void MakeEdgeRoutine();
     // A newly landed drop's kind, fall-in, routines, size, angle and atlas cell.
     void InitDrop(InnerParticle& drop);
     // The rain's direction on the screen: (cos a, -sin a, 0).

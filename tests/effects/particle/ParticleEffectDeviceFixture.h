@@ -21,6 +21,7 @@
 namespace particletest {
 
 inline const ResourceKey kGreyPicture{L"C:\\pictures\\grey.png", 12};
+inline const ResourceKey kWhitePicture{L"C:\\pictures\\white.png", 11};
 inline const ResourceKey kParticleEffect{L"common_res.dll", 185};
 constexpr std::uint32_t kGrey = 0x202020;
 
@@ -32,6 +33,7 @@ protected:
         if (HasFatalFailure())
             return;
         FilePicture(kGreyPicture, 16, 8, std::vector<D3DCOLOR>(1, 0xFF000000 | kGrey), 1, 1);
+        FilePicture(kWhitePicture, 8, 8, std::vector<D3DCOLOR>(1, 0xFFFFFFFF), 1, 1);
         light->image.key = kGreyPicture;
         light->OnPictureChanged();
         FileEffect(kParticleEffect, L"effects\\particle_system.fxo");
