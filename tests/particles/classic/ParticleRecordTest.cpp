@@ -4,6 +4,7 @@
 
 #include "particles/classic/ZEL_ParticleTracer.h"
 #include "particles/classic/ZEL_ThroughSpaceCtrl.h"
+#include "particles/classic/ClassicRecordFixtures.h"
 #include "support/MemoryWriteStream.h"
 
 using testsupport::ArchiveReader;
@@ -178,15 +179,7 @@ TEST(ParticleRecordTest, OldThroughSpaceRecordsSetTheirEnvelopesAndVersionOneMov
             if (version >= 2)
                 a->WriteUInt(300);
             // A base block of version 3 stores no envelope values.
-            a.WriteBlockHeader(L"ZEL_ParticleSystemCtrl", 3);
-            a->WriteInt(0);                      // no image links
-            a.WriteParamVector({MediaParamT<int>(5)});
-            a.WriteFileLink(KR_HLSLEffectFile());
-            for (unsigned v : {250u, 16u, 0xFFFFFFu, 0u})
-                a->WriteUInt(v);
-            for (int i = 0; i < 3; ++i)
-                a->WriteInt(0);
-            static_cast<KR_ABObj_Constructor&>(source).KR_ABObj_Constructor::Save(a);
+            classictest::WriteVersion3BaseBlock(a, source);
 
             ArchiveReader reader(writer.Bytes());
             ZEL_ThroughSpaceCtrl layer;

@@ -1,0 +1,58 @@
+#pragma once
+// What the classic-engine particle effects share: the layer's visibility and state, the bounds on births and
+// stored counts, and the lifetime of a particle that flies a distance at a speed.
+#include <algorithm>
+
+#include "archive/KR_IOF_Archive.h"
+#include "render/VertexFormats.h"
+
+class KR_ABObj_Constructor;
+class ZEL_ParticleSystemCtrl;
+class ZEL_ParticleSystemMech;
+
+namespace particlefx {
+
+// The most particles one step makes, and the largest particle count a layer keeps: one batch of quads.
+constexpr int kMaxBirths = kMaxQuadsPerBuffer;
+// The lifetime of a particle whose speed is 0 while its distance is not.
+constexpr float kStillLifetime = 60.0f;
+
+inline int CapBirths(int n)
+{
+    return std::clamp(n, 0, kMaxBirths);
+}
+
+inline unsigned int CapCount(unsigned int n)
+{
+    return std::min(n, static_cast<unsigned int>(kMaxBirths));
+}
+
+// rand() / 32767.
+float Random01();
+
+// The visibility (0 to 1) of the layer's current timeline; 1 without one.
+float Visibility(const KR_ABObj_Constructor& layer);
+// Whether the layer's current timeline is in its hidden state.
+bool IsHidden(const KR_ABObj_Constructor& layer);
+// Whether the layer's current timeline is in its shown state.
+bool IsShown(const KR_ABObj_Constructor& layer);
+
+// distance / speed seconds; a result that is not finite (speed 0 with a distance) becomes kStillLifetime, and
+// distance and speed both 0 give 0, so that such particles die at once.
+float TravelLifetime(float distance, float speed);
+
+// The base's Attach, then exactly one batch; with oscillations the settings' offset oscillations are switched on
+// first, so that every new particle gets them.
+void AttachOneBatch(ZEL_ParticleSystemCtrl& effect, ZEL_ParticleSystemMech* mech, bool oscillations);
+
+// Reads the base class's block head and that class's own Load for its version: the end of a subclass's record.
+template <class Base, class Effect>
+bool LoadBaseRecord(Effect& effect, KR_IOF_Archive& archive)
+{
+    if (archive.Failed())
+        return false;
+    const int version = archive.ReadBaseBlockHeader();
+    return !archive.Failed() && effect.Base::Load(archive, version);
+}
+
+} // namespace particlefx
