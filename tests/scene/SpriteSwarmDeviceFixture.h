@@ -69,6 +69,7 @@ protected:
         light->RenderLayers(layers, count);
         light->DrawBorders();
         device()->EndScene();
+        composedLeft = count;
     }
 
     testsupport::CpuImage Image() { return testsupport::ReadBackBuffer(device()); }
@@ -76,5 +77,6 @@ protected:
     const ResourceKey kSpritePicture{L"C:\\pictures\\sprite.png", 7};
     std::unique_ptr<KR_2D_Light> light;
     std::vector<KR_SafePtr<KR_ABObj>> layers;
+    int composedLeft = 0;  // the count of layers still waiting for the composed picture after the last frame
 };
 }

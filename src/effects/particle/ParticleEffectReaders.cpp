@@ -6,12 +6,16 @@
 #include "effects/particle/KR_RayOfLight.h"
 #include "effects/particle/KR_StreamPtclSys.h"
 #include "effects/particle/SprayEffects.h"
+#include "effects/particle/ZEL_BrownAnimation.h"
 #include "effects/particle/ZEL_FieldPtclSys.h"
 #include "effects/particle/ZEL_ParticlePath.h"
 #include "effects/particle/ZEL_ParticleTrace.h"
+#include "effects/particle/ZEL_ShootingLine.h"
 #include "effects/particle/ZEL_SigleObjectPath.h"
 #include "effects/particle/ZEL_SingleParticle.h"
+#include "effects/particle/ZEL_StaticLineCtrl.h"
 #include "effects/particle/ZEL_VortexPtclSys.h"
+#include "effects/particle/ZEL_WavingLine.h"
 
 // One line per tag, in the order of kClassRegistrations (archive/ClassRegistrationTable.cpp).
 void RegisterParticleEffectReaders()
@@ -29,15 +33,22 @@ void RegisterParticleEffectReaders()
     RegisterLayerClass<KR_Shimmer>(L"KR_Shimmer");
     RegisterLayerClass<KR_StreamPtclSys>(L"KR_StreamPtclSys");
     RegisterLayerClass<KR_WaterJet>(L"KR_WaterJet");
+    RegisterLayerClass<ZEL_BrownAnimation>(L"ZEL_BrownAnimation");
     RegisterLayerClass<ZEL_BurstPtclSys>(L"ZEL_BurstPtclSys");
     RegisterLayerClass<ZEL_FieldPtclSys>(L"ZEL_FieldPtclSys");
+    RegisterLayerClass<ZEL_Firefly>(L"ZEL_Firefly");
     RegisterLayerClass<ZEL_FontainPtclSys>(L"ZEL_FontainPtclSys");
     RegisterLayerClass<ZEL_FontainPtclSys, 1>(L"ZEL_FontainPtclSys");  // the second registration changes nothing
+    RegisterLayerClass<ZEL_GrovingLine>(L"ZEL_GrovingLine");
     RegisterLayerClass<ZEL_ParticlePath>(L"ZEL_ParticlePath");
     RegisterLayerClass<ZEL_ParticleTrace>(L"ZEL_ParticleTrace");
+    RegisterLayerClass<ZEL_ShootingLine>(L"ZEL_ShootingLine");
     RegisterLayerClass<ZEL_SigleObjectPath>(L"ZEL_SigleObjectPath");
+    RegisterLayerClass<ZEL_SlidingLine>(L"ZEL_SlidingLine");
     RegisterLayerClass<ZEL_SplashPtclSys>(L"ZEL_SplashPtclSys");
     RegisterLayerClass<ZEL_SprayPtclSys>(L"ZEL_SprayPtclSys");
     RegisterLayerClass<ZEL_StaticObject>(L"ZEL_StaticObject");
+    RegisterLayerClass<ZEL_Tears>(L"ZEL_Tears");
     RegisterLayerClass<ZEL_VortexPtclSys>(L"ZEL_VortexPtclSys");
+    RegisterLayerClass<ZEL_WavingLine>(L"ZEL_WavingLine");
 }

@@ -82,6 +82,7 @@ public:
     // The new particle's handle (the list's last element).
     ParticleRef& AddNew(const D3DXVECTOR3& start);
     void PushBack(const ParticleRef& particle) { m_nodes.push_back(particle); }
+    void PopBack() { m_nodes.pop_back(); }
     // Moves every element of other to the front or the end of this list (other ends empty).
     void SpliceFront(InnerParticleList& other) { m_nodes.splice(m_nodes.begin(), other.m_nodes); }
     void SpliceBack(InnerParticleList& other) { m_nodes.splice(m_nodes.end(), other.m_nodes); }

@@ -84,6 +84,8 @@ public:
     void DrawGlow(ZEL_ParticleSystemMech& renderer, int batch, KR_ABRender& scene);
     // A glow mode with the effect, the glow targets and the blur effect in place.
     bool CanDrawGlow() const;
+    // Glow mode 2 (over the composed picture) that can be drawn.
+    bool NeedsComposedGlow() const { return glowMode.value == 2 && CanDrawGlow(); }
     // The technique of the blend mode.
     const char* Technique() const { return blendMode.value == 1 ? "BlendSum" : "BlendNormal"; }
     int GlowPasses() const;

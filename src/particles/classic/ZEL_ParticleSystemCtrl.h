@@ -33,8 +33,9 @@ public:
     int GetKind() const override { return 8; }
     KR_ABObj* CreateObject() override;
 
-    // Glow mode 2, when the glow can be drawn (a layer that cannot draw asks for no composed picture).
-    virtual bool NeedsComposedPicture() const { return settings.glowMode.value == 2 && settings.CanDrawGlow(); }
+    // The passes that read the composed picture, each composing it once in Draw: here 1 in glow mode 2 when the
+    // glow can be drawn (a layer that cannot draw asks for no composed picture).
+    virtual int NeedsComposedPicture() const { return settings.NeedsComposedGlow() ? 1 : 0; }
     // Keeps the runtime object, makes textures and device objects and watches the texture link.
     virtual void Attach(ZEL_ParticleSystemMech* mech);
     // Speed clock, settings clocks, one simulation step, the quads of batch 0.

@@ -51,7 +51,7 @@ void ZEL_ParticleSystemMech::DrawLayer(KR_ABRender& light, int& count)
 
 int ZEL_ParticleSystemMech::NeedsComposedPicture()
 {
-    return visible && controller->NeedsComposedPicture() ? 1 : 0;
+    return visible ? controller->NeedsComposedPicture() : 0;
 }
 
 void ZEL_ParticleSystemMech::Update(float objectTime)

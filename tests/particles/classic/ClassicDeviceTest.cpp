@@ -2,7 +2,7 @@
 #include "scene/SpriteSwarmDeviceFixture.h"
 
 #include "support/AllocationCounter.h"
-#include "support/TestPaths.h"
+#include "support/DocumentFixtures.h"
 
 #include "particles/classic/ParticleRoutines.h"
 #include "particles/classic/ZEL_ParticleSystemMech.h"
@@ -10,9 +10,6 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 
 using scenetest::SpriteSwarmDeviceTest;
 
@@ -60,29 +57,12 @@ protected:
     }
     void FileEffect(const ResourceKey& key, const wchar_t* fixture)
     {
-        std::ifstream file(std::filesystem::path(testsupport::FixturePath(fixture)), std::ios::binary);
-        const std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-        ASSERT_FALSE(bytes.empty());
-        ID3DXEffect* made = nullptr;
-        ASSERT_EQ(D3DXCreateEffect(device(), bytes.data(), static_cast<UINT>(bytes.size()), nullptr, nullptr, 0,
-                                   nullptr, &made, nullptr),
-                  D3D_OK);
-        document->effects[key].Attach(made);
+        testsupport::FileEffectFixture(device(), *document, key, fixture);
     }
     // A picture of one colour, width x height design pixels.
     void FilePicture(const ResourceKey& key, std::uint32_t argb, unsigned width = 1, unsigned height = 1)
     {
-        IDirect3DTexture9* texture = nullptr;
-        ASSERT_EQ(device()->CreateTexture(1, 1, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &texture, nullptr), D3D_OK);
-        D3DLOCKED_RECT locked = {};
-        ASSERT_EQ(texture->LockRect(0, &locked, nullptr, 0), D3D_OK);
-        *static_cast<std::uint32_t*>(locked.pBits) = argb;
-        texture->UnlockRect(0);
-        PictureTextures& record = document->pictureRecords[key];
-        record.textures.emplace_back(texture);
-        record.width = width;
-        record.height = height;
-        record.aspect = static_cast<float>(height) / static_cast<float>(width);
+        testsupport::FileOneColourPicture(device(), *document, key, argb, width, height);
     }
     void Describe(ParticleSettings& settings, unsigned size)
     {

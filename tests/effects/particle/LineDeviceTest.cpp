@@ -1,0 +1,282 @@
+// The line layers, the Brownian animation and the fireflies on a real device over a grey picture: each kind's
+// pixels, the multiplied strip, the composed picture reaching the back buffer, and a device reset.
+#include "scene/SpriteSwarmDeviceFixture.h"
+
+#include "support/DocumentFixtures.h"
+
+#include "effects/particle/ZEL_BrownAnimation.h"
+#include "effects/particle/ZEL_ShootingLine.h"
+#include "effects/particle/ZEL_StaticLineCtrl.h"
+#include "effects/particle/ZEL_WavingLine.h"
+#include "particles/classic/ZEL_ParticleSystemMech.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+namespace {
+
+const ResourceKey kWhite{L"C:\\pictures\\white.png", 11};
+const ResourceKey kGrey{L"C:\\pictures\\grey.png", 12};
+const ResourceKey kParticleEffect{L"common_res.dll", 185};
+constexpr unsigned long kRed = 0x0000FF;  // COLORREF
+
+// The picture is 16 x 8 design pixels, each 8 x 8 screen pixels, starting 16 rows down: the screen pixel at the
+// middle of design pixel (x, y).
+int ScreenX(float x)
+{
+    return static_cast<int>(x * 8.0f);
+}
+int ScreenY(float y)
+{
+    return 16 + static_cast<int>(y * 8.0f);
+}
+
+class LineDeviceTest : public scenetest::SpriteSwarmDeviceTest {
+protected:
+    void SetUp() override
+    {
+        SpriteSwarmDeviceTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        testsupport::FileOneColourPicture(device(), *document, kWhite, 0xFFFFFFFF);
+        testsupport::FileOneColourPicture(device(), *document, kGrey, 0xFF808080, 16, 8);
+        light->image.key = kGrey;
+        light->OnPictureChanged();
+        testsupport::FileEffectFixture(device(), *document, kParticleEffect, L"effects\\particle_system.fxo");
+        testsupport::FileEffectFixture(device(), *document, GlowBlurEffectKey(), L"effects\\blur_effect.fxo");
+    }
+    static void Describe(ParticleSettings& settings, unsigned long colour)
+    {
+        settings.textureLink.value.links.emplace_back();
+        settings.textureLink.value.links.back().key = kWhite;
+        settings.effectLink.key = kParticleEffect;
+        settings.colour.colours.value = {colour};
+    }
+    // A straight path along the picture's middle row from x0 to x1.
+    static void MiddleRow(SplinePath& path, float x0, float x1)
+    {
+        path.AddPoint(D3DXVECTOR3(x0, 4.5f, 0), nullptr);
+        path.AddPoint(D3DXVECTOR3(x1, 4.5f, 0), nullptr);
+    }
+    ZEL_ParticleSystemMech* Add(ZEL_ParticleSystemCtrl& description)
+    {
+        auto* mech = static_cast<ZEL_ParticleSystemMech*>(description.CreateObject());
+        layers.emplace_back(mech);
+        return mech;
+    }
+    template <class T>
+    static T& Controller(ZEL_ParticleSystemMech* mech)
+    {
+        return *static_cast<T*>(mech->controller);
+    }
+    // The red channel and the green channel at the middle of a design pixel.
+    std::pair<int, int> RedGreen(const testsupport::CpuImage& image, float x, float y) const
+    {
+        const std::uint32_t c = image.At(ScreenX(x), ScreenY(y));
+        return {static_cast<int>((c >> 16) & 0xFF), static_cast<int>((c >> 8) & 0xFF)};
+    }
+};
+
+ZEL_GrovingLine GrowingLine()
+{
+    ZEL_GrovingLine line;
+    line.width.SetValue(2);
+    return line;
+}
+
+} // namespace
+
+// Each kind over the grey picture: red where it draws (design x 8.5), grey where it does not.
+TEST_F(LineDeviceTest, EveryKindDrawsOverThePicture)
+{
+    struct Case {
+        const char* name;
+        std::function<ZEL_ParticleSystemMech*()> make;
+        float inside;   // design x drawn red
+        float outside;  // design x left grey
+    };
+    const Case cases[] = {
+        {"growing line",
+         [&] {
+             ZEL_GrovingLine line = GrowingLine();
+             Describe(line.line.settings, kRed);
+             MiddleRow(line.path, 1.5f, 15.5f);
+             ZEL_ParticleSystemMech* mech = Add(line);
+             mech->Update(0.1f);
+             return mech;
+         },
+         8.5f, 0.5f},
+        {"sliding line",
+         [&] {
+             ZEL_SlidingLine line;
+             line.width.SetValue(2);
+             Describe(line.line.settings, kRed);
+             MiddleRow(line.path, 1.5f, 15.5f);
+             ZEL_ParticleSystemMech* mech = Add(line);
+             Controller<ZEL_SlidingLine>(mech).BuildVisibleLine(4.0f, 10.0f, 0.0f);  // x 5.5 to 11.5
+             return mech;
+         },
+         8.5f, 13.5f},
+        {"shooting line",
+         [&] {
+             ZEL_ShootingLine line;
+             line.width.SetValue(2);
+             line.travelSpeed.SetValue(50);
+             line.tailLength.value = 6;
+             line.counter.shortest.value = line.counter.longest.value = 100.0f;
+             Describe(line.line.settings, kRed);
+             MiddleRow(line.path, 0.5f, 15.5f);
+             ZEL_ParticleSystemMech* mech = Add(line);
+             ZEL_ShootingLine& shooting = Controller<ZEL_ShootingLine>(mech);
+             shooting.particles.Clear();
+             shooting.traces.clear();
+             shooting.counter.next = shooting.counter.elapsed;  // the pre-run took the first shot: one more now
+             shooting.Emit(0.01f, shooting.particles);
+             mech->Update(0.1f);
+             mech->Update(0.2f);  // the front 10 along, the back 4: x 4.5 to 10.5
+             EXPECT_EQ(shooting.traces.size(), 1u);
+             return mech;
+         },
+         8.5f, 12.5f},
+        {"waving line",
+         [&] {
+             ZEL_WavingLine line;
+             line.width.SetValue(2);
+             line.start.value = D3DXVECTOR3(1.5f, 4.5f, 0);
+             line.end.value = D3DXVECTOR3(10.5f, 4.5f, 0);
+             Describe(line.line.settings, kRed);
+             ZEL_ParticleSystemMech* mech = Add(line);
+             mech->Update(0.1f);
+             EXPECT_EQ(mech->counts[0], 100u) << "amplitude 0: the whole straight length";
+             return mech;
+         },
+         8.5f, 12.5f},
+        {"Brownian animation",
+         [&] {
+             ZEL_BrownAnimation swarm;
+             swarm.count.value = 5;
+             swarm.speedFactor.SetValue(0);  // standing still
+             swarm.area.region.SetRect(1, 1, D3DXVECTOR3(8.5f, 4.5f, 0));
+             swarm.settings.size.value = 400;  // quads of 4 x 4
+             Describe(swarm.settings, kRed);
+             ZEL_ParticleSystemMech* mech = Add(swarm);
+             mech->Update(0.1f);
+             EXPECT_EQ(mech->counts[0], 5u);
+             return mech;
+         },
+         8.5f, 13.5f},
+        {"fireflies",
+         [&] {
+             ZEL_Firefly flies;
+             flies.count.value = 5;
+             flies.speedFactor.SetValue(0);
+             flies.area.region.SetRect(1, 1, D3DXVECTOR3(8.5f, 4.5f, 0));
+             flies.settings.size.value = 4;
+             Describe(flies.settings, kRed);
+             Describe(flies.trail.settings, kRed);
+             ZEL_ParticleSystemMech* mech = Add(flies);
+             mech->Update(0.1f);
+             EXPECT_EQ(mech->counts[1], 5u);
+             return mech;
+         },
+         8.5f, 13.5f},
+    };
+    for (const Case& c : cases) {
+        layers.clear();
+        c.make();
+        Frame();
+        EXPECT_EQ(composedLeft, 0) << c.name;
+        const testsupport::CpuImage image = Image();
+        EXPECT_PIXEL_NEAR(image, ScreenX(c.inside), ScreenY(4.5f), 0xFF0000, 8) << c.name;
+        EXPECT_PIXEL_NEAR(image, ScreenX(c.outside), ScreenY(4.5f), 0x808080, 8) << c.name;
+        EXPECT_PIXEL_NEAR(image, ScreenX(8.5f), ScreenY(0.5f), 0x808080, 8) << c.name;
+    }
+}
+
+// A multiplied strip darkens the picture under it by its colour and leaves the rest; the composed picture it asks
+// for is composed, alone and with a glow over the composed picture, and the slide reaches the back buffer.
+TEST_F(LineDeviceTest, AMultipliedStripDarkensThePictureAndTheSlideReachesTheBackBuffer)
+{
+    for (int glow : {0, 2}) {
+        layers.clear();
+        ZEL_GrovingLine line = GrowingLine();
+        Describe(line.line.settings, 0x000080);  // half red
+        line.line.settings.blendMode.value = 1;
+        line.line.settings.glowMode.value = glow;
+        line.line.settings.glowColour.value = 0x000000;
+        line.line.settings.glowBrightness.SetValue(0);
+        MiddleRow(line.path, 1.5f, 15.5f);
+        ZEL_ParticleSystemMech* mech = Add(line);
+        mech->Update(0.1f);
+        EXPECT_EQ(mech->NeedsComposedPicture(), glow == 2 ? 2 : 1);
+        Frame();
+        EXPECT_EQ(composedLeft, 0) << glow;
+        const testsupport::CpuImage image = Image();
+        const auto strip = RedGreen(image, 8.5f, 4.5f);
+        EXPECT_NEAR(strip.first, 0x40, 8) << "grey 0x80 times half red, glow " << glow;
+        EXPECT_NEAR(strip.second, 0, 8) << "times no green";
+        EXPECT_PIXEL_NEAR(image, ScreenX(8.5f), ScreenY(0.5f), 0x808080, 8) << "the picture, not a white frame";
+        EXPECT_PIXEL_NEAR(image, ScreenX(0.5f), ScreenY(4.5f), 0x808080, 8);
+    }
+}
+
+// Shown particles ride at the head of a growing line in batch 1.
+TEST_F(LineDeviceTest, AShownHeadParticleRidesAtTheLinesEnd)
+{
+    ZEL_GrovingLine line = GrowingLine();
+    Describe(line.line.settings, kRed);
+    Describe(line.settings, 0xFF0000);  // blue
+    line.settings.size.value = 2;
+    line.showParticles.value = 1;
+    line.along.value = 1.0f;  // one design pixel beyond the end
+    MiddleRow(line.path, 1.5f, 10.5f);
+    ZEL_ParticleSystemMech* mech = Add(line);
+    mech->Update(0.1f);
+    EXPECT_EQ(mech->counts[1], 1u);
+    Frame();
+    const testsupport::CpuImage image = Image();
+    EXPECT_PIXEL_NEAR(image, ScreenX(5.5f), ScreenY(4.5f), 0xFF0000, 8) << "the strip";
+    // Drawn one pixel along (0, 1) and one along (-1, 0) from its place (the engine's drawn centre): about
+    // (10.5, 5.5), 2 x 2 design pixels.
+    EXPECT_PIXEL_NEAR(image, ScreenX(10.7f), ScreenY(5.5f), 0x0000FF, 8) << "the head particle";
+    EXPECT_PIXEL_NEAR(image, ScreenX(13.5f), ScreenY(4.5f), 0x808080, 8);
+}
+
+TEST_F(LineDeviceTest, AMultipliedLineAndFirefliesSurviveADeviceReset)
+{
+    ZEL_GrovingLine line = GrowingLine();
+    Describe(line.line.settings, 0x000080);
+    line.line.settings.blendMode.value = 1;
+    MiddleRow(line.path, 1.5f, 15.5f);
+    ZEL_ParticleSystemMech* lineMech = Add(line);
+    ZEL_Firefly flies;
+    flies.count.value = 3;
+    flies.speedFactor.SetValue(0);
+    flies.area.region.SetRect(1, 1, D3DXVECTOR3(4.5f, 2.5f, 0));
+    flies.settings.size.value = 2;
+    flies.settings.glowMode.value = 1;
+    Describe(flies.settings, kRed);
+    Describe(flies.trail.settings, kRed);
+    ZEL_ParticleSystemMech* flyMech = Add(flies);
+    auto frame = [&](float t) {
+        lineMech->Update(t);
+        flyMech->Update(t);
+        Frame();
+        EXPECT_EQ(composedLeft, 0);
+        const testsupport::CpuImage image = Image();
+        EXPECT_NEAR(RedGreen(image, 8.5f, 4.5f).first, 0x40, 8) << "the multiplied strip";
+        EXPECT_PIXEL_NEAR(image, ScreenX(3.9f), ScreenY(3.1f), 0xFF0000, 8) << "a firefly";
+    };
+    frame(0.1f);
+
+    document->ReleaseDeviceResources();
+    light->ReleaseDeviceResources();
+    for (auto& layer : layers)
+        layer->description->ReleaseDeviceObjects();
+    ASSERT_EQ(ResetDevice(), D3D_OK) << "no default-pool object of the layers is left";
+    document->ResetDeviceResources();
+    light->ResetDeviceResources();
+    frame(0.2f);
+}
