@@ -104,6 +104,24 @@ void SaveSettingsBlock(KR_IOF_Archive& archive, const ParticleSettings& settings
     settings.Save(archive);
 }
 
+void ReadScaledParam(KR_IOF_Archive& archive, UINTSclaleTo<float>& param)
+{
+    unsigned int v = 0;
+    archive->ReadUInt(v);
+    param.SetValue(v);
+}
+
+void DrawLineLayer(LineSettings& line, int stripBatch, ParticleSettings& particles, int particleBatch,
+                   int showParticles, ZEL_ParticleSystemMech& renderer, KR_ABRender& scene, int& count)
+{
+    line.Draw(renderer, stripBatch, scene, count);
+    if (showParticles == 0)
+        return;
+    if (particles.NeedsComposedGlow())
+        scene.ComposeLayer(count, false);
+    particles.Draw(renderer, particleBatch, scene);
+}
+
 void SwapSettings(ParticleSettings& a, ParticleSettings& b)
 {
     const ParticleSettings copy(a);

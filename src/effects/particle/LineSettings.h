@@ -87,6 +87,12 @@ public:
 // Reads and writes a settings block as the line records store it: version, texture name, body.
 void LoadSettingsBlock(KR_IOF_Archive& archive, ParticleSettings& settings);
 void SaveSettingsBlock(KR_IOF_Archive& archive, const ParticleSettings& settings);
+// A scaled value read through its setter, so that its float view follows.
+void ReadScaledParam(KR_IOF_Archive& archive, UINTSclaleTo<float>& param);
+// The strip of one batch, then, when shown, the particles of another (composing first for a glow over the
+// composed picture): how every line layer draws.
+void DrawLineLayer(LineSettings& line, int stripBatch, ParticleSettings& particles, int particleBatch,
+                   int showParticles, ZEL_ParticleSystemMech& renderer, KR_ABRender& scene, int& count);
 // Exchanges two settings blocks' contents (a first-version record kept the strip and the particles the other
 // way round).
 void SwapSettings(ParticleSettings& a, ParticleSettings& b);

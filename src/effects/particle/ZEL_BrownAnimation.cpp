@@ -16,13 +16,6 @@ float Random01()
     return static_cast<float>(std::rand()) / 32767.0f;
 }
 
-void ReadScaled(KR_IOF_Archive& archive, UINTSclaleTo<float>& param)
-{
-    unsigned int v = 0;
-    archive->ReadUInt(v);
-    param.SetValue(v);
-}
-
 } // namespace
 
 // ---- the wander
@@ -101,9 +94,9 @@ void ZEL_BrownAnimation::Save(KR_IOF_Archive& archive)
 bool ZEL_BrownAnimation::Load(KR_IOF_Archive& archive, int)
 {
     archive->ReadUInt(count.value);
-    ReadScaled(archive, speedFactor);
-    ReadScaled(archive, changeRate);
-    ReadScaled(archive, turnTime);
+    ReadScaledParam(archive, speedFactor);
+    ReadScaledParam(archive, changeRate);
+    ReadScaledParam(archive, turnTime);
     archive.ReadMediaQuad(area.region);
     if (archive.Failed())
         return false;

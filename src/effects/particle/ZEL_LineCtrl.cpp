@@ -49,12 +49,7 @@ void ZEL_LineCtrl::Draw(KR_ABRender& scene, int& count)
 {
     if (!renderer)
         return;
-    line.Draw(*renderer, 0, scene, count);
-    if (showParticles.value == 0)
-        return;
-    if (settings.NeedsComposedGlow())
-        scene.ComposeLayer(count, false);
-    settings.Draw(*renderer, 1, scene);
+    DrawLineLayer(line, 0, settings, 1, showParticles.value, *renderer, scene, count);
 }
 
 void ZEL_LineCtrl::ReleaseDeviceObjects()

@@ -20,13 +20,6 @@ float Random01()
     return static_cast<float>(std::rand()) / 32767.0f;
 }
 
-void ReadScaled(KR_IOF_Archive& archive, UINTSclaleTo<float>& param)
-{
-    unsigned int v = 0;
-    archive->ReadUInt(v);
-    param.SetValue(v);
-}
-
 // The distance along the samples at sample i: 0 before the second, the whole length past the last.
 float SampleDistance(const CurveSamples& samples, int i)
 {
@@ -63,12 +56,12 @@ bool ZEL_ShootingLine::Load(KR_IOF_Archive& archive, int version)
     line.Load(archive);
     archive->ReadFloat(counter.shortest.value);
     archive->ReadFloat(counter.longest.value);
-    ReadScaled(archive, travelSpeed);
+    ReadScaledParam(archive, travelSpeed);
     archive->ReadUInt(amplitude.value);
     archive->ReadUInt(tailLength.value);
-    ReadScaled(archive, width);
+    ReadScaledParam(archive, width);
     archive.ReadEnvelopeParams(widthEnvelope);
-    ReadScaled(archive, frequency);
+    ReadScaledParam(archive, frequency);
     archive->ReadInt(showParticles.value);
     archive->ReadFloat(across.value);
     archive->ReadFloat(along.value);
@@ -288,12 +281,7 @@ void ZEL_ShootingLine::Draw(KR_ABRender& scene, int& count)
 {
     if (!renderer)
         return;
-    line.Draw(*renderer, 1, scene, count);
-    if (showParticles.value == 0)
-        return;
-    if (settings.NeedsComposedGlow())
-        scene.ComposeLayer(count, false);
-    settings.Draw(*renderer, 0, scene);
+    DrawLineLayer(line, 1, settings, 0, showParticles.value, *renderer, scene, count);
 }
 
 // ---- tears

@@ -8,17 +8,6 @@
 #include "particles/classic/ZEL_ParticleSystemMech.h"
 #include "timing/ZEL_SmartTiming.h"
 
-namespace {
-
-void ReadScaled(KR_IOF_Archive& archive, UINTSclaleTo<float>& param)
-{
-    unsigned int v = 0;
-    archive->ReadUInt(v);
-    param.SetValue(v);
-}
-
-} // namespace
-
 // ---- static line
 
 void ZEL_StaticLineCtrl::Save(KR_IOF_Archive& archive)
@@ -32,7 +21,7 @@ void ZEL_StaticLineCtrl::Save(KR_IOF_Archive& archive)
 
 bool ZEL_StaticLineCtrl::Load(KR_IOF_Archive& archive, int)
 {
-    ReadScaled(archive, width);
+    ReadScaledParam(archive, width);
     archive.ReadEnvelopeParams(widthEnvelope);
     archive.ReadEnvelopeParams(alphaEnvelope);
     if (archive.Failed())

@@ -13,13 +13,6 @@ namespace {
 
 constexpr float kPi = 3.1415927f;
 
-void ReadScaled(KR_IOF_Archive& archive, UINTSclaleTo<float>& param)
-{
-    unsigned int v = 0;
-    archive->ReadUInt(v);
-    param.SetValue(v);
-}
-
 void ReadVector(KR_IOF_Archive& archive, D3DXVECTOR3& v)
 {
     archive->ReadFloat(v.x);
@@ -73,11 +66,11 @@ void ZEL_WavingLine::Save(KR_IOF_Archive& archive)
 
 bool ZEL_WavingLine::Load(KR_IOF_Archive& archive, int)
 {
-    ReadScaled(archive, width);
+    ReadScaledParam(archive, width);
     archive.ReadEnvelopeParams(widthEnvelope);
     line.Load(archive);
     archive->ReadUInt(amplitude.value);
-    ReadScaled(archive, ripple);
+    ReadScaledParam(archive, ripple);
     archive->ReadInt(showParticles.value);
     archive->ReadFloat(across.value);
     archive->ReadFloat(along.value);
@@ -218,10 +211,5 @@ void ZEL_WavingLine::Draw(KR_ABRender& scene, int& count)
 {
     if (!renderer)
         return;
-    line.Draw(*renderer, 0, scene, count);
-    if (showParticles.value == 0)
-        return;
-    if (settings.NeedsComposedGlow())
-        scene.ComposeLayer(count, false);
-    settings.Draw(*renderer, 1, scene);
+    DrawLineLayer(line, 0, settings, 1, showParticles.value, *renderer, scene, count);
 }

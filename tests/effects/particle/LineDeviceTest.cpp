@@ -2,6 +2,7 @@
 // pixels, the multiplied strip, the composed picture reaching the back buffer, and a device reset.
 #include "scene/SpriteSwarmDeviceFixture.h"
 
+#include "support/AllocationCounter.h"
 #include "support/DocumentFixtures.h"
 
 #include "effects/particle/ZEL_BrownAnimation.h"
@@ -13,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <initializer_list>
 #include <string>
 
 namespace {
@@ -279,4 +281,50 @@ TEST_F(LineDeviceTest, AMultipliedLineAndFirefliesSurviveADeviceReset)
     document->ResetDeviceResources();
     light->ResetDeviceResources();
     frame(0.2f);
+}
+
+// Steady frames of a growing line (its head restarted every frame), a waving line, shooting lines and fireflies
+// with trails update and draw without allocating.
+TEST_F(LineDeviceTest, SteadyFramesOfEveryKindAllocateNothing)
+{
+    ZEL_GrovingLine growing = GrowingLine();
+    Describe(growing.line.settings, kRed);
+    growing.line.settings.blendMode.value = 1;
+    MiddleRow(growing.path, 1.5f, 15.5f);
+    ZEL_WavingLine waving;
+    waving.width.SetValue(2);
+    waving.amplitude.value = 2;
+    waving.start.value = D3DXVECTOR3(1.5f, 2.5f, 0);
+    waving.end.value = D3DXVECTOR3(10.5f, 2.5f, 0);
+    Describe(waving.line.settings, kRed);
+    ZEL_ShootingLine shooting;
+    shooting.width.SetValue(2);
+    shooting.travelSpeed.SetValue(30);
+    shooting.tailLength.value = 4;
+    shooting.counter.shortest.value = shooting.counter.longest.value = 1000.0f;
+    Describe(shooting.line.settings, kRed);
+    MiddleRow(shooting.path, 0.5f, 15.5f);
+    ZEL_Firefly flies;
+    flies.count.value = 20;
+    flies.area.region.SetRect(8, 4, D3DXVECTOR3(8, 4, 0));
+    flies.settings.size.value = 1;
+    flies.trail.lifetime.SetValue(50);
+    Describe(flies.settings, kRed);
+    Describe(flies.trail.settings, kRed);
+    for (ZEL_ParticleSystemCtrl* description :
+         std::initializer_list<ZEL_ParticleSystemCtrl*>{&growing, &waving, &shooting, &flies})
+        Add(*description);
+    float t = 0.0f;
+    auto frame = [&] {
+        t += 0.02f;
+        for (auto& layer : layers)
+            layer->Update(t);
+        Frame();
+    };
+    for (int i = 0; i < 100; ++i)
+        frame();
+    testsupport::AllocationCounter counter;
+    for (int i = 0; i < 10; ++i)
+        frame();
+    EXPECT_EQ(counter.Count(), 0);
 }
