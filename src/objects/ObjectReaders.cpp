@@ -1,6 +1,9 @@
 #include "objects/ObjectReaders.h"
 
 #include "archive/IOF_Readers.h"
+#include "objects/KR_3D_in_2D_array.h"
+#include "objects/KR_ButterflyConstructor.h"
+#include "objects/KR_ClockConstructor.h"
 #include "objects/KR_FishSwarms.h"
 #include "objects/KR_FlowSwarms.h"
 #include "objects/KR_PulseSwarms.h"
@@ -9,7 +12,10 @@
 // One line per tag, in the order of kClassRegistrations (archive/ClassRegistrationTable.cpp).
 void RegisterObjectReaders()
 {
+    RegisterLayerClass<KR_3D_in_2D_array_Constructor>(L"KR_3D_in_2D_array_Constructor");
     RegisterLayerClass<KR_BirdConstructor>(L"KR_BirdConstructor");
+    RegisterLayerClass<KR_ButterflyConstructor>(L"KR_ButterflyConstructor");
+    RegisterLayerClass<KR_ClockConstructor>(L"KR_ClockConstructor");
     RegisterLayerClass<KR_DischargeConstructor>(L"KR_DischargeConstructor");
     RegisterLayerClass<KR_FishConstructor>(L"KR_FishConstructor");
     RegisterLayerClass<KR_FlowConstructor>(L"KR_FlowConstructor");

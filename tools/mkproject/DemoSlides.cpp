@@ -33,6 +33,40 @@ bool PictureSize(const std::vector<unsigned char>& bytes, unsigned& width, unsig
     return true;
 }
 
+std::vector<unsigned char> EncodeBmp(unsigned width, unsigned height, const std::vector<std::uint32_t>& pixels)
+{
+    if (pixels.size() != static_cast<std::size_t>(width) * height)
+        throw std::invalid_argument("a picture needs width x height pixels");
+    const std::uint32_t rowBytes = (width * 3 + 3) & ~3u;
+    const std::uint32_t imageBytes = rowBytes * height;
+    std::vector<unsigned char> file(54 + imageBytes, 0);
+    const auto put32 = [&](std::size_t at, std::uint32_t v) {
+        for (int i = 0; i < 4; ++i)
+            file[at + i] = static_cast<unsigned char>(v >> (8 * i));
+    };
+    file[0] = 'B';
+    file[1] = 'M';
+    put32(2, static_cast<std::uint32_t>(file.size()));
+    put32(10, 54);
+    put32(14, 40);
+    put32(18, width);
+    put32(22, height);
+    file[26] = 1;    // planes
+    file[28] = 24;   // bits per pixel
+    put32(34, imageBytes);
+    // Rows bottom up, blue green red.
+    for (unsigned y = 0; y < height; ++y) {
+        unsigned char* row = file.data() + 54 + static_cast<std::size_t>(height - 1 - y) * rowBytes;
+        for (unsigned x = 0; x < width; ++x) {
+            const std::uint32_t p = pixels[static_cast<std::size_t>(y) * width + x];
+            row[3 * x] = static_cast<unsigned char>(p);
+            row[3 * x + 1] = static_cast<unsigned char>(p >> 8);
+            row[3 * x + 2] = static_cast<unsigned char>(p >> 16);
+        }
+    }
+    return file;
+}
+
 const DemoPicture& DemoAssets::Picture(const std::wstring& file) const
 {
     const auto found = pictures.find(file);
@@ -62,28 +96,45 @@ DemoImage DemoBuilder::Picture(const std::wstring& file)
     return image;
 }
 
-DemoImage DemoBuilder::BuiltInPicture(int id, const std::wstring& module, const std::vector<unsigned char>& bytes)
+namespace {
+
+DemoImage ImportMade(KR_DocResManager& document, StoredResource record, const std::vector<unsigned char>& bytes)
 {
     DemoImage image;
     if (!PictureSize(bytes, image.width, image.height))
-        throw std::invalid_argument("built-in picture " + std::to_string(id) + " is not a picture Direct3D can load");
-    StoredResource record(id, module);
+        throw std::invalid_argument("a picture made for the demo is not one Direct3D can load");
     record.SetData(bytes.data(), static_cast<int>(bytes.size()));
     image.link = document.ImportImage(record);
     return image;
 }
 
+} // namespace
+
+DemoImage DemoBuilder::MadePicture(const std::wstring& storedName, const std::vector<unsigned char>& bytes)
+{
+    return ImportMade(document, StoredResource(storedName), bytes);
+}
+
+DemoImage DemoBuilder::BuiltInPicture(int id, const std::wstring& module, const std::vector<unsigned char>& bytes)
+{
+    return ImportMade(document, StoredResource(id, module), bytes);
+}
+
+void DemoBuilder::StoreResource(int id, const std::wstring& module, const void* bytes, std::size_t size)
+{
+    std::vector<StoredResource>& stored = document.storedResources[KR_FileLink3(id, module).Key()];
+    if (!stored.empty())
+        return;
+    StoredResource record(id, module);
+    record.SetData(bytes, static_cast<int>(size));
+    stored.push_back(record);
+}
+
 KR_HLSLEffectFile DemoBuilder::FileEffect(int id, const std::wstring& fxoFile, const std::wstring& module)
 {
-    const KR_HLSLEffectFile link(id, module);
-    std::vector<StoredResource>& stored = document.storedResources[link.Key()];
-    if (stored.empty()) {
-        const std::vector<unsigned char>& bytes = assets.File(fxoFile);
-        StoredResource record(id, module);
-        record.SetData(bytes.data(), static_cast<int>(bytes.size()));
-        stored.push_back(record);
-    }
-    return link;
+    const std::vector<unsigned char>& bytes = assets.File(fxoFile);
+    StoreResource(id, module, bytes.data(), bytes.size());
+    return KR_HLSLEffectFile(id, module);
 }
 
 std::unique_ptr<KR_SlideContainer> DemoBuilder::Slide(const wchar_t* name, const std::wstring& pictureFile,

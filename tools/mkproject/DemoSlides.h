@@ -22,6 +22,7 @@
 #include "scene/KR_ABObj_Constructor.h"
 #include "scene/KR_SlideContainer.h"
 
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
@@ -47,6 +48,9 @@ struct DemoTrack {
 // The size of encoded picture bytes; false when Direct3D cannot read them.
 bool PictureSize(const std::vector<unsigned char>& bytes, unsigned& width, unsigned& height);
 
+// Pixels (0xAARRGGBB, row by row from the top) as a 24-bit BMP file, for pictures made in code.
+std::vector<unsigned char> EncodeBmp(unsigned width, unsigned height, const std::vector<std::uint32_t>& pixels);
+
 // The files given to mkproject, by file name ("dusk.png", "particle_system.fxo").
 struct DemoAssets {
     std::map<std::wstring, DemoPicture> pictures;  // sizes known
@@ -71,9 +75,13 @@ public:
 
     // The picture file, filed once in the project's store under its stored name "Demo\<file>".
     DemoImage Picture(const std::wstring& file);
+    // Picture bytes made in code, filed under a stored name ("Demo\wing.bmp").
+    DemoImage MadePicture(const std::wstring& storedName, const std::vector<unsigned char>& bytes);
     // Picture bytes (a file's or made in code) filed under a built-in link, such as ("common_res.dll", 89): a
     // project stores the built-in pictures its layers link to.
     DemoImage BuiltInPicture(int id, const std::wstring& module, const std::vector<unsigned char>& bytes);
+    // Bytes made in code (a mesh, a picture) stored under (module, id), for a link of that name; filed once.
+    void StoreResource(int id, const std::wstring& module, const void* bytes, std::size_t size);
     // The compiled effect file stored under (module, id) and the link to it; filed once.
     KR_HLSLEffectFile FileEffect(int id, const std::wstring& fxoFile, const std::wstring& module = L"common_res.dll");
 

@@ -1,0 +1,275 @@
+// The 3D object layers on the device: a clock whose hands show the time, butterflies and streaming leaves over a
+// green picture, each through a real device reset, and steady frames that allocate nothing.
+#include "render/RenderTestSupport.h"
+#include "support/AllocationCounter.h"
+#include "support/SlideStart.h"
+#include "support/UnitDeviceFixture.h"
+#include "support/XMeshText.h"
+
+#include "objects/KR_3D_in_2D_array.h"
+#include "objects/KR_ButterflyConstructor.h"
+#include "objects/KR_ClockConstructor.h"
+#include "render/RenderGlobals.h"
+#include "scene/KR_2D_Light.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr std::uint32_t kGreen = 0x00FF00, kWhite = 0xFFFFFF, kBlack = 0x000000, kRed = 0xFF0000, kBlue = 0x0000FF;
+
+// A 256 x 256 slide over a green picture of the same design size, fitted one design pixel to one screen pixel.
+class Objects3DDevice : public testsupport::UnitDeviceTest {
+protected:
+    int TargetWidth() const override { return 256; }
+    int TargetHeight() const override { return 256; }
+    int UnitOffscreenFactor() const override { return 1; }
+
+    void SetUp() override
+    {
+        UnitDeviceTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        FilePicture(kPicture, 0xFF00FF00, 256);
+        light = std::make_unique<KR_2D_Light>();
+        light->image.key = kPicture;
+        testsupport::StartSlide(*light, PictureFit, false);
+        ASSERT_EQ(KR_ViewObjCtrl::DesignWidth(), 256.0f);
+        ASSERT_EQ(KR_ViewObjCtrl::DesignHeight(), 256.0f);
+    }
+    void TearDown() override
+    {
+        AC_ClockArrow::timeSource = savedTimeSource;
+        layers.clear();
+        light.reset();
+        UnitDeviceTest::TearDown();
+    }
+
+    // A one-colour picture in the document under the key, of the given design size.
+    void FilePicture(const ResourceKey& key, D3DCOLOR colour, std::uint32_t size = 4)
+    {
+        const std::vector<D3DCOLOR> texels(16, colour);
+        IDirect3DTexture9* texture = rendertest::MakeTexture(device(), 4, 4, texels.data());
+        ASSERT_NE(texture, nullptr);
+        PictureTextures& record = document->pictureRecords[key];
+        record.textures.emplace_back(texture);
+        record.width = record.height = size;
+    }
+    // Mesh bytes stored in the document under the key.
+    void FileMesh(const ResourceKey& key, const std::string& text)
+    {
+        StoredResource record(static_cast<int>(key.stamp), key.name);
+        record.SetData(text.data(), static_cast<int>(text.size()));
+        document->storedResources[key] = {record};
+    }
+
+    KR_ABObj& Add(KR_ABObj_Constructor& description)
+    {
+        layers.emplace_back(description.CreateObject());
+        return *layers.back();
+    }
+
+    void Frame(float time)
+    {
+        light->Update(time);
+        for (KR_SafePtr<KR_ABObj>& layer : layers)
+            layer->Update(time);
+        int count = 0;
+        ASSERT_EQ(device()->BeginScene(), D3D_OK);
+        device()->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
+        light->RenderBackground();
+        light->RenderLayers(layers, count);
+        light->DrawBorders();
+        device()->EndScene();
+    }
+    testsupport::CpuImage Image() { return testsupport::ReadBackBuffer(device()); }
+
+    void ResetAll()
+    {
+        document->ReleaseDeviceResources();
+        light->ReleaseDeviceResources();
+        ASSERT_EQ(ResetDevice(), D3D_OK);
+        document->ResetDeviceResources();
+        light->ResetDeviceResources();
+    }
+
+    int CountNear(const testsupport::CpuImage& image, std::uint32_t colour, int left, int top, int right, int bottom)
+    {
+        int n = 0;
+        for (int y = top; y < bottom; ++y)
+            for (int x = left; x < right; ++x)
+                n += testsupport::ColorDistance(image.At(x, y), colour) <= 40;
+        return n;
+    }
+
+    const ResourceKey kPicture{L"C:\\pictures\\meadow.png", 3};
+    std::unique_ptr<KR_2D_Light> light;
+    std::vector<KR_SafePtr<KR_ABObj>> layers;
+    AC_ClockArrow::TimeSource savedTimeSource = AC_ClockArrow::timeSource;
+};
+
+// A quarter past three, every time it is asked.
+bool QuarterPastThree(SYSTEMTIME& time)
+{
+    time = SYSTEMTIME{};
+    time.wHour = 15;
+    time.wMinute = 15;
+    return true;
+}
+
+} // namespace
+
+// The dial is the plate with the face picture, 200 pixels wide about the centre; at a quarter past three the hour
+// hand points right (a little past the three) and the minute hand right, the minute hand longer.
+TEST_F(Objects3DDevice, TheClockShowsItsFaceAndHandsAtTheTimeThroughAReset)
+{
+    AC_ClockArrow::timeSource = &QuarterPastThree;
+    KR_ClockConstructor clock;
+    ASSERT_EQ(clock.CentreX(), 128);
+    clock.size.Assign(200);
+    FileMesh(clock.mesh.Key(), testsupport::XPlateText(50.0f, 0, 2));
+    FilePicture(clock.texture.Key(), 0xFFFFFFFF);
+    FilePicture(clock.handsTexture.Key(), 0xFF000000);
+    Add(clock);
+    for (int pass = 0; pass < 2; ++pass) {
+        SCOPED_TRACE(pass);
+        if (pass == 1)
+            ResetAll();
+        Frame(0.1f * static_cast<float>(pass + 1));
+        const testsupport::CpuImage image = Image();
+        EXPECT_PIXEL_NEAR(image, 10, 10, kGreen, 8) << "outside the dial";
+        EXPECT_PIXEL_NEAR(image, 128 - 60, 128 + 60, kWhite, 8) << "the dial";
+        EXPECT_PIXEL_NEAR(image, 128 - 95, 128, kWhite, 8);
+        // Minute hand at 90 degrees: 2 pixels wide, reaching 64 pixels right; nothing up or left.
+        EXPECT_GT(CountNear(image, kBlack, 128 + 50, 124, 128 + 62, 132), 8);
+        EXPECT_EQ(CountNear(image, kBlack, 124, 128 - 62, 132, 128 - 30), 0) << "no hand points up";
+        EXPECT_EQ(CountNear(image, kBlack, 128 - 62, 124, 128 - 30, 132), 0) << "no hand points left";
+        // Hour hand at 97.5 degrees: below the minute hand, 20 to 45 pixels out.
+        EXPECT_GT(CountNear(image, kBlack, 128 + 20, 131, 128 + 45, 136), 4);
+    }
+}
+
+// Frozen butterflies (speed 0) at the placement's single point, pitched up 25 degrees: heading right they show the
+// red body from the side with the wings nearly edge on; heading into the picture the blue wings spread across it.
+// Then flying (speed 50) they move.
+TEST_F(Objects3DDevice, ButterfliesShowTheirBodyAndWingsAndFlyThroughAReset)
+{
+    KR_ButterflyConstructor butterflies;
+    FileMesh(butterflies.bodyMesh.Key(), testsupport::XPlateText(16.0f, 1, 2));
+    butterflies.texture.key = ResourceKey(L"C:\\pictures\\wing.png", 4);
+    FileMesh(butterflies.mesh.Key(), testsupport::XMeshText({{0, 0, -25, 0, 0}, {0, 0, 25, 0, 1}, {60, 0, 25, 1, 1},
+                                                             {60, 0, -25, 1, 0}},
+                                                            {{0, 1, 2}, {0, 2, 3}}));
+    FilePicture(butterflies.bodyTexture.Key(), 0xFFFF0000);
+    FilePicture(butterflies.texture.Key(), 0xFF0000FF);
+    butterflies.leftFraction = butterflies.rightFraction = 0.5f;
+    butterflies.topFraction = butterflies.bottomFraction = 0.5f;
+    butterflies.speed.Assign(0);
+    auto& array = static_cast<KR_3DObjArray&>(Add(butterflies));
+    auto* flight = static_cast<AC_Butterfly*>(array.Instances()[0]->controller);
+    const struct {
+        float heading;
+        int redAtLeast, redAtMost, blueAtLeast, blueAtMost;
+    } cases[] = {{0.0f, 120, 400, 0, 80}, {90.0f, 0, 80, 300, 1000}};
+    for (int pass = 0; pass < 2; ++pass) {
+        if (pass == 1)
+            ResetAll();
+        for (const auto& c : cases) {
+            SCOPED_TRACE(::testing::Message() << "pass " << pass << ", heading " << c.heading);
+            flight->heading = flight->headingTarget = c.heading;
+            Frame(0.1f * static_cast<float>(pass + 1));
+            const testsupport::CpuImage image = Image();
+            const int red = CountNear(image, kRed, 88, 88, 168, 168), blue = CountNear(image, kBlue, 88, 88, 168, 168);
+            EXPECT_GE(red, c.redAtLeast);
+            EXPECT_LE(red, c.redAtMost);
+            EXPECT_GE(blue, c.blueAtLeast);
+            EXPECT_LE(blue, c.blueAtMost);
+            EXPECT_EQ(CountNear(image, kGreen, 0, 0, 256, 256), 256 * 256 - red - blue) << "nothing else drawn";
+        }
+    }
+    static_cast<KR_3D_Obj_Ctrl&>(*array.Description()).speed.Assign(50);
+    const testsupport::CpuImage before = Image();
+    for (float t = 0.3f; t < 1.5f; t += 0.05f)
+        Frame(t);
+    const testsupport::CpuImage after = Image();
+    int changed = 0;
+    for (int y = 0; y < 256; y += 2)
+        for (int x = 0; x < 256; x += 2)
+            changed += testsupport::ColorDistance(before.At(x, y), after.At(x, y)) > 40;
+    EXPECT_GT(changed, 20) << "the butterfly stood still";
+}
+
+// Leaves carried in the layer's own record stream down over the picture, tumbling, and survive a reset.
+TEST_F(Objects3DDevice, StreamingLeavesFromTheirOwnRecordFallThroughAReset)
+{
+    IDirect3DTexture9* yellow = nullptr;
+    {
+        const std::vector<D3DCOLOR> texels(16, 0xFFFFFF00);
+        yellow = rendertest::MakeTexture(device(), 4, 4, texels.data());
+    }
+    ASSERT_NE(yellow, nullptr);
+    ID3DXBuffer* file = nullptr;
+    ASSERT_EQ(D3DXSaveTextureToFileInMemory(&file, D3DXIFF_BMP, yellow, nullptr), D3D_OK);
+    yellow->Release();
+    KR_3D_in_2D_array_Constructor leaves;
+    leaves.texture.name = L"leaf.bmp";
+    leaves.texture.SetData(file->GetBufferPointer(), static_cast<int>(file->GetBufferSize()));
+    file->Release();
+    const std::string mesh = testsupport::XPlateText(10.0f, 0, 1);
+    leaves.mesh.name = L"leaf.x";
+    leaves.mesh.SetData(mesh.data(), static_cast<int>(mesh.size()));
+    leaves.count.Assign(12);
+    leaves.stream.size.Assign(24);
+    leaves.stream.direction.SetAngle(270);
+    auto& array = static_cast<KR_3D_in_2D_array&>(Add(leaves));
+    ASSERT_EQ(array.Node().mesh.children.size(), 12u);
+    EXPECT_GT(array.Node().mesh.pivot[3], 14.0f) << "the plate's bounding sphere";
+    for (int pass = 0; pass < 2; ++pass) {
+        SCOPED_TRACE(pass);
+        if (pass == 1)
+            ResetAll();
+        Frame(0.1f + 0.1f * static_cast<float>(pass));
+        const testsupport::CpuImage a = Image();
+        // Twelve leaves of up to 24 x 24 pixels, some of them partly off the picture.
+        EXPECT_GT(CountNear(a, 0xFFFF00, 0, 0, 256, 256), 200);
+        Frame(0.3f + 0.1f * static_cast<float>(pass));
+        const testsupport::CpuImage b = Image();
+        int changed = 0;
+        for (int y = 0; y < 256; ++y)
+            for (int x = 0; x < 256; ++x)
+                changed += testsupport::ColorDistance(a.At(x, y), b.At(x, y)) > 40;
+        EXPECT_GT(changed, 50) << "the leaves stood still";
+    }
+}
+
+TEST_F(Objects3DDevice, SteadyFramesOfEveryKindAllocateNothing)
+{
+    KR_ClockConstructor clock;
+    FileMesh(clock.mesh.Key(), testsupport::XPlateText(50.0f, 0, 2));
+    FilePicture(clock.texture.Key(), 0xFFFFFFFF);
+    FilePicture(clock.handsTexture.Key(), 0xFF000000);
+    Add(clock);
+    KR_ButterflyConstructor butterflies;
+    butterflies.count.Assign(5);
+    FileMesh(butterflies.bodyMesh.Key(), testsupport::XPlateText(16.0f, 1, 2));
+    FileMesh(butterflies.mesh.Key(), testsupport::XPlateText(30.0f, 0, 2));
+    Add(butterflies);
+    KR_3D_in_2D_array_Constructor leaves;
+    const std::string mesh = testsupport::XPlateText(10.0f, 0, 1);
+    leaves.mesh.name = L"leaf.x";
+    leaves.mesh.SetData(mesh.data(), static_cast<int>(mesh.size()));
+    leaves.count.Assign(50);
+    leaves.stream.size.Assign(20);
+    Add(leaves);
+    Frame(0.0f);
+    Frame(0.05f);
+    testsupport::AllocationCounter counter;
+    for (int i = 0; i < 20; ++i)
+        Frame(0.1f + 0.05f * static_cast<float>(i));
+    EXPECT_EQ(counter.Count(), 0);
+}
