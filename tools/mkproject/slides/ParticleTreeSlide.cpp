@@ -127,7 +127,9 @@ std::unique_ptr<KR_SlideContainer> MakeParticleTrees(DemoBuilder& demo)
     return slide;
 }
 
-const DemoSlideRegistration particleTrees(80, &MakeParticleTrees);
+// Plays after the 3D objects (130): making its swarms draws random numbers, which would change the flights of
+// the butterflies made after them.
+const DemoSlideRegistration particleTrees(140, &MakeParticleTrees);
 
 } // namespace
 
