@@ -76,3 +76,12 @@ SafeRelease<IDirect3DTexture9> CopyTexture(IDirect3DTexture9* source, UINT width
         D3DXFilterTexture(copy.Get(), nullptr, 0, D3DX_FILTER_TRIANGLE); // the smaller levels from the copied one
     return copy;
 }
+
+HRESULT BeginEffect(ID3DXEffect* effect, UINT& passes)
+{
+    passes = 0;
+    if (CurrentDevice)
+        for (DWORD stage = 0; stage < 8; ++stage)
+            CurrentDevice->SetTexture(stage, nullptr);
+    return effect->Begin(&passes, 0);
+}

@@ -3,6 +3,7 @@
 #include "archive/SafeRelease.h"
 
 #include <d3d9.h>
+#include <d3dx9.h>
 
 // Descriptions of back buffer 0 and render target 0 of the current device; zero when they cannot be read.
 D3DSURFACE_DESC GetBackBufferDesc();
@@ -23,3 +24,9 @@ bool IsOpaqueTexture(IDirect3DTexture9* texture);
 // A new managed texture (full mip chain) whose level 0 receives level 0 of the source (triangle filter);
 // null without a source or when creation fails. D3DFMT_UNKNOWN lets the library choose the format.
 SafeRelease<IDirect3DTexture9> CopyTexture(IDirect3DTexture9* source, UINT width, UINT height, D3DFORMAT format);
+
+// ID3DXEffect::Begin on the current device, with the texture stages unbound first. An effect that saves state keeps
+// the state block it captures at Begin, and with it a reference to every texture then bound on a stage its
+// technique sets: a default-pool target left bound there (a composed picture just drawn) would stay alive and make
+// the next device Reset fail. Stage textures are therefore unbound after an effect has drawn.
+HRESULT BeginEffect(ID3DXEffect* effect, UINT& passes);

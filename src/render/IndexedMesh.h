@@ -1,5 +1,6 @@
 #pragma once
 // Meshes with a 16-bit index buffer.
+#include "render/D3DUtils.h"
 #include "render/RenderContext.h"
 #include "render/SimpleMesh.h"
 
@@ -101,7 +102,7 @@ public:
         context->SetWorld(this->world);
         effect->SetTechnique(technique);
         UINT passes = 0;
-        if (FAILED(effect->Begin(&passes, 0)))
+        if (FAILED(BeginEffect(effect, passes)))
             return;
         for (UINT i = 0; i < passes; ++i) {
             effect->BeginPass(i);

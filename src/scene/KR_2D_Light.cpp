@@ -38,7 +38,7 @@ template <class Draw>
 void ForEachPass(ID3DXEffect* effect, Draw draw)
 {
     UINT passes = 0;
-    if (FAILED(effect->Begin(&passes, 0)))
+    if (FAILED(BeginEffect(effect, passes)))
         return;
     for (UINT pass = 0; pass < passes; ++pass) {
         if (FAILED(effect->BeginPass(pass)))

@@ -8,6 +8,8 @@ public:
     virtual void SetFloats(const char* name, const float* values, unsigned count) = 0;
     virtual void SetTexture(const char* name, IDirect3DBaseTexture9* texture) = 0;
     virtual void SetTechnique(const char* name) = 0;
+    // A matrix row by row; recorded as its 16 floats.
+    virtual void SetMatrix(const char* name, const D3DXMATRIX& matrix) { SetFloats(name, &matrix._11, 16); }
     // The effect the draws use; null while only recording.
     virtual ID3DXEffect* Effect() const = 0;
 
@@ -43,6 +45,7 @@ public:
     }
     void SetTexture(const char* name, IDirect3DBaseTexture9* texture) override { m_effect->SetTexture(name, texture); }
     void SetTechnique(const char* name) override { m_effect->SetTechnique(name); }
+    void SetMatrix(const char* name, const D3DXMATRIX& matrix) override { m_effect->SetMatrix(name, &matrix); }
     ID3DXEffect* Effect() const override { return m_effect; }
 
 private:

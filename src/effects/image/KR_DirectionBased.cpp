@@ -16,20 +16,19 @@ D3DXVECTOR2 PictureSize()
     return context ? D3DXVECTOR2(context->pictureWidth, context->pictureHeight) : D3DXVECTOR2(0.0f, 0.0f);
 }
 
-// The unit normal form (a, b, c) of the line through two points: a x + b y + c = 0.
-D3DXVECTOR3 LineThrough(const D3DXVECTOR2& p0, const D3DXVECTOR2& p1)
-{
-    const float dx = p1.x - p0.x;
-    const float dy = p0.y - p1.y;
-    const float k = SafeRatio(1.0f, std::sqrt(dx * dx + dy * dy));
-    return D3DXVECTOR3(dy * k, dx * k, (p1.y * p0.x - p1.x * p0.y) * k);
-}
-
 D3DXVECTOR2 Normalised(float x, float y)
 {
     const float length = std::sqrt(x * x + y * y);
     return D3DXVECTOR2(SafeRatio(x, length), SafeRatio(y, length));
 }
+}
+
+D3DXVECTOR3 LineThrough(const D3DXVECTOR2& p0, const D3DXVECTOR2& p1, bool normalised)
+{
+    const float dx = p1.x - p0.x;
+    const float dy = p0.y - p1.y;
+    const float k = normalised ? SafeRatio(1.0f, std::sqrt(dx * dx + dy * dy)) : 1.0f;
+    return D3DXVECTOR3(dy * k, dx * k, (p1.y * p0.x - p1.x * p0.y) * k);
 }
 
 D3DXVECTOR4 TurnedAboutZ(float x, float y, int degrees)
@@ -149,15 +148,21 @@ void KR_LineBased::Prepare(IDirect3DTexture9* mask)
 
 void KR_LineBased::UpdateLines()
 {
+    D3DXVECTOR2 p[3];
+    LinePoints(p);
+    ln = LineThrough(p[0], p[1]);
+    lt = LineThrough(p[0], p[2]);
+}
+
+void KR_LineBased::LinePoints(D3DXVECTOR2 (&p)[3]) const
+{
     const D3DXVECTOR2 size = PictureSize();
     const D3DXVECTOR3& c = centre.value;
     const D3DXVECTOR4& x = lineDirection.axisX;
     const D3DXVECTOR4& y = lineDirection.axisY;
-    const D3DXVECTOR2 p0(SafeRatio(c.x, size.x), SafeRatio(c.y, size.y));
-    const D3DXVECTOR2 p1(SafeRatio(c.x + x.x, size.x), SafeRatio(c.y - x.y, size.y));
-    const D3DXVECTOR2 p2(SafeRatio(c.x + y.x, size.x), SafeRatio(c.y - y.y, size.y));
-    ln = LineThrough(p0, p1);
-    lt = LineThrough(p0, p2);
+    p[0] = D3DXVECTOR2(SafeRatio(c.x, size.x), SafeRatio(c.y, size.y));
+    p[1] = D3DXVECTOR2(SafeRatio(c.x + x.x, size.x), SafeRatio(c.y - x.y, size.y));
+    p[2] = D3DXVECTOR2(SafeRatio(c.x + y.x, size.x), SafeRatio(c.y - y.y, size.y));
 }
 
 void KR_LineBased::SetLineParameters(EffectParams& params, KR_ABRender& renderer)

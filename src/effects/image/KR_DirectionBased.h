@@ -7,6 +7,8 @@
 
 // (x, y) turned about z by degrees, D3DX's row-vector convention: (x cos - y sin, x sin + y cos).
 D3DXVECTOR4 TurnedAboutZ(float x, float y, int degrees);
+// The line a x + b y + c = 0 through two points; normalised, (a, b) is its unit normal (0 for equal points).
+D3DXVECTOR3 LineThrough(const D3DXVECTOR2& p0, const D3DXVECTOR2& p1, bool normalised = true);
 
 class KR_DirectionBased : public KR_FX_Constructor
 {
@@ -63,6 +65,8 @@ public:
     void Prepare(IDirect3DTexture9* mask) override;
     // Ln and Lt in texture space of the current render context's picture, fixed until the next preparation.
     void UpdateLines();
+    // The centre, and one step along each axis from it, over the picture size of the current render context.
+    void LinePoints(D3DXVECTOR2 (&p)[3]) const;
     // The common values, then "Center", "Ln", "Lt", "t" and "n".
     void SetLineParameters(EffectParams& params, KR_ABRender& renderer);
 

@@ -234,17 +234,17 @@ void KR_BrushObj::DrawLayer(KR_ABRender& renderer, int& count)
 {
     if (!fx->CanDraw())
         return;
-    if (fx->IsFXMode() && fx->fxMode.value == 1)
+    if (fx->IsFXMode() && fx->fxMode.value == 1 && fx->ReadsComposedPicture())
         renderer.ComposeLayer(count, fx->ReplacesPicture());
     Render(renderer);
 }
 
 int KR_BrushObj::NeedsComposedPicture()
 {
-    return visible && fx->CanDraw() && fx->IsFXMode() ? 1 : 0;
+    return visible && fx->CanDraw() && fx->IsFXMode() && fx->ReadsComposedPicture() ? 1 : 0;
 }
 
 bool KR_BrushObj::NeedsFreshTarget(bool forDrawing)
 {
-    return fx->fxMode.value == 2 && fx->CanDraw() && forDrawing;
+    return fx->fxMode.value == 2 && fx->CanDraw() && fx->ReadsComposedPicture() && forDrawing;
 }

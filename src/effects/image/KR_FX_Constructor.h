@@ -71,6 +71,9 @@ public:
     virtual KR_FX_Constructor* Clone() const = 0;
     // Whether the layer has what it draws with; one that cannot draw asks for no composed picture and no target.
     virtual bool CanDraw() const { return effect.Get() != nullptr; }
+    // Whether the effect draws the picture composed so far again (else it blends over the target as it is, and a
+    // composition, which clears the target, would lose the picture): only such effects compose in FX modes 1, 2.
+    virtual bool ReadsComposedPicture() const { return true; }
 
     // The frame as the runtime object draws it: nothing unless it can draw.
     void DrawFrame(KR_ABRender& renderer);

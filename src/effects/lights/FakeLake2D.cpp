@@ -55,7 +55,8 @@ std::array<UINTSclaleTo<float>*, 6> FakeLake2D::ScaledParameters()
 
 void FakeLake2D::Save(KR_IOF_Archive& archive)
 {
-    if (KR_DocResManager* document = CurrentDocument())
+    KR_DocResManager* document = CurrentDocument();
+    if (document && bumpTexture)
         document->guidTextures[bumpKey] = bumpTexture;
     archive.WriteBlockHeader(L"FakeLake2D", 2);
     for (const UINTSclaleTo<float>* p : ScaledParameters())

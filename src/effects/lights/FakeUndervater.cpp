@@ -61,20 +61,9 @@ void FakeUndervater::Update(float time)
     effect.Step(time);
 }
 
-void FakeUndervater::BeginOffscreen()
-{
-    KR_2D_Light::BeginOffscreen();
-    m_passStarted = OffscreenActive();
-}
-
 void FakeUndervater::DrawBorders()
 {
-    // The layers' pass normally ended with them, leaving the composed picture in the current target texture.
-    IDirect3DTexture9* composed = OffscreenActive()   ? EndOffscreen(false)
-                                  : m_passStarted ? targets.currentTexture.Get()
-                                                  : composedTexture.Get();
-    m_passStarted = false;
-    composedTexture = SafeRelease<IDirect3DTexture9>::Share(composed);
+    TakeComposedPicture();
     if (effect.CanDraw())
         effect.DrawFrame(*this);
     KR_2D_Light::DrawBorders();

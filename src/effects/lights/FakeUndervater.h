@@ -2,9 +2,9 @@
 // The underwater light: a scene renderer that always draws the slide off-screen and then shows the composed
 // picture, background and layers, through its embedded underwater effect.
 #include "effects/image/KR_WaterFX.h"
-#include "scene/KR_2D_Light.h"
+#include "effects/lights/ScreenPassLight.h"
 
-class FakeUndervater : public KR_2D_Light
+class FakeUndervater : public ScreenPassLight
 {
 public:
     FakeUndervater() = default;
@@ -22,7 +22,6 @@ public:
     // The base's release; the effect lets go of the composed picture it was given, a default-pool texture.
     void ReleaseDeviceResources() override;
     bool NeedsOffscreen() override { return true; }
-    void BeginOffscreen() override;
     // The composed picture through the effect (left as the layers drew it when the effect did not load), then
     // the borders.
     void DrawBorders() override;
@@ -32,6 +31,4 @@ public:
 private:
     // Takes the settings of an underwater record read on its own.
     void TakeSettings(const KR_UnderwaterFX& read);
-
-    bool m_passStarted = false;   // an off-screen pass began this frame
 };

@@ -3,6 +3,7 @@
 #include "archive/IOF_Readers.h"
 #include "effects/lights/FakeLake2D.h"
 #include "effects/lights/FakeUndervater.h"
+#include "effects/lights/KR_FlameLight.h"
 #include "effects/lights/KR_GlassBallLight.h"
 #include "effects/lights/KR_MatrixCodeLight.h"
 #include "effects/lights/KR_WaterRingLight.h"
@@ -14,6 +15,7 @@ void RegisterLightReaders()
     RegisterFamilyClass<FakeLake2D>(LightReaderRegistry(), L"FakeLake2D");
     RegisterFamilyClass<FakeUndervater>(LightReaderRegistry(), L"FakeUndervater");
     RegisterFamilyClass<KR_2D_Light>(LightReaderRegistry(), L"KR_2D_Light");
+    RegisterFamilyClass<KR_FlameLight>(LightReaderRegistry(), L"KR_FlameLight");
     RegisterFamilyClass<KR_GlassBallLight>(LightReaderRegistry(), L"KR_GlassBallLight");
     RegisterFamilyClass<KR_MatrixCodeLight>(LightReaderRegistry(), L"KR_MatrixCodeLight");
     RegisterFamilyClass<KR_WaterRingLight>(LightReaderRegistry(), L"KR_WaterRingLight");

@@ -6,13 +6,19 @@
 #include "support/SlideStart.h"
 
 #include "archive/KR_DocResManager.h"
+#include "effects/image/KR_CloudFX.h"
+#include "effects/image/KR_DayToNight.h"
 #include "effects/image/KR_ExpandFX.h"
+#include "effects/image/KR_FireFX.h"
 #include "effects/image/KR_LightFX.h"
 #include "effects/image/KR_MoveFX.h"
 #include "effects/image/KR_PatternBrush.h"
+#include "effects/image/KR_PerspectiveFX.h"
 #include "effects/image/KR_WaterFX.h"
 #include "effects/image/KR_WavesFX.h"
 #include "effects/lights/FakeUndervater.h"
+#include "effects/lights/KR_FlameLight.h"
+#include "effects/lights/LightStates.h"
 #include "render/RenderGlobals.h"
 #include "scene/KR_2D_Light.h"
 
@@ -59,6 +65,17 @@ protected:
             return 0xFF000000u | (r << 16) | (g << 8) | ((r + g) / 2);
         });
         FilePicture(kPattern, 2, 2, [](int x, int y) { return (x + y) % 2 ? 0xFFFFFFFFu : 0xFF000000u; });
+        // The flames' patterns (bright at the bottom), their noise and the heat's bump map.
+        for (int id : {7, 93})
+            FilePicture(KR_FileLink3(id, L"common_res.dll").key, 8, 8,
+                        [](int, int y) { return 0xFF000000u | 0x010101u * static_cast<std::uint32_t>(y * 36); });
+        FilePicture(KR_FileLink3(8, L"common_res.dll").key, 8, 8,
+                    [](int x, int y) { return 0xFF000000u | 0x010101u * static_cast<std::uint32_t>(160 + 12 * ((x + y) % 8)); });
+        FilePicture(KR_FileLink3(62, L"common_res.dll").key, 8, 8, [](int x, int y) {
+            const std::uint32_t r = (x % 2) ? 0xF0 : 0x10;
+            const std::uint32_t g = (y % 2) ? 0xF0 : 0x10;
+            return 0xFF000000u | (r << 16) | (g << 8);
+        });
         UseLight(NewLight());
     }
     // The slide's scene renderer, made once per test.
@@ -255,6 +272,37 @@ std::vector<EffectCase> Effects()
              CoverPicture(*bend);
              return bend;
          }, 1000},
+        {"fire", L"effects\\image_fire.fxo", [] {
+             auto* fire = new KR_FireFX;
+             fire->brightness.SetValue(50);   // 1.0
+             CoverPicture(*fire);
+             return fire;
+         }, 1000},
+        {"clouds", L"effects\\image_clouds.fxo", [] {
+             auto* clouds = new KR_CloudFX;
+             clouds->effectLink = KR_HLSLEffectFile(L"C:\\effects\\clouds.fxo");
+             clouds->cloudImage.key = kPattern;
+             clouds->colour2.value = 0xFFFFFF;
+             clouds->density.SetValue(25);   // 0.5
+             CoverPicture(*clouds);
+             return clouds;
+         }, 1000},
+        {"heat", L"effects\\image_heat.fxo", [] {
+             auto* heat = new KR_HeatDistortion;
+             heat->effectLink = KR_HLSLEffectFile(L"C:\\effects\\heat.fxo");
+             heat->strength.SetValue(5000);   // a shift of up to 0.2 of the picture
+             CoverPicture(*heat);
+             return heat;
+         }, 300},
+        {"stretch", L"effects\\image_stretch.fxo", [] {
+             auto* stretch = new KR_StretchFX;
+             stretch->effectLink = KR_HLSLEffectFile(L"C:\\effects\\stretch.fxo");
+             stretch->centre.value = D3DXVECTOR3(8, 4, 0);
+             stretch->lineDirection.SetValue(30);
+             stretch->amplitudeB.SetValue(60);   // pulled by 0.6 of the distance from the line
+             CoverPicture(*stretch);
+             return stretch;
+         }, 500},
         {"waterfall", L"effects\\image_waterfall.fxo", [] {
              auto* fall = new KR_WaterfallFX;
              fall->effectLink = KR_HLSLEffectFile(L"C:\\effects\\waterfall.fxo");
@@ -317,6 +365,33 @@ TEST_F(ImageEffectDeviceTest, LightBrightensByItsMultiplier)
     EXPECT_PIXEL_NEAR(Image(), 68, 52, 0x9A9A4D, 6) << "(128, 128, 64) x 1.2";
 }
 
+// The light II's five blend techniques over the picture texel (128, 128, 64) with the colour (64, 128, 191) at full
+// strength: normal, screen, colour dodge, linear dodge and sum.
+TEST_F(ImageEffectDeviceTest, LightIIBlendsByItsMode)
+{
+    struct Case {
+        int blend;
+        std::uint32_t expected;
+    } cases[] = {
+        {0, 0x4080BF}, {1, 0xA0C0CF}, {2, 0xABFFFF}, {3, 0xC0FFFF}, {4, 0xC0FFFF},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.blend);
+        KR_LightFX_II description;
+        description.effectLink = KR_HLSLEffectFile(190, L"common_res.dll");
+        description.fxMode.value = 1;
+        description.blendMode.value = c.blend;
+        description.pulseMode.value = 0;   // constant
+        description.colour.value = 0x00BF8040;
+        description.intensity.SetValue(100);
+        StoreEffect(description.effectLink, L"effects\\image_light_blend.fxo");
+        layers.clear();
+        layers.emplace_back(description.CreateObject());
+        Frame();
+        EXPECT_PIXEL_NEAR(Image(), 68, 52, c.expected, 6);
+    }
+}
+
 // A layer whose effect did not load asks for no composed picture and no target and draws nothing, in every mode:
 // the slide's picture stays on screen.
 TEST_F(ImageEffectDeviceTest, ALayerWithoutItsEffectLeavesThePicture)
@@ -372,4 +447,95 @@ TEST_F(UnderwaterLightTest, ShowsTheSlideThroughItsEffect)
     testsupport::CpuImage image = Image();
     EXPECT_GE(ChangedPixels(image, plain), 300);
     EXPECT_TRUE(LooksLikeAPicture(image));
+
+    ResetDevice();
+    Frame(0.3f);
+    image = Image();
+    EXPECT_GE(ChangedPixels(image, plain), 300) << "after the reset";
+    EXPECT_TRUE(LooksLikeAPicture(image));
+}
+
+// The flame light draws its flames over the lower part of the picture and shimmers the slide through its heat
+// pass, leaves the clip planes as it found them, and goes on doing so after a device reset.
+class FlameLightTest : public ImageEffectDeviceTest
+{
+protected:
+    std::unique_ptr<KR_2D_Light> NewLight() override
+    {
+        auto made = std::make_unique<KR_FlameLight>();
+        made->flameHeight.value = 20;
+        made->fire->brightness.SetValue(50);
+        made->heat.strength.SetValue(0);   // first the flames alone
+        StoreEffect(made->fire->effectLink, L"effects\\image_fire.fxo");
+        StoreEffect(made->heat.effectLink, L"effects\\image_heat.fxo");
+        flames = made.get();
+        return made;
+    }
+    // Changed pixels of the rows from..to (exclusive) of the target.
+    static int ChangedRows(const testsupport::CpuImage& image, const testsupport::CpuImage& plain, int from, int to)
+    {
+        int changed = 0;
+        for (int y = from; y < to; ++y)
+            for (int x = 0; x < 128; ++x)
+                changed += testsupport::ColorDistance(image.At(x, y), plain.At(x, y)) > 12;
+        return changed;
+    }
+    KR_FlameLight* flames = nullptr;
+};
+
+TEST_F(FlameLightTest, FlamesRiseFromTheBottomAndTheHeatShimmers)
+{
+    ASSERT_NE(flames->fire->effect, nullptr);
+    ASSERT_NE(flames->heat.effect, nullptr);
+    EXPECT_EQ(flames->heatOn.value, 1);
+    // Height 20: the flames' foot 10 % of the picture height below it, their top 65 % above that.
+    ASSERT_GE(flames->fireQuad.vertexCount, 4);
+    DX_V::PT* v = flames->fireQuad.LockVertices();
+    ASSERT_NE(v, nullptr);
+    EXPECT_NEAR(v[2].y, 1.1f * kPictureHeight, 1e-4f);
+    EXPECT_NEAR(v[0].y, 0.45f * kPictureHeight, 1e-4f);
+    flames->fireQuad.UnlockVertices();
+
+    flames->fireOn.value = 0;
+    Frame();
+    const testsupport::CpuImage plain = Image();
+    flames->fireOn.value = 1;
+
+    SetClipPlaneEnableState(1);
+    Frame(0.3f);
+    EXPECT_EQ(ClipPlaneEnableState(), 1u) << "the clip planes as they were";
+    SetClipPlaneEnableState(0);
+    testsupport::CpuImage image = Image();
+    // Rows 16 to 79 hold the picture: its top third stays, the flames light its lower part.
+    EXPECT_LE(ChangedRows(image, plain, 16, 36), 40);
+    EXPECT_GE(ChangedRows(image, plain, 56, 80), 1000);
+
+    flames->heat.strength.SetValue(5000);   // a shift of up to 0.2 of the picture
+    flames->fireOn.value = 0;
+    Frame(0.4f);
+    image = Image();
+    EXPECT_GE(ChangedRows(image, plain, 16, 80), 300) << "the heat shifts the whole slide";
+    EXPECT_TRUE(LooksLikeAPicture(image));
+
+    ResetDevice();
+    Frame(0.5f);
+    image = Image();
+    EXPECT_GE(ChangedRows(image, plain, 16, 80), 300) << "after the reset";
+    EXPECT_TRUE(LooksLikeAPicture(image));
+    flames->fireOn.value = 1;
+    flames->heat.strength.SetValue(0);
+    Frame(0.6f);
+    EXPECT_GE(ChangedRows(Image(), plain, 56, 80), 1000) << "the flames after the reset";
+}
+
+// Without its heat effect the light switches the heat off and draws like a plain light with flames.
+TEST_F(FlameLightTest, WithoutTheHeatEffectTheHeatIsOff)
+{
+    document->storedResources.erase(flames->heat.effectLink);
+    document->effects.clear();
+    flames->CreateDeviceResources();
+    EXPECT_EQ(flames->heatOn.value, 0);
+    EXPECT_FALSE(flames->NeedsOffscreen());
+    Frame(0.3f);
+    EXPECT_TRUE(LooksLikeAPicture(Image()));
 }

@@ -125,6 +125,16 @@ private:
     KR_SimpleMesh<DX_V::PT> m_quad;
 };
 
+// What an effect sends when drawn once by a recording renderer over a picture of the size.
+template <class Effect>
+RecordingParams Sent(Effect& effect, std::uint32_t width = 800, std::uint32_t height = 600)
+{
+    RecordingParams recorder;
+    RecordingRenderer renderer(recorder, width, height);
+    effect.Draw(recorder, renderer);
+    return recorder;
+}
+
 // The bytes of an archive string, as the archive writes it.
 inline std::vector<unsigned char> ArchiveStringBytes(const std::wstring& text)
 {

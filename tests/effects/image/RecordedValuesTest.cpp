@@ -18,6 +18,7 @@
 using imagetest::FloatsNear;
 using imagetest::RecordingParams;
 using imagetest::RecordingRenderer;
+using imagetest::Sent;
 
 namespace
 {
@@ -46,15 +47,6 @@ public:
 
     RecordingParams* recorder = nullptr;
 };
-
-template <class Effect>
-RecordingParams Sent(Effect& effect, std::uint32_t width = 800, std::uint32_t height = 600)
-{
-    RecordingParams recorder;
-    RecordingRenderer renderer(recorder, width, height);
-    effect.Draw(recorder, renderer);
-    return recorder;
-}
 }
 
 TEST(ImageEffectClock, StepsClampAndRestartWhenTimeRunsBackwards)

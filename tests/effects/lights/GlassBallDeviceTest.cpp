@@ -105,4 +105,46 @@ TEST_F(GlassBallDeviceTest, APictureBackdropStandsBehindTheBallWithBlackBands)
         testsupport::SaveFailureImage(image, "backdrop");
 }
 
+TEST_F(GlassBallDeviceTest, APushedViewDrawsTheBallInItAndPoppingRestoresTheScreen)
+{
+    MakeBall();
+    StartSlide();
+    Frame(0.0f);
+    const testsupport::CpuImage before = Image();
+    light->PushViewState(64, 48, PictureFit);
+    light->PopViewState();
+    Frame(0.0f);
+    const testsupport::CpuImage after = Image();
+    int same = 0;
+    for (std::size_t i = 0; i < before.pixels.size(); ++i)
+        same += testsupport::ColorDistance(before.pixels[i], after.pixels[i]) <= 8;
+    EXPECT_GT(same, static_cast<int>(before.pixels.size()) * 95 / 100);
+    if (HasFailure())
+        testsupport::SaveFailureImage(after, "after");
+}
+
+TEST_F(GlassBallDeviceTest, MissingPicturesDrawTheBallAndSteadyFramesAllocateNothing)
+{
+    for (int motion : {KR_GlassBallLight::Swing, KR_GlassBallLight::ScrollLeft}) {
+        SCOPED_TRACE(motion);
+        KR_GlassBallLight& ball = MakeBall();
+        ball.motionMode.value = motion;
+        ball.backdropKind.value = 1;
+        ball.backdrop.key = ResourceKey(L"", 999); // no such picture: no size to divide by
+        ball.firstOverlay.key = ResourceKey(L"", 998);
+        ball.standShown.value = 1;
+        StartSlide();
+        Frame(0.0f);
+        Frame(0.02f);
+        testsupport::AllocationCounter counter;
+        for (int i = 2; i < 6; ++i)
+            Frame(0.02f * i);
+        EXPECT_EQ(counter.Count(), 0);
+        const testsupport::CpuImage image = Image();
+        EXPECT_GT(testsupport::ColorDistance(image.At(64, 48), kBlack), 60) << std::hex << image.At(64, 48);
+        if (HasFailure())
+            testsupport::SaveFailureImage(image);
+    }
+}
+
 } // namespace

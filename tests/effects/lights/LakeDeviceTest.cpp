@@ -99,4 +99,21 @@ TEST_F(LakeDeviceTest, TheTintDarkensTheLakeTowardsTheViewerAndTheShoreBandBlend
         testsupport::SaveFailureImage(image);
 }
 
+TEST_F(LakeDeviceTest, SteadyFramesAllocateNothingAndTheReflectionTakesItsSize)
+{
+    FakeLake2D& lake = MakeLake(true);
+    lake.reflectionSize.value = 2;
+    StartSlide();
+    ASSERT_NE(lake.reflection, nullptr);
+    D3DSURFACE_DESC desc = {};
+    lake.reflection->GetLevelDesc(0, &desc);
+    EXPECT_EQ(desc.Width, 512u);
+    EXPECT_EQ(desc.Height, 512u);
+    Frame(0.0f);
+    testsupport::AllocationCounter counter;
+    for (int i = 1; i < 5; ++i)
+        Frame(0.02f * i);
+    EXPECT_EQ(counter.Count(), 0);
+}
+
 } // namespace
