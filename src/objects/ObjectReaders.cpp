@@ -4,6 +4,7 @@
 #include "objects/KR_3D_in_2D_array.h"
 #include "objects/KR_ButterflyConstructor.h"
 #include "objects/KR_ClockConstructor.h"
+#include "objects/KR_DischargeFX.h"
 #include "objects/KR_FishSwarms.h"
 #include "objects/KR_FlowSwarms.h"
 #include "objects/KR_PulseSwarms.h"
@@ -17,6 +18,7 @@ void RegisterObjectReaders()
     RegisterLayerClass<KR_ButterflyConstructor>(L"KR_ButterflyConstructor");
     RegisterLayerClass<KR_ClockConstructor>(L"KR_ClockConstructor");
     RegisterLayerClass<KR_DischargeConstructor>(L"KR_DischargeConstructor");
+    RegisterLayerClass<KR_DischargeFXConstructor>(L"KR_DischargeFXConstructor");
     RegisterLayerClass<KR_FishConstructor>(L"KR_FishConstructor");
     RegisterLayerClass<KR_FlowConstructor>(L"KR_FlowConstructor");
     RegisterLayerClass<KR_FlowerConstructor>(L"KR_FlowerConstructor");

@@ -1,4 +1,4 @@
-#include "scene/KR_BaseSpritePropTestSwarm.h"
+#include "SwarmRecordTest.h"
 
 #include "support/MemoryWriteStream.h"
 #include "support/RecordRoundTrip.h"
@@ -13,23 +13,14 @@
 #include <cstdlib>
 #include <memory>
 
-using scenetest::DesignDocument;
 using scenetest::SwarmDriver;
 using testsupport::SaveToBytes;
 
 namespace
 {
-class FlowSwarms : public ::testing::Test
+class FlowSwarms : public objectstest::SwarmRecordTest
 {
 protected:
-    void SetUp() override { RegisterObjectReaders(); }
-
-    template <class T>
-    static std::unique_ptr<T> ReadBack(const std::vector<unsigned char>& bytes, bool* clean = nullptr)
-    {
-        return testsupport::ReadRecordAs<T>(bytes, &KR_IOF_Archive::ReadLayer, clean);
-    }
-
     // The runtime copy of a flow (which has its drift for its direction and speed) with one sprite of size 10
     // (half sizes 5) at the given place, free of every edge.
     template <class T>
@@ -46,7 +37,6 @@ protected:
     }
     SpriteParticle& Sprite() { return driver->sprites[0]; }
 
-    DesignDocument design{640, 480};
     std::unique_ptr<SwarmDriver> driver;
 };
 }

@@ -1,4 +1,4 @@
-#include "scene/SpriteSwarmDeviceFixture.h"
+#include "PinnedSwarmDeviceTest.h"
 #include "support/AllocationCounter.h"
 
 #include "objects/KR_PulseSwarms.h"
@@ -10,53 +10,11 @@
 #include <cstdint>
 #include <functional>
 
-using scenetest::SpriteSwarmDeviceTest;
+using namespace objectstest;
 
 namespace
 {
-constexpr std::uint32_t kRed = 0xFF0000, kBlue = 0x0000FF;
-
-// One picture pixel is 8 x 8 screen pixels, the picture starting 16 rows down.
-int ScreenX(float x)
-{
-    return static_cast<int>(x * 8.0f);
-}
-int ScreenY(float y)
-{
-    return 16 + static_cast<int>(y * 8.0f);
-}
-
-class PulseSwarmsDevice : public SpriteSwarmDeviceTest
-{
-protected:
-    // One opaque, still sprite 4 pixels wide at full life, in a placement of no width at the picture's centre
-    // (and of the given height around it).
-    KR_SpriteArrayObj& Add(KR_ParticleSystemCtrl& description, float top, float bottom)
-    {
-        description.spriteSize.value = 4;
-        description.spriteCount.value = 1;
-        description.transparency.SetValue(0);
-        description.rate = 0.0f;
-        description.leftFraction = description.rightFraction = 0.5f;
-        description.topFraction = top;
-        description.bottomFraction = bottom;
-        description.picture.key = kSpritePicture;
-        auto* swarm = static_cast<KR_SpriteArrayObj*>(description.CreateObject());
-        layers.emplace_back(swarm);
-        swarm->sprites[0].velocity = D3DXVECTOR3(0.0f, 0.0f, 0.0f);
-        swarm->sprites[0].life = 1.0f;
-        return *swarm;
-    }
-
-    void ResetAll()
-    {
-        document->ReleaseDeviceResources();
-        light->ReleaseDeviceResources();
-        ASSERT_EQ(ResetDevice(), D3D_OK);
-        document->ResetDeviceResources();
-        light->ResetDeviceResources();
-    }
-};
+using PulseSwarmsDevice = PinnedSwarmDeviceTest;
 }
 
 TEST_F(PulseSwarmsDevice, UprightGodRaysAndFogShowTheirPictureThroughADeviceReset)

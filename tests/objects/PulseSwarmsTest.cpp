@@ -1,4 +1,4 @@
-#include "scene/KR_BaseSpritePropTestSwarm.h"
+#include "SwarmRecordTest.h"
 
 #include "support/MemoryWriteStream.h"
 #include "support/RecordRoundTrip.h"
@@ -16,7 +16,6 @@
 #include <functional>
 #include <memory>
 
-using scenetest::DesignDocument;
 using scenetest::SwarmDriver;
 using testsupport::SaveToBytes;
 
@@ -27,19 +26,7 @@ float Rnd(int value)
     return static_cast<float>(value) / 32767.0f;
 }
 
-class PulseSwarms : public ::testing::Test
-{
-protected:
-    void SetUp() override { RegisterObjectReaders(); }
-
-    template <class T>
-    static std::unique_ptr<T> ReadBack(const std::vector<unsigned char>& bytes, bool* clean = nullptr)
-    {
-        return testsupport::ReadRecordAs<T>(bytes, &KR_IOF_Archive::ReadLayer, clean);
-    }
-
-    DesignDocument design{640, 480};
-};
+using PulseSwarms = objectstest::SwarmRecordTest;
 }
 
 TEST_F(PulseSwarms, EachKindIsReadUnderItsTagAndRoundTripsItsFields)

@@ -1,4 +1,4 @@
-#include "scene/KR_BaseSpritePropTestSwarm.h"
+#include "SwarmRecordTest.h"
 
 #include "support/MemoryWriteStream.h"
 #include "support/RecordRoundTrip.h"
@@ -13,30 +13,20 @@
 #include <cstdlib>
 #include <memory>
 
-using scenetest::DesignDocument;
 using scenetest::SwarmDriver;
 using testsupport::SaveToBytes;
 
 namespace
 {
-class StaticSwarms : public ::testing::Test
+class StaticSwarms : public objectstest::SwarmRecordTest
 {
 protected:
-    void SetUp() override { RegisterObjectReaders(); }
-
-    template <class T>
-    static std::unique_ptr<T> ReadBack(const std::vector<unsigned char>& bytes, bool* clean = nullptr)
-    {
-        return testsupport::ReadRecordAs<T>(bytes, &KR_IOF_Archive::ReadLayer, clean);
-    }
-
     static void Centre(KR_StatObjConstructor& object, int x, int y)
     {
         object.bounding.extraA.value = x;
         object.bounding.extraB.value = y;
     }
 
-    DesignDocument design{640, 480};
 };
 }
 

@@ -1,6 +1,6 @@
 // The drifting, wandering and static swarms on a real device: each kind shows its picture where its rules put the
 // sprite, before and after a real device reset, and steady frames of every kind allocate nothing.
-#include "scene/SpriteSwarmDeviceFixture.h"
+#include "PinnedSwarmDeviceTest.h"
 #include "support/AllocationCounter.h"
 
 #include "objects/KR_FishSwarms.h"
@@ -14,56 +14,11 @@
 #include <cstdint>
 #include <functional>
 
-using scenetest::SpriteSwarmDeviceTest;
+using namespace objectstest;
 
 namespace
 {
-constexpr std::uint32_t kRed = 0xFF0000, kBlue = 0x0000FF;
-
-// One picture pixel is 8 x 8 screen pixels, the picture starting 16 rows down.
-int ScreenX(float x)
-{
-    return static_cast<int>(x * 8.0f);
-}
-int ScreenY(float y)
-{
-    return 16 + static_cast<int>(y * 8.0f);
-}
-
-class SwarmKindsDevice : public SpriteSwarmDeviceTest
-{
-protected:
-    // One opaque sprite 4 pixels wide at full life in a placement of no size at the picture's centre (8, 4).
-    KR_SpriteArrayObj& Add(KR_ParticleSystemCtrl& description)
-    {
-        description.spriteSize.value = 4;
-        description.spriteCount.value = 1;
-        description.transparency.SetValue(0);
-        description.rate = 0.0f;
-        description.sizeScaleMinimum = description.sizeScaleMaximum = 1.0f;
-        description.leftFraction = description.rightFraction = 0.5f;
-        description.topFraction = description.bottomFraction = 0.5f;
-        description.picture.key = kSpritePicture;
-        if (auto* still = dynamic_cast<KR_StatObjConstructor*>(&description)) {
-            still->bounding.extraA.value = 8;
-            still->bounding.extraB.value = 4;
-        }
-        auto* swarm = static_cast<KR_SpriteArrayObj*>(description.CreateObject());
-        layers.emplace_back(swarm);
-        swarm->sprites[0].velocity.x = swarm->sprites[0].velocity.y = 0.0f;
-        swarm->sprites[0].life = 1.0f;
-        return *swarm;
-    }
-
-    void ResetAll()
-    {
-        document->ReleaseDeviceResources();
-        light->ReleaseDeviceResources();
-        ASSERT_EQ(ResetDevice(), D3D_OK);
-        document->ResetDeviceResources();
-        light->ResetDeviceResources();
-    }
-};
+using SwarmKindsDevice = PinnedSwarmDeviceTest;
 }
 
 TEST_F(SwarmKindsDevice, EveryKindShowsItsPictureThroughADeviceReset)
@@ -106,6 +61,10 @@ TEST_F(SwarmKindsDevice, EveryKindShowsItsPictureThroughADeviceReset)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         layers.clear();
+        if (auto* still = dynamic_cast<KR_StatObjConstructor*>(c.description)) {
+            still->bounding.extraA.value = 8;
+            still->bounding.extraB.value = 4;
+        }
         KR_SpriteArrayObj& swarm = Add(*c.description);
         if (c.mirrored) {
             swarm.sprites[0].velocity.x = -1e-6f;   // too slow to move, but swimming left

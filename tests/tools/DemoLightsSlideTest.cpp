@@ -5,6 +5,8 @@
 #include "effects/lights/FakeLake2D.h"
 #include "effects/lights/KR_GlassBallLight.h"
 
+#include <cstdlib>
+
 namespace {
 
 using namespace demotest;
@@ -29,6 +31,7 @@ protected:
 
 TEST_F(DemoLightsSlideTest, DropsRingOnTheLagoonsWater)
 {
+    std::srand(1); // the drops fall as they do whatever the other slides drew at their making
     const CpuImage first = GoToSlide(L"Water ring", 3.0f);
     CpuImage later;
     for (int frame = 0; frame < 10; ++frame)

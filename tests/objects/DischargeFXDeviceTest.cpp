@@ -1,0 +1,142 @@
+// The glowing discharge on a real device: its bolt drawn through effect 97 with pictures 95 and 98 from the
+// document, its glow over the picture, through a device reset; without its effect it leaves the picture alone;
+// its steady frames allocate nothing.
+#include "PinnedSwarmDeviceTest.h"
+#include "support/AllocationCounter.h"
+#include "support/TestPaths.h"
+
+#include "objects/KR_DischargeFX.h"
+#include "scene/KR_FXObj.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+using objectstest::PinnedSwarmDeviceTest;
+
+namespace
+{
+const ResourceKey kGlowPicture(L"C:\\pictures\\glow.png", 1);
+
+class DischargeFXDevice : public PinnedSwarmDeviceTest
+{
+protected:
+    // A 1 x 1 picture under the key.
+    void FilePicture(const ResourceKey& key, D3DCOLOR argb)
+    {
+        IDirect3DTexture9* texture = rendertest::MakeTexture(device(), 1, 1, &argb);
+        ASSERT_NE(texture, nullptr);
+        PictureTextures& record = document->pictureRecords[key];
+        record.textures.clear();
+        record.textures.emplace_back(texture);
+        record.width = record.height = 1;
+        record.aspect = 1.0f;
+    }
+    // The compiled glow effect stored in the project under ("common_res.dll", 97).
+    void StoreEffect()
+    {
+        std::ifstream file(std::filesystem::path(testsupport::FixturePath(L"effects\\glow_sprites.fxo")),
+                           std::ios::binary);
+        const std::vector<char> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+        ASSERT_FALSE(bytes.empty());
+        std::vector<StoredResource>& stored =
+            document->GetStoredResources(ResourceKey(L"common_res.dll", KR_DischargeFXConstructor::kEffectId));
+        stored.emplace_back(KR_DischargeFXConstructor::kEffectId, L"common_res.dll");
+        stored.back().SetData(bytes.data(), static_cast<int>(bytes.size()));
+    }
+    // A straight bolt of three sprites 2 pixels high along picture row 2, from x 2 to 14, white, glowing.
+    KR_GlowingObj& AddBolt(KR_DischargeFXConstructor& discharge)
+    {
+        discharge.start.value = D3DXVECTOR3(2.0f, 2.0f, 0.0f);
+        discharge.end.value = D3DXVECTOR3(14.0f, 2.0f, 0.0f);
+        discharge.jaggedness.SetValue(0);
+        discharge.spriteCount.value = 3;
+        discharge.spriteSize.value = 2;
+        discharge.colour.SetValue(0xFFFFFF);
+        discharge.transparency.SetValue(0);
+        discharge.secondPicture.key = kGlowPicture;
+        auto* glow = static_cast<KR_GlowingObj*>(discharge.CreateObject());
+        layers.emplace_back(glow);
+        return *glow;
+    }
+};
+}
+
+TEST_F(DischargeFXDevice, TheBoltAndItsGlowShowThroughADeviceReset)
+{
+    FilePicture(kGlowPicture, 0xFFFFFFFF);
+    FilePicture(ResourceKey(L"common_res.dll", KR_DischargeFXConstructor::kGlowPictureId), 0xFFFFFFFF);
+    FilePicture(ResourceKey(L"common_res.dll", KR_DischargeFXConstructor::kPlainPictureId), 0x00000000);
+    StoreEffect();
+    Frame();
+    const testsupport::CpuImage background = Image();
+    const struct {
+        const char* name;
+        int glowKind;
+        std::uint32_t overRed, overGreen;   // on the bolt, over the picture's red and green columns
+    } cases[] = {
+        {"opaque sprites (picture 95)", 1, 0xFFFFFF, 0xFFFFFF},
+        {"clear sprites (picture 98): the glow alone, added in orange", 0, 0xFF99FF, 0x00FFFF},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        layers.clear();
+        KR_DischargeFXConstructor discharge;
+        discharge.glowKind.SetValue(c.glowKind);
+        KR_GlowingObj& glow = AddBolt(discharge);
+        ASSERT_NE(glow.glow->effect, nullptr) << "effect 97 from the project";
+        EXPECT_EQ(glow.NeedsComposedPicture(), 1);
+        for (int pass = 0; pass < 2; ++pass) {
+            if (pass == 1)
+                ResetAll();
+            glow.Update(0.05f + 0.05f * static_cast<float>(pass));
+            Frame();
+            const testsupport::CpuImage image = Image();
+            EXPECT_PIXEL_NEAR(image, 24, 32, c.overRed, 10) << "pass " << pass;
+            EXPECT_PIXEL_NEAR(image, 88, 32, c.overGreen, 10) << "pass " << pass;
+            for (const POINT& p : {POINT{24, 18}, POINT{24, 56}, POINT{88, 56}, POINT{8, 32}, POINT{120, 32}})
+                EXPECT_PIXEL_NEAR(image, p.x, p.y, background.At(p.x, p.y), 8) << p.x << ", " << p.y;
+        }
+    }
+}
+
+TEST_F(DischargeFXDevice, WithoutItsEffectTheDischargeLeavesThePictureAlone)
+{
+    FilePicture(kGlowPicture, 0xFFFFFFFF);
+    FilePicture(ResourceKey(L"common_res.dll", KR_DischargeFXConstructor::kGlowPictureId), 0xFFFFFFFF);
+    Frame();
+    const testsupport::CpuImage background = Image();
+    KR_DischargeFXConstructor discharge;
+    KR_GlowingObj& glow = AddBolt(discharge);
+    EXPECT_EQ(glow.glow->effect, nullptr);
+    EXPECT_EQ(glow.NeedsComposedPicture(), 0);
+    glow.Update(0.05f);
+    Frame();
+    const testsupport::CpuImage image = Image();
+    for (const POINT& p : {POINT{24, 32}, POINT{88, 32}, POINT{64, 64}})
+        EXPECT_PIXEL_NEAR(image, p.x, p.y, background.At(p.x, p.y), 8) << p.x << ", " << p.y;
+}
+
+TEST_F(DischargeFXDevice, SteadyFramesAllocateNothing)
+{
+    FilePicture(kGlowPicture, 0xFFFFFFFF);
+    FilePicture(ResourceKey(L"common_res.dll", KR_DischargeFXConstructor::kGlowPictureId), 0xFFFFFFFF);
+    StoreEffect();
+    KR_DischargeFXConstructor discharge;
+    KR_GlowingObj& glow = AddBolt(discharge);
+    auto& bolt = static_cast<KR_DischargeFXConstructor&>(*glow.glow);
+    bolt.jaggedness.SetValue(60);
+    bolt.spriteCount.SetValue(12);
+    glow.Update(0.05f);
+    Frame(0.05f);
+    testsupport::AllocationCounter counter;
+    for (int i = 2; i < 40; ++i) {
+        const float now = 0.05f * static_cast<float>(i);
+        glow.Update(now);
+        Frame(now);
+    }
+    EXPECT_EQ(counter.Count(), 0);
+}
