@@ -1,10 +1,11 @@
-// Update and draw time per frame of a through-space layer of 1,000, 10,000 and 16,383 particles, beside a bare
-// loop that moves the same number of points, writes their quads into one vertex buffer and draws them with the
+// Update and draw time per frame of a through-space layer of 1,000, 10,000 and 16,383 particles and of a fountain
+// of 10,000, each beside a bare loop that moves the same number of points, writes their quads into one vertex buffer and draws them with the
 // same effect technique. Prints both and their ratio. Run under Wine on the test display: see README.
 #include "support/DeviceFixture.h"
 
 #include "app/Startup.h"
 #include "archive/KR_DocResManager.h"
+#include "effects/particle/ZEL_BurstPtclSys.h"
 #include "particles/classic/ZEL_ParticleSystemMech.h"
 #include "particles/classic/ZEL_ThroughSpaceCtrl.h"
 #include "render/RenderContext.h"
@@ -19,6 +20,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -120,6 +122,31 @@ double Present(IDirect3DDevice9* device, bool measure = false)
 }
 
 
+// A layer of about n particles living 2.5 s: the flight through space over the whole window, or a fountain shooting
+// up from the bottom middle and falling back.
+std::unique_ptr<ZEL_ParticleSystemCtrl> MakeLayer(const std::string& kind, int n)
+{
+    if (kind == "fountain") {
+        auto fountain = std::make_unique<ZEL_FontainPtclSys>();
+        fountain->emitter.point.value = D3DXVECTOR3(kWidth * 0.5f, kHeight, 0.0f);
+        fountain->direction.SetValue(90);
+        fountain->direction.spread.SetValue(30);
+        fountain->launchSpeed.SetValue(50);   // 200 pixels a second
+        fountain->distance.value = 500;       // 2.5 s
+        fountain->rate.rate.SetValue(static_cast<unsigned>(2 * n));  // 0.4 n a second
+        fountain->settings.flags |= ParticleSettings::Accelerate;
+        fountain->settings.accelerationDirection.value = 1;
+        fountain->settings.acceleration.SetValue(20);  // 100 pixels a second squared
+        return fountain;
+    }
+    auto space = std::make_unique<ZEL_ThroughSpaceCtrl>();
+    space->simulationSpeed.SetValue(100);
+    space->emitter.counter.rate.SetValue(static_cast<unsigned>(2 * n));  // 0.4 n a second living 2.5 s
+    space->emitter.geometry.region.corners[3].value = D3DXVECTOR3(kWidth, kHeight, 0.0f);
+    space->centre.value = D3DXVECTOR3(kWidth * 0.5f, kHeight * 0.5f, 0.0f);
+    return space;
+}
+
 } // namespace
 
 int wmain(int argc, wchar_t** argv)
@@ -165,17 +192,18 @@ int wmain(int argc, wchar_t** argv)
     const ResourceKey effectKey(L"common_res.dll", 185);
     document.effects[effectKey].Attach(effect);
 
-    std::printf("%8s %14s %14s %8s %10s %10s\n", "quads", "layer ms", "bare ms", "ratio", "layer lit", "bare lit");
-    for (int n : {1000, 10000, 16383}) {
+    std::printf("%-9s %8s %14s %14s %8s %10s %10s\n", "layer", "quads", "layer ms", "bare ms", "ratio", "layer lit",
+                "bare lit");
+    struct Case {
+        const char* kind;
+        int quads;
+    };
+    for (const Case& c : {Case{"space", 1000}, Case{"space", 10000}, Case{"space", 16383}, Case{"fountain", 10000}}) {
         std::srand(1);
-        ZEL_ThroughSpaceCtrl description;
-        description.settings.effectLink.key = effectKey;
-        description.settings.size.value = 4;
-        description.simulationSpeed.SetValue(100);
-        description.emitter.counter.rate.SetValue(static_cast<unsigned>(2 * n));  // 0.4 n a second living 2.5 s
-        description.emitter.geometry.region.corners[3].value = D3DXVECTOR3(kWidth, kHeight, 0.0f);
-        description.centre.value = D3DXVECTOR3(kWidth * 0.5f, kHeight * 0.5f, 0.0f);
-        auto* mech = static_cast<ZEL_ParticleSystemMech*>(description.CreateObject());
+        std::unique_ptr<ZEL_ParticleSystemCtrl> description = MakeLayer(c.kind, c.quads);
+        description->settings.effectLink.key = effectKey;
+        description->settings.size.value = 4;
+        auto* mech = static_cast<ZEL_ParticleSystemMech*>(description->CreateObject());
         ID3DXEffect* layerEffect = mech->controller->settings.effect.Get();
         float t = 0.0f;
         auto layerFrame = [&] {
@@ -220,7 +248,7 @@ int wmain(int argc, wchar_t** argv)
         device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
         bare.Frame(kFrameStep, effect);
         const double bareLit = Present(device, true);
-        std::printf("%8u %14.3f %14.3f %8.2f %9.1f%% %9.1f%%\n", live, layerMs, bareMs, layerMs / bareMs,
+        std::printf("%-9s %8u %14.3f %14.3f %8.2f %9.1f%% %9.1f%%\n", c.kind, live, layerMs, bareMs, layerMs / bareMs,
                     100.0 * layerLit, 100.0 * bareLit);
     }
     white->Release();

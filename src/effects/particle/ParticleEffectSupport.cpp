@@ -33,6 +33,17 @@ bool IsShown(const KR_ABObj_Constructor& layer)
     return !timeline || timeline->State() == TimelineShown;
 }
 
+int CountedBirths(const KR_ABObj_Constructor& layer, unsigned int count, int& emitted)
+{
+    if (IsHidden(layer))
+        emitted = 0;
+    const float due = Visibility(layer) * static_cast<float>(CapCount(count));
+    const int n = static_cast<int>(due - static_cast<float>(emitted));
+    if (n > 0)
+        emitted += n;
+    return n;
+}
+
 float TravelLifetime(float distance, float speed)
 {
     if (distance == 0.0f && speed == 0.0f)

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "archive/KR_IOF_Archive.h"
+#include "particles/classic/ParticleEmitters.h"
 #include "render/VertexFormats.h"
 
 class KR_ABObj_Constructor;
@@ -36,6 +37,25 @@ float Visibility(const KR_ABObj_Constructor& layer);
 bool IsHidden(const KR_ABObj_Constructor& layer);
 // Whether the layer's current timeline is in its shown state.
 bool IsShown(const KR_ABObj_Constructor& layer);
+
+// A count-based layer's births this step: visibility x count (truncated) less those fired since the layer was last
+// hidden; emitted counts them.
+int CountedBirths(const KR_ABObj_Constructor& layer, unsigned int count, int& emitted);
+
+// n new particles (at most one batch) from the emitter, each set up by init in order, kept in born for the step's
+// pre-step and appended to the live list. fresh is the caller's reused list.
+template <class Init>
+void EmitNew(ZEL_ImetterGeom& emitter, int n, InnerParticleList& fresh, InnerParticleList& live, InnerParticleList& born,
+             Init init)
+{
+    fresh.Clear();
+    emitter.Emit(fresh, CapBirths(n));
+    for (ParticleRef& p : fresh) {
+        init(*p);
+        born.PushBack(p);
+    }
+    live.SpliceBack(fresh);
+}
 
 // distance / speed seconds; a result that is not finite (speed 0 with a distance) becomes kStillLifetime, and
 // distance and speed both 0 give 0, so that such particles die at once.

@@ -103,24 +103,12 @@ void ZEL_BurstPtclSys::Attach(ZEL_ParticleSystemMech* mech)
 
 void ZEL_BurstPtclSys::Emit(float, InnerParticleList& born)
 {
-    if (particlefx::IsHidden(*this))
-        emitted = 0;
-    const float due = particlefx::Visibility(*this) * static_cast<float>(particlefx::CapCount(count.value));
-    const int n = static_cast<int>(due - static_cast<float>(emitted));
-    if (n > 0)
-        emitted += n;
-    EmitNew(born, n);
+    EmitNew(born, particlefx::CountedBirths(*this, count.value, emitted));
 }
 
 void ZEL_BurstPtclSys::EmitNew(InnerParticleList& born, int n)
 {
-    m_fresh.Clear();
-    emitter.Emit(m_fresh, particlefx::CapBirths(n));
-    for (ParticleRef& p : m_fresh) {
-        InitNewParticle(*p);
-        born.PushBack(p);
-    }
-    particles.SpliceBack(m_fresh);
+    particlefx::EmitNew(emitter, n, m_fresh, particles, born, [this](InnerParticle& p) { InitNewParticle(p); });
 }
 
 D3DXVECTOR3 ZEL_BurstPtclSys::Axis() const

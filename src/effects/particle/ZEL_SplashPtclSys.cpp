@@ -101,25 +101,13 @@ void ZEL_SplashPtclSys::Attach(ZEL_ParticleSystemMech* mech)
 
 void ZEL_SplashPtclSys::Emit(float, InnerParticleList& born)
 {
-    if (particlefx::IsHidden(*this))
-        emitted = 0;
-    const float due = particlefx::Visibility(*this) * static_cast<float>(particlefx::CapCount(count.value));
-    const int n = static_cast<int>(due - static_cast<float>(emitted));
-    if (n > 0)
-        emitted += n;
-    EmitNew(born, n);
+    EmitNew(born, particlefx::CountedBirths(*this, count.value, emitted));
 }
 
 void ZEL_SplashPtclSys::EmitNew(InnerParticleList& born, int n)
 {
-    m_fresh.Clear();
     ZEL_ImetterGeom& region = useSectorEmitter.value != 0 ? static_cast<ZEL_ImetterGeom&>(sectorEmitter) : rectEmitter;
-    region.Emit(m_fresh, particlefx::CapBirths(n));
-    for (ParticleRef& p : m_fresh) {
-        InitNewParticle(*p);
-        born.PushBack(p);
-    }
-    particles.SpliceBack(m_fresh);
+    particlefx::EmitNew(region, n, m_fresh, particles, born, [this](InnerParticle& p) { InitNewParticle(p); });
 }
 
 void ZEL_SplashPtclSys::InitNewParticle(InnerParticle& p)

@@ -80,13 +80,8 @@ void ZEL_VortexPtclSys::Emit(float dt, InnerParticleList& born)
     armRotation.step = armRotation.cached * dt;
     armRotation.total += armRotation.step;
     armRotation.last = dt;
-    m_fresh.Clear();
-    centre.Emit(m_fresh, particlefx::CapBirths(rate.Count(particlefx::Visibility(*this) * dt)));
-    for (ParticleRef& p : m_fresh) {
-        InitNewParticle(*p);
-        born.PushBack(p);
-    }
-    particles.SpliceBack(m_fresh);
+    const int n = rate.Count(particlefx::Visibility(*this) * dt);
+    particlefx::EmitNew(centre, n, m_fresh, particles, born, [this](InnerParticle& p) { InitNewParticle(p); });
 }
 
 void ZEL_VortexPtclSys::InitNewParticle(InnerParticle& p)
