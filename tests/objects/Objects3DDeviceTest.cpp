@@ -89,14 +89,7 @@ protected:
     }
     testsupport::CpuImage Image() { return testsupport::ReadBackBuffer(device()); }
 
-    void ResetAll()
-    {
-        document->ReleaseDeviceResources();
-        light->ReleaseDeviceResources();
-        ASSERT_EQ(ResetDevice(), D3D_OK);
-        document->ResetDeviceResources();
-        light->ResetDeviceResources();
-    }
+    void ResetAll() { ResetUnit(*light); }
 
     int CountNear(const testsupport::CpuImage& image, std::uint32_t colour, int left, int top, int right, int bottom)
     {

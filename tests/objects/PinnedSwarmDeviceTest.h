@@ -47,14 +47,6 @@ protected:
         return *swarm;
     }
 
-    // The device reset as the player runs it: device objects released, the device reset, then restored.
-    void ResetAll()
-    {
-        document->ReleaseDeviceResources();
-        light->ReleaseDeviceResources();
-        ASSERT_EQ(ResetDevice(), D3D_OK);
-        document->ResetDeviceResources();
-        light->ResetDeviceResources();
-    }
+    void ResetAll() { ResetUnit(*light); }
 };
 }

@@ -1,6 +1,7 @@
 #include "UnitDeviceFixture.h"
 
 #include "render/RenderGlobals.h"
+#include "scene/KR_2D_Light.h"
 
 namespace testsupport {
 
@@ -17,6 +18,15 @@ void UnitDeviceTest::SetUp()
     SetCurrentRenderContext(&context);
     document = std::make_unique<KR_DocResManager>();
     SetCurrentDocument(document.get());
+}
+
+void UnitDeviceTest::ResetUnit(KR_2D_Light& light)
+{
+    document->ReleaseDeviceResources();
+    light.ReleaseDeviceResources();
+    ASSERT_EQ(ResetDevice(), D3D_OK);
+    document->ResetDeviceResources();
+    light.ResetDeviceResources();
 }
 
 void UnitDeviceTest::TearDown()

@@ -7,6 +7,8 @@
 
 #include <memory>
 
+class KR_2D_Light;
+
 namespace testsupport {
 
 // A device published as the current render unit: the device globals, a render context and a live document,
@@ -17,6 +19,9 @@ protected:
     virtual int UnitOffscreenFactor() const { return 3; }
     void SetUp() override;
     void TearDown() override;
+    // The device reset as the player runs it: the document's and the slide's device objects released, the device
+    // reset, then both restored.
+    void ResetUnit(KR_2D_Light& light);
 
     RenderContext context;
     std::unique_ptr<KR_DocResManager> document;

@@ -1,9 +1,20 @@
 #include "effects/generator/GeneratorEffectReaders.h"
 
 #include "archive/IOF_Readers.h"
+#include "effects/generator/KR_AirBrush.h"
+#include "effects/generator/KR_AnimatedFont.h"
+#include "effects/generator/KR_Bling.h"
+#include "effects/generator/KR_Plant.h"
+#include "effects/generator/KR_RadialRays.h"
 
-// One line per tag, in the order of kClassRegistrations (archive/ClassRegistrationTable.cpp), for example
-//     RegisterLayerClass<KR_WaterFX>(L"KR_WaterFX");
+// One line per tag, in the order of kClassRegistrations (archive/ClassRegistrationTable.cpp).
 void RegisterGeneratorEffectReaders()
 {
+    RegisterLayerClass<KR_AnimatedFont>(L"KR_AnimatedFont");
+    RegisterLayerClass<KR_Aurora>(L"KR_Aurora");
+    RegisterLayerClass<KR_Bling>(L"KR_Bling");
+    RegisterLayerClass<KR_CustomAirBrush>(L"KR_CustomAirBrush");
+    RegisterLayerClass<KR_Plant>(L"KR_Plant");
+    RegisterLayerClass<KR_RadialRays>(L"KR_RadialRays");
+    RegisterLayerClass<KR_TwinklingStars>(L"KR_TwinklingStars");
 }

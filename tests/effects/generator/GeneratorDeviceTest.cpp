@@ -1,0 +1,474 @@
+// The generator layers on a real device: a 16 x 8 grey picture fitted into a 128 x 96 target (one picture pixel is
+// 8 x 8 screen pixels, the picture starting 16 rows down), each layer drawn through the compiled effects of
+// tests/fixtures/effects as a project stores them, read back, and again after a device reset.
+#include "support/AllocationCounter.h"
+#include "support/SlideStart.h"
+#include "support/TestPaths.h"
+#include "support/UnitDeviceFixture.h"
+
+#include "archive/KR_DocResManager.h"
+#include "effects/generator/KR_AirBrush.h"
+#include "effects/generator/KR_AnimatedFont.h"
+#include "effects/generator/KR_Bling.h"
+#include "effects/generator/KR_ParticlesObj.h"
+#include "effects/generator/KR_Plant.h"
+#include "effects/generator/KR_RadialRays.h"
+#include "render/RenderGlobals.h"
+#include "scene/KR_2D_Light.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <memory>
+#include <vector>
+
+namespace
+{
+constexpr std::uint32_t kGrey = 0x404040;
+
+int ScreenX(float x)
+{
+    return static_cast<int>(x * 8.0f);
+}
+int ScreenY(float y)
+{
+    return 16 + static_cast<int>(y * 8.0f);
+}
+
+class GeneratorDeviceTest : public testsupport::UnitDeviceTest
+{
+protected:
+    int TargetWidth() const override { return 128; }
+    int TargetHeight() const override { return 96; }
+    int UnitOffscreenFactor() const override { return 1; }
+
+    void SetUp() override
+    {
+        UnitDeviceTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        FilePicture(kPicture, 16, 8, {0xFF000000u | kGrey});
+        FilePicture(kWhite, 2, 2, {0xFFFFFFFFu});
+        FilePicture(kWhite2, 2, 2, {0xFFFFFFFFu});
+        StoreEffect(kLayersFx, L"effects\\generator_layers.fxo");
+        StoreEffect(kPlantFx, L"effects\\generator_plant.fxo");
+        StoreEffect(kGlyphFx, L"effects\\generator_glyphs.fxo");
+        light = std::make_unique<KR_2D_Light>();
+        light->image.key = kPicture;
+        testsupport::StartSlide(*light, PictureFit, false);
+    }
+    void TearDown() override
+    {
+        layers.clear();
+        light.reset();
+        UnitDeviceTest::TearDown();
+    }
+
+    // A picture of one or more frames (one colour each, 0.1 s apart) as the document holds it.
+    void FilePicture(const ResourceKey& key, int width, int height, const std::vector<std::uint32_t>& frames)
+    {
+        PictureTextures& record = document->pictureRecords[key];
+        for (std::uint32_t colour : frames) {
+            IDirect3DTexture9* texture = nullptr;
+            ASSERT_EQ(device()->CreateTexture(width, height, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &texture,
+                                              nullptr),
+                      D3D_OK);
+            D3DLOCKED_RECT locked = {};
+            ASSERT_EQ(texture->LockRect(0, &locked, nullptr, 0), D3D_OK);
+            for (int y = 0; y < height; ++y) {
+                auto* row = reinterpret_cast<std::uint32_t*>(static_cast<unsigned char*>(locked.pBits) + y * locked.Pitch);
+                for (int x = 0; x < width; ++x)
+                    row[x] = colour;
+            }
+            texture->UnlockRect(0);
+            record.textures.emplace_back(texture);
+            if (frames.size() > 1)
+                record.delays.push_back(0.1f);
+        }
+        record.width = width;
+        record.height = height;
+        record.aspect = static_cast<float>(height) / static_cast<float>(width);
+    }
+    void StoreEffect(const KR_FileLink3& link, const wchar_t* fixture)
+    {
+        std::ifstream file(std::filesystem::path(testsupport::FixturePath(fixture)), std::ios::binary);
+        const std::vector<char> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+        ASSERT_FALSE(bytes.empty());
+        std::vector<StoredResource>& stored = document->storedResources[link];
+        stored.clear();
+        stored.emplace_back(0, link.key.name);
+        stored.back().SetData(bytes.data(), static_cast<int>(bytes.size()));
+    }
+
+    KR_ParticlesObj& Add(KR_ParticleGenerator& description)
+    {
+        auto* object = static_cast<KR_ParticlesObj*>(description.CreateObject());
+        layers.emplace_back(object);
+        return *object;
+    }
+
+    // One frame in the slide's order; answers the composed-picture count left after the layers.
+    int Frame(float time = 0.0f)
+    {
+        light->Update(time);
+        for (KR_SafePtr<KR_ABObj>& layer : layers)
+            layer->Update(time);
+        int count = 0;
+        for (KR_SafePtr<KR_ABObj>& layer : layers)
+            count += layer->NeedsComposedPicture();
+        EXPECT_EQ(device()->BeginScene(), D3D_OK);
+        device()->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
+        if (count > 0)
+            light->BeginOffscreen();
+        light->RenderBackground();
+        light->RenderLayers(layers, count);
+        light->DrawBorders();
+        device()->EndScene();
+        return count;
+    }
+    testsupport::CpuImage Image() { return testsupport::ReadBackBuffer(device()); }
+
+    void ResetDevice()
+    {
+        for (KR_SafePtr<KR_ABObj>& layer : layers)
+            layer->description->ReleaseDeviceObjects();
+        document->ReleaseDeviceResources();
+        light->ReleaseDeviceResources();
+        ASSERT_EQ(UnitDeviceTest::ResetDevice(), D3D_OK);
+        document->ResetDeviceResources();
+        light->ResetDeviceResources();
+    }
+
+    // The check on a frame, then again on a frame after a device reset.
+    void CheckThroughReset(const std::function<void(const testsupport::CpuImage&, int pass)>& check)
+    {
+        for (int pass = 0; pass < 2; ++pass) {
+            if (pass == 1)
+                ResetDevice();
+            Frame(0.05f * static_cast<float>(pass + 1));
+            check(Image(), pass);
+        }
+    }
+
+    const ResourceKey kPicture{L"C:\\pictures\\grey.png", 11};
+    const ResourceKey kWhite{L"C:\\pictures\\white.png", 12};
+    const ResourceKey kWhite2{L"C:\\pictures\\white2.png", 13};
+    const KR_HLSLEffectFile kLayersFx{ResourceKey(L"C:\\effects\\generator_layers.fxo", 1)};
+    const KR_HLSLEffectFile kPlantFx{ResourceKey(L"C:\\effects\\generator_plant.fxo", 2)};
+    const KR_HLSLEffectFile kGlyphFx{ResourceKey(L"C:\\effects\\generator_glyphs.fxo", 3)};
+    std::unique_ptr<KR_2D_Light> light;
+    std::vector<KR_SafePtr<KR_ABObj>> layers;
+};
+
+// A custom airbrush of one point 4 picture pixels wide at (4, 4), in red 0x80.
+void SetUpBrush(KR_CustomAirBrush& brush, const ResourceKey& picture, const KR_HLSLEffectFile& effect, int blend)
+{
+    brush.brushPicture.key = picture;
+    brush.effectLink = effect;
+    brush.size.value = 4;
+    brush.colour1.colour.value = 0x000080;
+    brush.blend.value = blend;
+    brush.AddPoint(D3DXVECTOR3(4.0f, 4.0f, 0.0f), 0, 0, 0, 0);
+}
+
+TEST_F(GeneratorDeviceTest, MaskedPassComposesByTheBlendModeThroughAReset)
+{
+    const struct {
+        int blend;
+        const char* name;
+        std::uint32_t expected;
+        int votes;
+    } cases[] = {
+        {0, "normal", 0x800000, 0},
+        {1, "screen", 0xA04040, 1},
+        {2, "colour dodge", 0x804040, 1},
+        {3, "sum", 0xC04040, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        layers.clear();
+        KR_CustomAirBrush brush;
+        SetUpBrush(brush, kWhite, kLayersFx, c.blend);
+        KR_ParticlesObj& object = Add(brush);
+        EXPECT_EQ(object.NeedsComposedPicture(), c.votes);
+        for (int pass = 0; pass < 2; ++pass) {
+            if (pass == 1)
+                ResetDevice();
+            EXPECT_EQ(Frame(0.05f), 0) << "every vote for the composed picture was used";
+            const testsupport::CpuImage image = Image();
+            EXPECT_PIXEL_NEAR(image, ScreenX(4.0f), ScreenY(4.0f), c.expected, 10) << "pass " << pass;
+            EXPECT_PIXEL_NEAR(image, ScreenX(12.0f), ScreenY(6.0f), kGrey, 6) << "pass " << pass;
+            EXPECT_PIXEL_NEAR(image, ScreenX(1.0f), ScreenY(1.0f), kGrey, 6) << "pass " << pass;
+        }
+    }
+}
+
+TEST_F(GeneratorDeviceTest, WithoutItsEffectALayerDrawsStraightAndAsksForNoComposedPicture)
+{
+    KR_CustomAirBrush brush;
+    SetUpBrush(brush, kWhite, KR_HLSLEffectFile(ResourceKey(L"C:\\effects\\missing.fxo", 9)), 1);
+    KR_ParticlesObj& object = Add(brush);
+    EXPECT_EQ(object.NeedsComposedPicture(), 0);
+    CheckThroughReset([&](const testsupport::CpuImage& image, int pass) {
+        EXPECT_PIXEL_NEAR(image, ScreenX(4.0f), ScreenY(4.0f), 0x800000, 8) << "the fixed pipeline, pass " << pass;
+        EXPECT_PIXEL_NEAR(image, ScreenX(12.0f), ScreenY(6.0f), kGrey, 6) << "not a white frame, pass " << pass;
+    });
+
+    layers.clear();
+    KR_CustomAirBrush pictureless;
+    SetUpBrush(pictureless, ResourceKey(L"C:\\pictures\\missing.png", 5), kLayersFx, 2);
+    EXPECT_EQ(Add(pictureless).NeedsComposedPicture(), 0) << "no picture, nothing to draw";
+    Frame();
+    EXPECT_PIXEL_NEAR(Image(), ScreenX(4.0f), ScreenY(4.0f), kGrey, 6);
+}
+
+TEST_F(GeneratorDeviceTest, BlingJoinsItsTwoImagesInTheirColours)
+{
+    KR_Bling bling;
+    bling.images = {KR_ImageFileLink(kWhite), KR_ImageFileLink(kWhite2)};
+    bling.effectLink = kLayersFx;
+    bling.size.value = 4;
+    bling.smallestScale.SetValue(100);   // always full size
+    bling.growTime.SetValue(100);
+    bling.shrinkTime.SetValue(100);
+    bling.colour1.colour.value = 0x00FF00;   // image 1, on top
+    bling.colour2.colour.value = 0x0000FF;   // image 0
+    bling.AddPoint(D3DXVECTOR3(8.0f, 4.0f, 0.0f), 1.0f, 0.0f, 0.0f, 0.0f);
+    KR_ParticlesObj& object = Add(bling);
+    ASSERT_EQ(object.LayerCount(), 2);
+    CheckThroughReset([&](const testsupport::CpuImage& image, int pass) {
+        EXPECT_EQ(object.LayerQuadCount(0), 1);
+        EXPECT_PIXEL_NEAR(image, ScreenX(8.0f), ScreenY(4.0f), 0x00FF00, 8) << "pass " << pass;
+        EXPECT_PIXEL_NEAR(image, ScreenX(2.0f), ScreenY(4.0f), kGrey, 6) << "pass " << pass;
+    });
+
+    layers.clear();
+    KR_Bling single(bling);
+    single.images.pop_back();
+    single.blend.value = 1;
+    EXPECT_EQ(Add(single).NeedsComposedPicture(), 0) << "without image 1 the layer is skipped";
+    Frame(0.1f);
+    EXPECT_PIXEL_NEAR(Image(), ScreenX(8.0f), ScreenY(4.0f), kGrey, 6);
+}
+
+TEST_F(GeneratorDeviceTest, StarsAndAuroraDrawTheirPoints)
+{
+    KR_TwinklingStars stars;
+    stars.images = {KR_ImageFileLink(kWhite)};
+    stars.effectLink = kLayersFx;
+    stars.size.value = 2;
+    stars.colour1.colour.value = 0x0000FF;
+    stars.AddPoint(D3DXVECTOR3(4.0f, 4.0f, 0.0f), 1.0f, 0.0f, 0.0f, 0.0f);
+    stars.points[0].channels[ChannelAlpha] = 1.0f;
+    Add(stars);
+    KR_Aurora aurora;
+    aurora.images = {KR_ImageFileLink(kWhite)};
+    aurora.effectLink = kLayersFx;
+    aurora.size.value = 2;
+    aurora.height.value = 4;
+    aurora.colour1.colour.value = 0xFF0000;
+    aurora.AddPoint(D3DXVECTOR3(12.0f, 4.0f, 0.0f), 1.0f, 1.0f, 0.0f, 0.0f);
+    Add(aurora);
+    CheckThroughReset([&](const testsupport::CpuImage& image, int pass) {
+        EXPECT_PIXEL_NEAR(image, ScreenX(4.0f), ScreenY(4.0f), 0xFF0000, 8) << "the star, pass " << pass;
+        EXPECT_PIXEL_NEAR(image, ScreenX(12.0f), ScreenY(5.5f), 0x0000FF, 8) << "the aurora, pass " << pass;
+        EXPECT_PIXEL_NEAR(image, ScreenX(12.0f), ScreenY(1.25f), kGrey, 6) << "above the band, pass " << pass;
+        EXPECT_PIXEL_NEAR(image, ScreenX(8.0f), ScreenY(4.0f), kGrey, 6) << "between them, pass " << pass;
+    });
+}
+
+TEST_F(GeneratorDeviceTest, FourRaysLeaveTheOriginAQuarterTurnApart)
+{
+    KR_RadialRays rays;
+    rays.images = {KR_ImageFileLink(kWhite)};
+    rays.effectLink = kLayersFx;
+    rays.origin.value = D3DXVECTOR3(8.0f, 4.0f, 0.0f);
+    rays.length.value = 4;
+    rays.width.value = 2;
+    rays.count.value = 4;
+    rays.rayClock.SetValue(0);   // no turning
+    KR_ParticlesObj& object = Add(rays);
+    CheckThroughReset([&](const testsupport::CpuImage& image, int pass) {
+        for (const D3DXVECTOR2& p : {D3DXVECTOR2(10.5f, 4.0f), D3DXVECTOR2(8.0f, 6.5f), D3DXVECTOR2(5.5f, 4.0f),
+                                     D3DXVECTOR2(8.0f, 1.5f)})
+            EXPECT_PIXEL_NEAR(image, ScreenX(p.x), ScreenY(p.y), 0xFFFFFF, 10) << p.x << ", " << p.y << " pass " << pass;
+        EXPECT_PIXEL_NEAR(image, ScreenX(10.5f), ScreenY(1.5f), kGrey, 6) << "between the rays, pass " << pass;
+    });
+
+    // The same fan in design pixels: strips towards (300, 200), (200, 300), (100, 200) and (200, 100), in order.
+    layers.clear();
+    KR_RadialRays big(rays);
+    big.origin.value = D3DXVECTOR3(200.0f, 200.0f, 0.0f);
+    big.length.value = 100;
+    big.width.value = 10;
+    KR_ParticlesObj& fan = Add(big);
+    std::vector<FloatRect> bounds;
+    fan.GetBounds(bounds);
+    const FloatRect expected[] = {{200, 195, 100, 10}, {195, 200, 10, 100}, {100, 195, 100, 10}, {195, 100, 10, 100}};
+    ASSERT_EQ(bounds.size(), 4u);
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_NEAR(bounds[i].x, expected[i].x, 1e-3f) << "ray " << i;
+        EXPECT_NEAR(bounds[i].y, expected[i].y, 1e-3f) << "ray " << i;
+        EXPECT_NEAR(bounds[i].w, expected[i].w, 1e-3f) << "ray " << i;
+        EXPECT_NEAR(bounds[i].h, expected[i].h, 1e-3f) << "ray " << i;
+    }
+
+    // Visibility mode 0, smallest fade 100 (h = 0), visibility 0.5: half as long and half as wide.
+    big.timing.timeScaling.value = 0;
+    big.smallestFade.SetValue(100);
+    KR_ParticlesObj& faded = Add(big);
+    faded.description->timing.Current()->visibility = 0.5f;
+    static_cast<KR_RadialRays*>(faded.generator)->BuildRays();
+    bounds.clear();
+    faded.GetBounds(bounds);
+    ASSERT_EQ(bounds.size(), 4u);
+    EXPECT_NEAR(bounds[0].w, 50.0f, 1e-3f);
+    EXPECT_NEAR(bounds[0].h, 5.0f, 1e-3f);
+}
+
+TEST_F(GeneratorDeviceTest, JitteredRaysRepeatEveryFrameAndKeepTheirLength)
+{
+    KR_RadialRays rays;
+    rays.images = {KR_ImageFileLink(kWhite)};
+    rays.effectLink = kLayersFx;
+    rays.origin.value = D3DXVECTOR3(200.0f, 200.0f, 0.0f);
+    rays.length.value = 100;
+    rays.width.value = 10;
+    rays.count.value = 6;
+    rays.random.value = 1;
+    rays.seed.value = 42;
+    rays.lengthSpread.SetValue(50);
+    KR_ParticlesObj& object = Add(rays);
+    auto& generator = static_cast<KR_RadialRays&>(*object.generator);
+    std::vector<FloatRect> first, second;
+    generator.BuildRays();
+    object.GetBounds(first);
+    std::rand();
+    generator.BuildRays();
+    object.GetBounds(second);
+    ASSERT_EQ(first.size(), 6u);
+    for (std::size_t i = 0; i < first.size(); ++i) {
+        EXPECT_EQ(first[i].x, second[i].x);
+        EXPECT_EQ(first[i].w, second[i].w);
+    }
+
+    // Without spread (g = 1) every ray keeps its full length at exactly the step.
+    generator.lengthSpread.SetValue(0);
+    generator.count.value = 4;
+    generator.BuildRays();
+    std::vector<FloatRect> even;
+    object.GetBounds(even);
+    ASSERT_EQ(even.size(), 4u);
+    EXPECT_NEAR(even[0].w, 100.0f, 1e-3f);
+    EXPECT_NEAR(even[1].h, 100.0f, 1e-3f);
+    EXPECT_NEAR(even[2].x, 100.0f, 1e-3f);
+}
+
+TEST_F(GeneratorDeviceTest, PlantSwaysThroughMainWithTheFadeInColor)
+{
+    KR_Plant plant;
+    plant.images = {KR_ImageFileLink(kWhite)};
+    plant.effectLink = kPlantFx;
+    plant.colour1.colour.value = 0x00FF00;
+    plant.rect.SetRect(4.0f, 4.0f, D3DXVECTOR3(4.0f, 4.0f, 0.0f));
+    KR_ParticlesObj& object = Add(plant);
+    EXPECT_EQ(object.LayerQuadCount(0), 1);
+    CheckThroughReset([&](const testsupport::CpuImage& image, int pass) {
+        EXPECT_PIXEL_NEAR(image, ScreenX(4.0f), ScreenY(4.0f), 0x00FF00, 8) << "pass " << pass;
+        EXPECT_PIXEL_NEAR(image, ScreenX(9.0f), ScreenY(4.0f), kGrey, 6) << "pass " << pass;
+    });
+
+    // Visibility mode 1 fades through "color": half the layer's green over the grey.
+    plant.timing.timeScaling.value = 1;
+    layers.clear();
+    KR_ParticlesObj& fading = Add(plant);
+    fading.description->timing.Current()->visibility = 0.5f;
+    Frame(0.1f);
+    EXPECT_PIXEL_NEAR(Image(), ScreenX(4.0f), ScreenY(4.0f), 0x209F20, 10);
+
+    layers.clear();
+    KR_Plant noEffect(plant);
+    noEffect.effectLink = KR_HLSLEffectFile(ResourceKey(L"C:\\effects\\missing.fxo", 9));
+    Add(noEffect);
+    Frame(0.1f);
+    EXPECT_PIXEL_NEAR(Image(), ScreenX(4.0f), ScreenY(4.0f), kGrey, 6) << "nothing without an effect";
+}
+
+TEST_F(GeneratorDeviceTest, AnimatedFontDrawsItsGlyphsAtTheirLettersAndAnimatesThem)
+{
+    const ResourceKey still(L"common_res.dll", 300), animated(L"common_res.dll", 301);
+    FilePicture(still, 2, 2, {0xFFFF0000u});
+    FilePicture(animated, 2, 2, {0xFFFF0000u, 0xFF00FF00u, 0xFF0000FFu});
+    KR_AnimatedFont font;
+    font.effectLink = kGlyphFx;
+    font.glyphPictures = {KR_ImageFileLink(still), KR_ImageFileLink(animated)};
+    for (float x : {2.0f, 8.0f, 12.0f})   // a third position without a glyph is ignored
+        font.live.emplace_back(D3DXVECTOR3(x, 2.0f, 0.0f));
+    font.fontClock.SetValue(100);
+    font.scale.SetValue(100);
+    KR_ParticlesObj& object = Add(font);
+    EXPECT_EQ(object.LayerQuadCount(0), 2);
+    CheckThroughReset([&](const testsupport::CpuImage& image, int pass) {
+        EXPECT_PIXEL_NEAR(image, ScreenX(3.0f), ScreenY(3.0f), 0xFF0000, 8) << "pass " << pass;
+        EXPECT_PIXEL_NEAR(image, ScreenX(13.0f), ScreenY(3.0f), kGrey, 6) << "pass " << pass;
+    });
+    // Three frames 0.1 s apart at speed 1: the second letter moves on when more than 0.1 s has passed.
+    Frame(0.2f);   // 0.2 s of font time since the first frame
+    EXPECT_PIXEL_NEAR(Image(), ScreenX(9.0f), ScreenY(3.0f), 0x00FF00, 8);
+    Frame(0.25f);
+    EXPECT_PIXEL_NEAR(Image(), ScreenX(9.0f), ScreenY(3.0f), 0x00FF00, 8) << "not before its delay has passed";
+    Frame(0.31f);
+    EXPECT_PIXEL_NEAR(Image(), ScreenX(9.0f), ScreenY(3.0f), 0x0000FF, 8);
+    EXPECT_PIXEL_NEAR(Image(), ScreenX(3.0f), ScreenY(3.0f), 0xFF0000, 8) << "one frame never changes";
+
+    // Scale 50 about the origin (0, 0): half size, half as far.
+    layers.clear();
+    KR_AnimatedFont half(font);
+    half.scale.SetValue(50);
+    Add(half);
+    Frame(0.4f);
+    EXPECT_PIXEL_NEAR(Image(), ScreenX(1.5f), ScreenY(1.5f), 0xFF0000, 8);
+    EXPECT_PIXEL_NEAR(Image(), ScreenX(3.0f), ScreenY(3.0f), kGrey, 6);
+}
+
+TEST_F(GeneratorDeviceTest, SteadyFramesAllocateNothing)
+{
+    KR_TwinklingStars stars;
+    KR_Aurora aurora;
+    KR_RadialRays rays;
+    KR_Bling bling;
+    for (KR_AirBrush* brush : {static_cast<KR_AirBrush*>(&stars), static_cast<KR_AirBrush*>(&aurora),
+                               static_cast<KR_AirBrush*>(&bling)}) {
+        brush->images = {KR_ImageFileLink(kWhite), KR_ImageFileLink(kWhite2)};
+        brush->effectLink = kLayersFx;
+        brush->size.value = 2;
+        for (int i = 0; i < 20; ++i)
+            brush->AddPoint(D3DXVECTOR3(static_cast<float>(i % 16), 4.0f, 0.0f), 1.0f, 1.0f, 0.0f,
+                            static_cast<float>(i));
+    }
+    bling.growTime.SetValue(10);
+    bling.shrinkTime.SetValue(10);
+    rays.images = {KR_ImageFileLink(kWhite)};
+    rays.effectLink = kLayersFx;
+    rays.count.value = 12;
+    rays.length.value = 5;
+    rays.width.value = 1;
+    rays.random.value = 1;
+    rays.blend.value = 1;
+    for (KR_ParticleGenerator* g : {static_cast<KR_ParticleGenerator*>(&stars),
+                                    static_cast<KR_ParticleGenerator*>(&aurora),
+                                    static_cast<KR_ParticleGenerator*>(&bling),
+                                    static_cast<KR_ParticleGenerator*>(&rays)})
+        Add(*g);
+    Frame(0.05f);
+    Frame(0.1f);
+    testsupport::AllocationCounter counter;
+    for (int i = 3; i < 60; ++i)
+        Frame(0.05f * static_cast<float>(i));
+    EXPECT_EQ(counter.Count(), 0);
+}
+} // namespace
