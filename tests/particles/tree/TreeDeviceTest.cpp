@@ -64,6 +64,24 @@ protected:
         curve->innerGlowColour.colour.value = 0x0000FF; // red
         return curve;
     }
+    // The allocations of 20 frames of update and draw, after 30 frames that settle the layer.
+    int SteadyFrameAllocations(ZEL_PtclSys_Mesh& mesh)
+    {
+        float t = 0.0f;
+        auto frame = [&] {
+            mesh.Update(t += 0.02f);
+            EXPECT_EQ(device()->BeginScene(), D3D_OK);
+            int count = 0;
+            mesh.DrawLayer(*light, count);
+            device()->EndScene();
+        };
+        for (int i = 0; i < 30; ++i)
+            frame();
+        testsupport::AllocationCounter counter;
+        for (int i = 0; i < 20; ++i)
+            frame();
+        return counter.Count();
+    }
     // Two updates (the first steps 0) and a frame.
     testsupport::CpuImage Show(ZEL_PtclSys_Mesh& mesh)
     {
@@ -271,19 +289,27 @@ TEST_F(TreeLayerDeviceTest, ASteadyFrameUpdatesAndDrawsWithoutAllocating)
         node->SetParent(stem);
     }
     Describe(description, stem, D3DXVECTOR3(8, 4, 0));
-    ZEL_PtclSys_Mesh* mesh = Add(description);
-    float t = 0.0f;
-    auto frame = [&] {
-        mesh->Update(t += 0.02f);
-        ASSERT_EQ(device()->BeginScene(), D3D_OK);
-        int count = 0;
-        mesh->DrawLayer(*light, count);
-        device()->EndScene();
-    };
-    for (int i = 0; i < 30; ++i)
-        frame();
-    testsupport::AllocationCounter counter;
-    for (int i = 0; i < 20; ++i)
-        frame();
-    EXPECT_EQ(counter.Count(), 0);
+    EXPECT_EQ(SteadyFrameAllocations(*Add(description)), 0);
+}
+
+// A ribbon rebuilt every frame (a straight one, and a flickering fractal one) and its inner glow.
+TEST_F(TreeLayerDeviceTest, ASteadyRibbonWithItsInnerGlowAllocatesNothing)
+{
+    for (const bool fractal : {false, true}) {
+        layers.clear();
+        ZEL_PSTree_Root description;
+        ZEL_PSTree_Curve* curve = Ribbon(40);
+        if (fractal) {
+            auto* physics = new ZEL_PtclSysPhys_FractalCurv();
+            physics->fractal.levels.SetValue(5);
+            physics->strip.length.jitter.SetValue(1);
+            physics->strip.alpha.jitter.SetValue(1);
+            curve->Select(1, KR_SafePtr<ZEL_PtclSys_Physics>(physics));
+        }
+        curve->texture.SetSource(Source({kWhite}));
+        Describe(description, curve, D3DXVECTOR3(8, 4, 0));
+        ZEL_PtclSys_Mesh* mesh = Add(description);
+        EXPECT_EQ(SteadyFrameAllocations(*mesh), 0) << (fractal ? "fractal" : "straight");
+        EXPECT_GT(mesh->BufferAt(0)->drawTriangles, 0) << (fractal ? "fractal" : "straight");
+    }
 }
