@@ -1,38 +1,41 @@
 #pragma once
-// Text drawn in code for the demo's text layers: pictures of a line in a tiny pixel font of our own (5 x 7 cells,
-// capitals, digits and a little punctuation; lower case is drawn as capitals), and the extruded mesh of a line
-// built from the same cells.
+// Text pictures made in code for the demo's text layers: lines of text in a small pixel font of our own (5 x 7
+// cells, capitals, digits and a few marks; lower-case letters are drawn as capitals), scaled up in whole pixels.
 #include <cstdint>
 #include <string>
 #include <vector>
 
 namespace mkproject {
 
-// The glyph of a character: 7 rows of 5 bits, the top row first, bit 4 the leftmost cell; blank for characters
-// the font lacks.
-const std::uint8_t* PixelGlyph(char c);
-
-// A picture of the text: every font cell a square of cell x cell pixels in the colour (0xRRGGBB) with a soft edge,
-// one cell between letters and a margin of cells around, transparent elsewhere.
 struct TextPicture {
     unsigned width = 0;
     unsigned height = 0;
-    std::vector<std::uint32_t> pixels;   // 0xAARRGGBB, row by row from the top
+    std::vector<std::uint32_t> pixels;  // 0xAARRGGBB, row by row from the top, straight alpha
 };
-TextPicture DrawTextPicture(const std::string& text, int cell, std::uint32_t colour, int margin = 2);
 
-// The text as a lit mesh of position, normal and texture coordinate: every font cell a box of one mesh unit,
-// depth units deep, y up, the first letter's left edge at x 0 and the baseline row at y 0; the faces of letter i
-// carry the attribute i + 1. Blank characters still count as letters (with no faces).
+// The text in colour (0xRRGGBB) on transparent texels: each font pixel a scale x scale block, one empty font
+// column between letters, margin transparent pixels around the line; the picture is at least minWidth x minHeight
+// with the line centred in it. Characters the font lacks are left blank.
+TextPicture DrawTextLine(const std::string& text, unsigned scale, std::uint32_t colour, unsigned margin = 2,
+                         unsigned minWidth = 0, unsigned minHeight = 0);
+
+// The width in pixels the line takes without margins.
+unsigned TextLineWidth(const std::string& text, unsigned scale);
+
+// Whether the font cell (column 0 to 4 from the left, row 0 to 6 from the top) of the character is set.
+bool PixelFontCell(char c, unsigned column, unsigned row);
+
+// The text as a lit mesh of position, normal and texture coordinate (8 floats a vertex): every set font cell a box
+// of one mesh unit, depth units deep behind z 0, y up, the first letter's left edge at x 0 and the bottom row at
+// y 0; the faces of letter i carry the attribute i + 1 (characters without cells still count as letters).
 struct TextMesh {
-    std::vector<float> vertices;   // 8 floats per vertex
-    std::vector<std::uint16_t> indices;
-    std::vector<std::uint32_t> attributes;   // one per face
-    // The letters' extents in mesh units: left, bottom, right, top.
     struct Box {
         float left, bottom, right, top;
     };
-    std::vector<Box> letters;
+    std::vector<float> vertices;
+    std::vector<std::uint16_t> indices;
+    std::vector<std::uint32_t> attributes;   // one per face
+    std::vector<Box> letters;                // each letter's extent in mesh units
     Box text{0, 0, 0, 0};
 };
 TextMesh BuildTextMesh(const std::string& text, float depth);

@@ -4,6 +4,9 @@
 #include "effects/generator/KR_AirBrush.h"
 #include "effects/generator/KR_AnimatedFont.h"
 #include "effects/generator/KR_Bling.h"
+#include "effects/generator/KR_FallingStars.h"
+#include "effects/generator/KR_Firework.h"
+#include "effects/generator/KR_LightningGN.h"
 #include "effects/generator/KR_Plant.h"
 #include "effects/generator/KR_RadialRays.h"
 
@@ -14,6 +17,9 @@ void RegisterGeneratorEffectReaders()
     RegisterLayerClass<KR_Aurora>(L"KR_Aurora");
     RegisterLayerClass<KR_Bling>(L"KR_Bling");
     RegisterLayerClass<KR_CustomAirBrush>(L"KR_CustomAirBrush");
+    RegisterLayerClass<KR_FallingStars>(L"KR_FallingStars");
+    RegisterLayerClass<KR_FireworkSimple>(L"KR_FireworkSimple");
+    RegisterLayerClass<KR_LightningGN>(L"KR_LightningGN");
     RegisterLayerClass<KR_Plant>(L"KR_Plant");
     RegisterLayerClass<KR_RadialRays>(L"KR_RadialRays");
     RegisterLayerClass<KR_TwinklingStars>(L"KR_TwinklingStars");

@@ -1,5 +1,6 @@
 #include "effects/generator/KR_ParticleGenerator.h"
 
+#include "archive/DesignFrame.h"
 #include "archive/KR_DocResManager.h"
 #include "archive/KR_IOF_Archive.h"
 #include "effects/generator/KR_ParticlesObj.h"
@@ -274,6 +275,31 @@ void KR_TexParticleGenerator::ComposeResult(KR_ABRender& renderer)
         return;
     }
     renderer.DrawTextured(renderer.GetPictureQuad(), fx);
+}
+
+// ---- KR_ParticleRctRgnGenerator
+
+void KR_ParticleRctRgnGenerator::Save(KR_IOF_Archive& archive)
+{
+    archive.WriteBlockHeader(L"KR_ParticleRctRgnGenerator", 1);
+    archive.WriteMediaQuad(region);
+    KR_TexParticleGenerator::Save(archive);
+}
+
+bool KR_ParticleRctRgnGenerator::Load(KR_IOF_Archive& archive, int)
+{
+    archive.ReadMediaQuad(region);
+    return KR_TexParticleGenerator::Load(archive, archive.ReadBaseBlockHeader());
+}
+
+void KR_ParticleRctRgnGenerator::CreateDeviceObjects(KR_ParticlesObj& runtime)
+{
+    KR_TexParticleGenerator::CreateDeviceObjects(runtime);
+    if (keepGuid == 0) {
+        const DesignFrame& design = GetDesignFrame();
+        const float w = static_cast<float>(design.designWidth), h = static_cast<float>(design.designHeight);
+        region.SetRect(w, h, D3DXVECTOR3(w / 2.0f, h / 2.0f, 0.0f));
+    }
 }
 
 // ---- KR_StaticGenerator

@@ -131,6 +131,22 @@ public:
     KR_ParticlesObj* object = nullptr;      // the runtime object, known from CreateDeviceObjects
 };
 
+// A textured generator working inside a rectangular region of the design frame: corner 0 is its left-top corner,
+// corner 3 its right-bottom one. Never stored or played on its own.
+class KR_ParticleRctRgnGenerator : public KR_TexParticleGenerator {
+public:
+    KR_ParticleRctRgnGenerator() = default;
+    KR_ParticleRctRgnGenerator(const KR_ParticleRctRgnGenerator&) = default;
+
+    // "KR_ParticleRctRgnGenerator" version 1: the region (12 floats), then the textured generator's record.
+    void Save(KR_IOF_Archive& archive) override;
+    bool Load(KR_IOF_Archive& archive, int version);
+    // The textured generator's objects; a layer made new takes the design area as its region.
+    void CreateDeviceObjects(KR_ParticlesObj& object) override;
+
+    MediaQuad region;
+};
+
 class KR_StaticGenerator : public KR_TexParticleGenerator {
 public:
     KR_StaticGenerator() = default;
