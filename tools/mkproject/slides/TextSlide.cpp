@@ -242,9 +242,9 @@ std::unique_ptr<KR_SlideContainer> MakeText(DemoBuilder& demo)
     demo.document.savedGuidPictures.insert(std::move(picture));
     DemoBuilder::AddLayer(*slide, sprite);
 
-    const DemoImage picture = demo.Picture(L"nebula.png");
-    DemoBuilder::AddLayer(*slide, TheEnd(picture));
-    DemoBuilder::AddLayer(*slide, SubtitleLine(demo, picture));
+    const DemoImage nebula = demo.Picture(L"nebula.png");
+    DemoBuilder::AddLayer(*slide, TheEnd(nebula));
+    DemoBuilder::AddLayer(*slide, SubtitleLine(demo, nebula));
     return slide;
 }
 
