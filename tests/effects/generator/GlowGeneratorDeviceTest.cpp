@@ -172,10 +172,39 @@ TEST_F(GeneratorDeviceTest, SteadyGlowFramesAllocateNothing)
     burst.timing.SetValue(TimelineRandom);
     burst.timing.Current()->state = TimelineShown;
     Add(burst);
-    Frame(0.05f);
-    Frame(0.1f);
+    // Births and deaths every frame: a continuous firework shedding sparks, and falling stars with trails.
+    KR_FireworkSimple sparkling;
+    SetUpFirework(sparkling, kWhite, kGlowFx);
+    sparkling.originClock.SetValue(50);
+    sparkling.rocketsPerLaunch.value = 8;
+    sparkling.rocketSpeed.SetValue(10);
+    sparkling.trails.value = 1;
+    sparkling.rate.SetValue(10);
+    sparkling.life.SetValue(40);
+    sparkling.speed.SetValue(20);
+    Add(sparkling);
+    KR_FallingStars stars;
+    stars.images = {KR_ImageFileLink(kWhite), KR_ImageFileLink(kWhite), KR_ImageFileLink(kWhite),
+                    KR_ImageFileLink(kWhite2)};
+    stars.effectLink = kGlowFx;
+    stars.starSize.value = 2;
+    stars.starSpeed.SetValue(2);
+    stars.starRate.SetValue(1000);   // 20 a second
+    stars.fadeInTime.SetValue(10);
+    stars.shineTime.SetValue(20);
+    stars.fadeOutTime.SetValue(20);
+    stars.trails.value = 1;
+    stars.rate.SetValue(5);
+    stars.life.SetValue(30);
+    stars.region.SetRect(16.0f, 8.0f, D3DXVECTOR3(8.0f, 4.0f, 0.0f));
+    Add(stars);
+    std::srand(1);
+    for (int i = 1; i <= 300; ++i)   // until every list has grown to its steady size
+        Frame(0.05f * static_cast<float>(i));
+    EXPECT_GT(static_cast<KR_ParticlesObj&>(*layers[2]).LayerQuadCount(0), 8) << "rockets and sparks";
+    EXPECT_GT(static_cast<KR_ParticlesObj&>(*layers[3]).LayerQuadCount(1), 0) << "trails of the stars";
     testsupport::AllocationCounter counter;
-    for (int i = 3; i < 40; ++i)
+    for (int i = 301; i < 360; ++i)
         Frame(0.05f * static_cast<float>(i));
     EXPECT_EQ(counter.Count(), 0);
 }
