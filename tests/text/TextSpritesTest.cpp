@@ -4,6 +4,8 @@
 #include "support/RecordRoundTrip.h"
 
 #include "archive/DesignFrame.h"
+#include "archive/GuidPicture.h"
+#include "archive/KR_DocResManager.h"
 #include "render/RenderContext.h"
 #include "scene/SpriteParticle.h"
 #include "text/KR_StaticText.h"
@@ -13,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 
 using testsupport::ArchiveWriter;
 
@@ -524,4 +527,25 @@ TEST(TextSpritesTest, AnEffectSpriteLinkOfWidth101TestsAgainstHalf50AndNothingWh
     frame.pictureQuad.SetEdges(0, 0, 0, 0);
     EXPECT_FALSE(KR_TextLinkConstructor().HitTest(0, 0)) << "a picture without size hits nothing";
     frame = saved;
+}
+
+TEST(TextSpritesTest, SavingAnEffectSpriteTextStagesItsPictureUnderItsKey)
+{
+    KR_DocResManager document;
+    SetCurrentDocument(&document);
+    KR_StaticTextConstructor layer;
+    FillConstructor(layer);
+    testsupport::SaveToBytes(layer);
+    EXPECT_TRUE(document.savedGuidPictures.empty()) << "nothing to stage without a picture";
+
+    const unsigned char picture[] = {'D', 'D', 'S', ' ', 1, 2, 3};
+    document.frameLists[ResourceKeyFromGuid(layer.textKey.guid)] = {
+        ImageFrameBuffer::FromBytes(picture, static_cast<int>(sizeof picture), 0.0f, L"")};
+    testsupport::SaveToBytes(layer);
+    ASSERT_EQ(document.savedGuidPictures.size(), 1u);
+    const GuidPicture& staged = *document.savedGuidPictures.begin();
+    EXPECT_EQ(staged.key.name, L"thanks");
+    ASSERT_EQ(staged.picture.Size(), static_cast<int>(sizeof picture));
+    EXPECT_EQ(std::memcmp(staged.picture.Data(), picture, sizeof picture), 0) << "the document's bytes, unchanged";
+    SetCurrentDocument(nullptr);
 }

@@ -16,25 +16,13 @@ protected:
         if (!HasFatalFailure())
             Prepare();
     }
-
-    // The bare picture as the unit shows it: 16:9 fitted into 640 x 400 from y = 20.
-    CpuImage BarePicture(const CpuImage& frame)
-    {
-        const CpuImage texture = CurrentPicture();
-        CpuImage bare = frame;
-        for (int y = 20; y < 380; ++y)
-            for (int x = 0; x < kWidth; ++x)
-                bare.pixels[static_cast<std::size_t>(y) * bare.width + x] =
-                    PictureAt(texture, 1280, 720, x * 2, (y - 20) * 2);
-        return bare;
-    }
 };
 
 TEST_F(DemoTextSlideTest, TheTextSpritesShowAndTheCreditLineScrolls)
 {
     const CpuImage first = GoToSlide(L"The end", 6.0f);
     const CpuImage later = FrameAt(now + 1.0f);
-    const CpuImage bare = BarePicture(first);
+    const CpuImage bare = BareWidePicture(first);
     // Picture rows 652..684 (the credit line), 566..630 (the farewell on its panel), 524..556 (the small line).
     EXPECT_GT(MeanDifference(first, bare, 0, 346, 640, 362), 8.0) << "the credit line";
     EXPECT_GT(MeanDifference(first, bare, 192, 303, 448, 335), 8.0) << "the farewell and its panel";
