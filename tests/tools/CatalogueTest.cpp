@@ -21,8 +21,7 @@ namespace {
 // is still to be written. Each class leaves this list when it lands in the catalogue.
 const std::set<std::wstring> kStillMissing = {
     // no reader yet
-    L"KR_BrownAnimation", L"KR_ExplosionConstructor", L"KR_FallingStars", L"KR_FireworkSimple", L"KR_LightningGN",
-    L"KR_PathAnimtion", L"KR_ScrollingTex", L"KR_ScrollingTextConstructor", L"KR_Smoke", L"KR_StaticAnimation",
+    L"KR_BrownAnimation", L"KR_ExplosionConstructor", L"KR_PathAnimtion", L"KR_ScrollingTex", L"KR_ScrollingTextConstructor", L"KR_Smoke", L"KR_StaticAnimation",
     L"KR_StaticText", L"KR_StaticTextConstructor", L"KR_TextLink", L"KR_TextLinkConstructor", L"KR_WAV_Constructor",
     L"ZEL_2DTex", L"ZEL_3DTex", L"ZEL_PSGeomEmit_Circular", L"ZEL_PSGeomEmit_Field", L"ZEL_PSGeomEmit_Line",
     L"ZEL_PSGeomEmit_Path", L"ZEL_PSGeomEmit_Point", L"ZEL_PSGeomEmit_Rect", L"ZEL_PSGeomEmit_Sector",

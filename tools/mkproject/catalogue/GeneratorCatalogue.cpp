@@ -4,6 +4,9 @@
 #include "effects/generator/KR_AirBrush.h"
 #include "effects/generator/KR_AnimatedFont.h"
 #include "effects/generator/KR_Bling.h"
+#include "effects/generator/KR_FallingStars.h"
+#include "effects/generator/KR_Firework.h"
+#include "effects/generator/KR_LightningGN.h"
 #include "effects/generator/KR_Plant.h"
 #include "effects/generator/KR_RadialRays.h"
 
@@ -19,6 +22,15 @@ std::unique_ptr<KR_SlideContainer> MakeGenerators(DemoBuilder& demo)
                               CatalogueLayer<KR_Aurora>(L"KR_Aurora", L"generator_layers.fxo"),
                               CatalogueLayer<KR_Bling>(L"KR_Bling", L"generator_layers.fxo"),
                               CatalogueLayer<KR_CustomAirBrush>(L"KR_CustomAirBrush", L"generator_layers.fxo"),
+                              CatalogueLayer<KR_FallingStars>(L"KR_FallingStars",
+                                                              [](DemoBuilder& demo, KR_FallingStars& stars) {
+                                                                  stars.images.resize(4);   // all four drawn
+                                                                  for (KR_ImageFileLink& image : stars.images)
+                                                                      UseSoftPicture(demo, image);
+                                                                  DressForShow(demo, stars, L"generator_glow.fxo");
+                                                              }),
+                              CatalogueLayer<KR_FireworkSimple>(L"KR_FireworkSimple", L"generator_glow.fxo"),
+                              CatalogueLayer<KR_LightningGN>(L"KR_LightningGN", L"generator_glow.fxo"),
                               CatalogueLayer<KR_Plant>(L"KR_Plant", L"generator_plant.fxo"),
                               CatalogueLayer<KR_RadialRays>(L"KR_RadialRays", L"generator_layers.fxo"),
                               CatalogueLayer<KR_TwinklingStars>(L"KR_TwinklingStars", L"generator_layers.fxo"),
