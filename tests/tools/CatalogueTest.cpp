@@ -21,20 +21,17 @@ namespace {
 // is still to be written. Each class leaves this list when it lands in the catalogue.
 const std::set<std::wstring> kStillMissing = {
     // no reader yet
-    L"KR_BrownAnimation", L"KR_ExplosionConstructor", L"KR_FallingStars", L"KR_FireworkSimple", L"KR_LightningGN",
-    L"KR_PathAnimtion", L"KR_ScrollingTex", L"KR_ScrollingTextConstructor", L"KR_Smoke", L"KR_StaticAnimation",
-    L"KR_StaticText", L"KR_StaticTextConstructor", L"KR_TextLink", L"KR_TextLinkConstructor", L"KR_WAV_Constructor",
-    L"ZEL_2DTex", L"ZEL_3DTex", L"ZEL_PSGeomEmit_Circular", L"ZEL_PSGeomEmit_Field", L"ZEL_PSGeomEmit_Line",
+    L"KR_BrownAnimation", L"KR_ExplosionConstructor", L"KR_PathAnimtion", L"KR_Smoke", L"KR_StaticAnimation",
+    L"KR_WAV_Constructor", L"ZEL_PSTree_Curve", L"ZEL_PartyBalloon", L"ZEL_PtclSysPreset",
+    // read, not yet in the catalogue
+    L"KR_MP3_Constructor", L"ZEL_PSTree_Root", L"ZEL_PSTree_Leaf", L"ZEL_PSTree_Stem", L"ZEL_PSTree_Trace",
+    L"ZEL_PtclSys_Constructor", L"ZEL_PtclSysNode_Emitter", L"ZEL_PtclSysNode_Picture", L"ZEL_PtclSysNode_Root",
+    L"ZEL_PtclSysNode_Track", L"ZEL_OrientationInMotion", L"ZEL_PtclSysEffect_Pulsation",
+    L"ZEL_PtclSysEffect_Vibration", L"ZEL_PSGeomEmit_Circular", L"ZEL_PSGeomEmit_Field", L"ZEL_PSGeomEmit_Line",
     L"ZEL_PSGeomEmit_Path", L"ZEL_PSGeomEmit_Point", L"ZEL_PSGeomEmit_Rect", L"ZEL_PSGeomEmit_Sector",
     L"ZEL_PSGeomEmit_Stream", L"ZEL_PSGeometry_Point", L"ZEL_PSGeometry_Swarm", L"ZEL_PSGeometry_Trace",
-    L"ZEL_PSSource_Group", L"ZEL_PSTree_Curve", L"ZEL_PartyBalloon", L"ZEL_PtclSysPhys_FractalCurv",
-    L"ZEL_PtclSysPhys_LineCurv", L"ZEL_PtclSysPhys_PerlinCurv", L"ZEL_PtclSysPhys_PntCloud",
-    L"ZEL_PtclSysPhys_RootPnt", L"ZEL_PtclSysPhys_Swarm", L"ZEL_PtclSysPhys_Track", L"ZEL_PtclSysPreset",
-    // read, not yet in the catalogue
-    L"KR_MP3_Constructor",
-    L"ZEL_PSTree_Root", L"ZEL_PSTree_Leaf", L"ZEL_PSTree_Stem", L"ZEL_PSTree_Trace", L"ZEL_PtclSys_Constructor",
-    L"ZEL_PtclSysNode_Emitter", L"ZEL_PtclSysNode_Picture", L"ZEL_PtclSysNode_Root", L"ZEL_PtclSysNode_Track",
-    L"ZEL_OrientationInMotion", L"ZEL_PtclSysEffect_Pulsation", L"ZEL_PtclSysEffect_Vibration",
+    L"ZEL_PSSource_Group", L"ZEL_PtclSysPhys_FractalCurv", L"ZEL_PtclSysPhys_LineCurv", L"ZEL_PtclSysPhys_PerlinCurv",
+    L"ZEL_PtclSysPhys_PntCloud", L"ZEL_PtclSysPhys_RootPnt", L"ZEL_PtclSysPhys_Swarm", L"ZEL_PtclSysPhys_Track",
     L"ZEL_ImgFileTex", L"ZEL_PolygonTex", L"ZEL_ResIDTex", L"ZEL_SoftCircleTex", L"ZEL_TextTexure",
     L"ZEL_VGeom2D_BSpline", L"ZEL_VGeom2D_CubicSpline", L"ZEL_VGeom2D_Polyline", L"ZEL_VGeom2D_Rect",
     L"ZEL_VGraph_Const", L"ZEL_VGraph_Line", L"ZEL_VGraph_QBezier", L"ZEL_VFigure_BSpline", L"ZEL_VFigure_Rect",
@@ -67,6 +64,23 @@ Bytes TagBytes(const std::wstring& name)
 }
 
 std::string Narrow(const std::wstring& text) { return std::string(text.begin(), text.end()); }
+
+// The last class tag written before the offset: where a difference of two saves lies.
+std::string TagBefore(const Bytes& bytes, std::size_t offset)
+{
+    for (std::size_t at = std::min(offset, bytes.size()); at-- > 0;) {
+        if (at + 4 > bytes.size() || bytes[at] != 0xFF || bytes[at + 1] != 0xFE || bytes[at + 2] != 0xFF)
+            continue;
+        const std::size_t length = bytes[at + 3];
+        if (length == 0 || length == 0xFF || at + 4 + 2 * length > bytes.size())
+            continue;
+        std::string tag;
+        for (std::size_t i = 0; i < length; ++i)
+            tag += static_cast<char>(bytes[at + 4 + 2 * i]);
+        return tag + " at " + std::to_string(at);
+    }
+    return "none";
+}
 
 bool Contains(const Bytes& haystack, const Bytes& needle)
 {
@@ -175,14 +189,16 @@ TEST_F(CatalogueTest, HoldsEveryRegisteredClassButTheOnesStillMissing)
 
 // The project loads; saving its descriptions again, before the runtime objects exist, gives the same bytes: every
 // class read what it saved and saved what it read.
-TEST_F(CatalogueTest, DISABLED_SavesAgainAsItWasSaved)
+TEST_F(CatalogueTest, SavesAgainAsItWasSaved)
 {
     Load(bytes.data(), bytes.size());
     ASSERT_TRUE(show);
     const Bytes again = SaveLoadedShow();
     const auto differ = std::mismatch(bytes.begin(), bytes.end(), again.begin(), again.end());
     EXPECT_EQ(again.size(), bytes.size());
-    EXPECT_TRUE(differ.first == bytes.end()) << "the bytes differ from offset " << (differ.first - bytes.begin());
+    const std::size_t at = static_cast<std::size_t>(differ.first - bytes.begin());
+    EXPECT_TRUE(differ.first == bytes.end())
+        << "the bytes differ from offset " << at << ", in the record of " << TagBefore(bytes, at);
 }
 
 // Every slide plays: moved on and drawn for some frames, across a real device reset, each one's frame differs from

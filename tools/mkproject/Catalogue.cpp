@@ -82,6 +82,9 @@ void UseParticleLook(DemoBuilder& demo, ParticleSettings& settings)
     settings.textureLink.value.links.push_back(soft);
     settings.textureLink.value.currentName = soft.key.name;
     settings.textureLink.value.currentStamp = soft.key.stamp;
+    settings.size.SetValue(16);
+    settings.blendMode.SetValue(1);
+    settings.colour.colours.value = {0xFFFFFF};
     UseEffect(demo, settings.effectLink, L"particle_system.fxo");
     demo.FileEffect(202, L"blur_effect.fxo");
 }
