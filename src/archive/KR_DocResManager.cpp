@@ -367,7 +367,11 @@ bool KR_DocResManager::MarkImageUsed(const ResourceKey& link)
     if (link.name.empty())
         return true;
     auto frames = frameRecords.find(link);
-    if (frames == frameRecords.end()) {
+    // A frame record made for a link whose bytes are image records (its frame list empty) stages those records:
+    // staging the empty frame list would save the project without the picture.
+    const auto list = frameLists.find(link);
+    const bool hasFrames = list != frameLists.end() && !list->second.empty();
+    if (frames == frameRecords.end() || (!hasFrames && storedResources.count(link))) {
         auto picture = pictureRecords.find(link);
         if (picture != pictureRecords.end() && !picture->second.delays.empty())
             savedDelays[link] = picture->second.delays;
@@ -375,7 +379,6 @@ bool KR_DocResManager::MarkImageUsed(const ResourceKey& link)
         savedImages[link] = stored != storedResources.end() ? stored->second : std::vector<StoredResource>();
     } else {
         savedDelays[link] = frames->second.delays;
-        auto list = frameLists.find(link);
         loadedFrameLists[link] = list != frameLists.end() ? list->second : ImageFrameList();
     }
     return true;

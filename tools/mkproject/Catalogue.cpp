@@ -51,7 +51,10 @@ std::vector<unsigned char> SoftDisc()
     return EncodeBmp(kSoftSide, kSoftSide, pixels);
 }
 
-bool IsBuiltIn(const ResourceKey& key) { return key.name == L"common_res.dll"; }
+bool IsBuiltIn(const ResourceKey& key)
+{
+    return key.name == L"common_res.dll";
+}
 
 } // namespace
 

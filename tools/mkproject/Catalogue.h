@@ -47,7 +47,10 @@ void DressForShow(DemoBuilder& demo, T& layer, const wchar_t* fxoFile)
     if constexpr (requires { UseSoftPicture(demo, layer.picture); })
         UseSoftPicture(demo, layer.picture);
     // A swarm's sprites are one of size 0 by default.
-    if constexpr (requires { layer.spriteSize.SetValue(0u); layer.spriteCount.SetValue(0u); }) {
+    if constexpr (requires {
+                      layer.spriteSize.SetValue(0u);
+                      layer.spriteCount.SetValue(0u);
+                  }) {
         layer.spriteCount.SetValue(24);
         layer.spriteSize.SetValue(32);
     }

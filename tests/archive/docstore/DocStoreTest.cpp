@@ -374,6 +374,29 @@ TEST_F(DocumentTest, ImportedPicturesAndFilesGivenToLinks)
     EXPECT_EQ(document->pictureRecords[link].delays, (std::vector<float>{1.0f, 2.0f}));
 }
 
+// A picture stored as image records whose frames were asked for (a frame record with an empty frame list) is saved
+// with its records, not as an empty frame list.
+TEST_F(DocumentTest, AStoredPictureDrawnAsFramesSavesItsRecords)
+{
+    const KR_ImageFileLink link = document->ImportImage(Record(L"C:\\show\\soft.png", FixtureBytes(L"green_16x8.png")));
+    document->GetImageFrames(link, D3DX_FILTER_NONE);
+    ASSERT_TRUE(document->frameRecords.count(link.key));
+
+    EXPECT_TRUE(document->MarkImageUsed(link.key));
+    EXPECT_TRUE(document->loadedFrameLists.empty());
+    ASSERT_EQ(document->savedImages.count(link.key), 1u);
+    const Bytes saved = testsupport::SaveToBytes(*document);
+
+    ArchiveReader reader(saved);
+    std::unique_ptr<KR_DocResManager> loaded(KR_DocResManager::ReadBlock(reader.Archive()));
+    SetCurrentDocument(document.get());
+    ASSERT_NE(loaded, nullptr);
+    const std::vector<StoredResource>& records = loaded->storedResources[link.key];
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_GT(records[0].Size(), 0);
+    EXPECT_EQ(loaded->pictureRecords[link.key].textures.size(), 1u);
+}
+
 TEST_F(DocumentTest, MarkedResourcesSaveAndLoadAgain)
 {
     const KR_ImageFileLink animated = document->ImportImageList(

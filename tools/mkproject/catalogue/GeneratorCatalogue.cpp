@@ -15,7 +15,8 @@ namespace mkproject {
 
 namespace {
 
-// The soft disc as each of the generator's pictures, white, at the size, drawing through the compiled effect.
+// The soft disc as each of the generator's pictures, white, at the size (where it has one), drawing through the
+// compiled effect.
 template <class T>
 void Look(DemoBuilder& demo, T& generator, std::size_t pictures, unsigned size, const wchar_t* fxoFile)
 {
@@ -26,7 +27,8 @@ void Look(DemoBuilder& demo, T& generator, std::size_t pictures, unsigned size, 
     UseEffect(demo, generator.effectLink, fxoFile);
     generator.colour1.colour.value = 0xFFFFFF;
     generator.colour2.colour.value = 0xFFFFFF;
-    generator.size.value = size;
+    if constexpr (requires { generator.size.value = size; })
+        generator.size.value = size;
 }
 
 // Points across the middle band of the picture, every 40 pixels.

@@ -27,7 +27,8 @@ CatalogueEntry TextSprite(const wchar_t* className, float top)
 {
     return CatalogueLayer<T>(className, [className, top](DemoBuilder& demo, T& text) {
         const std::wstring name(className);
-        const DemoImage picture = demo.MadePicture(L"Catalogue\\" + name + L".dds", TextDds(std::string(name.begin(), name.end())));
+        const DemoImage picture =
+            demo.MadePicture(L"Catalogue\\" + name + L".dds", TextDds(std::string(name.begin(), name.end())));
         text.settings.textureLink.value.links.push_back(picture.link);
         text.settings.textureLink.value.currentName = picture.link.key.name;
         text.settings.textureLink.value.currentStamp = picture.link.key.stamp;
@@ -61,26 +62,25 @@ CatalogueEntry TextConstructor(const wchar_t* className, float centreY)
 
 std::unique_ptr<KR_SlideContainer> MakeText(DemoBuilder& demo)
 {
-    return CatalogueSlide(demo, L"Catalogue: text",
-                          {
-                              TextSprite<KR_StaticText>(L"KR_StaticText", 20),
-                              TextSprite<KR_ScrollingTex>(L"KR_ScrollingTex", 45),
-                              TextSprite<KR_TextLink>(L"KR_TextLink", 70),
-                              TextConstructor<KR_StaticTextConstructor>(L"KR_StaticTextConstructor", 105),
-                              TextConstructor<KR_ScrollingTextConstructor>(L"KR_ScrollingTextConstructor", 130),
-                              TextConstructor<KR_TextLinkConstructor>(L"KR_TextLinkConstructor", 155),
-                              CatalogueLayer<ZEL_2DTex>(L"ZEL_2DTex",
-                                                        [](DemoBuilder& demo, ZEL_2DTex& text) {
-                                                            UseEffect(demo, text.effectLink, L"text_2d.fxo");
-                                                            text.rectangle.SetRect(240.0f, 20.0f,
-                                                                                   D3DXVECTOR3(160.0f, 185.0f, 0.0f));
-                                                            const DemoImage picture = demo.MadePicture(
-                                                                L"Catalogue\\ZEL_2DTex.dds", TextDds("ZEL_2DTex"));
-                                                            text.textPictures.value.links = {picture.link,
-                                                                                             picture.link};
-                                                        }),
-                              CatalogueLayer<ZEL_3DTex>(L"ZEL_3DTex"),
-                          });
+    return CatalogueSlide(
+        demo, L"Catalogue: text",
+        {
+            TextSprite<KR_StaticText>(L"KR_StaticText", 20),
+            TextSprite<KR_ScrollingTex>(L"KR_ScrollingTex", 45),
+            TextSprite<KR_TextLink>(L"KR_TextLink", 70),
+            TextConstructor<KR_StaticTextConstructor>(L"KR_StaticTextConstructor", 105),
+            TextConstructor<KR_ScrollingTextConstructor>(L"KR_ScrollingTextConstructor", 130),
+            TextConstructor<KR_TextLinkConstructor>(L"KR_TextLinkConstructor", 155),
+            CatalogueLayer<ZEL_2DTex>(L"ZEL_2DTex",
+                                      [](DemoBuilder& demo, ZEL_2DTex& text) {
+                                          UseEffect(demo, text.effectLink, L"text_2d.fxo");
+                                          text.rectangle.SetRect(240.0f, 20.0f, D3DXVECTOR3(160.0f, 185.0f, 0.0f));
+                                          const DemoImage picture =
+                                              demo.MadePicture(L"Catalogue\\ZEL_2DTex.dds", TextDds("ZEL_2DTex"));
+                                          text.textPictures.value.links = {picture.link, picture.link};
+                                      }),
+            CatalogueLayer<ZEL_3DTex>(L"ZEL_3DTex"),
+        });
 }
 
 const DemoSlideRegistration text(200, &MakeText, DemoShow::Catalogue);
