@@ -212,6 +212,17 @@ TEST_F(DocumentTest, FramesOfFilesPacksModulesAndStoredGifs)
         EXPECT_EQ(&document->GetImageFrames(KR_FileLink3(c.link), D3DX_FILTER_NONE), &frames);
     }
 
+    // Pictures filed in the project (no file behind their names) give their stored records, with their delays.
+    const KR_ImageFileLink filed = document->ImportImageList(
+        {Record(L"C:\\show\\f1.png", FixtureBytes(L"green_16x8.png")),
+         Record(L"C:\\show\\f2.png", FixtureBytes(L"blue_8x4.png"))},
+        {0.2f, 0.3f});
+    const TextureFrames& filedFrames = document->GetImageFrames(filed, D3DX_FILTER_NONE);
+    ASSERT_EQ(filedFrames.textures.size(), 2u);
+    EXPECT_EQ(Rgb(filedFrames.textures[0].Get()), Green);
+    EXPECT_EQ(Rgb(filedFrames.textures[1].Get()), Blue);
+    EXPECT_EQ(filedFrames.delays, (std::vector<float>{0.2f, 0.3f}));
+
     // Stored frames of a gif link are made as DXT1.
     const ResourceKey gif(L"C:\\show\\stored.gif", 2);
     document->frameLists[gif] = {ImageFrameBuffer::FromBytes(green.data(), static_cast<int>(green.size()), 0.1f, L"")};
@@ -374,29 +385,6 @@ TEST_F(DocumentTest, ImportedPicturesAndFilesGivenToLinks)
     EXPECT_EQ(document->pictureRecords[link].delays, (std::vector<float>{1.0f, 2.0f}));
 }
 
-// A picture stored as image records whose frames were asked for (a frame record with an empty frame list) is saved
-// with its records, not as an empty frame list.
-TEST_F(DocumentTest, AStoredPictureDrawnAsFramesSavesItsRecords)
-{
-    const KR_ImageFileLink link = document->ImportImage(Record(L"C:\\show\\soft.png", FixtureBytes(L"green_16x8.png")));
-    document->GetImageFrames(link, D3DX_FILTER_NONE);
-    ASSERT_TRUE(document->frameRecords.count(link.key));
-
-    EXPECT_TRUE(document->MarkImageUsed(link.key));
-    EXPECT_TRUE(document->loadedFrameLists.empty());
-    ASSERT_EQ(document->savedImages.count(link.key), 1u);
-    const Bytes saved = testsupport::SaveToBytes(*document);
-
-    ArchiveReader reader(saved);
-    std::unique_ptr<KR_DocResManager> loaded(KR_DocResManager::ReadBlock(reader.Archive()));
-    SetCurrentDocument(document.get());
-    ASSERT_NE(loaded, nullptr);
-    const std::vector<StoredResource>& records = loaded->storedResources[link.key];
-    ASSERT_EQ(records.size(), 1u);
-    EXPECT_GT(records[0].Size(), 0);
-    EXPECT_EQ(loaded->pictureRecords[link.key].textures.size(), 1u);
-}
-
 TEST_F(DocumentTest, MarkedResourcesSaveAndLoadAgain)
 {
     const KR_ImageFileLink animated = document->ImportImageList(
@@ -413,9 +401,13 @@ TEST_F(DocumentTest, MarkedResourcesSaveAndLoadAgain)
     document->frameLists[framed] = {ImageFrameBuffer::FromBytes(yellow.data(), static_cast<int>(yellow.size()),
                                                                 0.3f, L"")};
     document->GetImageFrames(KR_FileLink3(framed), D3DX_FILTER_NONE);
+    // A filed picture whose frames were asked for keeps its stored bytes, for the layers that take its textures.
+    const KR_ImageFileLink still = document->ImportImage(Record(L"C:\\show\\still.png", yellow));
+    document->GetImageFrames(still, D3DX_FILTER_NONE);
 
     EXPECT_TRUE(document->MarkImageUsed(animated));
     EXPECT_TRUE(document->MarkImageUsed(framed));
+    EXPECT_TRUE(document->MarkImageUsed(still));
     EXPECT_TRUE(document->MarkImageUsed(ResourceKey()));
     EXPECT_TRUE(document->MarkEffectUsed(effect));
     EXPECT_TRUE(document->MarkEffectUsed(ResourceKey()));
@@ -434,6 +426,11 @@ TEST_F(DocumentTest, MarkedResourcesSaveAndLoadAgain)
     EXPECT_EQ(Rgb(picture.textures[1].Get()), Blue);
     EXPECT_EQ(picture.delays, (std::vector<float>{0.4f, 0.6f}));
     EXPECT_EQ(loaded->frameLists[framed].size(), 1u);
+    ASSERT_EQ(loaded->pictureRecords[still].textures.size(), 1u);
+    EXPECT_EQ(Rgb(loaded->pictureRecords[still].textures[0].Get()), Yellow);
+    const TextureFrames& stillFrames = loaded->GetImageFrames(still, D3DX_FILTER_NONE);
+    ASSERT_EQ(stillFrames.textures.size(), 1u);
+    EXPECT_EQ(Rgb(stillFrames.textures[0].Get()), Yellow);
     SafeRelease<ID3DXEffect> reloaded = loaded->GetEffect(effect);
     EXPECT_NE(reloaded, nullptr);
     reloaded.Release();
