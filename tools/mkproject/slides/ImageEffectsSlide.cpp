@@ -128,9 +128,11 @@ std::unique_ptr<KR_SlideContainer> MakeFlames(DemoBuilder& demo)
     auto slide = demo.Slide(L"Flames", L"dusk.png", 12.0f, 100);
     const DemoImage picture = demo.Picture(L"dusk.png");
     demo.BuiltInPicture(7, kCommonResources, MakeBitmap([](float u, float v) { return FlameTongues(u, v, 3.0f); }));
-    // One tongue in the middle, dark at both sides, so the camp fire has no edges.
+    // One tongue in the middle, dark at both sides and fading out over its lowest tenth, so the camp fire has no
+    // edges.
     demo.BuiltInPicture(93, kCommonResources, MakeBitmap([](float u, float v) {
-        return FlameTongues(u + 0.5f, v, 1.0f) * std::pow(std::sin(0.5f * kTwoPi * u), 1.5f);
+        return FlameTongues(u + 0.5f, v, 1.0f) * std::pow(std::sin(0.5f * kTwoPi * u), 1.5f) *
+               std::min(1.0f, (1.0f - v) * 10.0f);
     }));
     demo.BuiltInPicture(8, kCommonResources, MakeBitmap(SoftNoise));
     demo.BuiltInPicture(62, kCommonResources, MakeBitmap(RippleBump));
