@@ -1,5 +1,6 @@
 #include "effects/generator/KR_ParticleGenerator.h"
 
+#include "archive/DesignFrame.h"
 #include "archive/KR_DocResManager.h"
 #include "archive/KR_IOF_Archive.h"
 #include "effects/generator/KR_ParticlesObj.h"
@@ -276,6 +277,31 @@ void KR_TexParticleGenerator::ComposeResult(KR_ABRender& renderer)
     renderer.DrawTextured(renderer.GetPictureQuad(), fx);
 }
 
+// ---- KR_ParticleRctRgnGenerator
+
+void KR_ParticleRctRgnGenerator::Save(KR_IOF_Archive& archive)
+{
+    archive.WriteBlockHeader(L"KR_ParticleRctRgnGenerator", 1);
+    archive.WriteMediaQuad(region);
+    KR_TexParticleGenerator::Save(archive);
+}
+
+bool KR_ParticleRctRgnGenerator::Load(KR_IOF_Archive& archive, int)
+{
+    archive.ReadMediaQuad(region);
+    return KR_TexParticleGenerator::Load(archive, archive.ReadBaseBlockHeader());
+}
+
+void KR_ParticleRctRgnGenerator::CreateDeviceObjects(KR_ParticlesObj& runtime)
+{
+    KR_TexParticleGenerator::CreateDeviceObjects(runtime);
+    if (keepGuid == 0) {
+        const DesignFrame& design = GetDesignFrame();
+        const float w = static_cast<float>(design.designWidth), h = static_cast<float>(design.designHeight);
+        region.SetRect(w, h, D3DXVECTOR3(w / 2.0f, h / 2.0f, 0.0f));
+    }
+}
+
 // ---- KR_StaticGenerator
 
 void KR_StaticGenerator::Save(KR_IOF_Archive& archive)
@@ -378,7 +404,23 @@ void KR_ParticleOriginGenerator::Update(float time, KR_ParticlesObj&)
 
 std::unique_ptr<OriginParticle> KR_ParticleOriginGenerator::NewOriginParticle()
 {
-    auto o = std::make_unique<OriginParticle>();
+    std::unique_ptr<OriginParticle> o = StartOrigin();
+    o->callbacks.clear();
+    return o;
+}
+
+std::unique_ptr<OriginParticle> KR_ParticleOriginGenerator::StartOrigin()
+{
+    std::unique_ptr<OriginParticle> o;
+    if (spareOrigins.empty()) {
+        o = std::make_unique<OriginParticle>();
+    } else {
+        o = std::move(spareOrigins.back());
+        spareOrigins.pop_back();
+        std::vector<OriginCallback> steps = std::move(o->callbacks);
+        *o = OriginParticle();
+        o->callbacks = std::move(steps);
+    }
     o->remainingLife = originLife.cached;
     o->velocity = direction.RandomDirection() * 100.0f;
     o->position = origin.value;
@@ -394,8 +436,10 @@ void KR_ParticleOriginGenerator::StepOrigins(float dt)
         for (const OriginCallback& callback : o.callbacks)
             if (callback.step)
                 callback.step(o, dt, callback.params);
-        if (o.remainingLife < 0.0f)
+        if (o.remainingLife < 0.0f) {
+            spareOrigins.push_back(std::move(origins[i]));
             continue;
+        }
         if (kept != i)
             origins[kept] = std::move(origins[i]);
         ++kept;

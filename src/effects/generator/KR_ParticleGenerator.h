@@ -131,6 +131,22 @@ public:
     KR_ParticlesObj* object = nullptr;      // the runtime object, known from CreateDeviceObjects
 };
 
+// A textured generator working inside a rectangular region of the design frame: corner 0 is its left-top corner,
+// corner 3 its right-bottom one. Never stored or played on its own.
+class KR_ParticleRctRgnGenerator : public KR_TexParticleGenerator {
+public:
+    KR_ParticleRctRgnGenerator() = default;
+    KR_ParticleRctRgnGenerator(const KR_ParticleRctRgnGenerator&) = default;
+
+    // "KR_ParticleRctRgnGenerator" version 1: the region (12 floats), then the textured generator's record.
+    void Save(KR_IOF_Archive& archive) override;
+    bool Load(KR_IOF_Archive& archive, int version);
+    // The textured generator's objects; a layer made new takes the design area as its region.
+    void CreateDeviceObjects(KR_ParticlesObj& object) override;
+
+    MediaQuad region;
+};
+
 class KR_StaticGenerator : public KR_TexParticleGenerator {
 public:
     KR_StaticGenerator() = default;
@@ -186,8 +202,11 @@ public:
 
     // Its own clock, then EmitOrigins with the step; the particle lists are the subclasses' matter.
     void Update(float time, KR_ParticlesObj& object) override;
-    // Origin life, a velocity of 100 in a random direction of the sector, at the origin.
+    // Origin life, a velocity of 100 in a random direction of the sector, at the origin, no steps.
     virtual std::unique_ptr<OriginParticle> NewOriginParticle();
+    // A particle of the spare ones (its steps kept, for a subclass to refill in place) or a new one, started as
+    // NewOriginParticle starts it.
+    std::unique_ptr<OriginParticle> StartOrigin();
 
     // Steps the origins (removing those whose life fell below 0), then makes those due at rate x visibility.
     void EmitOrigins(float dt);
@@ -199,6 +218,7 @@ public:
     MediaSector direction;
     MediaSpeedParam originClock{1, 0.02f};
     std::vector<std::unique_ptr<OriginParticle>> origins;
+    std::vector<std::unique_ptr<OriginParticle>> spareOrigins;   // expired ones, made again without allocating
     float accumulator = 0.0f;
 };
 

@@ -1,12 +1,8 @@
-// The generator layers on a real device: a 16 x 8 grey picture fitted into a 128 x 96 target (one picture pixel is
-// 8 x 8 screen pixels, the picture starting 16 rows down), each layer drawn through the compiled effects of
-// tests/fixtures/effects as a project stores them, read back, and again after a device reset.
+// The generator layers on a real device (GeneratorDeviceFixture.h): each layer drawn through the compiled effects
+// of tests/fixtures/effects as a project stores them, read back, and again after a device reset.
+#include "GeneratorDeviceFixture.h"
 #include "support/AllocationCounter.h"
-#include "support/SlideStart.h"
-#include "support/TestPaths.h"
-#include "support/UnitDeviceFixture.h"
 
-#include "archive/KR_DocResManager.h"
 #include "effects/generator/KR_AirBrush.h"
 #include "effects/generator/KR_AnimatedFont.h"
 #include "effects/generator/KR_Bling.h"
@@ -28,141 +24,10 @@
 
 namespace
 {
-constexpr std::uint32_t kGrey = 0x404040;
-
-int ScreenX(float x)
-{
-    return static_cast<int>(x * 8.0f);
-}
-int ScreenY(float y)
-{
-    return 16 + static_cast<int>(y * 8.0f);
-}
-
-class GeneratorDeviceTest : public testsupport::UnitDeviceTest
-{
-protected:
-    int TargetWidth() const override { return 128; }
-    int TargetHeight() const override { return 96; }
-    int UnitOffscreenFactor() const override { return 1; }
-
-    void SetUp() override
-    {
-        UnitDeviceTest::SetUp();
-        if (HasFatalFailure())
-            return;
-        FilePicture(kPicture, 16, 8, {0xFF000000u | kGrey});
-        FilePicture(kWhite, 2, 2, {0xFFFFFFFFu});
-        FilePicture(kWhite2, 2, 2, {0xFFFFFFFFu});
-        StoreEffect(kLayersFx, L"effects\\generator_layers.fxo");
-        StoreEffect(kPlantFx, L"effects\\generator_plant.fxo");
-        StoreEffect(kGlyphFx, L"effects\\generator_glyphs.fxo");
-        light = std::make_unique<KR_2D_Light>();
-        light->image.key = kPicture;
-        testsupport::StartSlide(*light, PictureFit, false);
-    }
-    void TearDown() override
-    {
-        layers.clear();
-        light.reset();
-        UnitDeviceTest::TearDown();
-    }
-
-    // A picture of one or more frames (one colour each, 0.1 s apart) as the document holds it.
-    void FilePicture(const ResourceKey& key, int width, int height, const std::vector<std::uint32_t>& frames)
-    {
-        PictureTextures& record = document->pictureRecords[key];
-        for (std::uint32_t colour : frames) {
-            IDirect3DTexture9* texture = nullptr;
-            ASSERT_EQ(device()->CreateTexture(width, height, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &texture,
-                                              nullptr),
-                      D3D_OK);
-            D3DLOCKED_RECT locked = {};
-            ASSERT_EQ(texture->LockRect(0, &locked, nullptr, 0), D3D_OK);
-            for (int y = 0; y < height; ++y) {
-                auto* row = reinterpret_cast<std::uint32_t*>(static_cast<unsigned char*>(locked.pBits) + y * locked.Pitch);
-                for (int x = 0; x < width; ++x)
-                    row[x] = colour;
-            }
-            texture->UnlockRect(0);
-            record.textures.emplace_back(texture);
-            if (frames.size() > 1)
-                record.delays.push_back(0.1f);
-        }
-        record.width = width;
-        record.height = height;
-        record.aspect = static_cast<float>(height) / static_cast<float>(width);
-    }
-    void StoreEffect(const KR_FileLink3& link, const wchar_t* fixture)
-    {
-        std::ifstream file(std::filesystem::path(testsupport::FixturePath(fixture)), std::ios::binary);
-        const std::vector<char> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-        ASSERT_FALSE(bytes.empty());
-        std::vector<StoredResource>& stored = document->storedResources[link];
-        stored.clear();
-        stored.emplace_back(0, link.key.name);
-        stored.back().SetData(bytes.data(), static_cast<int>(bytes.size()));
-    }
-
-    KR_ParticlesObj& Add(KR_ParticleGenerator& description)
-    {
-        auto* object = static_cast<KR_ParticlesObj*>(description.CreateObject());
-        layers.emplace_back(object);
-        return *object;
-    }
-
-    // One frame in the slide's order; answers the composed-picture count left after the layers.
-    int Frame(float time = 0.0f)
-    {
-        light->Update(time);
-        for (KR_SafePtr<KR_ABObj>& layer : layers)
-            layer->Update(time);
-        int count = 0;
-        for (KR_SafePtr<KR_ABObj>& layer : layers)
-            count += layer->NeedsComposedPicture();
-        EXPECT_EQ(device()->BeginScene(), D3D_OK);
-        device()->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
-        if (count > 0)
-            light->BeginOffscreen();
-        light->RenderBackground();
-        light->RenderLayers(layers, count);
-        light->DrawBorders();
-        device()->EndScene();
-        return count;
-    }
-    testsupport::CpuImage Image() { return testsupport::ReadBackBuffer(device()); }
-
-    void ResetDevice()
-    {
-        for (KR_SafePtr<KR_ABObj>& layer : layers)
-            layer->description->ReleaseDeviceObjects();
-        document->ReleaseDeviceResources();
-        light->ReleaseDeviceResources();
-        ASSERT_EQ(UnitDeviceTest::ResetDevice(), D3D_OK);
-        document->ResetDeviceResources();
-        light->ResetDeviceResources();
-    }
-
-    // The check on a frame, then again on a frame after a device reset.
-    void CheckThroughReset(const std::function<void(const testsupport::CpuImage&, int pass)>& check)
-    {
-        for (int pass = 0; pass < 2; ++pass) {
-            if (pass == 1)
-                ResetDevice();
-            Frame(0.05f * static_cast<float>(pass + 1));
-            check(Image(), pass);
-        }
-    }
-
-    const ResourceKey kPicture{L"C:\\pictures\\grey.png", 11};
-    const ResourceKey kWhite{L"C:\\pictures\\white.png", 12};
-    const ResourceKey kWhite2{L"C:\\pictures\\white2.png", 13};
-    const KR_HLSLEffectFile kLayersFx{ResourceKey(L"C:\\effects\\generator_layers.fxo", 1)};
-    const KR_HLSLEffectFile kPlantFx{ResourceKey(L"C:\\effects\\generator_plant.fxo", 2)};
-    const KR_HLSLEffectFile kGlyphFx{ResourceKey(L"C:\\effects\\generator_glyphs.fxo", 3)};
-    std::unique_ptr<KR_2D_Light> light;
-    std::vector<KR_SafePtr<KR_ABObj>> layers;
-};
+using generatortest::GeneratorDeviceTest;
+using generatortest::kGrey;
+using generatortest::ScreenX;
+using generatortest::ScreenY;
 
 // A custom airbrush of one point 4 picture pixels wide at (4, 4), in red 0x80.
 void SetUpBrush(KR_CustomAirBrush& brush, const ResourceKey& picture, const KR_HLSLEffectFile& effect, int blend)
