@@ -140,7 +140,12 @@ KR_HLSLEffectFile DemoBuilder::FileEffect(int id, const std::wstring& fxoFile, c
 std::unique_ptr<KR_SlideContainer> DemoBuilder::Slide(const wchar_t* name, const std::wstring& pictureFile,
                                                       float hold, unsigned zoomPercent)
 {
-    const DemoImage picture = Picture(pictureFile);
+    return Slide(name, Picture(pictureFile), hold, zoomPercent);
+}
+
+std::unique_ptr<KR_SlideContainer> DemoBuilder::Slide(const wchar_t* name, const DemoImage& picture, float hold,
+                                                      unsigned zoomPercent)
+{
     auto* light = new KR_2D_Light();
     // Taken without notification: there is no device here to lay the picture out with.
     light->image.key = picture.link.key;

@@ -89,6 +89,9 @@ public:
     // given zoom.
     std::unique_ptr<KR_SlideContainer> Slide(const wchar_t* name, const std::wstring& pictureFile, float hold,
                                              unsigned zoomPercent = 100);
+    // The same over a picture already filed (one made in code).
+    static std::unique_ptr<KR_SlideContainer> Slide(const wchar_t* name, const DemoImage& picture, float hold,
+                                                    unsigned zoomPercent = 100);
     // Adds a layer made from its description (the slide saves the descriptions of its runtime objects).
     static void AddLayer(KR_SlideContainer& slide, KR_ABObj_Constructor* description);
 
