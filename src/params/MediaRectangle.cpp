@@ -37,15 +37,23 @@ void MediaRectangle::PartChanged(MediaControl* source)
         NotifyChanged(source);
 }
 
-bool MediaRectangle::Contains(float x, float y) const
+bool HitTestPoint(float x, float y, D3DXVECTOR4& p)
 {
     const RenderContext* context = CurrentRenderContext();
     if (context == nullptr)
         return false;
     const D3DXVECTOR4 point(x, y, 0.0f, 1.0f);
-    D3DXVECTOR4 viewPoint, p;
+    D3DXVECTOR4 viewPoint;
     D3DXVec4Transform(&viewPoint, &point, &context->inverseView);
     D3DXVec4Transform(&p, &viewPoint, &context->hitTestMatrix);
+    return true;
+}
+
+bool MediaRectangle::Contains(float x, float y) const
+{
+    D3DXVECTOR4 p;
+    if (!HitTestPoint(x, y, p))
+        return false;
     return static_cast<float>(left.value) <= p.x && p.x <= static_cast<float>(right.value) &&
            static_cast<float>(top.value) <= p.y && p.y <= static_cast<float>(bottom.value);
 }

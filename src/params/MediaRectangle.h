@@ -3,6 +3,12 @@
 
 #include "params/MediaParamT.h"
 
+#include <d3dx9math.h>
+
+// A point in target pixels as the hit tests of layers see it: through the current render context's inverse view
+// and hit-test matrices. False without a current context.
+bool HitTestPoint(float x, float y, D3DXVECTOR4& point);
+
 // Observers of the rectangle are told of every change made through the setter of any of its six values, and of an
 // assignment once, as of one parameter; values stored directly (as by the readers) tell nobody.
 class MediaRectangle : public MediaParam {

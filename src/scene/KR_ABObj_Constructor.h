@@ -77,8 +77,8 @@ public:
     // The pointer over the view (integer view coordinates): whether the layer took it; false here. A layer that
     // links somewhere shows the hand cursor while it is over it.
     virtual bool OnMouseMove(int x, int y) { return false; }
-    // A click at a view point; nothing here.
-    virtual void OnClick(int x, int y) {}
+    // A click at a view point: whether it hit the layer; false here. The player passes no clicks to layers.
+    virtual bool OnClick(int x, int y) { return false; }
     virtual int GetKind() const { return 3; }
     // No picture link, 0, false, 1.0 here.
     virtual void GetPictureInfo(LayerPictureInfo& info) const { info = LayerPictureInfo(); }

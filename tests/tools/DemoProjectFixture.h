@@ -186,6 +186,19 @@ protected:
         return testsupport::ReadTexture(device(), shown.textures[0].Get());
     }
 
+    // The frame with the current slide's bare 1280 x 720 picture where the unit shows it: 16:9 fitted into
+    // 640 x 400 from y = 20.
+    CpuImage BareWidePicture(const CpuImage& frame)
+    {
+        const CpuImage texture = CurrentPicture();
+        CpuImage bare = frame;
+        for (int y = 20; y < 380; ++y)
+            for (int x = 0; x < kWidth; ++x)
+                bare.pixels[static_cast<std::size_t>(y) * bare.width + x] =
+                    PictureAt(texture, 1280, 720, x * 2, (y - 20) * 2);
+        return bare;
+    }
+
     RenderContext context;
     Bytes bytes;
     std::unique_ptr<KR_DocResManager> document;

@@ -16,18 +16,6 @@ protected:
         if (!HasFatalFailure())
             Prepare();
     }
-
-    // The bare picture as the unit shows it: 16:9 fitted into 640 x 400 from y = 20.
-    CpuImage BarePicture(const CpuImage& frame)
-    {
-        const CpuImage texture = CurrentPicture();
-        CpuImage bare = frame;
-        for (int y = 20; y < 380; ++y)
-            for (int x = 0; x < kWidth; ++x)
-                bare.pixels[static_cast<std::size_t>(y) * bare.width + x] =
-                    PictureAt(texture, 1280, 720, x * 2, (y - 20) * 2);
-        return bare;
-    }
 };
 
 TEST_F(DemoSwarmsSlideTest, SwarmsMoveOverTheDusk)
@@ -36,7 +24,7 @@ TEST_F(DemoSwarmsSlideTest, SwarmsMoveOverTheDusk)
     CpuImage later;
     for (int frame = 0; frame < 20; ++frame)
         later = FrameAt(now + 0.05f);
-    const CpuImage bare = BarePicture(first);
+    const CpuImage bare = BareWidePicture(first);
     // The rays and sparkles light the sky; the discharge runs from (205, 36) to (422, 382) of the picture.
     EXPECT_GT(MeanDifference(first, bare, 0, 20, 640, 200), 2.0) << "swarms over the sky";
     EXPECT_GT(MeanDifference(first, bare, 100, 30, 215, 210), 3.0) << "the discharge";

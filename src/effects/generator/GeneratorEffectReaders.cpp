@@ -6,6 +6,9 @@
 #include "effects/generator/KR_Bling.h"
 #include "effects/generator/KR_BrownAnimation.h"
 #include "effects/generator/KR_ExplosionConstructor.h"
+#include "effects/generator/KR_FallingStars.h"
+#include "effects/generator/KR_Firework.h"
+#include "effects/generator/KR_LightningGN.h"
 #include "effects/generator/KR_PathAnimtion.h"
 #include "effects/generator/KR_Plant.h"
 #include "effects/generator/KR_RadialRays.h"
@@ -21,6 +24,9 @@ void RegisterGeneratorEffectReaders()
     RegisterLayerClass<KR_BrownAnimation>(L"KR_BrownAnimation");
     RegisterLayerClass<KR_CustomAirBrush>(L"KR_CustomAirBrush");
     RegisterLayerClass<KR_ExplosionConstructor>(L"KR_ExplosionConstructor");
+    RegisterLayerClass<KR_FallingStars>(L"KR_FallingStars");
+    RegisterLayerClass<KR_FireworkSimple>(L"KR_FireworkSimple");
+    RegisterLayerClass<KR_LightningGN>(L"KR_LightningGN");
     RegisterLayerClass<KR_PathAnimtion>(L"KR_PathAnimtion");
     RegisterLayerClass<KR_Plant>(L"KR_Plant");
     RegisterLayerClass<KR_RadialRays>(L"KR_RadialRays");

@@ -8,17 +8,6 @@
 
 namespace
 {
-// Clip planes off while the fire draws, as they were afterwards.
-class ClipPlanesOff
-{
-public:
-    ClipPlanesOff() : m_planes(ClipPlaneEnableState()) { SetClipPlaneEnableState(0); }
-    ~ClipPlanesOff() { SetClipPlaneEnableState(m_planes); }
-
-private:
-    DWORD m_planes;
-};
-
 void ReadColour(KR_IOF_Archive& archive, SmartCOLORREF& colour)
 {
     int stored = 0;

@@ -11,6 +11,18 @@
 DWORD ClipPlaneEnableState();
 void SetClipPlaneEnableState(DWORD planes);
 
+// Clip planes off for a scope, as they were afterwards.
+class ClipPlanesOff {
+public:
+    ClipPlanesOff() : m_planes(ClipPlaneEnableState()) { SetClipPlaneEnableState(0); }
+    ~ClipPlanesOff() { SetClipPlaneEnableState(m_planes); }
+    ClipPlanesOff(const ClipPlanesOff&) = delete;
+    ClipPlanesOff& operator=(const ClipPlanesOff&) = delete;
+
+private:
+    DWORD m_planes;
+};
+
 // A float render or stage state's bits.
 DWORD FloatState(float value);
 // The bump-env matrix of a texture stage of the current device.

@@ -43,7 +43,14 @@ void ZEL_SingleParticle::PlaceQuad()
     DX_V::PCT* v = renderer->LockBatch(0);
     if (!v)
         return;
-    // Vertex order bottom-left, top-left, bottom-right, top-right; the stored corners are TL, BL, TR, BR.
+    WriteCorners(v);
+    renderer->UnlockBatch(0);
+    renderer->FillTexCoords(0, settings.FirstTexture(), settings);
+}
+
+void ZEL_SingleParticle::WriteCorners(DX_V::PCT* v) const
+{
+    // The stored corners are TL, BL, TR, BR.
     static const int kCorner[4] = {1, 0, 3, 2};
     for (int k = 0; k < 4; ++k) {
         const D3DXVECTOR3& c = quad.corners[kCorner[k]].value;
@@ -51,8 +58,6 @@ void ZEL_SingleParticle::PlaceQuad()
         v[k].y = c.y;
         v[k].z = c.z;
     }
-    renderer->UnlockBatch(0);
-    renderer->FillTexCoords(0, settings.FirstTexture(), settings);
 }
 
 void ZEL_StaticObject::Save(KR_IOF_Archive& archive)

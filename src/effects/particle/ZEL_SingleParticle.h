@@ -21,6 +21,8 @@ public:
     // Writes the quad's corners and plain texture coordinates into quad 0 of batch 0 (colours are left alone);
     // nothing without a lockable batch.
     virtual void PlaceQuad();
+    // The quad's corners into the positions of vertices bottom-left, top-left, bottom-right, top-right.
+    void WriteCorners(DX_V::PCT* quad) const;
 
     // Corners top-left, bottom-left, top-right, bottom-right in design pixels.
     MediaQuad quad;

@@ -1,14 +1,15 @@
 #pragma once
-// The generator layers' device fixture: a 16 x 8 grey picture fitted into a 128 x 96 target (one picture pixel is
-// 8 x 8 screen pixels, the picture starting 16 rows down), pictures and compiled effects of tests/fixtures/effects
-// filed into the document as a project stores them, frames in the slide's order and a device reset between them.
+// The generator layers on a real device: a 16 x 8 grey picture fitted into a 128 x 96 target (one picture pixel is
+// 8 x 8 screen pixels, the picture starting 16 rows down), each layer drawn through the compiled effects of
+// tests/fixtures/effects as a project stores them, read back, and again after a device reset.
+#include "support/AllocationCounter.h"
 #include "support/SlideStart.h"
 #include "support/TestPaths.h"
 #include "support/UnitDeviceFixture.h"
 
 #include "archive/KR_DocResManager.h"
-#include "effects/generator/KR_ParticleGenerator.h"
 #include "effects/generator/KR_ParticlesObj.h"
+#include "effects/generator/KR_ParticleGenerator.h"
 #include "render/RenderGlobals.h"
 #include "scene/KR_2D_Light.h"
 
@@ -22,9 +23,9 @@
 #include <memory>
 #include <vector>
 
-namespace generatortest
+namespace gentest
 {
-constexpr std::uint32_t kGrey = 0x404040;
+inline constexpr std::uint32_t kGrey = 0x404040;
 
 inline int ScreenX(float x)
 {
@@ -53,6 +54,7 @@ protected:
         StoreEffect(kLayersFx, L"effects\\generator_layers.fxo");
         StoreEffect(kPlantFx, L"effects\\generator_plant.fxo");
         StoreEffect(kGlyphFx, L"effects\\generator_glyphs.fxo");
+        StoreEffect(kGlowFx, L"effects\\generator_glow.fxo");
         light = std::make_unique<KR_2D_Light>();
         light->image.key = kPicture;
         testsupport::StartSlide(*light, PictureFit, false);
@@ -163,8 +165,8 @@ protected:
     const KR_HLSLEffectFile kLayersFx{ResourceKey(L"C:\\effects\\generator_layers.fxo", 1)};
     const KR_HLSLEffectFile kPlantFx{ResourceKey(L"C:\\effects\\generator_plant.fxo", 2)};
     const KR_HLSLEffectFile kGlyphFx{ResourceKey(L"C:\\effects\\generator_glyphs.fxo", 3)};
+    const KR_HLSLEffectFile kGlowFx{ResourceKey(L"C:\\effects\\generator_glow.fxo", 4)};
     std::unique_ptr<KR_2D_Light> light;
     std::vector<KR_SafePtr<KR_ABObj>> layers;
 };
-
-} // namespace generatortest
+} // namespace gentest

@@ -1,33 +1,15 @@
-// The generator layers on a real device (GeneratorDeviceFixture.h): each layer drawn through the compiled effects
-// of tests/fixtures/effects as a project stores them, read back, and again after a device reset.
+// The generator layers of the airbrush family, the rays, the plant and the animated font on the device.
 #include "GeneratorDeviceFixture.h"
-#include "support/AllocationCounter.h"
 
 #include "effects/generator/KR_AirBrush.h"
 #include "effects/generator/KR_AnimatedFont.h"
 #include "effects/generator/KR_Bling.h"
-#include "effects/generator/KR_ParticlesObj.h"
 #include "effects/generator/KR_Plant.h"
 #include "effects/generator/KR_RadialRays.h"
-#include "render/RenderGlobals.h"
-#include "scene/KR_2D_Light.h"
-
-#include <gtest/gtest.h>
-
-#include <cstdint>
-#include <filesystem>
-#include <fstream>
-#include <functional>
-#include <iterator>
-#include <memory>
-#include <vector>
 
 namespace
 {
-using generatortest::GeneratorDeviceTest;
-using generatortest::kGrey;
-using generatortest::ScreenX;
-using generatortest::ScreenY;
+using namespace gentest;
 
 // A custom airbrush of one point 4 picture pixels wide at (4, 4), in red 0x80.
 void SetUpBrush(KR_CustomAirBrush& brush, const ResourceKey& picture, const KR_HLSLEffectFile& effect, int blend)

@@ -2,7 +2,6 @@
 // grey picture (one design pixel is 0.32 screen pixels), each read back and again after a device reset; and their
 // steady frames, which allocate nothing.
 #include "GeneratorDeviceFixture.h"
-#include "support/AllocationCounter.h"
 
 #include "effects/generator/KR_BrownAnimation.h"
 #include "effects/generator/KR_ExplosionConstructor.h"
@@ -17,7 +16,7 @@
 
 namespace
 {
-using generatortest::kGrey;
+using gentest::kGrey;
 
 int X(float x)
 {
@@ -28,7 +27,7 @@ int Y(float y)
     return static_cast<int>(y * 0.32f);
 }
 
-class SpriteGeneratorDeviceTest : public generatortest::GeneratorDeviceTest
+class SpriteGeneratorDeviceTest : public gentest::GeneratorDeviceTest
 {
 protected:
     void SetUp() override

@@ -1,0 +1,152 @@
+#include "effects/generator/KR_FallingStars.h"
+
+#include "archive/KR_IOF_Archive.h"
+#include "effects/generator/GlowPass.h"
+#include "effects/generator/KR_ParticlesObj.h"
+#include "timing/ZEL_Timing.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+namespace {
+constexpr std::size_t kImages = 4;
+constexpr float kTwoPi = 6.2831855f;
+} // namespace
+
+KR_FallingStars::KR_FallingStars()
+{
+    life.SetScale(0.01f, 0.0f);
+    rate.SetScale(2.0f, 0.0f);
+    sizeFactor.SetScale(0.01f, 0.0f);
+}
+
+void KR_FallingStars::Save(KR_IOF_Archive& archive)
+{
+    archive.WriteBlockHeader(L"KR_FallingStars", 1);
+    archive->WriteUInt(starSpeed.value);
+    archive->WriteUInt(starRate.value);
+    archive->WriteUInt(direction.value);
+    archive->WriteUInt(starSize.value);
+    archive->WriteUInt(glowScale.value);
+    archive->WriteUInt(shineTime.value);
+    archive->WriteUInt(fadeInTime.value);
+    archive->WriteUInt(fadeOutTime.value);
+    archive.WriteMediaQuad(region);
+    KR_TexParticleGenerator::Save(archive);
+}
+
+bool KR_FallingStars::Load(KR_IOF_Archive& archive, int)
+{
+    ReadScaledValue(archive, starSpeed);
+    ReadScaledValue(archive, starRate);
+    archive->ReadUInt(direction.value);
+    direction.UpdateVectors();
+    archive->ReadUInt(starSize.value);
+    ReadScaledValue(archive, glowScale);
+    ReadTimeSetting(archive, shineTime);
+    ReadTimeSetting(archive, fadeInTime);
+    ReadTimeSetting(archive, fadeOutTime);
+    archive.ReadMediaQuad(region);
+    return KR_TexParticleGenerator::Load(archive, archive.ReadBaseBlockHeader());
+}
+
+void KR_FallingStars::CreateDeviceObjects(KR_ParticlesObj& runtime)
+{
+    KR_ParticleRctRgnGenerator::CreateDeviceObjects(runtime);
+    CreateTargetSet();
+    live.clear();
+    runtime.SetLayerCount(4);
+}
+
+bool KR_FallingStars::HasPictures() const
+{
+    for (std::size_t i = 0; i < kImages; ++i)
+        if (!ImageTexture(i))
+            return false;
+    return true;
+}
+
+bool KR_FallingStars::NeedsComposedPicture() const
+{
+    return CanDrawGlowPass(*this, kImages);
+}
+
+void KR_FallingStars::Update(float time, KR_ParticlesObj&)
+{
+    clock.Advance(time);
+    StepParticleList(live, clock.step);
+    StepParticleList(trailParticles, clock.step);
+    EmitTrails(clock.total);
+    EmitStars(clock.total);
+    BuildLayers();
+}
+
+void KR_FallingStars::EmitStars(float t)
+{
+    const int count = starRate.CountDueRandom(t);
+    const D3DXVECTOR3& low = region.corners[0].value;
+    const D3DXVECTOR3& high = region.corners[3].value;
+    const float speed = starSpeed.cached;
+    const D3DXVECTOR3 velocity(speed * direction.axisX.x, -(speed * direction.axisX.y), speed * direction.axisX.z);
+    const float fadeIn = fadeInTime.cached, shown = fadeIn + shineTime.cached;
+    const float lifetime = shown + fadeOutTime.cached;
+    for (int i = 0; i < count && live.size() < static_cast<std::size_t>(kMaxParticlesPerStep); ++i) {
+        const float y = low.y + Rand01() * (high.y - low.y);
+        const float x = low.x + Rand01() * (high.x - low.x);
+        GenParticle& star = live.emplace_back(D3DXVECTOR3(x, y, 0.0f));
+        star.channels[ChannelAlpha] = 0.0f;
+        star.channels[ChannelAngle] = Rand01() * kTwoPi;
+        star.AddProcess(new PAgeConst(lifetime));
+        star.AddProcess(new PKinetic(velocity, D3DXVECTOR3(0.0f, 0.0f, 0.0f)));
+        star.AddProcess(new PFade(ChannelAlpha, 0.0f, fadeIn, 1.0f));
+        const float spin = speed * 0.002f;
+        star.AddProcess(new PSpin((std::rand() & 1) ? -spin : spin));
+        star.AddProcess(new PFade(ChannelAlpha, shown, lifetime, -1.0f));
+    }
+}
+
+void KR_FallingStars::BuildLayers()
+{
+    if (!object)
+        return;
+    const float v = Visibility();
+    const float size = static_cast<float>(starSize.value);
+    const float trailSize = size * sizeFactor.cached;
+    const int stars = static_cast<int>(live.size());
+    const int trails = static_cast<int>(trailParticles.size());
+    object->SetLayerQuadCount(0, stars);
+    object->SetLayerQuadCount(2, stars);
+    object->SetLayerQuadCount(1, trails);
+    object->SetLayerQuadCount(3, trails);
+    const bool starsLocked = object->LockLayer(0);
+    if (starsLocked && object->LockLayer(2)) {
+        const int n = std::min(object->LayerQuadCount(0), stars);
+        for (int i = 0; i < n; ++i) {
+            const GenParticle& star = live[static_cast<std::size_t>(i)];
+            object->WriteRotatedParticleQuad(i, star, size, size, v, colour1);
+            object->WriteParticleQuad(2, i, star, size * glowScale.cached, v, colour2);
+        }
+        object->UnlockLayer(2);
+    }
+    if (starsLocked)
+        object->UnlockLayer(0);
+    const bool trailsLocked = object->LockLayer(1);
+    if (trailsLocked && object->LockLayer(3)) {
+        const int n = std::min(object->LayerQuadCount(1), trails);
+        for (int i = 0; i < n; ++i) {
+            const GenParticle& p = trailParticles[static_cast<std::size_t>(i)];
+            object->WriteParticleQuad(1, i, p, trailSize, v, colour1);
+            object->WriteParticleQuad(3, i, p, trailSize * glowScale.cached, v, colour2);
+        }
+        object->UnlockLayer(3);
+    }
+    if (trailsLocked)
+        object->UnlockLayer(1);
+}
+
+void KR_FallingStars::Render(KR_ABRender& renderer, KR_ParticlesObj& runtime)
+{
+    if (!CanDrawGlowPass(*this, kImages))
+        return;
+    RenderGlowPass(*this, renderer, runtime, {{0, 0}, {1, 1}}, {{3, 3}, {2, 2}});
+}

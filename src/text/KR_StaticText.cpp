@@ -1,0 +1,323 @@
+#include "text/KR_StaticText.h"
+
+#include "archive/KR_IOF_Archive.h"
+#include "params/MediaRectangle.h"
+#include "particles/classic/ZEL_ParticleSystemMech.h"
+#include "timing/ZEL_Timing.h"
+
+#include <windows.h>
+
+namespace {
+
+void ReadColour(KR_IOF_Archive& archive, SmartCOLORREF& colour)
+{
+    int stored = 0;
+    archive->ReadInt(stored);
+    colour.value = static_cast<unsigned long>(static_cast<unsigned int>(stored));
+}
+
+void WriteColour(KR_IOF_Archive& archive, const SmartCOLORREF& colour)
+{
+    archive->WriteInt(static_cast<int>(colour.value));
+}
+
+// Colour, then the transparency through its setter (its alpha byte follows).
+void ReadColourAlpha(KR_IOF_Archive& archive, ColorAlphaParam& colour)
+{
+    ReadColour(archive, colour.colour);
+    unsigned int transparency = 0;
+    archive->ReadUInt(transparency);
+    colour.transparency.SetValue(transparency);
+}
+
+void WriteColourAlpha(KR_IOF_Archive& archive, const ColorAlphaParam& colour)
+{
+    WriteColour(archive, colour.colour);
+    archive->WriteUInt(colour.transparency.value);
+}
+
+bool HiddenTimeline(const ZEL_SmartTiming& timing)
+{
+    const ZEL_Timing* timeline = timing.Current();
+    return timeline && timeline->State() == TimelineHidden;
+}
+
+} // namespace
+
+void ReadStaticTextParams(KR_IOF_Archive& archive, StaticTextParams& p)
+{
+    archive->ReadWString(p.text.value);
+    archive->ReadWString(p.face.value);
+    archive->ReadUInt(p.size.value);
+    archive->ReadInt(p.styleA.value);
+    archive->ReadInt(p.styleB.value);
+    ReadColour(archive, p.colour);
+    archive->ReadInt(p.valueA.value);
+    archive->ReadInt(p.valueB.value);
+    archive->ReadInt(p.firstOn.value);
+    ReadColour(archive, p.firstColour);
+    archive->ReadUInt(p.firstAmount.value);
+    archive->ReadUInt(p.valueC.value);
+    archive->ReadInt(p.secondOn.value);
+    ReadColour(archive, p.secondColour);
+    archive->ReadUInt(p.secondAmount.value);
+}
+
+void WriteStaticTextParams(KR_IOF_Archive& archive, const StaticTextParams& p)
+{
+    archive->WriteWString(p.text.value);
+    archive->WriteWString(p.face.value);
+    archive->WriteUInt(p.size.value);
+    archive->WriteInt(p.styleA.value);
+    archive->WriteInt(p.styleB.value);
+    WriteColour(archive, p.colour);
+    archive->WriteInt(p.valueA.value);
+    archive->WriteInt(p.valueB.value);
+    archive->WriteInt(p.firstOn.value);
+    WriteColour(archive, p.firstColour);
+    archive->WriteUInt(p.firstAmount.value);
+    archive->WriteUInt(p.valueC.value);
+    archive->WriteInt(p.secondOn.value);
+    WriteColour(archive, p.secondColour);
+    archive->WriteUInt(p.secondAmount.value);
+}
+
+// ---- KR_StaticText
+
+KR_StaticText::KR_StaticText()
+{
+    spinSpeed.SetValue(0);
+}
+
+void KR_StaticText::Save(KR_IOF_Archive& archive)
+{
+    archive.WriteBlockHeader(L"KR_StaticText", kVersion);
+    WriteStaticTextParams(archive, text);
+    archive->WriteInt(shadowOn.value);
+    WriteColourAlpha(archive, shadowColour);
+    archive->WriteUInt(shadowDistance.value);
+    archive->WriteUInt(shadowDirection.value);
+    WriteColourAlpha(archive, colourA);
+    WriteColourAlpha(archive, colourB);
+    archive->WriteUInt(valueC.value);
+    archive->WriteUInt(valueD.value);
+    ZEL_StaticObject::Save(archive);
+}
+
+bool KR_StaticText::Load(KR_IOF_Archive& archive, int)
+{
+    ReadStaticTextParams(archive, text);
+    archive->ReadInt(shadowOn.value);
+    ReadColourAlpha(archive, shadowColour);
+    archive->ReadUInt(shadowDistance.value);
+    archive->ReadUInt(shadowDirection.value);
+    shadowDirection.UpdateVectors();
+    ReadColourAlpha(archive, colourA);
+    ReadColourAlpha(archive, colourB);
+    archive->ReadUInt(valueC.value);
+    archive->ReadUInt(valueD.value);
+    const int base = archive.ReadBaseBlockHeader();
+    if (archive.Failed())
+        return false;
+    return ZEL_StaticObject::Load(archive, base);
+}
+
+void KR_StaticText::SetEffectLink()
+{
+    settings.effectLink = KR_HLSLEffectFile(kEffectId, L"common_res.dll");
+}
+
+void KR_StaticText::Attach(ZEL_ParticleSystemMech* mech)
+{
+    SetEffectLink();
+    ZEL_SingleParticle::Attach(mech);
+}
+
+void KR_StaticText::RefreshTextures()
+{
+    settings.CreateTextures();
+}
+
+const TextureFrames* KR_StaticText::BackgroundPicture() const
+{
+    return settings.textures.size() > 1 ? &settings.textures[1] : nullptr;
+}
+
+D3DXVECTOR2 KR_StaticText::ShadowShift() const
+{
+    const TextureFrames* picture = TextPicture();
+    if (!picture || picture->textureWidth == 0 || picture->textureHeight == 0)
+        return D3DXVECTOR2(0.0f, 0.0f);
+    const float distance = static_cast<float>(shadowDistance.value);
+    return D3DXVECTOR2(shadowDirection.axisX.x * distance / static_cast<float>(picture->textureWidth),
+                       -shadowDirection.axisX.y * distance / static_cast<float>(picture->textureHeight));
+}
+
+void KR_StaticText::Draw(KR_ABRender&, int&)
+{
+    ID3DXEffect* effect = settings.effect.Get();
+    if (!renderer || !effect || !TextPicture())
+        return;
+    if (const TextureFrames* background = BackgroundPicture()) {
+        static const float kNoShift[2] = {0.0f, 0.0f};
+        effect->SetTexture("Texture", background->CurrentTexture());
+        effect->SetFloatArray("Shift", kNoShift, 2);
+        renderer->DrawBatch(effect, "Main", 0);
+    }
+    DrawText(0.0f, 0.0f);
+}
+
+void KR_StaticText::DrawText(float sx, float sy)
+{
+    ID3DXEffect* effect = settings.effect.Get();
+    const TextureFrames* picture = TextPicture();
+    if (!renderer || !effect || !picture)
+        return;
+    effect->SetTexture("Texture", picture->CurrentTexture());
+    if (shadowOn.value != 0) {
+        SetEffectColor(effect, shadowColour);
+        const D3DXVECTOR2 shift = ShadowShift();
+        const float shadow[2] = {sx + shift.x, sy + shift.y};
+        effect->SetFloatArray("Shift", shadow, 2);
+        renderer->DrawBatch(effect, "Shadow", 0);
+    }
+    const float shift[2] = {sx, sy};
+    effect->SetFloatArray("Shift", shift, 2);
+    renderer->DrawBatch(effect, "Main", 0);
+}
+
+// ---- KR_ScrollingTex
+
+void KR_ScrollingTex::Save(KR_IOF_Archive& archive)
+{
+    archive.WriteBlockHeader(L"KR_ScrollingTex", kVersion);
+    archive->WriteInt(direction.value);
+    KR_StaticText::Save(archive);
+}
+
+bool KR_ScrollingTex::Load(KR_IOF_Archive& archive, int)
+{
+    archive->ReadInt(direction.value);
+    const int base = archive.ReadBaseBlockHeader();
+    if (archive.Failed())
+        return false;
+    return KR_StaticText::Load(archive, base);
+}
+
+float KR_ScrollingTex::Extent() const
+{
+    const TextureFrames* picture = TextPicture();
+    if (!picture)
+        return 1.0f;
+    return Vertical() ? picture->vScale : picture->uScale;
+}
+
+void KR_ScrollingTex::RestartOffset()
+{
+    offset = (direction.value & 1) != 0 ? -Extent() : window;
+}
+
+void KR_ScrollingTex::Reset()
+{
+    ZEL_ParticleSystemCtrl::Reset();
+    RestartOffset();
+}
+
+void KR_ScrollingTex::PlaceQuad()
+{
+    if (!renderer)
+        return;
+    DX_V::PCT* v = renderer->LockBatch(0);
+    if (!v)
+        return;
+    WriteCorners(v);
+    const TextureFrames* picture = TextPicture();
+    const float us = picture ? picture->uScale : 1.0f;
+    const float vs = picture ? picture->vScale : 1.0f;
+    // A picture without a size shows whole along the axis.
+    if (Vertical()) {
+        const float height = quad.corners[3].value.y - quad.corners[0].value.y;
+        window = picture && picture->imageHeight > 0 ? vs * height / static_cast<float>(picture->imageHeight) : vs;
+        FillQuadTexCoords(v, 1, us, window, false, false);
+    } else {
+        const float width = quad.corners[3].value.x - quad.corners[0].value.x;
+        window = picture && picture->imageWidth > 0 ? us * width / static_cast<float>(picture->imageWidth) : us;
+        FillQuadTexCoords(v, 1, window, vs, false, false);
+    }
+    renderer->UnlockBatch(0);
+}
+
+void KR_ScrollingTex::Update(float time)
+{
+    const float step = ClockStep(speed, time);
+    const ZEL_Timing* timeline = timing.Current();
+    if (renderer && !renderer->batches.empty()) {
+        if (DX_V::PCT* v = renderer->LockBatch(0)) {
+            renderer->FillQuadColor(timeline ? timeline->Visibility() : 1.0f, v);
+            renderer->UnlockBatch(0);
+        }
+    }
+    const float cycle = timeline ? timeline->CycleLength() : 0.0f;
+    if (cycle > 0.0f && !HiddenTimeline(timing)) {
+        rate = -(Extent() + window) / cycle;
+        if ((direction.value & 1) != 0)
+            rate = -rate;
+        offset += step * rate;
+    } else {
+        RestartOffset();
+    }
+}
+
+void KR_ScrollingTex::Draw(KR_ABRender&, int&)
+{
+    if (Vertical())
+        DrawText(0.0f, offset);
+    else
+        DrawText(offset, 0.0f);
+}
+
+// ---- KR_TextLink
+
+void KR_TextLink::Save(KR_IOF_Archive& archive)
+{
+    archive.WriteBlockHeader(L"KR_TextLink", kVersion);
+    archive->WriteUInt(linkValue.value);
+    KR_StaticText::Save(archive);
+}
+
+bool KR_TextLink::Load(KR_IOF_Archive& archive, int)
+{
+    archive->ReadUInt(linkValue.value);
+    const int base = archive.ReadBaseBlockHeader();
+    if (archive.Failed())
+        return false;
+    return KR_StaticText::Load(archive, base);
+}
+
+bool KR_TextLink::Hidden() const
+{
+    return HiddenTimeline(timing);
+}
+
+bool KR_TextLink::HitQuad(int x, int y) const
+{
+    D3DXVECTOR4 p;
+    if (!HitTestPoint(static_cast<float>(x), static_cast<float>(y), p))
+        return false;
+    const D3DXVECTOR3& a = quad.corners[0].value;
+    const D3DXVECTOR3& b = quad.corners[3].value;
+    return a.x <= p.x && p.x <= b.x && a.y <= p.y && p.y <= b.y;
+}
+
+bool KR_TextLink::OnMouseMove(int x, int y)
+{
+    if (Hidden() || !HitQuad(x, y))
+        return false;
+    SetCursor(LoadCursorW(nullptr, IDC_HAND));
+    return true;
+}
+
+bool KR_TextLink::OnClick(int x, int y)
+{
+    return !Hidden() && HitQuad(x, y);
+}
