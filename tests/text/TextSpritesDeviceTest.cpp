@@ -190,6 +190,28 @@ TEST_F(TextSpritesDeviceTest, EffectSpriteScrollingTextMovesThroughItsSpriteAndS
     EXPECT_PIXEL_NEAR(image, TexelX(3), 48, kGrey, 4);
 }
 
+TEST_F(TextSpritesDeviceTest, EffectSpriteLinkTextShowsItsPictureInItsColour)
+{
+    const GuidResourceKey key(GUID{0x7E49, 0x1, 0x2, {3, 4, 5, 6, 7, 8, 9, 10}}, L"link");
+    const std::vector<D3DCOLOR> texels = TextTexels(2, 5, 1, 2);
+    document->guidTextures[key].Attach(rendertest::MakeTexture(device(), 8, 4, texels.data()));
+    KR_TextLinkConstructor description;
+    description.effectLink.key = kConstructorEffect;
+    description.keepGuid = 1;
+    description.textKey = key;
+    description.colour.value = 0xFF8000;   // COLORREF: azure
+    description.centre.value = D3DXVECTOR3(6, 4, 0);
+    description.width.value = 8;
+    description.height.value = 4;
+    KR_FXObj* object = AddSprite(description);
+    object->Update(0.0f);
+    Frame();
+    testsupport::CpuImage image = Image();
+    EXPECT_PIXEL_NEAR(image, TexelX(3), TexelY(1), 0x0080FF, 8) << "the letters in the sprite's colour";
+    EXPECT_PIXEL_NEAR(image, TexelX(1), TexelY(1), kGrey, 4) << "the picture's clear texels show the slide";
+    EXPECT_PIXEL_NEAR(image, TexelX(3), TexelY(3), kGrey, 4);
+}
+
 TEST_F(TextSpritesDeviceTest, SteadyFramesOfEveryTextSpriteAllocateNothing)
 {
     FilePicture(kTextPicture, 8, 4, TextTexels(2, 5, 1, 2), 8, 4);

@@ -1,9 +1,11 @@
-// The image effects' demo slides as the player loads them: the lagoon through water, waves and a pulsing light, and
-// dusk with the flame light's fire, its heat shimmer and a camp fire.
+// The image effects' demo slides as the player loads them: the lagoon through water, waves and a pulsing light, dusk
+// with the flame light's fire, its heat shimmer and a camp fire, and night falling over the lagoon's running rings.
 #include "DemoProjectFixture.h"
 
+#include "effects/image/KR_DayToNight.h"
 #include "effects/image/KR_FireFX.h"
 #include "effects/image/KR_LightFX.h"
+#include "effects/image/KR_Sarnik.h"
 #include "effects/image/KR_WaterFX.h"
 #include "effects/image/KR_WavesFX.h"
 #include "effects/lights/KR_FlameLight.h"
@@ -84,6 +86,48 @@ TEST_F(DemoImageEffectsSlideTest, DuskBurnsUnderTheFlameLight)
     EXPECT_LT(ChangedShare(a, bare, 0, 30, kWidth, 80), 0.5) << "the sky stays (but shimmers)";
     const CpuImage b = FrameAt(now + 0.3f);
     EXPECT_GT(MeanDifference(a, b, 0, 250, kWidth, 375), 1.0) << "the flames stood still";
+}
+
+// Mean red, green and blue of the rectangle.
+D3DXVECTOR3 MeanColour(const CpuImage& image, int left, int top, int right, int bottom)
+{
+    D3DXVECTOR3 sum(0, 0, 0);
+    for (int y = top; y < bottom; ++y)
+        for (int x = left; x < right; ++x) {
+            const std::uint32_t c = image.At(x, y);
+            sum += D3DXVECTOR3(static_cast<float>((c >> 16) & 0xFF), static_cast<float>((c >> 8) & 0xFF),
+                               static_cast<float>(c & 0xFF));
+        }
+    return sum / static_cast<float>((right - left) * (bottom - top));
+}
+
+// Night falls over the lagoon while its rings run: two seconds in the picture is still near its colours, after the
+// night's seven seconds it is darker and blue, and the rings move it from frame to frame.
+TEST_F(DemoImageEffectsSlideTest, NightFallsOverTheLagoonsRunningRings)
+{
+    Prepare();
+    const CpuImage early = GoToSlide(L"Nightfall", 2.0f);
+    KR_SlideContainer* slide = show->CurrentSlide();
+    ASSERT_EQ(slide->layers.size(), 2u);
+    for (KR_SafePtr<KR_ABObj>& layer : slide->layers) {
+        auto* brush = dynamic_cast<KR_BrushObj*>(layer.Get());
+        ASSERT_NE(brush, nullptr);
+        EXPECT_NE(brush->fx->effect, nullptr) << "its effect is stored in the project";
+    }
+    EXPECT_NE(dynamic_cast<KR_DayToNight*>(static_cast<KR_BrushObj&>(*slide->layers[0]).fx), nullptr);
+    EXPECT_NE(dynamic_cast<KR_SarnikRadial*>(static_cast<KR_BrushObj&>(*slide->layers[1]).fx), nullptr);
+    const CpuImage earlyDay = WithoutLayers();
+    const CpuImage late = FrameAt(now + 7.0f);
+    const CpuImage lateDay = WithoutLayers();
+
+    const auto brightness = [](const D3DXVECTOR3& c) { return c.x + c.y + c.z; };
+    const D3DXVECTOR3 e = MeanColour(early, 220, 120, 420, 280), ed = MeanColour(earlyDay, 220, 120, 420, 280);
+    const D3DXVECTOR3 l = MeanColour(late, 220, 120, 420, 280), ld = MeanColour(lateDay, 220, 120, 420, 280);
+    EXPECT_GT(brightness(e), 0.7f * brightness(ed)) << "early on, still near day";
+    EXPECT_LT(brightness(l), 0.6f * brightness(ld)) << "night has fallen";
+    EXPECT_GE(ld.y, ld.z) << "the lagoon by day is green-blue";
+    EXPECT_GT(l.z, l.y + 10.0f) << "by night blue";
+    EXPECT_GT(MeanDifference(late, FrameAt(now + 0.5f), 60, 10, 580, 390), 0.2) << "the rings stood still";
 }
 
 } // namespace

@@ -14,6 +14,7 @@
 #include "effects/image/KR_MoveFX.h"
 #include "effects/image/KR_PatternBrush.h"
 #include "effects/image/KR_PerspectiveFX.h"
+#include "effects/image/KR_Sarnik.h"
 #include "effects/image/KR_WaterFX.h"
 #include "effects/image/KR_WavesFX.h"
 #include "effects/lights/FakeUndervater.h"
@@ -24,7 +25,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -38,6 +41,10 @@ constexpr int kPictureWidth = 16;
 constexpr int kPictureHeight = 8;
 // A 2 x 2 checker of black and white, tiled by the pattern brush and scrolled by the waterfall.
 const ResourceKey kPattern{L"C:\\pictures\\pattern.png", 12};
+// The bump's relief: a ridge across, rising over the left half of the picture and falling over the right.
+const ResourceKey kRidge{L"C:\\pictures\\ridge.png", 13};
+// Grey 0.75 all over: a fire's noise that is the same everywhere.
+const ResourceKey kEvenNoise{L"C:\\pictures\\even.png", 14};
 
 // Texel (x, y) of the picture: red grows to the right, green downwards.
 std::uint32_t PictureTexel(int x, int y)
@@ -76,6 +83,11 @@ protected:
             const std::uint32_t g = (y % 2) ? 0xF0 : 0x10;
             return 0xFF000000u | (r << 16) | (g << 8);
         });
+        // Heights 0, 0.25, .. 1 at column 4, then down again to 0.25 (and 0 again as it wraps).
+        FileFrames(kRidge, 8, 8, [](int x, int) {
+            return 0xFF000000u | 0x010101u * static_cast<std::uint32_t>((x <= 4 ? x : 8 - x) * 255 / 4);
+        });
+        FilePicture(kEvenNoise, 8, 8, [](int, int) { return 0xFFC0C0C0u; });
         UseLight(NewLight());
     }
     // The slide's scene renderer, made once per test.
@@ -95,24 +107,39 @@ protected:
         testsupport::StartSlide(*light, PictureFit, false);
     }
 
-    void FilePicture(const ResourceKey& key, int width, int height, const std::function<std::uint32_t(int, int)>& texel)
+    // A managed texture of the texels (null after a failed assertion).
+    IDirect3DTexture9* MakeTexture(int width, int height, const std::function<std::uint32_t(int, int)>& texel)
     {
         IDirect3DTexture9* texture = nullptr;
-        ASSERT_EQ(device()->CreateTexture(width, height, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &texture, nullptr),
+        EXPECT_EQ(device()->CreateTexture(width, height, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &texture, nullptr),
                   D3D_OK);
         D3DLOCKED_RECT locked = {};
-        ASSERT_EQ(texture->LockRect(0, &locked, nullptr, 0), D3D_OK);
+        if (!texture || FAILED(texture->LockRect(0, &locked, nullptr, 0)))
+            return texture;
         for (int y = 0; y < height; ++y) {
             auto* row = reinterpret_cast<std::uint32_t*>(static_cast<unsigned char*>(locked.pBits) + y * locked.Pitch);
             for (int x = 0; x < width; ++x)
                 row[x] = texel(x, y);
         }
         texture->UnlockRect(0);
+        return texture;
+    }
+    void FilePicture(const ResourceKey& key, int width, int height, const std::function<std::uint32_t(int, int)>& texel)
+    {
         PictureTextures& record = document->pictureRecords[key];
-        record.textures.emplace_back(texture);
+        record.textures.emplace_back(MakeTexture(width, height, texel));
         record.width = width;
         record.height = height;
         record.aspect = static_cast<float>(height) / static_cast<float>(width);
+    }
+    // The picture as its frames, as a layer that loads them with the frame list finds it.
+    void FileFrames(const ResourceKey& key, int width, int height, const std::function<std::uint32_t(int, int)>& texel)
+    {
+        TextureFrames& frames = document->frameRecords[key];
+        frames.textures.emplace_back(MakeTexture(width, height, texel));
+        frames.delays.push_back(0.0f);
+        frames.imageWidth = frames.textureWidth = width;
+        frames.imageHeight = frames.textureHeight = height;
     }
     // The compiled effect stored in the project under the link, as a project without the module has it.
     void StoreEffect(const KR_FileLink3& link, const wchar_t* fixture)
@@ -124,6 +151,15 @@ protected:
         stored.clear();
         stored.emplace_back(0, link.key.name);
         stored.back().SetData(bytes.data(), static_cast<int>(bytes.size()));
+    }
+
+    // The description's runtime object as the slide's one layer, its effect stored from the fixture.
+    KR_BrushObj& Show(KR_FX_Constructor& description, const wchar_t* fixture)
+    {
+        StoreEffect(description.effectLink, fixture);
+        layers.clear();
+        layers.emplace_back(description.CreateObject());
+        return static_cast<KR_BrushObj&>(*layers.back());
     }
 
     void Frame(float time = 0.0f)
@@ -166,15 +202,54 @@ protected:
     std::vector<KR_SafePtr<KR_ABObj>> layers;
 };
 
-// Pixels of the picture area (rows 16 to 79) that differ from the plain picture by more than 12 in a channel.
-int ChangedPixels(const testsupport::CpuImage& image, const testsupport::CpuImage& plain)
+// Pixels of the rows from..to (exclusive) and columns left..right that differ from the plain picture by more than
+// 12 in a channel.
+int ChangedRows(const testsupport::CpuImage& image, const testsupport::CpuImage& plain, int from, int to, int left = 0,
+                int right = 128)
 {
     int changed = 0;
+    for (int y = from; y < to; ++y)
+        for (int x = left; x < right; ++x)
+            changed += testsupport::ColorDistance(image.At(x, y), plain.At(x, y)) > 12;
+    return changed;
+}
+
+// Changed pixels of the picture area (rows 16 to 79).
+int ChangedPixels(const testsupport::CpuImage& image, const testsupport::CpuImage& plain)
+{
+    return ChangedRows(image, plain, 16, 80);
+}
+
+// Pixels of the rows whose colour is black.
+int BlackPixels(const testsupport::CpuImage& image, int from, int to)
+{
+    int black = 0;
+    for (int y = from; y < to; ++y)
+        for (int x = 0; x < 128; ++x)
+            black += testsupport::ColorDistance(image.At(x, y), 0xFF000000u) <= 8;
+    return black;
+}
+
+// One channel (16 red, 8 green, 0 blue) of a pixel.
+int Channel(std::uint32_t pixel, int shift)
+{
+    return static_cast<int>((pixel >> shift) & 0xFF);
+}
+
+// Pixels of the picture area whose channel differs from the plain picture's by more than 12.
+int MovedInChannel(const testsupport::CpuImage& image, const testsupport::CpuImage& plain, int shift)
+{
+    int moved = 0;
     for (int y = 16; y < 80; ++y)
         for (int x = 0; x < 128; ++x)
-            if (testsupport::ColorDistance(image.At(x, y), plain.At(x, y)) > 12)
-                ++changed;
-    return changed;
+            moved += std::abs(Channel(image.At(x, y), shift) - Channel(plain.At(x, y), shift)) > 12;
+    return moved;
+}
+
+// Red, green and blue of a pixel added up.
+int Brightness(std::uint32_t pixel)
+{
+    return Channel(pixel, 16) + Channel(pixel, 8) + Channel(pixel, 0);
 }
 
 // Nothing but the picture's own colours: no white or black frame.
@@ -199,6 +274,77 @@ void CoverPicture(KR_FX_Constructor& effect)
     effect.region.corners[1].value = D3DXVECTOR3(0, kPictureHeight, 0);
     effect.region.corners[2].value = D3DXVECTOR3(kPictureWidth, 0, 0);
     effect.region.corners[3].value = D3DXVECTOR3(kPictureWidth, kPictureHeight, 0);
+}
+
+// Perspective about the line across the middle of the picture, motion 0 (tilt A forward).
+KR_PerspectiveFX* NewPerspective()
+{
+    auto* perspective = new KR_PerspectiveFX;
+    perspective->effectLink = KR_HLSLEffectFile(L"C:\\effects\\perspective.fxo");
+    perspective->centre.value = D3DXVECTOR3(8, 4, 0);
+    CoverPicture(*perspective);
+    return perspective;
+}
+
+// Night falls in grey, multiplied by (128, 128, 255), under a soft light of neutral grey.
+KR_DayToNight* NewNight()
+{
+    auto* night = new KR_DayToNight;
+    night->effectLink = KR_HLSLEffectFile(L"C:\\effects\\night.fxo");
+    night->multiplyColour.value = 0x00FF8080;
+    night->desaturation.SetValue(100);
+    night->softLightColour.Set(0, 0, 50);
+    CoverPicture(*night);
+    return night;
+}
+
+// The ridge over the whole picture at strength 2, its strength following the visibility.
+KR_BumpFX* NewBump()
+{
+    auto* bump = new KR_BumpFX;
+    bump->effectLink = KR_HLSLEffectFile(L"C:\\effects\\bump.fxo");
+    bump->bumpImage.key = kRidge;
+    bump->strength.SetValue(20);
+    bump->strengthMode.value = 0;
+    bump->animation.value = 0;
+    CoverPicture(*bump);
+    return bump;
+}
+
+// Ripples along the angle moving the picture by 0.1 of it.
+KR_SarnikLinear* NewLinearRipple(unsigned angle)
+{
+    auto* ripple = new KR_SarnikLinear;
+    ripple->effectLink = KR_HLSLEffectFile(L"C:\\effects\\linear.fxo");
+    ripple->angle.SetValue(angle);
+    ripple->amount.SetValue(50);
+    CoverPicture(*ripple);
+    return ripple;
+}
+
+// Rings about the picture's centre moving it by 0.1 of it, across (axis 1) or down (axis 0).
+KR_SarnikRadial* NewRadialRipple(int axis)
+{
+    auto* ripple = new KR_SarnikRadial;
+    ripple->effectLink = KR_HLSLEffectFile(L"C:\\effects\\radial.fxo");
+    ripple->centre.value = D3DXVECTOR3(8, 4, 0);
+    ripple->amplitude.SetValue(20);
+    ripple->axis.SetValue(axis);
+    CoverPicture(*ripple);
+    return ripple;
+}
+
+// A swirl of up to 0.5 radians about the picture's centre, squeezed along 30 degrees.
+KR_SarnikVortical* NewSwirl()
+{
+    auto* swirl = new KR_SarnikVortical;
+    swirl->effectLink = KR_HLSLEffectFile(L"C:\\effects\\vortical.fxo");
+    swirl->centre.value = D3DXVECTOR3(8, 4, 0);
+    swirl->amplitude.SetValue(100);
+    swirl->swirlAngle.value = 30;
+    swirl->ellipseDeformation.SetValue(500);
+    CoverPicture(*swirl);
+    return swirl;
 }
 
 std::vector<EffectCase> Effects()
@@ -303,6 +449,17 @@ std::vector<EffectCase> Effects()
              CoverPicture(*stretch);
              return stretch;
          }, 500},
+        {"perspective", L"effects\\image_perspective.fxo", [] {
+             auto* perspective = NewPerspective();
+             perspective->tiltA.SetValue(100);   // 0.2: turned by 1 radian
+             perspective->depth.SetValue(2);
+             return perspective;
+         }, 500},
+        {"day to night", L"effects\\image_day_to_night.fxo", [] { return NewNight(); }, 2000},
+        {"bump", L"effects\\image_bump.fxo", [] { return NewBump(); }, 2000},
+        {"sarnik linear", L"effects\\image_sarnik_linear.fxo", [] { return NewLinearRipple(0); }, 300},
+        {"sarnik radial", L"effects\\image_sarnik_radial.fxo", [] { return NewRadialRipple(1); }, 300},
+        {"sarnik vortical", L"effects\\image_sarnik_vortical.fxo", [] { return NewSwirl(); }, 300},
         {"waterfall", L"effects\\image_waterfall.fxo", [] {
              auto* fall = new KR_WaterfallFX;
              fall->effectLink = KR_HLSLEffectFile(L"C:\\effects\\waterfall.fxo");
@@ -392,6 +549,192 @@ TEST_F(ImageEffectDeviceTest, LightIIBlendsByItsMode)
     }
 }
 
+// The perspective turns the picture about its line across the middle: the line stays, the half that turns away
+// shrinks towards it and leaves black behind, the near half grows past the picture's edge. Without tilts nothing
+// moves.
+TEST_F(ImageEffectDeviceTest, PerspectiveTurnsThePictureAboutItsLine)
+{
+    const testsupport::CpuImage plain = PlainPicture();
+    std::unique_ptr<KR_PerspectiveFX> still(NewPerspective());
+    still->depth.SetValue(2);
+    Show(*still, L"effects\\image_perspective.fxo").Update(0.1f);
+    Frame();
+    EXPECT_EQ(ChangedPixels(Image(), plain), 0) << "tilts of 0";
+
+    std::unique_ptr<KR_PerspectiveFX> turned(NewPerspective());
+    turned->tiltA.SetValue(100);   // 0.2: 1 radian, the far half shrinks to 0.39 of the picture, the near grows
+    turned->depth.SetValue(2);
+    Show(*turned, L"effects\\image_perspective.fxo").Update(0.1f);
+    for (const char* when : {"", "after the reset"}) {
+        SCOPED_TRACE(when);
+        Frame();
+        const testsupport::CpuImage image = Image();
+        // (The far half narrows too: its corners at the picture's sides turn black.)
+        EXPECT_EQ(ChangedRows(image, plain, 46, 50, 2, 126), 0) << "the line keeps its place";
+        const int top = BlackPixels(image, 16, 22), bottom = BlackPixels(image, 74, 80);
+        EXPECT_EQ(std::max(top, bottom), 6 * 128) << "the far edge leaves black behind";
+        EXPECT_EQ(std::min(top, bottom), 0) << "the near half reaches past the picture";
+        ResetDevice();
+    }
+}
+
+// Night falls as the layer fades in: "Fade" = sin(visibility x pi / 2) takes the picture (128, 128, 64) to its
+// grey (0.473) times the multiply colour (128, 128, 255).
+TEST_F(ImageEffectDeviceTest, DayToNightFallsAsTheLayerFadesIn)
+{
+    const struct {
+        float visibility;
+        std::uint32_t expected;
+    } cases[] = {{0.0f, 0x808040}, {0.5f, 0x505068}, {1.0f, 0x3D3D79}};
+    std::unique_ptr<KR_DayToNight> night(NewNight());
+    KR_BrushObj& layer = Show(*night, L"effects\\image_day_to_night.fxo");
+    for (const auto& c : cases) {
+        layer.fx->timing.Current()->visibility = c.visibility;
+        Frame();
+        EXPECT_PIXEL_NEAR(Image(), 68, 52, c.expected, 6) << "visibility " << c.visibility;
+    }
+    ResetDevice();
+    Frame();
+    EXPECT_PIXEL_NEAR(Image(), 68, 52, 0x3D3D79, 6) << "after the reset";
+}
+
+// The bump lights the ridge from its light's side: at azimuth 0 the slope rising to the right is lit and the
+// falling one shaded, at azimuth 180 the other way round. With its strength following an invisible layer the
+// ground is flat, and flat ground keeps its colour under any light.
+TEST_F(ImageEffectDeviceTest, BumpLightsTheReliefFromItsLight)
+{
+    const testsupport::CpuImage plain = PlainPicture();
+    const int rising = Brightness(plain.At(28, 52)), falling = Brightness(plain.At(100, 52));
+    for (unsigned azimuth : {0u, 180u}) {
+        SCOPED_TRACE(azimuth);
+        std::unique_ptr<KR_BumpFX> bump(NewBump());
+        bump->azimuth.SetValue(azimuth);
+        KR_BrushObj& layer = Show(*bump, L"effects\\image_bump.fxo");
+        ASSERT_NE(layer.fx->effect, nullptr);
+        const int lit = azimuth == 0 ? 1 : -1;
+        for (const char* when : {"", "after the reset"}) {
+            SCOPED_TRACE(when);
+            Frame();
+            const testsupport::CpuImage image = Image();
+            EXPECT_GT(lit * (Brightness(image.At(28, 52)) - rising), 30);
+            EXPECT_GT(lit * (falling - Brightness(image.At(100, 52))), 30);
+            ResetDevice();
+        }
+        layer.fx->timing.Current()->visibility = 0.0f;
+        Frame();
+        EXPECT_EQ(ChangedPixels(Image(), plain), 0) << "flat ground";
+    }
+}
+
+// Each ripple moves the picture along its axis only: across, where only the red gradient moves, or down, where
+// only the green one does; the swirl moves both and leaves its centre.
+TEST_F(ImageEffectDeviceTest, RipplesMoveThePictureAlongTheirAxis)
+{
+    const struct {
+        const char* name;
+        std::function<KR_FX_Constructor*()> make;
+        const wchar_t* fixture;
+        bool across, down;
+    } cases[] = {
+        {"linear at 0 degrees", [] { return NewLinearRipple(0); }, L"effects\\image_sarnik_linear.fxo", true, false},
+        {"linear at 90 degrees", [] { return NewLinearRipple(90); }, L"effects\\image_sarnik_linear.fxo", false, true},
+        {"radial on axis 1", [] { return NewRadialRipple(1); }, L"effects\\image_sarnik_radial.fxo", true, false},
+        {"radial on axis 0", [] { return NewRadialRipple(0); }, L"effects\\image_sarnik_radial.fxo", false, true},
+        {"vortical", [] { return NewSwirl(); }, L"effects\\image_sarnik_vortical.fxo", true, true},
+    };
+    const testsupport::CpuImage plain = PlainPicture();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<KR_FX_Constructor> description(c.make());
+        KR_BrushObj& layer = Show(*description, c.fixture);
+        layer.Update(0.1f);
+        layer.Update(0.3f);
+        Frame();
+        const testsupport::CpuImage image = Image();
+        const int across = MovedInChannel(image, plain, 16), down = MovedInChannel(image, plain, 8);
+        if (c.across)
+            EXPECT_GE(across, 300);
+        else
+            EXPECT_EQ(across, 0);
+        if (c.down)
+            EXPECT_GE(down, 300);
+        else
+            EXPECT_EQ(down, 0);
+    }
+    EXPECT_PIXEL_NEAR(Image(), 64, 48, plain.At(64, 48) & 0xFFFFFF, 12) << "the swirl's centre";
+}
+
+// The ripples run in cycles: a whole turn (2 pi) of the effect's clock shows the same picture again, a quarter turn
+// another one, and so it goes on after a device reset.
+TEST_F(ImageEffectDeviceTest, RipplesComeBackAfterAWholeTurnOfTheirClock)
+{
+    constexpr float kTurn = 6.2831853f;
+    std::unique_ptr<KR_SarnikRadial> ripple(NewRadialRipple(0));
+    ripple->speed.SetValue(50);   // the clock runs 5 a second
+    KR_BrushObj& layer = Show(*ripple, L"effects\\image_sarnik_radial.fxo");
+    // The clock to the total: steps of at most 0.2 s of slide time.
+    float slideTime = 0.0f;
+    const auto runTo = [&](float total) {
+        const float until = total / 5.0f;
+        while (slideTime + 0.1f < until)
+            layer.Update(slideTime += 0.1f);
+        layer.Update(slideTime = until);
+        ASSERT_NEAR(layer.fx->speed.total, total, 1e-3f);
+    };
+    runTo(0.5f);
+    Frame();
+    const testsupport::CpuImage first = Image();
+    runTo(0.5f + kTurn);
+    Frame();
+    EXPECT_EQ(ChangedPixels(Image(), first), 0) << "a whole turn later";
+    runTo(0.5f + kTurn + kTurn / 4.0f);
+    Frame();
+    const testsupport::CpuImage quarter = Image();
+    EXPECT_GE(ChangedPixels(quarter, first), 300) << "a quarter turn later";
+    ResetDevice();
+    Frame();
+    EXPECT_EQ(ChangedPixels(Image(), quarter), 0) << "after the reset";
+}
+
+// The fire burns in its region only, placed through the matrices it is sent, and lights the picture it burns over:
+// over grey it adds half as much light again as over black.
+TEST_F(ImageEffectDeviceTest, FireBurnsInItsRegionAndLightsThePictureUnderIt)
+{
+    const ResourceKey halves{L"C:\\pictures\\halves.png", 15};
+    FilePicture(halves, kPictureWidth, kPictureHeight, [](int x, int) { return x < 8 ? 0xFF000000u : 0xFF808080u; });
+    light = std::make_unique<KR_2D_Light>();
+    light->image.key = halves;
+    testsupport::StartSlide(*light, PictureFit, false);
+    const testsupport::CpuImage plain = PlainPicture();
+
+    KR_FireFX fire;
+    fire.noiseImage.key = kEvenNoise;
+    fire.brightness.SetValue(5);   // 0.1: the flames never saturate the picture
+    // The lower half of the picture from column 4 to 12: the screen's columns 32 to 95, rows 48 to 79.
+    fire.region.corners[0].value = D3DXVECTOR3(4, 4, 0);
+    fire.region.corners[1].value = D3DXVECTOR3(4, 8, 0);
+    fire.region.corners[2].value = D3DXVECTOR3(12, 4, 0);
+    fire.region.corners[3].value = D3DXVECTOR3(12, 8, 0);
+    Show(fire, L"effects\\image_fire.fxo").Update(0.1f);
+    for (const char* when : {"", "after the reset"}) {
+        SCOPED_TRACE(when);
+        Frame();
+        const testsupport::CpuImage image = Image();
+        EXPECT_EQ(ChangedRows(image, plain, 16, 48), 0) << "above the region";
+        EXPECT_EQ(ChangedRows(image, plain, 48, 80, 0, 32) + ChangedRows(image, plain, 48, 80, 96, 128), 0)
+            << "beside the region";
+        int overBlack = 0, overGrey = 0;
+        for (int y = 64; y < 80; ++y)
+            for (int x = 40; x < 56; ++x) {
+                overBlack += Brightness(image.At(x, y)) - Brightness(plain.At(x, y));
+                overGrey += Brightness(image.At(x + 32, y)) - Brightness(plain.At(x + 32, y));
+            }
+        EXPECT_GT(overBlack, 16 * 16 * 20) << "flames over the black half";
+        EXPECT_GT(overGrey, overBlack * 13 / 10) << "the grey half lit by them";
+        ResetDevice();
+    }
+}
+
 // A layer whose effect did not load asks for no composed picture and no target and draws nothing, in every mode:
 // the slide's picture stays on screen.
 TEST_F(ImageEffectDeviceTest, ALayerWithoutItsEffectLeavesThePicture)
@@ -470,15 +813,6 @@ protected:
         StoreEffect(made->heat.effectLink, L"effects\\image_heat.fxo");
         flames = made.get();
         return made;
-    }
-    // Changed pixels of the rows from..to (exclusive) of the target.
-    static int ChangedRows(const testsupport::CpuImage& image, const testsupport::CpuImage& plain, int from, int to)
-    {
-        int changed = 0;
-        for (int y = from; y < to; ++y)
-            for (int x = 0; x < 128; ++x)
-                changed += testsupport::ColorDistance(image.At(x, y), plain.At(x, y)) > 12;
-        return changed;
     }
     KR_FlameLight* flames = nullptr;
 };

@@ -1,14 +1,18 @@
 // The image effects' slides: the lagoon seen through water, running waves and a slowly pulsing light; then dusk
 // over the mountains with the flame light's fire rising from the bottom, its heat shimmering over the slide, and a
-// camp fire in the valley. The built-in pictures they link to (the water's bump map 89, the flames' patterns 7 and
+// camp fire in the valley; then night falling over the lagoon while rings run outwards over it. The built-in pictures they link to (the water's bump map 89, the flames' patterns 7 and
 // 93, the noise 8 and the heat's bump map 62) are made here and stored under their links.
 #include "DemoSlides.h"
 
+#include "effects/image/KR_DayToNight.h"
 #include "effects/image/KR_FireFX.h"
 #include "effects/image/KR_LightFX.h"
+#include "effects/image/KR_Sarnik.h"
 #include "effects/image/KR_WaterFX.h"
 #include "effects/image/KR_WavesFX.h"
 #include "effects/lights/KR_FlameLight.h"
+#include "timing/ZEL_ManualTimeLine.h"
+#include "timing/ZEL_SmartTiming.h"
 
 #include <algorithm>
 #include <cmath>
@@ -156,8 +160,51 @@ std::unique_ptr<KR_SlideContainer> MakeFlames(DemoBuilder& demo)
     return slide;
 }
 
+// The region over the whole picture.
+void CoverPicture(KR_FX_Constructor& effect, const DemoImage& picture)
+{
+    const float w = static_cast<float>(picture.width), h = static_cast<float>(picture.height);
+    effect.region.corners[0].value = D3DXVECTOR3(0.0f, 0.0f, 0.0f);
+    effect.region.corners[1].value = D3DXVECTOR3(0.0f, h, 0.0f);
+    effect.region.corners[2].value = D3DXVECTOR3(w, 0.0f, 0.0f);
+    effect.region.corners[3].value = D3DXVECTOR3(w, h, 0.0f);
+}
+
+std::unique_ptr<KR_SlideContainer> MakeNightfall(DemoBuilder& demo)
+{
+    auto slide = demo.Slide(L"Nightfall", L"lagoon.png", 12.0f, 100);
+    const DemoImage picture = demo.Picture(L"lagoon.png");
+
+    // Drawn after the rings, over the picture composed so far: grey-blue night, falling over the first 7 seconds.
+    auto* night = new KR_DayToNight();
+    night->name = L"Night";
+    night->effectLink = demo.FileEffect(1, L"image_day_to_night.fxo", L"Demo\\image_day_to_night.fx");
+    night->fxMode.value = 1;
+    night->multiplyColour.value = 0x00D08060;   // (96, 128, 208)
+    night->desaturation.SetValue(70);
+    night->softLightColour.Set(230, 50, 45);    // a dim blue
+    night->timing.SetValue(TimelineManual);
+    auto* dusk = static_cast<ZEL_ManualTimeLine*>(night->timing.Current());
+    dusk->loopLength.SetValue(2000);
+    dusk->intervals.insert(TimeInterval{0.0f, 19.9f, 7.0f, 19.8f});
+    CoverPicture(*night, picture);
+    DemoBuilder::AddLayer(*slide, night);
+
+    // Rings running outwards from the lagoon's middle, moving the picture up and down.
+    auto* rings = new KR_SarnikRadial();
+    rings->name = L"Rings";
+    rings->effectLink = demo.FileEffect(1, L"image_sarnik_radial.fxo", L"Demo\\image_sarnik_radial.fx");
+    rings->centre.value = D3DXVECTOR3(0.5f * picture.width, 0.5f * picture.height, 0.0f);
+    rings->amplitude.SetValue(1);   // 0.005 of the picture
+    rings->speed.SetValue(30);      // 3 radians a second: a ring every 2 seconds
+    CoverPicture(*rings, picture);
+    DemoBuilder::AddLayer(*slide, rings);
+    return slide;
+}
+
 const DemoSlideRegistration water(50, &MakeWater);
 const DemoSlideRegistration flames(55, &MakeFlames);
+const DemoSlideRegistration nightfall(57, &MakeNightfall);
 
 } // namespace
 
