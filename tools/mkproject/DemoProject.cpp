@@ -15,9 +15,7 @@ struct CurrentDocumentScope {
     ~CurrentDocumentScope() { SetCurrentDocument(nullptr); }
 };
 
-} // namespace
-
-std::vector<unsigned char> BuildDemoProject(const DemoAssets& assets)
+std::vector<unsigned char> BuildProject(const DemoAssets& assets, DemoShow which)
 {
     // The pictures are filed in the project's own store; saving the slides marks them for the document block.
     KR_DocResManager document;
@@ -25,10 +23,10 @@ std::vector<unsigned char> BuildDemoProject(const DemoAssets& assets)
     DemoBuilder builder(document, assets);
 
     KR_SlideShow_Light show;
-    for (const DemoSlideEntry& entry : RegisteredDemoSlides())
+    for (const DemoSlideEntry& entry : RegisteredDemoSlides(which))
         show.slides.emplace_back(entry.make(builder).release());
     // The tracks' bytes travel in the project: no machine has the author's files.
-    for (const DemoTrack& track : assets.tracks) {
+    for (const DemoTrack& track : which == DemoShow::Demo ? assets.tracks : std::vector<DemoTrack>()) {
         auto* file = new KR_AudioFile();
         file->name = track.name;
         file->data.name = track.name;
@@ -42,6 +40,15 @@ std::vector<unsigned char> BuildDemoProject(const DemoAssets& assets)
     show.Save(writer.Archive());
     document.Save(writer.Archive());
     return writer.Bytes();
+}
+
+} // namespace
+
+std::vector<unsigned char> BuildDemoProject(const DemoAssets& assets) { return BuildProject(assets, DemoShow::Demo); }
+
+std::vector<unsigned char> BuildCatalogueProject(const DemoAssets& assets)
+{
+    return BuildProject(assets, DemoShow::Catalogue);
 }
 
 } // namespace mkproject

@@ -14,5 +14,7 @@ inline constexpr unsigned long kProjectHeaderValue = 1;
 // The project's bytes: the header, the show with its play list, and the document block holding the pictures and
 // the effects the slides use. Throws std::invalid_argument when a slide's asset is missing.
 std::vector<unsigned char> BuildDemoProject(const DemoAssets& assets);
+// The catalogue (Catalogue.h): its slides, no play list; the same header and document block.
+std::vector<unsigned char> BuildCatalogueProject(const DemoAssets& assets);
 
 } // namespace mkproject

@@ -5,6 +5,7 @@
 #include <d3dx9tex.h>
 
 #include <algorithm>
+#include <iterator>
 #include <stdexcept>
 
 namespace mkproject {
@@ -112,7 +113,12 @@ DemoImage ImportMade(KR_DocResManager& document, StoredResource record, const st
 
 DemoImage DemoBuilder::MadePicture(const std::wstring& storedName, const std::vector<unsigned char>& bytes)
 {
-    return ImportMade(document, StoredResource(storedName), bytes);
+    const auto filed = filedPictures.find(storedName);
+    if (filed != filedPictures.end())
+        return filed->second;
+    const DemoImage image = ImportMade(document, StoredResource(storedName), bytes);
+    filedPictures.emplace(storedName, image);
+    return image;
 }
 
 DemoImage DemoBuilder::BuiltInPicture(int id, const std::wstring& module, const std::vector<unsigned char>& bytes)
@@ -135,6 +141,21 @@ KR_HLSLEffectFile DemoBuilder::FileEffect(int id, const std::wstring& fxoFile, c
     const std::vector<unsigned char>& bytes = assets.File(fxoFile);
     StoreResource(id, module, bytes.data(), bytes.size());
     return KR_HLSLEffectFile(id, module);
+}
+
+const KR_HLSLEffectFile& DemoBuilder::FileEffect(const KR_HLSLEffectFile& link, const std::wstring& fxoFile)
+{
+    const std::vector<unsigned char>& bytes = assets.File(fxoFile);
+    std::vector<StoredResource>& stored = document.storedResources[link.Key()];
+    if (stored.empty()) {
+        const ResourceKey& key = link.Key();
+        // A module resource is filed as one; any other link as a file's contents under its path.
+        StoredResource record = key.name == L"common_res.dll" ? StoredResource(static_cast<int>(key.stamp), key.name)
+                                                             : StoredResource(key.name);
+        record.SetData(bytes.data(), static_cast<int>(bytes.size()));
+        stored.push_back(record);
+    }
+    return link;
 }
 
 std::unique_ptr<KR_SlideContainer> DemoBuilder::Slide(const wchar_t* name, const std::wstring& pictureFile,
@@ -168,14 +189,16 @@ void DemoBuilder::AddLayer(KR_SlideContainer& slide, KR_ABObj_Constructor* descr
     slide.layers.emplace_back(owned->CreateObject());
 }
 
-DemoSlideRegistration::DemoSlideRegistration(int order, DemoSlideMaker make)
+DemoSlideRegistration::DemoSlideRegistration(int order, DemoSlideMaker make, DemoShow show)
 {
-    Registry().push_back({order, make});
+    Registry().push_back({order, make, show});
 }
 
-std::vector<DemoSlideEntry> RegisteredDemoSlides()
+std::vector<DemoSlideEntry> RegisteredDemoSlides(DemoShow show)
 {
-    std::vector<DemoSlideEntry> slides = Registry();
+    std::vector<DemoSlideEntry> slides;
+    std::copy_if(Registry().begin(), Registry().end(), std::back_inserter(slides),
+                 [show](const DemoSlideEntry& entry) { return entry.show == show; });
     std::stable_sort(slides.begin(), slides.end(),
                      [](const DemoSlideEntry& a, const DemoSlideEntry& b) { return a.order < b.order; });
     return slides;

@@ -75,7 +75,7 @@ public:
 
     // The picture file, filed once in the project's store under its stored name "Demo\<file>".
     DemoImage Picture(const std::wstring& file);
-    // Picture bytes made in code, filed under a stored name ("Demo\wing.bmp").
+    // Picture bytes made in code, filed once under a stored name ("Demo\wing.bmp").
     DemoImage MadePicture(const std::wstring& storedName, const std::vector<unsigned char>& bytes);
     // Picture bytes (a file's or made in code) filed under a built-in link, such as ("common_res.dll", 89): a
     // project stores the built-in pictures its layers link to.
@@ -84,6 +84,8 @@ public:
     void StoreResource(int id, const std::wstring& module, const void* bytes, std::size_t size);
     // The compiled effect file stored under (module, id) and the link to it; filed once.
     KR_HLSLEffectFile FileEffect(int id, const std::wstring& fxoFile, const std::wstring& module = L"common_res.dll");
+    // The compiled effect file stored under a link of any kind (a module resource or a file); filed once.
+    const KR_HLSLEffectFile& FileEffect(const KR_HLSLEffectFile& link, const std::wstring& fxoFile);
 
     // A slide over a picture: fades of 1.5 s around its hold, its camera still, viewing 0.8 of the picture at the
     // given zoom.
@@ -99,22 +101,27 @@ public:
     const DemoAssets& assets;
 
 private:
-    std::map<std::wstring, DemoImage> filedPictures;
+    std::map<std::wstring, DemoImage> filedPictures;   // by asset file name or stored name
 };
 
 using DemoSlideMaker = std::unique_ptr<KR_SlideContainer> (*)(DemoBuilder&);
 
+// The two shows mkproject makes: the demo the player carries, and the catalogue holding one of every registered
+// class (Catalogue.h).
+enum class DemoShow { Demo, Catalogue };
+
 // Registers a slide maker at static initialisation; slides play in increasing order numbers (10 to 40 are the
 // first four slides; each family has its own number).
 struct DemoSlideRegistration {
-    DemoSlideRegistration(int order, DemoSlideMaker make);
+    DemoSlideRegistration(int order, DemoSlideMaker make, DemoShow show = DemoShow::Demo);
 };
 
 struct DemoSlideEntry {
     int order;
     DemoSlideMaker make;
+    DemoShow show;
 };
-// The registered slides in play order.
-std::vector<DemoSlideEntry> RegisteredDemoSlides();
+// The registered slides of the show in play order.
+std::vector<DemoSlideEntry> RegisteredDemoSlides(DemoShow show = DemoShow::Demo);
 
 } // namespace mkproject

@@ -1,5 +1,6 @@
-// mkproject: builds the demo show and saves it as the project the player embeds.
-//   mkproject <output.qrn> [<asset>...]
+// mkproject: builds the demo show and saves it as the project the player embeds; with --catalogue, the catalogue
+// show holding one of every registered class (the tests play it).
+//   mkproject [--catalogue] <output.qrn> [<asset>...]
 // The assets are known by file name: pictures (.png, .jpg, .bmp, .dds), music tracks (.mp3, in play order) and any
 // other bytes (the compiled effects). On any fault it prints "<file>: error: <what>", exits with 1 and leaves no
 // output file.
@@ -64,8 +65,13 @@ int Fail(const std::wstring& file, const char* what)
 
 int wmain(int argc, wchar_t** argv)
 {
+    const bool catalogue = argc > 1 && std::wstring(argv[1]) == L"--catalogue";
+    if (catalogue) {
+        --argc;
+        ++argv;
+    }
     if (argc < 2) {
-        std::fprintf(stderr, "usage: mkproject <output.qrn> [<asset>...]\n");
+        std::fprintf(stderr, "usage: mkproject [--catalogue] <output.qrn> [<asset>...]\n");
         return 2;
     }
     RunStartupInitialisers();
@@ -98,7 +104,7 @@ int wmain(int argc, wchar_t** argv)
 
     std::vector<unsigned char> project;
     try {
-        project = mkproject::BuildDemoProject(assets);
+        project = catalogue ? mkproject::BuildCatalogueProject(assets) : mkproject::BuildDemoProject(assets);
     } catch (const std::exception& e) {
         return Fail(argv[1], e.what());
     }

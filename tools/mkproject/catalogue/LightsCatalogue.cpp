@@ -1,0 +1,96 @@
+// The scene renderers of the catalogue: every slide has the plain light; each other light has a slide of its own,
+// with the pictures and effects it draws with.
+#include "Catalogue.h"
+
+#include "archive/GuidPicture.h"
+#include "effects/lights/FakeLake2D.h"
+#include "effects/lights/FakeUndervater.h"
+#include "effects/lights/KR_FlameLight.h"
+#include "effects/lights/KR_GlassBallLight.h"
+#include "effects/lights/KR_MatrixCodeLight.h"
+#include "effects/lights/KR_WaterRingLight.h"
+#include "scene/KRW_Camera.h"
+
+namespace mkproject {
+
+namespace {
+
+// A catalogue slide whose scene renderer is a T made with its defaults over the catalogue's picture.
+template <class T, class Setup>
+std::unique_ptr<KR_SlideContainer> LightSlide(DemoBuilder& demo, const wchar_t* name, Setup setup)
+{
+    auto slide = CatalogueSlide(demo, name, {});
+    const DemoImage picture = CataloguePicture(demo);
+    auto* light = new T();
+    light->image.key = picture.link.key;
+    light->camera.mode.SetValue(KRW_Camera::Still);
+    light->camera.SetViewSize(picture.width, picture.height);
+    setup(demo, *light);
+    slide->root.SetObject(light);
+    return slide;
+}
+
+std::unique_ptr<KR_SlideContainer> MakeLake(DemoBuilder& demo)
+{
+    return LightSlide<FakeLake2D>(demo, L"Catalogue: FakeLake2D", [](DemoBuilder& demo, FakeLake2D& lake) {
+        GuidPicture bumps;
+        bumps.key = lake.bumpKey;
+        const DemoImage soft = SoftBuiltInPicture(demo, 80);
+        const std::vector<StoredResource>& stored = demo.document.storedResources.at(soft.link.key);
+        bumps.picture.SetData(stored.front().Data(), stored.front().Size());
+        demo.document.savedGuidPictures.insert(std::move(bumps));
+    });
+}
+
+std::unique_ptr<KR_SlideContainer> MakeUnderwater(DemoBuilder& demo)
+{
+    return LightSlide<FakeUndervater>(demo, L"Catalogue: FakeUndervater", [](DemoBuilder& demo, FakeUndervater& under) {
+        UseEffect(demo, under.effect.effectLink, L"image_underwater.fxo");
+    });
+}
+
+std::unique_ptr<KR_SlideContainer> MakeFlames(DemoBuilder& demo)
+{
+    return LightSlide<KR_FlameLight>(demo, L"Catalogue: KR_FlameLight", [](DemoBuilder& demo, KR_FlameLight& flames) {
+        UseEffect(demo, flames.fire->effectLink, L"image_fire.fxo");
+        UseSoftPicture(demo, flames.fire->patternImage);
+        UseSoftPicture(demo, flames.fire->noiseImage);
+        UseEffect(demo, flames.heat.effectLink, L"image_heat.fxo");
+        SoftBuiltInPicture(demo, 7);
+        SoftBuiltInPicture(demo, 62);
+    });
+}
+
+std::unique_ptr<KR_SlideContainer> MakeGlassBall(DemoBuilder& demo)
+{
+    return LightSlide<KR_GlassBallLight>(demo, L"Catalogue: KR_GlassBallLight",
+                                         [](DemoBuilder& demo, KR_GlassBallLight& ball) {
+                                             ball.firstOverlay = SoftBuiltInPicture(demo, 58).link;
+                                             ball.secondOverlay = SoftBuiltInPicture(demo, 59).link;
+                                             ball.stand = SoftBuiltInPicture(demo, 184).link;
+                                         });
+}
+
+std::unique_ptr<KR_SlideContainer> MakeMatrixCode(DemoBuilder& demo)
+{
+    return LightSlide<KR_MatrixCodeLight>(demo, L"Catalogue: KR_MatrixCodeLight",
+                                          [](DemoBuilder& demo, KR_MatrixCodeLight& code) {
+                                              code.glyphImage = SoftBuiltInPicture(demo, 40).link;
+                                          });
+}
+
+std::unique_ptr<KR_SlideContainer> MakeWaterRing(DemoBuilder& demo)
+{
+    return LightSlide<KR_WaterRingLight>(demo, L"Catalogue: KR_WaterRingLight", [](DemoBuilder&, KR_WaterRingLight&) {});
+}
+
+const DemoSlideRegistration lake(60, &MakeLake, DemoShow::Catalogue);
+const DemoSlideRegistration underwater(61, &MakeUnderwater, DemoShow::Catalogue);
+const DemoSlideRegistration flames(62, &MakeFlames, DemoShow::Catalogue);
+const DemoSlideRegistration glassBall(63, &MakeGlassBall, DemoShow::Catalogue);
+const DemoSlideRegistration matrixCode(64, &MakeMatrixCode, DemoShow::Catalogue);
+const DemoSlideRegistration waterRing(65, &MakeWaterRing, DemoShow::Catalogue);
+
+} // namespace
+
+} // namespace mkproject
