@@ -10,6 +10,7 @@
 #include "render/RenderGlobals.h"
 #include "render/ZEL_LosableObj.h"
 
+#include <algorithm>
 #include <climits>
 #include <utility>
 
@@ -140,7 +141,25 @@ bool KR_DocResManager::LoadLinkBytes(const KR_FileLink3& link, ImageFrameList& f
         if (bytes.size() > 5)
             AddBlockFrames(bytes.data(), bytes.size(), link.GetFileName(), frames);
     }
+    if (frames.empty())
+        AddStoredFrames(link, frames);
     return true;
+}
+
+void KR_DocResManager::AddStoredFrames(const KR_FileLink3& link, ImageFrameList& frames) const
+{
+    const auto stored = storedResources.find(link.key);
+    if (stored == storedResources.end())
+        return;
+    const auto picture = pictureRecords.find(link.key);
+    const std::vector<float>* delays = picture != pictureRecords.end() ? &picture->second.delays : nullptr;
+    const std::vector<StoredResource>& records = stored->second;
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        if (records[i].Size() <= 0)
+            continue;
+        const float delay = delays && delays->size() == records.size() ? (*delays)[i] : 0.0f;
+        frames.push_back(ImageFrameBuffer::FromBytes(records[i].Data(), records[i].Size(), delay, link.GetFileName()));
+    }
 }
 
 PictureTextures& KR_DocResManager::GetImageTexture(const ResourceKey& link)
@@ -367,7 +386,13 @@ bool KR_DocResManager::MarkImageUsed(const ResourceKey& link)
     if (link.name.empty())
         return true;
     auto frames = frameRecords.find(link);
-    if (frames == frameRecords.end()) {
+    // A picture filed in the project keeps its stored records even when its frames were asked for: they are made
+    // from those records again after loading, and the other users of the link need them.
+    const auto records = storedResources.find(link);
+    const bool filed = records != storedResources.end() &&
+                       std::any_of(records->second.begin(), records->second.end(),
+                                   [](const StoredResource& record) { return record.Size() > 0; });
+    if (frames == frameRecords.end() || filed) {
         auto picture = pictureRecords.find(link);
         if (picture != pictureRecords.end() && !picture->second.delays.empty())
             savedDelays[link] = picture->second.delays;

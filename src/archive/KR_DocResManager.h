@@ -47,7 +47,8 @@ public:
 
     // Frames of a picture link: a file's bytes (an image pack, or one frame; nothing for a ".gif" link or a file of
     // five bytes or fewer) or, for a ".dll" link, the module's "QRN" resource of the stamp's low 16 bits (the
-    // program's own resources when the module cannot be loaded). Always true.
+    // program's own resources when the module cannot be loaded). When those give nothing, the records the project
+    // stores for the link, one frame each (with the picture's delays). Always true.
     bool LoadLinkBytes(const KR_FileLink3& link, ImageFrameList& frames) override;
 
     // The textures of one picture: those made when the project was loaded, or, for a module link or a link with an
@@ -89,7 +90,8 @@ public:
     // are reset, and the target sets are made again from their GUID pictures at their own sizes.
     void ResetDeviceResources();
 
-    // Stage a link's stored bytes for the next save.
+    // Stage a link's stored bytes for the next save. A link whose frames were asked for stages its frame list,
+    // unless the project stores records for it: those are staged instead (its frames are made from them again).
     bool MarkImageUsed(const ResourceKey& link);
     bool MarkEffectUsed(const ResourceKey& link);
 
@@ -108,6 +110,8 @@ public:
 
 private:
     DocumentBlockMaps StagingMaps();
+    // Appends one frame per non-empty stored record of the link.
+    void AddStoredFrames(const KR_FileLink3& link, ImageFrameList& frames) const;
     // Effects told that the device is lost and not yet reset.
     bool m_effectsLost = false;
 };

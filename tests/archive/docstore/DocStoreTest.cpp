@@ -212,6 +212,17 @@ TEST_F(DocumentTest, FramesOfFilesPacksModulesAndStoredGifs)
         EXPECT_EQ(&document->GetImageFrames(KR_FileLink3(c.link), D3DX_FILTER_NONE), &frames);
     }
 
+    // Pictures filed in the project (no file behind their names) give their stored records, with their delays.
+    const KR_ImageFileLink filed = document->ImportImageList(
+        {Record(L"C:\\show\\f1.png", FixtureBytes(L"green_16x8.png")),
+         Record(L"C:\\show\\f2.png", FixtureBytes(L"blue_8x4.png"))},
+        {0.2f, 0.3f});
+    const TextureFrames& filedFrames = document->GetImageFrames(filed, D3DX_FILTER_NONE);
+    ASSERT_EQ(filedFrames.textures.size(), 2u);
+    EXPECT_EQ(Rgb(filedFrames.textures[0].Get()), Green);
+    EXPECT_EQ(Rgb(filedFrames.textures[1].Get()), Blue);
+    EXPECT_EQ(filedFrames.delays, (std::vector<float>{0.2f, 0.3f}));
+
     // Stored frames of a gif link are made as DXT1.
     const ResourceKey gif(L"C:\\show\\stored.gif", 2);
     document->frameLists[gif] = {ImageFrameBuffer::FromBytes(green.data(), static_cast<int>(green.size()), 0.1f, L"")};
@@ -390,9 +401,13 @@ TEST_F(DocumentTest, MarkedResourcesSaveAndLoadAgain)
     document->frameLists[framed] = {ImageFrameBuffer::FromBytes(yellow.data(), static_cast<int>(yellow.size()),
                                                                 0.3f, L"")};
     document->GetImageFrames(KR_FileLink3(framed), D3DX_FILTER_NONE);
+    // A filed picture whose frames were asked for keeps its stored bytes, for the layers that take its textures.
+    const KR_ImageFileLink still = document->ImportImage(Record(L"C:\\show\\still.png", yellow));
+    document->GetImageFrames(still, D3DX_FILTER_NONE);
 
     EXPECT_TRUE(document->MarkImageUsed(animated));
     EXPECT_TRUE(document->MarkImageUsed(framed));
+    EXPECT_TRUE(document->MarkImageUsed(still));
     EXPECT_TRUE(document->MarkImageUsed(ResourceKey()));
     EXPECT_TRUE(document->MarkEffectUsed(effect));
     EXPECT_TRUE(document->MarkEffectUsed(ResourceKey()));
@@ -411,6 +426,11 @@ TEST_F(DocumentTest, MarkedResourcesSaveAndLoadAgain)
     EXPECT_EQ(Rgb(picture.textures[1].Get()), Blue);
     EXPECT_EQ(picture.delays, (std::vector<float>{0.4f, 0.6f}));
     EXPECT_EQ(loaded->frameLists[framed].size(), 1u);
+    ASSERT_EQ(loaded->pictureRecords[still].textures.size(), 1u);
+    EXPECT_EQ(Rgb(loaded->pictureRecords[still].textures[0].Get()), Yellow);
+    const TextureFrames& stillFrames = loaded->GetImageFrames(still, D3DX_FILTER_NONE);
+    ASSERT_EQ(stillFrames.textures.size(), 1u);
+    EXPECT_EQ(Rgb(stillFrames.textures[0].Get()), Yellow);
     SafeRelease<ID3DXEffect> reloaded = loaded->GetEffect(effect);
     EXPECT_NE(reloaded, nullptr);
     reloaded.Release();

@@ -5,9 +5,11 @@
 #include "support/AllocationCounter.h"
 
 #include "particles/parts/ZEL_PtclSys_Geometry.h"
+#include "particles/tree/ZEL_PSTree_Curve.h"
 #include "particles/tree/ZEL_PSTree_Leaf.h"
 #include "particles/tree/ZEL_PSTree_Root.h"
 #include "particles/tree/ZEL_PSTree_Trace.h"
+#include "particles/tree/ZEL_PartyBalloon.h"
 
 using treetest::TreeDeviceTest;
 
@@ -46,6 +48,39 @@ protected:
         auto* mesh = static_cast<ZEL_PtclSys_Mesh*>(description.CreateObject());
         layers.emplace_back(mesh);
         return mesh;
+    }
+    // A straight ribbon from design x 4 to 12 about y 4, 4 design pixels wide, with an inner glow of the amount.
+    static ZEL_PSTree_Curve* Ribbon(unsigned glowAmount)
+    {
+        auto* curve = new ZEL_PSTree_Curve(PointGeometry());
+        auto* line = new ZEL_PtclSysPhys_LineCurv();
+        line->pointCount.value = 4;
+        line->strip.length.jitter.SetValue(1);
+        line->strip.alpha.jitter.SetValue(1);
+        curve->Select(2, KR_SafePtr<ZEL_PtclSys_Physics>(line));
+        curve->lengths[ZEL_PSTree_Curve::Middle].value = 8;
+        curve->ribbonWidth.value = 4;
+        curve->innerGlowAmount.value = glowAmount;
+        curve->innerGlowColour.colour.value = 0x0000FF; // red
+        return curve;
+    }
+    // The allocations of 20 frames of update and draw, after 30 frames that settle the layer.
+    int SteadyFrameAllocations(ZEL_PtclSys_Mesh& mesh)
+    {
+        float t = 0.0f;
+        auto frame = [&] {
+            mesh.Update(t += 0.02f);
+            EXPECT_EQ(device()->BeginScene(), D3D_OK);
+            int count = 0;
+            mesh.DrawLayer(*light, count);
+            device()->EndScene();
+        };
+        for (int i = 0; i < 30; ++i)
+            frame();
+        testsupport::AllocationCounter counter;
+        for (int i = 0; i < 20; ++i)
+            frame();
+        return counter.Count();
     }
     // Two updates (the first steps 0) and a frame.
     testsupport::CpuImage Show(ZEL_PtclSys_Mesh& mesh)
@@ -157,6 +192,67 @@ TEST_F(TreeLayerDeviceTest, ATraceDrawsAStripAlongThePathOfItsParent)
     EXPECT_NEAR(Channel(image, ScreenX(11), ScreenY(4), 8), 0x20, 6) << "beside it";
 }
 
+// The balloon's picture (grey 0x80) is lit by its first light map (0x40 added at its opacity) and shaded by its
+// second (black, multiplied in at its opacity). With glow mode 2 it asks for the composed picture and composes it.
+TEST_F(TreeLayerDeviceTest, ABalloonBlendsItsPictureWithTwoLightMaps)
+{
+    const ResourceKey base{L"C:\\pictures\\balloon.png", 31};
+    const ResourceKey light{L"C:\\pictures\\light.png", 32};
+    const ResourceKey shade{L"C:\\pictures\\shade.png", 33};
+    FileFrames(base, 0xFF808080);
+    FileFrames(light, 0xFF404040);
+    FileFrames(shade, 0xFF000000);
+    struct Case {
+        unsigned first, second;
+        int glow;
+        int expected;
+    };
+    for (const Case& c : {Case{0, 0, 0, 0x80}, Case{100, 0, 0, 0xC0}, Case{0, 50, 0, 0x40}, Case{0, 100, 0, 0x00},
+                          Case{100, 0, 2, 0xC0}}) {
+        layers.clear();
+        ZEL_PSTree_Root description;
+        auto* balloon = new ZEL_PartyBalloon(PointGeometry());
+        balloon->texture.SetSource(Source({base, light, shade}));
+        balloon->size.value = 4;
+        balloon->firstLightMap.SetValue(c.first);
+        balloon->secondLightMap.SetValue(c.second);
+        balloon->glowMode.value = c.glow;
+        Describe(description, balloon, D3DXVECTOR3(8, 4, 0));
+        ZEL_PtclSys_Mesh* mesh = Add(description);
+        mesh->Update(0.05f);
+        mesh->Update(0.1f);
+        EXPECT_EQ(mesh->NeedsComposedPicture(), c.glow == 2 ? 1 : 0);
+        Frame();
+        const testsupport::CpuImage image = Image();
+        EXPECT_NEAR(Channel(image, ScreenX(8), ScreenY(4), 8), c.expected, 6)
+            << "opacities " << c.first << " and " << c.second << ", glow " << c.glow;
+        EXPECT_PIXEL_NEAR(image, ScreenX(2), ScreenY(2), 0x202020, 4) << "the picture around it";
+    }
+}
+
+// The ribbon covers its strip; the inner glow reddens it from the edges inwards.
+TEST_F(TreeLayerDeviceTest, ACurveDrawsARibbonWithItsInnerGlow)
+{
+    int edgeGreen[2] = {};
+    for (unsigned glow : {0u, 40u}) {
+        layers.clear();
+        ZEL_PSTree_Root description;
+        ZEL_PSTree_Curve* curve = Ribbon(glow);
+        curve->texture.SetSource(Source({kWhite}));
+        Describe(description, curve, D3DXVECTOR3(8, 4, 0));
+        ZEL_PtclSys_Mesh* mesh = Add(description);
+        const testsupport::CpuImage image = Show(*mesh);
+        EXPECT_EQ(mesh->BufferAt(0)->drawTriangles, 20) << "5 points, 4 pairs";
+        EXPECT_GT(Channel(image, ScreenX(8), ScreenY(4), 16), 0xC0) << "glow " << glow << ": inside the ribbon";
+        EXPECT_GT(Channel(image, ScreenX(5), ScreenY(4), 16), 0xC0) << "glow " << glow;
+        EXPECT_PIXEL_NEAR(image, ScreenX(8), ScreenY(7), 0x202020, 4) << "glow " << glow << ": beside it";
+        EXPECT_PIXEL_NEAR(image, ScreenX(13), ScreenY(4), 0x202020, 4) << "glow " << glow << ": past its end";
+        edgeGreen[glow ? 1 : 0] = Channel(image, ScreenX(8), ScreenY(2.2f), 8);
+    }
+    EXPECT_GT(edgeGreen[0], 0xC0) << "white at the edge without the glow";
+    EXPECT_LT(edgeGreen[1], edgeGreen[0] - 0x20) << "red (less green) at the edge with it";
+}
+
 TEST_F(TreeLayerDeviceTest, ALeafWithItsGlowSurvivesADeviceReset)
 {
     ZEL_PSTree_Root description;
@@ -193,19 +289,27 @@ TEST_F(TreeLayerDeviceTest, ASteadyFrameUpdatesAndDrawsWithoutAllocating)
         node->SetParent(stem);
     }
     Describe(description, stem, D3DXVECTOR3(8, 4, 0));
-    ZEL_PtclSys_Mesh* mesh = Add(description);
-    float t = 0.0f;
-    auto frame = [&] {
-        mesh->Update(t += 0.02f);
-        ASSERT_EQ(device()->BeginScene(), D3D_OK);
-        int count = 0;
-        mesh->DrawLayer(*light, count);
-        device()->EndScene();
-    };
-    for (int i = 0; i < 30; ++i)
-        frame();
-    testsupport::AllocationCounter counter;
-    for (int i = 0; i < 20; ++i)
-        frame();
-    EXPECT_EQ(counter.Count(), 0);
+    EXPECT_EQ(SteadyFrameAllocations(*Add(description)), 0);
+}
+
+// A ribbon rebuilt every frame (a straight one, and a flickering fractal one) and its inner glow.
+TEST_F(TreeLayerDeviceTest, ASteadyRibbonWithItsInnerGlowAllocatesNothing)
+{
+    for (const bool fractal : {false, true}) {
+        layers.clear();
+        ZEL_PSTree_Root description;
+        ZEL_PSTree_Curve* curve = Ribbon(40);
+        if (fractal) {
+            auto* physics = new ZEL_PtclSysPhys_FractalCurv();
+            physics->fractal.levels.SetValue(5);
+            physics->strip.length.jitter.SetValue(1);
+            physics->strip.alpha.jitter.SetValue(1);
+            curve->Select(1, KR_SafePtr<ZEL_PtclSys_Physics>(physics));
+        }
+        curve->texture.SetSource(Source({kWhite}));
+        Describe(description, curve, D3DXVECTOR3(8, 4, 0));
+        ZEL_PtclSys_Mesh* mesh = Add(description);
+        EXPECT_EQ(SteadyFrameAllocations(*mesh), 0) << (fractal ? "fractal" : "straight");
+        EXPECT_GT(mesh->BufferAt(0)->drawTriangles, 0) << (fractal ? "fractal" : "straight");
+    }
 }

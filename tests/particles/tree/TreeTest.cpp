@@ -7,6 +7,10 @@
 #include "archive/KR_IOF_Archive.h"
 #include "particles/tree/ZEL_PSTree_Root.h"
 #include "particles/tree/ZEL_PSTree_Trace.h"
+#include "particles/tree/ZEL_PSTree_Curve.h"
+#include "particles/tree/ZEL_PartyBalloon.h"
+
+#include <typeinfo>
 
 #include <memory>
 #include <string>
@@ -324,9 +328,10 @@ TEST(ParticleTreeRecords, EveryNodeIsRegisteredAndItsDefaultRecordReadsBack)
         bool (*isKind)(ZEL_IOF_Item*);
     } kinds[] = {
         {L"ZEL_PSTree_Stem", [](ZEL_IOF_Item* i) { return dynamic_cast<ZEL_PSTree_Stem*>(i) != nullptr; }},
-        {L"ZEL_PSTree_Leaf",
-         [](ZEL_IOF_Item* i) { return dynamic_cast<ZEL_PSTree_Leaf*>(i) && !dynamic_cast<ZEL_PSTree_Trace*>(i); }},
+        {L"ZEL_PSTree_Leaf", [](ZEL_IOF_Item* i) { return typeid(*i) == typeid(ZEL_PSTree_Leaf); }},
         {L"ZEL_PSTree_Trace", [](ZEL_IOF_Item* i) { return dynamic_cast<ZEL_PSTree_Trace*>(i) != nullptr; }},
+        {L"ZEL_PartyBalloon", [](ZEL_IOF_Item* i) { return dynamic_cast<ZEL_PartyBalloon*>(i) != nullptr; }},
+        {L"ZEL_PSTree_Curve", [](ZEL_IOF_Item* i) { return dynamic_cast<ZEL_PSTree_Curve*>(i) != nullptr; }},
     };
     for (const auto& kind : kinds) {
         std::unique_ptr<ZEL_IOF_Item> made(CreateDefaultByName(ItemReaderRegistry(), kind.name));
@@ -336,7 +341,9 @@ TEST(ParticleTreeRecords, EveryNodeIsRegisteredAndItsDefaultRecordReadsBack)
         // A node without geometry is written with a point geometry, so its record reads back.
         const std::vector<unsigned char> bytes = testsupport::SaveToBytes(*made);
         EXPECT_TRUE(
-            testsupport::StartsWithRecordHead(bytes, kind.name, kind.name == std::wstring(L"ZEL_PSTree_Leaf") ? 5 : 1));
+            testsupport::StartsWithRecordHead(bytes, kind.name, kind.name == std::wstring(L"ZEL_PSTree_Leaf")    ? 5
+                                                                : kind.name == std::wstring(L"ZEL_PSTree_Curve") ? 4
+                                                                                                                 : 1));
         std::size_t left = 1;
         auto back = testsupport::ReadBackAs<ZEL_PSTree_Node>(
             bytes, [](KR_IOF_Archive& archive) { return archive.ReadItem<ZEL_IOF_Item>(); }, &left);
@@ -346,6 +353,7 @@ TEST(ParticleTreeRecords, EveryNodeIsRegisteredAndItsDefaultRecordReadsBack)
         EXPECT_TRUE(back->IsUsable());
     }
     EXPECT_TRUE(LayerReaderRegistry().Find(L"ZEL_PSTree_Root"));
+    EXPECT_TRUE(LayerReaderRegistry().Find(L"ZEL_PtclSysPreset"));
 }
 
 TEST(ParticleTreeRecords, AChildCountBeyondTheRecordReadsNoChildren)
