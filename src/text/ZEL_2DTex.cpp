@@ -150,7 +150,7 @@ D3DXVECTOR3 ZEL_2DTex::Centre() const
 void ZEL_2DTex::Save(KR_IOF_Archive& archive)
 {
     archive.WriteBlockHeader(L"ZEL_2DTex", 1);
-    archive.WriteFileLink(effectLink);
+    WriteUsedEffectLink(archive, effectLink);
     archive.WriteMediaQuad(rectangle);
     WriteLayer(archive, layer1);
     WriteLayer(archive, layer2);

@@ -220,8 +220,9 @@ void ZEL_3DTex::WriteMesh(KR_IOF_Archive& archive) const
     const bool locked = m && SUCCEEDED(m->LockVertexBuffer(D3DLOCK_READONLY, &vertexData)) &&
                         SUCCEEDED(m->LockIndexBuffer(D3DLOCK_READONLY, &indexData)) &&
                         SUCCEEDED(m->LockAttributeBuffer(D3DLOCK_READONLY, &attributeData));
-    archive->WriteInt(locked ? faces : 0);
-    archive->WriteInt(locked ? vertices : 0);
+    const bool authored = !locked && authoredMesh.faces > 0;
+    archive->WriteInt(locked ? faces : authored ? authoredMesh.faces : 0);
+    archive->WriteInt(locked ? vertices : authored ? authoredMesh.vertices : 0);
     archive->WriteInt(meshOptions & ~D3DXMESH_32BIT);
     archive->WriteInt(meshFVF);
     archive->WriteInt(stride);
@@ -229,6 +230,8 @@ void ZEL_3DTex::WriteMesh(KR_IOF_Archive& archive) const
         archive->WriteBytes(vertices * stride, vertexData);
         archive->WriteBytes(faces * 6, indexData);
         archive->WriteBytes(faces * 4, attributeData);
+    } else if (authored) {
+        archive->WriteBytes(static_cast<int>(authoredMesh.bytes.size()), authoredMesh.bytes.data());
     }
     if (vertexData)
         m->UnlockVertexBuffer();

@@ -70,7 +70,16 @@ public:
     UINTSclaleTo<float> bend{0};
     MediaParamT<int> bendSide{0};
 
+    // A mesh given without a device (by the authoring side): its counts and its vertex, index and attribute
+    // bytes, written when there is no mesh.
+    struct MeshBlock {
+        int faces = 0;
+        int vertices = 0;
+        std::vector<unsigned char> bytes;
+    };
+
     SafeRelease<ID3DXMesh> mesh;
+    MeshBlock authoredMesh;
     int meshOptions = D3DXMESH_MANAGED;
     int meshFVF = D3DFVF_XYZ | D3DFVF_NORMAL | D3DFVF_TEX1;
     D3DXMATRIX baseMatrix;

@@ -10,6 +10,7 @@
 #include "text/TextTestSupport.h"
 
 #include "archive/KR_IOF_Archive.h"
+#include "effects/lights/LightStates.h"
 #include "render/RenderGlobals.h"
 #include "scene/KR_2D_Light.h"
 #include "text/ZEL_2DTex.h"
@@ -263,6 +264,25 @@ TEST_F(TextDevice, ThreeDTextDrawsWithoutADepthSurface)
     const testsupport::CpuImage image = Image();
     EXPECT_PIXEL_NEAR(image, 64, 64, kRed, 12);
     EXPECT_PIXEL_NEAR(image, 40, 40, kGreen, 8);
+}
+
+// A clip plane left on by someone else does not cut the text: the clip planes are off while it draws and on again
+// afterwards (the picture and the background picture, drawn with them, are cut).
+TEST_F(TextDevice, TwoDTextDrawsWithTheClipPlanesOffAndPutsThemBack)
+{
+    ZEL_2DTex text = TwoDText(true);
+    Add(text);
+    const float everything[4] = {0.0f, 0.0f, 0.0f, -1.0f};
+    ASSERT_EQ(device()->SetClipPlane(0, everything), D3D_OK);
+    SetClipPlaneEnableState(D3DCLIPPLANE0);
+    Frame(0.1f);
+    const DWORD after = ClipPlaneEnableState();
+    SetClipPlaneEnableState(0);
+    EXPECT_EQ(after, static_cast<DWORD>(D3DCLIPPLANE0));
+    const testsupport::CpuImage image = Image();
+    EXPECT_PIXEL_NEAR(image, 64, 62, kRed, 8) << "the text";
+    EXPECT_PIXEL_NEAR(image, 90, 70, kBlack, 8) << "its shadow";
+    EXPECT_PIXEL_NEAR(image, 10, 10, kBlack, 8) << "the picture is cut";
 }
 
 TEST_F(TextDevice, SteadyFramesAllocateNothing)

@@ -121,6 +121,16 @@ DemoImage DemoBuilder::MadePicture(const std::wstring& storedName, const std::ve
     return image;
 }
 
+DemoImage DemoBuilder::FramedPicture(const std::wstring& storedName, const std::vector<unsigned char>& bytes)
+{
+    const DemoImage image = MadePicture(storedName, bytes);
+    document.frameLists[image.link.key] = {
+        ImageFrameBuffer::FromBytes(bytes.data(), static_cast<int>(bytes.size()), 0.0f, storedName)};
+    // A frame record makes the saved document carry the frame list.
+    document.frameRecords[image.link.key];
+    return image;
+}
+
 DemoImage DemoBuilder::BuiltInPicture(int id, const std::wstring& module, const std::vector<unsigned char>& bytes)
 {
     return ImportMade(document, StoredResource(id, module), bytes);

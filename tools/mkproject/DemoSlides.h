@@ -77,6 +77,9 @@ public:
     DemoImage Picture(const std::wstring& file);
     // Picture bytes made in code, filed once under a stored name ("Demo\wing.bmp").
     DemoImage MadePicture(const std::wstring& storedName, const std::vector<unsigned char>& bytes);
+    // Picture bytes made in code filed also as the picture's frame list, for the layers that read a link's frames
+    // (the text pictures): the project then carries the frames with the picture.
+    DemoImage FramedPicture(const std::wstring& storedName, const std::vector<unsigned char>& bytes);
     // Picture bytes (a file's or made in code) filed under a built-in link, such as ("common_res.dll", 89): a
     // project stores the built-in pictures its layers link to.
     DemoImage BuiltInPicture(int id, const std::wstring& module, const std::vector<unsigned char>& bytes);

@@ -115,4 +115,58 @@ TextPicture DrawTextLine(const std::string& text, unsigned scale, std::uint32_t 
     return picture;
 }
 
+bool PixelFontCell(char c, unsigned column, unsigned row)
+{
+    const Glyph* glyph = FindGlyph(c);
+    return glyph && column < kCellWidth && row < kCellHeight && glyph->rows[row][column] == '#';
+}
+
+TextMesh BuildTextMesh(const std::string& text, float depth)
+{
+    TextMesh mesh;
+    // One quad: four corners with their normal, two faces of the letter's attribute (0, 1, 2 and 2, 1, 3).
+    auto quad = [&mesh](const float (&corners)[4][3], const float (&normal)[3], std::uint32_t attribute) {
+        const auto first = static_cast<std::uint16_t>(mesh.vertices.size() / 8);
+        const float uv[4][2] = {{0, 0}, {1, 0}, {0, 1}, {1, 1}};
+        for (int i = 0; i < 4; ++i)
+            mesh.vertices.insert(mesh.vertices.end(), {corners[i][0], corners[i][1], corners[i][2], normal[0],
+                                                       normal[1], normal[2], uv[i][0], uv[i][1]});
+        for (std::uint16_t i : {0, 1, 2, 2, 1, 3})
+            mesh.indices.push_back(static_cast<std::uint16_t>(first + i));
+        mesh.attributes.insert(mesh.attributes.end(), {attribute, attribute});
+    };
+    const auto set = [](char c, int column, int row) {
+        return column >= 0 && row >= 0 && PixelFontCell(c, static_cast<unsigned>(column), static_cast<unsigned>(row));
+    };
+    const int w = static_cast<int>(kCellWidth), h = static_cast<int>(kCellHeight);
+    for (std::size_t letter = 0; letter < text.size(); ++letter) {
+        const char c = text[letter];
+        const float left = static_cast<float>(letter * (kCellWidth + 1));
+        const auto attribute = static_cast<std::uint32_t>(letter + 1);
+        for (int row = 0; row < h; ++row)
+            for (int column = 0; column < w; ++column) {
+                if (!set(c, column, row))
+                    continue;
+                const float x0 = left + static_cast<float>(column), x1 = x0 + 1.0f;
+                const float y0 = static_cast<float>(h - 1 - row), y1 = y0 + 1.0f;
+                const float z0 = 0.0f, z1 = -depth;
+                // The front, and the sides no set neighbour covers; each triangle counter-clockwise seen from
+                // outside, as the player culls.
+                quad({{x0, y0, z0}, {x1, y0, z0}, {x0, y1, z0}, {x1, y1, z0}}, {0, 0, 1}, attribute);
+                if (!set(c, column, row - 1))
+                    quad({{x0, y1, z0}, {x1, y1, z0}, {x0, y1, z1}, {x1, y1, z1}}, {0, 1, 0}, attribute);
+                if (!set(c, column, row + 1))
+                    quad({{x0, y0, z0}, {x0, y0, z1}, {x1, y0, z0}, {x1, y0, z1}}, {0, -1, 0}, attribute);
+                if (!set(c, column - 1, row))
+                    quad({{x0, y0, z0}, {x0, y1, z0}, {x0, y0, z1}, {x0, y1, z1}}, {-1, 0, 0}, attribute);
+                if (!set(c, column + 1, row))
+                    quad({{x1, y0, z0}, {x1, y0, z1}, {x1, y1, z0}, {x1, y1, z1}}, {1, 0, 0}, attribute);
+            }
+        mesh.letters.push_back({left, 0.0f, left + static_cast<float>(w), static_cast<float>(h)});
+    }
+    const float width = text.empty() ? 0.0f : static_cast<float>(text.size() * (kCellWidth + 1) - 1);
+    mesh.text = {0.0f, 0.0f, width, static_cast<float>(h)};
+    return mesh;
+}
+
 } // namespace mkproject

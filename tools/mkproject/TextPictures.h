@@ -22,4 +22,22 @@ TextPicture DrawTextLine(const std::string& text, unsigned scale, std::uint32_t 
 // The width in pixels the line takes without margins.
 unsigned TextLineWidth(const std::string& text, unsigned scale);
 
+// Whether the font cell (column 0 to 4 from the left, row 0 to 6 from the top) of the character is set.
+bool PixelFontCell(char c, unsigned column, unsigned row);
+
+// The text as a lit mesh of position, normal and texture coordinate (8 floats a vertex): every set font cell a box
+// of one mesh unit, depth units deep behind z 0, y up, the first letter's left edge at x 0 and the bottom row at
+// y 0; the faces of letter i carry the attribute i + 1 (characters without cells still count as letters).
+struct TextMesh {
+    struct Box {
+        float left, bottom, right, top;
+    };
+    std::vector<float> vertices;
+    std::vector<std::uint16_t> indices;
+    std::vector<std::uint32_t> attributes;   // one per face
+    std::vector<Box> letters;                // each letter's extent in mesh units
+    Box text{0, 0, 0, 0};
+};
+TextMesh BuildTextMesh(const std::string& text, float depth);
+
 } // namespace mkproject

@@ -269,7 +269,7 @@ void FakeLake2D::ResetDeviceResources()
     }
     if (KR_DocResManager* document = CurrentDocument())
         document->ResetDeviceResources();
-    CreateTargets();
+    // The off-screen targets (three times the back buffer) are made by the first pass that needs them.
 }
 
 // ---- frame

@@ -211,7 +211,7 @@ void KR_WaterRingLight::ResetDeviceResources()
     SetViewRect(viewRect);
     if (KR_DocResManager* document = CurrentDocument())
         document->ResetDeviceResources();
-    CreateTargets();
+    // The off-screen targets (three times the back buffer) are made by the first pass that needs them.
 }
 
 void KR_WaterRingLight::ReleaseDeviceResources()

@@ -295,6 +295,11 @@ void ParticleSettings::CreateDeviceObjects()
 {
     KR_DocResManager* document = CurrentDocument();
     effect = document ? document->GetEffect(effectLink.Key()) : SafeRelease<ID3DXEffect>();
+    // Only a glowing layer holds blur targets: they stay made, and are made again around every device reset.
+    if (glowMode.value < 1) {
+        glowSurface.reset();
+        return;
+    }
     if (!glowSurface)
         glowSurface = std::make_unique<ZEL_BlurSurface>();
     glowSurface->amount.SetValue(glowBlurAmount.value);

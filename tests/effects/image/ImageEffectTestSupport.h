@@ -1,10 +1,13 @@
 #pragma once
 // The image effects without a device: a recorder of the values an effect is sent, a scene renderer that records
-// its draws into the same list, and older records made from newer ones.
+// its draws into the same list, records read back through the readers, and older records made from newer ones.
 #include "support/MemoryWriteStream.h"
+#include "support/RecordRoundTrip.h"
 
 #include "archive/KR_IOF_Archive.h"
 #include "effects/image/EffectParams.h"
+#include "effects/image/ImageEffectReaders.h"
+#include "effects/lights/LightReaders.h"
 #include "render/KR_ABRender.h"
 #include "render/SimpleMesh.h"
 
@@ -12,6 +15,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -134,6 +138,49 @@ RecordingParams Sent(Effect& effect, std::uint32_t width = 800, std::uint32_t he
     effect.Draw(recorder, renderer);
     return recorder;
 }
+
+// Records of the image effects and lights, saved and read back through the readers they are registered with.
+class EffectRecords : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        RegisterImageEffectReaders();
+        RegisterLightReaders();
+    }
+    // A layer saved and read back; left, when given, gets the count of bytes the read left over.
+    template <class T>
+    std::unique_ptr<T> ReadBack(KR_IOF_Item& saved, std::size_t* left = nullptr)
+    {
+        return testsupport::ReadBackAs<T>(testsupport::SaveToBytes(saved), &KR_IOF_Archive::ReadLayer, left);
+    }
+    template <class T>
+    std::unique_ptr<T> ReadBackLight(KR_IOF_Item& saved)
+    {
+        return testsupport::ReadBackAs<T>(testsupport::SaveToBytes(saved), &KR_IOF_Archive::ReadLight);
+    }
+    // A layer or light record that must read cleanly.
+    template <class T>
+    std::unique_ptr<T> Read(const std::vector<unsigned char>& bytes)
+    {
+        return ReadClean<T>(bytes, &KR_IOF_Archive::ReadLayer);
+    }
+    template <class T>
+    std::unique_ptr<T> ReadLight(const std::vector<unsigned char>& bytes)
+    {
+        return ReadClean<T>(bytes, &KR_IOF_Archive::ReadLight);
+    }
+
+private:
+    template <class T, class Reader>
+    static std::unique_ptr<T> ReadClean(const std::vector<unsigned char>& bytes, Reader read)
+    {
+        bool clean = false;
+        std::unique_ptr<T> record = testsupport::ReadRecordAs<T>(bytes, read, &clean);
+        EXPECT_TRUE(clean);
+        return record;
+    }
+};
 
 // The bytes of an archive string, as the archive writes it.
 inline std::vector<unsigned char> ArchiveStringBytes(const std::wstring& text)

@@ -5,7 +5,6 @@
 #include "support/RecordRoundTrip.h"
 
 #include "archive/IOF_Readers.h"
-#include "effects/image/ImageEffectReaders.h"
 #include "effects/image/KR_ExpandFX.h"
 #include "effects/image/KR_LightFX.h"
 #include "effects/image/KR_MoveFX.h"
@@ -13,7 +12,6 @@
 #include "effects/image/KR_WaterFX.h"
 #include "effects/image/KR_WavesFX.h"
 #include "effects/lights/FakeUndervater.h"
-#include "effects/lights/LightReaders.h"
 
 #include <gtest/gtest.h>
 
@@ -21,25 +19,7 @@
 
 namespace
 {
-class ImageEffectRecords : public ::testing::Test
-{
-protected:
-    void SetUp() override { RegisterImageEffectReaders(); }
-
-    template <class T>
-    std::unique_ptr<T> ReadBack(KR_IOF_Item& saved, std::size_t* left = nullptr)
-    {
-        return testsupport::ReadBackAs<T>(testsupport::SaveToBytes(saved), &KR_IOF_Archive::ReadLayer, left);
-    }
-    template <class T>
-    std::unique_ptr<T> Read(const std::vector<unsigned char>& bytes)
-    {
-        bool clean = false;
-        std::unique_ptr<T> read = testsupport::ReadRecordAs<T>(bytes, &KR_IOF_Archive::ReadLayer, &clean);
-        EXPECT_TRUE(clean);
-        return read;
-    }
-};
+using ImageEffectRecords = imagetest::EffectRecords;
 
 // The base record of one version, from its own tag on, with the fields the version has.
 void WriteFXBase(KR_IOF_Archive& archive, int version, unsigned int speed, unsigned int scale)
@@ -303,11 +283,10 @@ TEST_F(ImageEffectRecords, PatternBrushesAndCentralEffectsReadBack)
 // record, taken only when it reads.
 TEST_F(ImageEffectRecords, UnderwaterLightRecords)
 {
-    RegisterLightReaders();
     FakeUndervater saved;
     saved.effect.amplitude.SetValue(80);
     saved.effect.fxMode.value = 1;
-    auto back = testsupport::ReadBackAs<FakeUndervater>(testsupport::SaveToBytes(saved), &KR_IOF_Archive::ReadLight);
+    auto back = ReadBackLight<FakeUndervater>(saved);
     ASSERT_TRUE(back);
     EXPECT_EQ(back->effect.amplitude.value, 80u);
     EXPECT_EQ(back->effect.fxMode.value, 1);
@@ -317,10 +296,8 @@ TEST_F(ImageEffectRecords, UnderwaterLightRecords)
         a.WriteBlockHeader(L"FakeUndervater", 1);
         a->WriteUInt(50);
     });
-    bool clean = false;
-    auto read = testsupport::ReadRecordAs<FakeUndervater>(old, &KR_IOF_Archive::ReadLight, &clean);
+    auto read = ReadLight<FakeUndervater>(old);
     ASSERT_TRUE(read);
-    EXPECT_TRUE(clean);
     EXPECT_EQ(read->effect.speed.value, 25u);
     EXPECT_EQ(read->effect.amplitude.value, 50u);
 }

@@ -6,14 +6,12 @@
 
 #include "archive/DesignFrame.h"
 #include "archive/IOF_Readers.h"
-#include "effects/image/ImageEffectReaders.h"
 #include "effects/image/KR_CloudFX.h"
 #include "effects/image/KR_DayToNight.h"
 #include "effects/image/KR_FireFX.h"
 #include "effects/image/KR_PerspectiveFX.h"
 #include "effects/image/KR_Sarnik.h"
 #include "effects/lights/KR_FlameLight.h"
-#include "effects/lights/LightReaders.h"
 #include "render/RenderContext.h"
 #include "render/RenderGlobals.h"
 #include "timing/ZEL_Timing.h"
@@ -76,28 +74,7 @@ bool AllFinite(const std::vector<float>& values)
     return !values.empty();
 }
 
-class RegionEffectRecords : public ::testing::Test
-{
-protected:
-    void SetUp() override
-    {
-        RegisterImageEffectReaders();
-        RegisterLightReaders();
-    }
-    template <class T>
-    std::unique_ptr<T> ReadBack(KR_IOF_Item& saved)
-    {
-        return testsupport::ReadBackAs<T>(testsupport::SaveToBytes(saved), &KR_IOF_Archive::ReadLayer);
-    }
-    template <class T>
-    std::unique_ptr<T> Read(const std::vector<unsigned char>& bytes)
-    {
-        bool clean = false;
-        std::unique_ptr<T> read = testsupport::ReadRecordAs<T>(bytes, &KR_IOF_Archive::ReadLayer, &clean);
-        EXPECT_TRUE(clean);
-        return read;
-    }
-};
+using RegionEffectRecords = imagetest::EffectRecords;
 }
 
 TEST(FireValues, VisibilityColoursAndScrolls)
@@ -551,7 +528,7 @@ TEST_F(RegionEffectRecords, FlameLightRecords)
     saved.heat.strength.SetValue(40);
     saved.fire->brightness.SetValue(45);
     saved.fire->speed.SetValue(70);
-    auto back = testsupport::ReadBackAs<KR_FlameLight>(testsupport::SaveToBytes(saved), &KR_IOF_Archive::ReadLight);
+    auto back = ReadBackLight<KR_FlameLight>(saved);
     ASSERT_TRUE(back);
     EXPECT_EQ(back->flameHeight.value, 20u);
     EXPECT_EQ(back->heatOn.value, 0);
@@ -574,10 +551,8 @@ TEST_F(RegionEffectRecords, FlameLightRecords)
         a.WriteFileLink(KR_FileLink3(L"C:\\old pattern.png"));
         a.WriteFileLink(KR_FileLink3(L"C:\\old noise.png"));
     });
-    bool clean = false;
-    auto read = testsupport::ReadRecordAs<KR_FlameLight>(old, &KR_IOF_Archive::ReadLight, &clean);
+    auto read = ReadLight<KR_FlameLight>(old);
     ASSERT_TRUE(read);
-    EXPECT_TRUE(clean);
     EXPECT_EQ(read->flameHeight.value, 10u);
     EXPECT_EQ(read->fire->speed.value, 90u);
     EXPECT_EQ(read->fire->brightness.value, 15u) << "the fire's defaults otherwise";

@@ -114,6 +114,7 @@ TEST_F(LakeDeviceTest, SteadyFramesAllocateNothingAndTheReflectionTakesItsSize)
     for (int i = 1; i < 5; ++i)
         Frame(0.02f * i);
     EXPECT_EQ(counter.Count(), 0);
+    EXPECT_EQ(lake.targets.currentTexture, nullptr) << "the lake composes nothing off screen";
 }
 
 } // namespace

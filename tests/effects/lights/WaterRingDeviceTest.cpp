@@ -41,6 +41,8 @@ TEST_F(WaterRingDeviceTest, ThePictureIsSeenThroughTheWaterAndSurvivesAReset)
         for (int i = 0; i < 40; ++i)
             Frame(0.02f * i); // the first drop dies out
         ExpectPicture(Image());
+        EXPECT_EQ(light->targets.currentTexture != nullptr, wholeScene == 1)
+            << "off-screen targets only for the water over the whole scene";
 
         ResetAndRestart();
         Frame(1.0f);

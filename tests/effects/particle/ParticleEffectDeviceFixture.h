@@ -4,7 +4,7 @@
 // pictures of our own filed under links.
 #include "scene/SpriteSwarmDeviceFixture.h"
 
-#include "support/TestPaths.h"
+#include "support/DocumentFixtures.h"
 
 #include "particles/classic/ZEL_ParticleSystemCtrl.h"
 #include "particles/classic/ZEL_ParticleSystemMech.h"
@@ -13,9 +13,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <vector>
 
 namespace particletest {
@@ -42,14 +39,7 @@ protected:
     // Compiled effect bytes of a fixture, made into an effect of the document under the key.
     void FileEffect(const ResourceKey& key, const wchar_t* fixture)
     {
-        std::ifstream file(std::filesystem::path(testsupport::FixturePath(fixture)), std::ios::binary);
-        const std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-        ASSERT_FALSE(bytes.empty());
-        ID3DXEffect* made = nullptr;
-        ASSERT_EQ(D3DXCreateEffect(device(), bytes.data(), static_cast<UINT>(bytes.size()), nullptr, nullptr, 0,
-                                   nullptr, &made, nullptr),
-                  D3D_OK);
-        document->effects[key].Attach(made);
+        testsupport::FileEffectFixture(device(), *document, key, fixture);
     }
     // A picture of width x height pixels shown, whose texture holds the texels (columns x rows, row by row).
     void FilePicture(const ResourceKey& key, unsigned width, unsigned height, const std::vector<D3DCOLOR>& texels,

@@ -130,6 +130,8 @@ TEST_F(ClassicDeviceTest, GlowSpreadsItsColourAroundAParticle)
         ZEL_ParticleSystemMech* mech = Add(description);
         if (glow)
             ASSERT_TRUE(description.settings.CanDrawGlow() || mech->controller->settings.CanDrawGlow());
+        else
+            EXPECT_EQ(mech->controller->settings.glowSurface, nullptr) << "no blur targets for a layer without glow";
         mech->Update(0.1f);
         Frame();
         const testsupport::CpuImage image = Image();

@@ -4,17 +4,13 @@
 // blur effect (202) in the document, and one-colour frame records for texture sources.
 #include "scene/SpriteSwarmDeviceFixture.h"
 
-#include "support/TestPaths.h"
+#include "support/DocumentFixtures.h"
 
 #include "particles/parts/ZEL_PtclSys_Geometry.h"
 #include "render/TextureFrames.h"
 #include "render/ZEL_TextureSRC.h"
 
 #include <gtest/gtest.h>
-
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 
 namespace treetest {
 
@@ -29,13 +25,7 @@ protected:
         SpriteSwarmDeviceTest::SetUp();
         if (HasFatalFailure())
             return;
-        IDirect3DTexture9* grey = Texture(0xFF202020);
-        ASSERT_NE(grey, nullptr);
-        PictureTextures& record = document->pictureRecords[kGrey];
-        record.textures.emplace_back(grey);
-        record.width = 16;
-        record.height = 8;
-        record.aspect = 0.5f;
+        testsupport::FileOneColourPicture(device(), *document, kGrey, 0xFF202020, 16, 8);
         light->image.key = kGrey;
         light->OnPictureChanged();
         FileEffect(kParticleEffect, L"effects\\particle_system.fxo");
@@ -44,14 +34,7 @@ protected:
 
     void FileEffect(const ResourceKey& key, const wchar_t* fixture)
     {
-        std::ifstream file(std::filesystem::path(testsupport::FixturePath(fixture)), std::ios::binary);
-        const std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-        ASSERT_FALSE(bytes.empty());
-        ID3DXEffect* made = nullptr;
-        ASSERT_EQ(D3DXCreateEffect(device(), bytes.data(), static_cast<UINT>(bytes.size()), nullptr, nullptr, 0,
-                                   nullptr, &made, nullptr),
-                  D3D_OK);
-        document->effects[key].Attach(made);
+        testsupport::FileEffectFixture(device(), *document, key, fixture);
     }
 
     // A 2 x 2 managed texture of one colour (a new reference).

@@ -13,15 +13,19 @@
 
 #include <d3dx9math.h>
 
+#include <algorithm>
+#include <cstdint>
+#include <vector>
+
 namespace mkproject {
 
 namespace {
 
-// A built-in picture source over the star, its pictures with straight alpha.
-ZEL_TextureSRC* StarSource(const DemoImage& star)
+// A built-in picture source over the picture, its pictures with straight alpha.
+ZEL_TextureSRC* PictureSource(const DemoImage& picture)
 {
     auto* source = new ZEL_ResIDTex();
-    source->value.links = {star.link};
+    source->value.links = {picture.link};
     return source;
 }
 
@@ -41,7 +45,7 @@ ZEL_PSTree_Stem* StarSwarm(const DemoImage& star)
     auto* leaf = new ZEL_PSTree_Leaf(ZEL_PtclSys_GeometryHandle(new ZEL_PSGeometry_Point()));
     leaf->geometry->size.SetValue(100);
     leaf->name = L"Stars";
-    leaf->texture.SetSource(StarSource(star));
+    leaf->texture.SetSource(PictureSource(star));
     leaf->size.value = 40;
     leaf->blendMode.value = 1;
     leaf->colour.colours.value = {0xD0F0FF};
@@ -55,8 +59,24 @@ ZEL_PSTree_Stem* StarSwarm(const DemoImage& star)
     return carrier;
 }
 
+// The ribbon's picture: a soft line of light across its width (u), the same all along it (v); black where it adds
+// nothing.
+DemoImage LineOfLight(DemoBuilder& demo)
+{
+    constexpr unsigned kWidth = 32, kHeight = 8;
+    std::vector<std::uint32_t> pixels(kWidth * kHeight);
+    for (unsigned x = 0; x < kWidth; ++x) {
+        const float d = (static_cast<float>(x) + 0.5f) / (kWidth * 0.5f) - 1.0f;
+        const float level = std::max(0.0f, 1.0f - d * d);
+        const auto c = static_cast<std::uint32_t>(255.0f * level * level + 0.5f);
+        for (unsigned y = 0; y < kHeight; ++y)
+            pixels[y * kWidth + x] = 0xFF000000u | c << 16 | c << 8 | c;
+    }
+    return demo.MadePicture(L"Demo\line_of_light.bmp", EncodeBmp(kWidth, kHeight, pixels));
+}
+
 // A flickering fractal ribbon 900 design pixels long across the middle, thinning at both ends.
-ZEL_PSTree_Curve* LightRibbon(const DemoImage& star)
+ZEL_PSTree_Curve* LightRibbon(const DemoImage& light)
 {
     auto* curve = new ZEL_PSTree_Curve(ZEL_PtclSys_GeometryHandle(new ZEL_PSGeometry_Point()));
     curve->name = L"Ribbon";
@@ -76,7 +96,7 @@ ZEL_PSTree_Curve* LightRibbon(const DemoImage& star)
     fading->SetPoints({D3DXVECTOR2(0.0f, 1.0f), D3DXVECTOR2(1.0f, 0.0f)});
     curve->widthProfile[ZEL_PSTree_Curve::End].value = KR_SafePtr<ZEL_VGraph>(fading);
     curve->ribbonWidth.value = 28;
-    curve->texture.SetSource(StarSource(star));
+    curve->texture.SetSource(PictureSource(light));
     curve->blendMode.value = 1;
     curve->colour.colours.value = {0xFFE0B0};
     curve->innerGlowAmount.value = 30;
@@ -100,7 +120,7 @@ std::unique_ptr<KR_SlideContainer> MakeParticleTrees(DemoBuilder& demo)
     tree->position.value = centre;
     tree->effectLink = particles;
     for (ZEL_PSTree_Node* node : {static_cast<ZEL_PSTree_Node*>(StarSwarm(star)),
-                                  static_cast<ZEL_PSTree_Node*>(LightRibbon(star))}) {
+                                  static_cast<ZEL_PSTree_Node*>(LightRibbon(LineOfLight(demo)))}) {
         tree->children.value.push_back(KR_SafePtr<ZEL_PSTree_Node>(node));
         node->SetParent(tree);
     }
@@ -117,7 +137,7 @@ std::unique_ptr<KR_SlideContainer> MakeParticleTrees(DemoBuilder& demo)
         box->height.SetValue(560);
     }
     stars->physics = KR_SafePtr<ZEL_PtclSysPhys_Points>(swarm);
-    stars->texture.SetSource(StarSource(star));
+    stars->texture.SetSource(PictureSource(star));
     stars->size.value = 24;
     stars->colour.colours.value = {0xFFD0A0};
     stars->effectLink = particles;
