@@ -35,6 +35,14 @@ public:
     UINTSclaleTo<unsigned char> transparency{0, kTransparencyScale, kTransparencyOffset};
 };
 
+class KR_IOF_Archive;
+
+// Archive form (params/ParamArchive.cpp): int COLORREF, unsigned transparency (read through its setter).
+void ReadColorAlpha(KR_IOF_Archive& archive, ColorAlphaParam& colour);
+void WriteColorAlpha(KR_IOF_Archive& archive, const ColorAlphaParam& colour);
+// An unsigned setting read through the setter, so that its scaled value follows.
+void ReadScaledSetting(KR_IOF_Archive& archive, UINTSclaleTo<float>& param);
+
 // Sets the effect's float array "Color" to (red, green, blue, alpha byte) / 255.
 void SetEffectColor(ID3DXEffect* effect, const ColorAlphaParam& colour);
 

@@ -39,3 +39,9 @@ public:
     ColorAlphaParam colour;
     MediaParamT<unsigned int> amount;
 };
+
+class KR_IOF_Archive;
+
+// Archive form (params/ParamArchive.cpp): int mode, the colour with its transparency, unsigned amount.
+void ReadTextLayer(KR_IOF_Archive& archive, TextLayerParams& layer);
+void WriteTextLayer(KR_IOF_Archive& archive, const TextLayerParams& layer);

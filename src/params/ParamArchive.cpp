@@ -118,6 +118,41 @@ void ReadScaled(KR_IOF_Virtual& stream, std::initializer_list<UINTSclaleTo<float
 
 } // namespace
 
+void ReadColorAlpha(KR_IOF_Archive& archive, ColorAlphaParam& colour)
+{
+    int stored = 0;
+    archive->ReadInt(stored);
+    colour.colour.value = static_cast<unsigned long>(static_cast<unsigned int>(stored));
+    unsigned int transparency = 0;
+    archive->ReadUInt(transparency);
+    colour.transparency.SetValue(transparency);
+}
+
+void WriteColorAlpha(KR_IOF_Archive& archive, const ColorAlphaParam& colour)
+{
+    archive->WriteInt(static_cast<int>(colour.colour.value));
+    archive->WriteUInt(colour.transparency.value);
+}
+
+void ReadScaledSetting(KR_IOF_Archive& archive, UINTSclaleTo<float>& param)
+{
+    ReadScaled(archive.Stream(), {&param});
+}
+
+void ReadTextLayer(KR_IOF_Archive& archive, TextLayerParams& layer)
+{
+    archive->ReadInt(layer.mode.value);
+    ReadColorAlpha(archive, layer.colour);
+    archive->ReadUInt(layer.amount.value);
+}
+
+void WriteTextLayer(KR_IOF_Archive& archive, const TextLayerParams& layer)
+{
+    archive->WriteInt(layer.mode.value);
+    WriteColorAlpha(archive, layer.colour);
+    archive->WriteUInt(layer.amount.value);
+}
+
 void KR_IOF_Archive::WriteEnvelopeParams(const EnvelopeParams& e)
 {
     WriteScaled(*m_stream, {&e.fadeInEnd, &e.fadeOutStart, &e.startLevel, &e.endLevel});
@@ -150,8 +185,7 @@ void KR_IOF_Archive::WriteFontParams(const FontParams& font)
     m_stream->WriteUInt(font.size.value);
     m_stream->WriteULong(static_cast<unsigned long>(font.styleA.value));
     m_stream->WriteULong(static_cast<unsigned long>(font.styleB.value));
-    m_stream->WriteInt(static_cast<int>(font.colour.colour.value));
-    m_stream->WriteUInt(font.colour.transparency.value);
+    WriteColorAlpha(*this, font.colour);
 }
 
 void KR_IOF_Archive::ReadFontParams(FontParams& font)
@@ -164,12 +198,7 @@ void KR_IOF_Archive::ReadFontParams(FontParams& font)
     m_stream->ReadULong(styleB);
     font.styleA.value = static_cast<int>(styleA);
     font.styleB.value = static_cast<int>(styleB);
-    int colour = 0;
-    m_stream->ReadInt(colour);
-    font.colour.colour.value = static_cast<unsigned long>(static_cast<unsigned int>(colour));
-    unsigned int transparency = 0;
-    m_stream->ReadUInt(transparency);
-    font.colour.transparency.SetValue(transparency);
+    ReadColorAlpha(*this, font.colour);
 }
 
 void KR_IOF_Archive::WriteParamVector(const std::vector<MediaParamT<int>>& params)

@@ -97,10 +97,7 @@ void ZEL_TextTexure::Save(KR_IOF_Archive& archive)
     archive.WriteBlockHeader(L"ZEL_TextTexure", 1);
     archive->WriteWString(text.value);
     archive.WriteFontParams(font);
-    archive->WriteULong(static_cast<unsigned long>(layer.mode.value));
-    archive->WriteInt(static_cast<int>(layer.colour.colour.value));
-    archive->WriteUInt(layer.colour.transparency.value);
-    archive->WriteUInt(layer.amount.value);
+    WriteTextLayer(archive, layer);
     ZEL_TextureSRC::Save(archive);
 }
 
@@ -108,16 +105,7 @@ bool ZEL_TextTexure::Load(KR_IOF_Archive& archive, int)
 {
     archive->ReadWString(text.value);
     archive.ReadFontParams(font);
-    unsigned long mode = 0;
-    archive->ReadULong(mode);
-    layer.mode.value = static_cast<int>(mode);
-    int colour = 0;
-    archive->ReadInt(colour);
-    layer.colour.colour.value = static_cast<unsigned long>(static_cast<unsigned int>(colour));
-    unsigned int transparency = 0;
-    archive->ReadUInt(transparency);
-    layer.colour.transparency.SetValue(transparency);
-    archive->ReadUInt(layer.amount.value);
+    ReadTextLayer(archive, layer);
     LoadSourceBase(archive);
     return true;
 }

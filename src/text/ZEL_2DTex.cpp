@@ -18,49 +18,6 @@ float DivideOr(float a, float b, float fallback)
     return b != 0.0f ? a / b : fallback;
 }
 
-void ReadLayer(KR_IOF_Archive& archive, TextLayerParams& layer)
-{
-    archive->ReadInt(layer.mode.value);
-    int colour = 0;
-    archive->ReadInt(colour);
-    layer.colour.colour.value = static_cast<unsigned long>(static_cast<unsigned int>(colour));
-    unsigned int transparency = 0;
-    archive->ReadUInt(transparency);
-    layer.colour.transparency.SetValue(transparency);
-    archive->ReadUInt(layer.amount.value);
-}
-
-void WriteLayer(KR_IOF_Archive& archive, const TextLayerParams& layer)
-{
-    archive->WriteInt(layer.mode.value);
-    archive->WriteInt(static_cast<int>(layer.colour.colour.value));
-    archive->WriteUInt(layer.colour.transparency.value);
-    archive->WriteUInt(layer.amount.value);
-}
-
-void ReadColour(KR_IOF_Archive& archive, ColorAlphaParam& colour)
-{
-    int stored = 0;
-    archive->ReadInt(stored);
-    colour.colour.value = static_cast<unsigned long>(static_cast<unsigned int>(stored));
-    unsigned int transparency = 0;
-    archive->ReadUInt(transparency);
-    colour.transparency.SetValue(transparency);
-}
-
-void WriteColour(KR_IOF_Archive& archive, const ColorAlphaParam& colour)
-{
-    archive->WriteInt(static_cast<int>(colour.colour.value));
-    archive->WriteUInt(colour.transparency.value);
-}
-
-void ReadScaled(KR_IOF_Archive& archive, UINTSclaleTo<float>& param)
-{
-    unsigned int value = 0;
-    archive->ReadUInt(value);
-    param.SetValue(value);
-}
-
 } // namespace
 
 TextWindow ComputeTextWindow(float width, float height, const TextureFrames& picture, int vertical, int horizontal)
@@ -152,9 +109,9 @@ void ZEL_2DTex::Save(KR_IOF_Archive& archive)
     archive.WriteBlockHeader(L"ZEL_2DTex", 1);
     WriteUsedEffectLink(archive, effectLink);
     archive.WriteMediaQuad(rectangle);
-    WriteLayer(archive, layer1);
-    WriteLayer(archive, layer2);
-    WriteLayer(archive, shadow);
+    WriteTextLayer(archive, layer1);
+    WriteTextLayer(archive, layer2);
+    WriteTextLayer(archive, shadow);
     archive->WriteUInt(keptValue.value);
     archive->WriteUInt(shadowDirection.value);
     archive.WriteNamedFileLinkData(textPictures.value);
@@ -162,8 +119,8 @@ void ZEL_2DTex::Save(KR_IOF_Archive& archive)
     archive.WriteNamedFileLinkData(fillPicture.value);
     archive->WriteUInt(fillScale.value);
     archive->WriteUInt(fillSpeed.value);
-    WriteColour(archive, keptColourA);
-    WriteColour(archive, keptColourB);
+    WriteColorAlpha(archive, keptColourA);
+    WriteColorAlpha(archive, keptColourB);
     archive->WriteUInt(keptAmountA.value);
     archive->WriteUInt(keptAmountB.value);
     archive->WriteInt(fadeInMode.value);
@@ -180,19 +137,19 @@ bool ZEL_2DTex::Load(KR_IOF_Archive& archive, int /*version*/)
 {
     archive.ReadFileLink(effectLink);
     archive.ReadMediaQuad(rectangle);
-    ReadLayer(archive, layer1);
-    ReadLayer(archive, layer2);
-    ReadLayer(archive, shadow);
+    ReadTextLayer(archive, layer1);
+    ReadTextLayer(archive, layer2);
+    ReadTextLayer(archive, shadow);
     archive->ReadUInt(keptValue.value);
     archive->ReadUInt(shadowDirection.value);
     shadowDirection.UpdateVectors();
     archive.ReadNamedFileLinkData(textPictures.value);
     archive->ReadInt(fillMode.value);
     archive.ReadNamedFileLinkData(fillPicture.value);
-    ReadScaled(archive, fillScale);
-    ReadScaled(archive, fillSpeed);
-    ReadColour(archive, keptColourA);
-    ReadColour(archive, keptColourB);
+    ReadScaledSetting(archive, fillScale);
+    ReadScaledSetting(archive, fillSpeed);
+    ReadColorAlpha(archive, keptColourA);
+    ReadColorAlpha(archive, keptColourB);
     archive->ReadUInt(keptAmountA.value);
     archive->ReadUInt(keptAmountB.value);
     archive->ReadInt(fadeInMode.value);

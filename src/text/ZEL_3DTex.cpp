@@ -20,13 +20,6 @@ D3DXVECTOR3 QuadCentre(const MediaQuad& quad)
     return (quad.corners[0].value + quad.corners[3].value) * 0.5f;
 }
 
-void ReadScaled(KR_IOF_Archive& archive, UINTSclaleTo<float>& param)
-{
-    unsigned int value = 0;
-    archive->ReadUInt(value);
-    param.SetValue(value);
-}
-
 // The fraction of x with x's sign.
 float SignedFraction(float x)
 {
@@ -109,7 +102,7 @@ bool ZEL_3DTex::Load(KR_IOF_Archive& archive, int version)
     archive->ReadFloat(offset.value.x);
     archive->ReadFloat(offset.value.y);
     archive->ReadFloat(offset.value.z);
-    ReadScaled(archive, depth);
+    ReadScaledSetting(archive, depth);
     int flag = 0;
     archive->ReadInt(flag);   // the flag keeps its default
     archive->ReadUInt(light.ambient.value);
@@ -117,14 +110,14 @@ bool ZEL_3DTex::Load(KR_IOF_Archive& archive, int version)
     archive->ReadUInt(light.angleA.value);
     archive->ReadInt(rotationAxis.value);
     archive->ReadInt(rotationMode.value);
-    ReadScaled(archive, rotationAmount);
-    ReadScaled(archive, rotationSpeed);
+    ReadScaledSetting(archive, rotationAmount);
+    ReadScaledSetting(archive, rotationSpeed);
     archive->ReadInt(letterMode.value);
     archive->ReadInt(letterCycle.value);
     archive->ReadUInt(letterAmount.value);
-    ReadScaled(archive, letterSpeed);
-    ReadScaled(archive, letterDelay);
-    ReadScaled(archive, letterPeriod);
+    ReadScaledSetting(archive, letterSpeed);
+    ReadScaledSetting(archive, letterDelay);
+    ReadScaledSetting(archive, letterPeriod);
     ReadMesh(archive);
     archive.ReadMediaQuad(textRectangle);
     const int letters = archive.ReadCount(kLetterRectangleBytes);
@@ -135,7 +128,7 @@ bool ZEL_3DTex::Load(KR_IOF_Archive& archive, int version)
     for (D3DXMATRIX& m : letterMatrices)
         D3DXMatrixIdentity(&m);
     if (version >= 2) {
-        ReadScaled(archive, bend);
+        ReadScaledSetting(archive, bend);
         archive->ReadInt(bendSide.value);
     } else {
         bend.SetValue(0);

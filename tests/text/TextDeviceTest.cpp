@@ -234,7 +234,8 @@ TEST_F(TextDevice, ThreeDTextIsLitByItsLightThroughAReset)
         if (pass == 1)
             ResetUnit(*light);
         for (const auto& k : cases) {
-            SCOPED_TRACE(::testing::Message() << "pass " << pass << ", angle " << k.angleA << ", ambient " << k.ambient);
+            SCOPED_TRACE(::testing::Message() << "pass " << pass << ", angle " << k.angleA << ", ambient "
+                                              << k.ambient);
             played.light.angleA.value = k.angleA;
             played.light.ambient.value = k.ambient;
             Frame(0.1f * static_cast<float>(pass + 1));

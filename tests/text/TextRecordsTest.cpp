@@ -495,7 +495,8 @@ TEST(TextRecords, FaultyMeshBlocksFailOrAreReadPast)
     for (const auto& k : cases) {
         SCOPED_TRACE(k.what);
         ZEL_3DTex text = Letters(20.0f, {5.0f, 15.0f});
-        const std::vector<unsigned char> bytes = texttest::WithMeshBlock(text, k.head, std::vector<unsigned char>(k.dataBytes, 0));
+        const std::vector<unsigned char> bytes =
+            texttest::WithMeshBlock(text, k.head, std::vector<unsigned char>(k.dataBytes, 0));
         bool clean = false;
         const auto read = testsupport::ReadRecordAs<ZEL_3DTex>(bytes, &KR_IOF_Archive::ReadLayer, &clean);
         EXPECT_EQ(clean, k.clean);

@@ -96,14 +96,14 @@ void SetRectangle(MediaQuad& quad, const TextMesh::Box& box)
 ZEL_2DTex* SubtitleLine(DemoBuilder& demo, const DemoImage& picture)
 {
     const TextPicture text = DrawTextLine("Lights, letters and motion", 4, 0xFFFFFF);
-    auto* thanks = new ZEL_2DTex();
-    thanks->name = L"Lights, letters and motion";
-    thanks->params.text.value = L"Lights, letters and motion";
-    thanks->params.font.size.value = 28;
-    thanks->params.font.colour.colour.value = 0x20C0FF;
-    thanks->effectLink = demo.FileEffect(kTextEffect, L"text_2d.fxo");
+    auto* line = new ZEL_2DTex();
+    line->name = L"Lights, letters and motion";
+    line->params.text.value = L"Lights, letters and motion";
+    line->params.font.size.value = 28;
+    line->params.font.colour.colour.value = 0x20C0FF;
+    line->effectLink = demo.FileEffect(kTextEffect, L"text_2d.fxo");
     const float cx = static_cast<float>(picture.width) * 0.5f, cy = static_cast<float>(picture.height) * 0.55f;
-    thanks->rectangle.SetRect(static_cast<float>(text.width) + 40.0f, static_cast<float>(text.height) + 16.0f,
+    line->rectangle.SetRect(static_cast<float>(text.width) + 40.0f, static_cast<float>(text.height) + 16.0f,
                               D3DXVECTOR3(cx, cy, 0.0f));
     // The wipe's picture: red grows across the text, green downwards.
     const std::vector<unsigned char> wipe = Painted(text.width, text.height, [](float u, float v) {
@@ -114,24 +114,25 @@ ZEL_2DTex* SubtitleLine(DemoBuilder& demo, const DemoImage& picture)
         const float edge = std::min({u, 1.0f - u, v * 0.25f, (1.0f - v) * 0.25f}) * 12.0f;
         return Argb(0.45f * std::clamp(edge, 0.0f, 1.0f), 0.02f, 0.02f, 0.06f);
     });
-    thanks->textPictures.value.links = {demo.FramedPicture(L"Demo\\subtitle.dds", Dds(text))
-                                            .link,
+    line->textPictures.value.links = {demo.FramedPicture(L"Demo\\subtitle.dds", Dds(text)).link,
                                         demo.FramedPicture(L"Demo\\subtitle_wipe.dds", wipe).link,
                                         demo.FramedPicture(L"Demo\\subtitle_panel.dds", panel).link};
-    thanks->fillMode.value = 1;
-    thanks->fillPicture.value.links = {demo.FramedPicture(L"Demo\\subtitle_fill.dds", Painted(8, 32, [](float, float v) {
-                                                             const float k = 0.5f + 0.5f * std::cos(2.0f * kPi * v);
-                                                             return Argb(1.0f, 1.0f, 0.62f + 0.3f * k, 0.12f + 0.4f * k);
-                                                         })).link};
-    thanks->fillScale.SetValue(100);
-    thanks->shadow.mode.value = 1;
-    thanks->shadow.colour.colour.value = 0x000000;
-    thanks->shadow.colour.transparency.SetValue(35);
-    thanks->shadow.amount.value = 4;
-    thanks->shadowDirection.SetValue(315);
-    thanks->fadeInMode.value = 3;
-    thanks->fadeOutMode.value = 6;
-    if (auto* random = dynamic_cast<ZEL_RandomTimeLine*>(thanks->ownTimeline.Get())) {
+    line->fillMode.value = 1;
+    // A warm gradient repeating every 32 design pixels down the letters.
+    const std::vector<unsigned char> fill = Painted(8, 32, [](float, float v) {
+        const float k = 0.5f + 0.5f * std::cos(2.0f * kPi * v);
+        return Argb(1.0f, 1.0f, 0.62f + 0.3f * k, 0.12f + 0.4f * k);
+    });
+    line->fillPicture.value.links = {demo.FramedPicture(L"Demo\\subtitle_fill.dds", fill).link};
+    line->fillScale.SetValue(100);
+    line->shadow.mode.value = 1;
+    line->shadow.colour.colour.value = 0x000000;
+    line->shadow.colour.transparency.SetValue(35);
+    line->shadow.amount.value = 4;
+    line->shadowDirection.SetValue(315);
+    line->fadeInMode.value = 3;
+    line->fadeOutMode.value = 6;
+    if (auto* random = dynamic_cast<ZEL_RandomTimeLine*>(line->ownTimeline.Get())) {
         random->hidden.low.SetValue(50);
         random->hidden.high.SetValue(50);
         random->shown.low.SetValue(600);
@@ -139,8 +140,8 @@ ZEL_2DTex* SubtitleLine(DemoBuilder& demo, const DemoImage& picture)
         random->fadeIn.SetValue(150);
         random->fadeOut.SetValue(150);
     }
-    thanks->timing.SetValue(TimelineRandom);
-    return thanks;
+    line->timing.SetValue(TimelineRandom);
+    return line;
 }
 
 // "THE END" in extruded gold letters above the middle, rocking about the vertical axis, a wave running through.
