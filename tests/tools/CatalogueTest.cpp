@@ -7,6 +7,7 @@
 
 #include "archive/ArchiveText.h"
 #include "archive/ClassRegistrationTable.h"
+#include "effects/lights/FakeLake2D.h"
 #include "scene/KR_ABObj.h"
 #include "scene/KR_ABObj_Constructor.h"
 
@@ -21,37 +22,77 @@ namespace {
 // is still to be written. Each class leaves this list when it lands in the catalogue.
 const std::set<std::wstring> kStillMissing = {
     // no reader yet
-    L"KR_BrownAnimation", L"KR_ExplosionConstructor", L"KR_FallingStars", L"KR_FireworkSimple", L"KR_LightningGN",
-    L"KR_PathAnimtion", L"KR_ScrollingTex", L"KR_ScrollingTextConstructor", L"KR_Smoke", L"KR_StaticAnimation",
-    L"KR_StaticText", L"KR_StaticTextConstructor", L"KR_TextLink", L"KR_TextLinkConstructor", L"KR_WAV_Constructor",
-    L"ZEL_2DTex", L"ZEL_3DTex", L"ZEL_PSGeomEmit_Circular", L"ZEL_PSGeomEmit_Field", L"ZEL_PSGeomEmit_Line",
-    L"ZEL_PSGeomEmit_Path", L"ZEL_PSGeomEmit_Point", L"ZEL_PSGeomEmit_Rect", L"ZEL_PSGeomEmit_Sector",
-    L"ZEL_PSGeomEmit_Stream", L"ZEL_PSGeometry_Point", L"ZEL_PSGeometry_Swarm", L"ZEL_PSGeometry_Trace",
-    L"ZEL_PSSource_Group", L"ZEL_PSTree_Curve", L"ZEL_PartyBalloon", L"ZEL_PtclSysPhys_FractalCurv",
-    L"ZEL_PtclSysPhys_LineCurv", L"ZEL_PtclSysPhys_PerlinCurv", L"ZEL_PtclSysPhys_PntCloud",
-    L"ZEL_PtclSysPhys_RootPnt", L"ZEL_PtclSysPhys_Swarm", L"ZEL_PtclSysPhys_Track", L"ZEL_PtclSysPreset",
+    L"KR_BrownAnimation",
+    L"KR_ExplosionConstructor",
+    L"KR_PathAnimtion",
+    L"KR_Smoke",
+    L"KR_StaticAnimation",
+    L"KR_WAV_Constructor",
+    L"ZEL_PSTree_Curve",
+    L"ZEL_PartyBalloon",
+    L"ZEL_PtclSysPreset",
     // read, not yet in the catalogue
     L"KR_MP3_Constructor",
-    L"ZEL_PSTree_Root", L"ZEL_PSTree_Leaf", L"ZEL_PSTree_Stem", L"ZEL_PSTree_Trace", L"ZEL_PtclSys_Constructor",
-    L"ZEL_PtclSysNode_Emitter", L"ZEL_PtclSysNode_Picture", L"ZEL_PtclSysNode_Root", L"ZEL_PtclSysNode_Track",
-    L"ZEL_OrientationInMotion", L"ZEL_PtclSysEffect_Pulsation", L"ZEL_PtclSysEffect_Vibration",
-    L"ZEL_ImgFileTex", L"ZEL_PolygonTex", L"ZEL_ResIDTex", L"ZEL_SoftCircleTex", L"ZEL_TextTexure",
-    L"ZEL_VGeom2D_BSpline", L"ZEL_VGeom2D_CubicSpline", L"ZEL_VGeom2D_Polyline", L"ZEL_VGeom2D_Rect",
-    L"ZEL_VGraph_Const", L"ZEL_VGraph_Line", L"ZEL_VGraph_QBezier", L"ZEL_VFigure_BSpline", L"ZEL_VFigure_Rect",
+    L"ZEL_PSTree_Root",
+    L"ZEL_PSTree_Leaf",
+    L"ZEL_PSTree_Stem",
+    L"ZEL_PSTree_Trace",
+    L"ZEL_PtclSys_Constructor",
+    L"ZEL_PtclSysNode_Emitter",
+    L"ZEL_PtclSysNode_Picture",
+    L"ZEL_PtclSysNode_Root",
+    L"ZEL_PtclSysNode_Track",
+    L"ZEL_OrientationInMotion",
+    L"ZEL_PtclSysEffect_Pulsation",
+    L"ZEL_PtclSysEffect_Vibration",
+    L"ZEL_PSGeomEmit_Circular",
+    L"ZEL_PSGeomEmit_Field",
+    L"ZEL_PSGeomEmit_Line",
+    L"ZEL_PSGeomEmit_Path",
+    L"ZEL_PSGeomEmit_Point",
+    L"ZEL_PSGeomEmit_Rect",
+    L"ZEL_PSGeomEmit_Sector",
+    L"ZEL_PSGeomEmit_Stream",
+    L"ZEL_PSGeometry_Point",
+    L"ZEL_PSGeometry_Swarm",
+    L"ZEL_PSGeometry_Trace",
+    L"ZEL_PSSource_Group",
+    L"ZEL_PtclSysPhys_FractalCurv",
+    L"ZEL_PtclSysPhys_LineCurv",
+    L"ZEL_PtclSysPhys_PerlinCurv",
+    L"ZEL_PtclSysPhys_PntCloud",
+    L"ZEL_PtclSysPhys_RootPnt",
+    L"ZEL_PtclSysPhys_Swarm",
+    L"ZEL_PtclSysPhys_Track",
+    L"ZEL_ImgFileTex",
+    L"ZEL_PolygonTex",
+    L"ZEL_ResIDTex",
+    L"ZEL_SoftCircleTex",
+    L"ZEL_TextTexure",
+    L"ZEL_VGeom2D_BSpline",
+    L"ZEL_VGeom2D_CubicSpline",
+    L"ZEL_VGeom2D_Polyline",
+    L"ZEL_VGeom2D_Rect",
+    L"ZEL_VGraph_Const",
+    L"ZEL_VGraph_Line",
+    L"ZEL_VGraph_QBezier",
+    L"ZEL_VFigure_BSpline",
+    L"ZEL_VFigure_Rect",
     L"ZEL_VFigure_Sector",
 };
 
 // Slides whose layers, made with their defaults, draw nothing over the picture yet: their entries still need the
 // places, counts and sizes that make them show. Each slide leaves this list when its layers show.
 const std::set<std::wstring> kDrawsNothing = {
-    L"Catalogue: particle effects", L"Catalogue: generator effects", L"Catalogue: swarms",
+    L"Catalogue: particle effects",
+    L"Catalogue: generator effects",
+    L"Catalogue: swarms",
     L"Catalogue: KR_MatrixCodeLight",
 };
 
 inline Bytes CatalogueFile()
 {
-    std::ifstream file(std::filesystem::path(testsupport::UnixPathToWindows(VELMORA_CATALOGUE_FILE)),
-                       std::ios::binary);
+    std::ifstream file(std::filesystem::path(testsupport::UnixPathToWindows(VELMORA_CATALOGUE_FILE)), std::ios::binary);
     return Bytes(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
 }
 
@@ -66,7 +107,27 @@ Bytes TagBytes(const std::wstring& name)
     return tag;
 }
 
-std::string Narrow(const std::wstring& text) { return std::string(text.begin(), text.end()); }
+std::string Narrow(const std::wstring& text)
+{
+    return std::string(text.begin(), text.end());
+}
+
+// The last class tag written before the offset: where a difference of two saves lies.
+std::string TagBefore(const Bytes& bytes, std::size_t offset)
+{
+    for (std::size_t at = std::min(offset, bytes.size()); at-- > 0;) {
+        if (at + 4 > bytes.size() || bytes[at] != 0xFF || bytes[at + 1] != 0xFE || bytes[at + 2] != 0xFF)
+            continue;
+        const std::size_t length = bytes[at + 3];
+        if (length == 0 || length == 0xFF || at + 4 + 2 * length > bytes.size())
+            continue;
+        std::string tag;
+        for (std::size_t i = 0; i < length; ++i)
+            tag += static_cast<char>(bytes[at + 4 + 2 * i]);
+        return tag + " at " + std::to_string(at);
+    }
+    return "none";
+}
 
 bool Contains(const Bytes& haystack, const Bytes& needle)
 {
@@ -173,16 +234,55 @@ TEST_F(CatalogueTest, HoldsEveryRegisteredClassButTheOnesStillMissing)
     std::cout << shown << " of 157 classes are in the catalogue, " << unread.size() << " still have no reader\n";
 }
 
-// The project loads; saving its descriptions again, before the runtime objects exist, gives the same bytes: every
-// class read what it saved and saved what it read.
-TEST_F(CatalogueTest, DISABLED_SavesAgainAsItWasSaved)
+// The project loads; saving its descriptions again, before the runtime objects exist, gives the same slides byte
+// for byte and a document of the same records: every class read what it saved and saved what it read. The lake's
+// bump picture is the exception: its save writes it from its device texture, which exists only once the runtime
+// object is made.
+TEST_F(CatalogueTest, SavesAgainAsItWasSaved)
 {
     Load(bytes.data(), bytes.size());
     ASSERT_TRUE(show);
     const Bytes again = SaveLoadedShow();
-    const auto differ = std::mismatch(bytes.begin(), bytes.end(), again.begin(), again.end());
-    EXPECT_EQ(again.size(), bytes.size());
-    EXPECT_TRUE(differ.first == bytes.end()) << "the bytes differ from offset " << (differ.first - bytes.begin());
+    const Bytes blockTag = TagBytes(L"KR_DocResManager");
+    const std::size_t showEnd =
+        std::search(bytes.begin(), bytes.end(), blockTag.begin(), blockTag.end()) - bytes.begin();
+    ASSERT_LT(showEnd, bytes.size());
+    ASSERT_GE(again.size(), showEnd);
+    const auto differ =
+        std::mismatch(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(showEnd), again.begin());
+    const std::size_t at = static_cast<std::size_t>(differ.first - bytes.begin());
+    EXPECT_EQ(at, showEnd) << "the slides differ from offset " << at << ", in the record of " << TagBefore(bytes, at);
+
+    std::set<ResourceKey> lakeBumps;
+    for (const KR_SafePtr<KR_SlideContainer>& slide : show->Slides())
+        if (const auto* lake = dynamic_cast<const FakeLake2D*>(slide->root.Get()))
+            lakeBumps.insert(ResourceKeyFromGuid(lake->bumpKey.guid));
+    std::unique_ptr<KR_DocResManager> first = std::move(document);
+    show.reset();
+    Load(again.data(), again.size());
+    ASSERT_TRUE(show) << "the saved copy loads";
+    ASSERT_EQ(document->storedResources.size(), first->storedResources.size());
+    for (const auto& [key, records] : first->storedResources) {
+        SCOPED_TRACE(Narrow(key.name));
+        const auto found = document->storedResources.find(key);
+        ASSERT_NE(found, document->storedResources.end()) << "a stored picture or effect is lost";
+        ASSERT_EQ(found->second.size(), records.size());
+        for (std::size_t i = 0; i < records.size(); ++i)
+            EXPECT_TRUE(records[i].Size() == found->second[i].Size() &&
+                        std::equal(records[i].Data(), records[i].Data() + records[i].Size(), found->second[i].Data()));
+    }
+    for (const auto& [key, frames] : first->frameLists) {
+        SCOPED_TRACE(Narrow(key.name));
+        const auto found = document->frameLists.find(key);
+        if (found == document->frameLists.end()) {
+            EXPECT_TRUE(lakeBumps.count(key)) << "a frame list is lost";
+            continue;
+        }
+        ASSERT_EQ(found->second.size(), frames.size());
+        for (std::size_t i = 0; i < frames.size(); ++i)
+            EXPECT_TRUE(frames[i].size == found->second[i].size &&
+                        std::equal(frames[i].Data(), frames[i].Data() + frames[i].size, found->second[i].Data()));
+    }
 }
 
 // Every slide plays: moved on and drawn for some frames, across a real device reset, each one's frame differs from
@@ -239,20 +339,21 @@ TEST_F(CatalogueTest, DamagedCopiesPlayOrFailCleanly)
 {
     // The slides' records come before the document block and its pictures.
     const Bytes blockTag = TagBytes(L"KR_DocResManager");
-    const std::size_t showEnd = std::search(bytes.begin(), bytes.end(), blockTag.begin(), blockTag.end()) - bytes.begin();
+    const std::size_t showEnd =
+        std::search(bytes.begin(), bytes.end(), blockTag.begin(), blockTag.end()) - bytes.begin();
     ASSERT_LT(showEnd, bytes.size());
 
     // Where each slide's record starts: a damaged copy plays the slide its flipped byte is in.
     const Bytes slideTag = TagBytes(L"KR_SlideContainer");
     std::vector<std::size_t> slideStarts;
-    for (auto at = bytes.begin(); (at = std::search(at, bytes.begin() + showEnd, slideTag.begin(), slideTag.end())) !=
-                                  bytes.begin() + showEnd;
+    for (auto at = bytes.begin();
+         (at = std::search(at, bytes.begin() + showEnd, slideTag.begin(), slideTag.end())) != bytes.begin() + showEnd;
          ++at)
         slideStarts.push_back(at - bytes.begin());
 
     struct Damage {
-        std::size_t length;   // kept bytes
-        std::size_t flipped;  // the byte inverted, or npos
+        std::size_t length;  // kept bytes
+        std::size_t flipped; // the byte inverted, or npos
     };
     std::vector<Damage> cases;
     for (std::size_t i = 0; i < 500; ++i)
@@ -262,6 +363,7 @@ TEST_F(CatalogueTest, DamagedCopiesPlayOrFailCleanly)
 
     const auto started = std::chrono::steady_clock::now();
     int played = 0, failed = 0;
+    double loading = 0;
     for (const Damage& damage : cases) {
         Bytes copy(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(damage.length));
         if (damage.flipped != std::string::npos)
@@ -272,11 +374,13 @@ TEST_F(CatalogueTest, DamagedCopiesPlayOrFailCleanly)
         document.reset();
         testsupport::AllocationCounter counter;
         try {
+            const auto loadStart = std::chrono::steady_clock::now();
             Load(copy.data(), copy.size());
+            loading += std::chrono::duration<double>(std::chrono::steady_clock::now() - loadStart).count();
             if (show && !show->Slides().empty()) {
                 const std::size_t at = damage.flipped == std::string::npos ? 0 : damage.flipped;
-                const std::size_t inSlide = std::upper_bound(slideStarts.begin(), slideStarts.end(), at) -
-                                            slideStarts.begin();
+                const std::size_t inSlide =
+                    std::upper_bound(slideStarts.begin(), slideStarts.end(), at) - slideStarts.begin();
                 KR_SlideContainer& slide =
                     *show->Slides()[std::min(inSlide == 0 ? 0 : inSlide - 1, show->Slides().size() - 1)];
                 slide.CreateRuntimeObjects();
@@ -298,7 +402,8 @@ TEST_F(CatalogueTest, DamagedCopiesPlayOrFailCleanly)
         EXPECT_LE(counter.Largest(), 16 * bytes.size()) << "an allocation beyond the project's size";
     }
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-    std::cout << played << " damaged copies played, " << failed << " failed to load, in " << seconds << " s\n";
+    std::cout << played << " damaged copies played, " << failed << " failed to load, in " << seconds << " s ("
+              << loading << " s loading the ones that played)\n";
     EXPECT_GT(played, 0);
     EXPECT_GT(failed, 0);
 }

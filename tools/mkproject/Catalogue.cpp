@@ -51,7 +51,10 @@ std::vector<unsigned char> SoftDisc()
     return EncodeBmp(kSoftSide, kSoftSide, pixels);
 }
 
-bool IsBuiltIn(const ResourceKey& key) { return key.name == L"common_res.dll"; }
+bool IsBuiltIn(const ResourceKey& key)
+{
+    return key.name == L"common_res.dll";
+}
 
 } // namespace
 
@@ -82,6 +85,9 @@ void UseParticleLook(DemoBuilder& demo, ParticleSettings& settings)
     settings.textureLink.value.links.push_back(soft);
     settings.textureLink.value.currentName = soft.key.name;
     settings.textureLink.value.currentStamp = soft.key.stamp;
+    settings.size.SetValue(16);
+    settings.blendMode.SetValue(1);
+    settings.colour.colours.value = {0xFFFFFF};
     UseEffect(demo, settings.effectLink, L"particle_system.fxo");
     demo.FileEffect(202, L"blur_effect.fxo");
 }

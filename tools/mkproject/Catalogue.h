@@ -32,8 +32,8 @@ void UseEffect(DemoBuilder& demo, KR_HLSLEffectFile& link, const std::wstring& f
 // The same for a picture link: the soft disc of SoftBuiltInPicture under the link, or under "Catalogue\soft.bmp".
 void UseSoftPicture(DemoBuilder& demo, KR_ImageFileLink& link);
 
-// The classic engine's look: the soft disc as the particle picture, the particle effect of ours under the
-// settings' link and the glow's blur (202).
+// The classic engine's look: the soft disc as the particle picture, 16 pixels, white and added to the picture, the
+// particle effect of ours under the settings' link and the glow's blur (202).
 void UseParticleLook(DemoBuilder& demo, ParticleSettings& settings);
 
 // What a layer made with its defaults needs to show something, wherever its class has it: the particle look for
@@ -46,6 +46,14 @@ void DressForShow(DemoBuilder& demo, T& layer, const wchar_t* fxoFile)
         UseParticleLook(demo, layer.settings);
     if constexpr (requires { UseSoftPicture(demo, layer.picture); })
         UseSoftPicture(demo, layer.picture);
+    // A swarm's sprites are one of size 0 by default.
+    if constexpr (requires {
+                      layer.spriteSize.SetValue(0u);
+                      layer.spriteCount.SetValue(0u);
+                  }) {
+        layer.spriteCount.SetValue(24);
+        layer.spriteSize.SetValue(32);
+    }
     if constexpr (requires { layer.images.push_back(KR_ImageFileLink()); }) {
         if (layer.images.empty()) {
             layer.images.push_back(KR_ImageFileLink());

@@ -238,6 +238,34 @@ void StepParticleList(GenParticleList& list, float dt)
     list.erase(list.begin() + static_cast<std::ptrdiff_t>(kept), list.end());
 }
 
+void StepParticleList(GenParticleList& list, float dt, GenParticleList& spares)
+{
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        if (!list[i].ApplyProcesses(dt)) {
+            spares.push_back(std::move(list[i]));
+            continue;
+        }
+        if (kept != i)
+            list[kept] = std::move(list[i]);
+        ++kept;
+    }
+    // Only moved-from particles are left past kept: nothing is freed.
+    list.erase(list.begin() + static_cast<std::ptrdiff_t>(kept), list.end());
+}
+
+GenParticle& RevivedParticle(GenParticleList& list, GenParticleList& spares, const D3DXVECTOR3& at)
+{
+    if (spares.empty())
+        return list.emplace_back(at);
+    GenParticle& p = list.emplace_back(std::move(spares.back()));
+    spares.pop_back();
+    p.position = at;
+    p.previous = at;
+    DefaultChannels(p.channels);
+    return p;
+}
+
 int PerSecondCounter::CountDue(float t)
 {
     const double n = std::trunc(static_cast<double>(cached) * (static_cast<double>(t) - last));

@@ -154,6 +154,30 @@ public:
 
 // Steps every particle and removes, at once and in order, those whose processes answered false.
 void StepParticleList(GenParticleList& list, float dt);
+// The same, the ended particles kept in spares with their processes, for RevivedParticle: once the lists have grown
+// to their steady sizes, births and deaths allocate nothing.
+void StepParticleList(GenParticleList& list, float dt, GenParticleList& spares);
+// A particle at the point appended to the list: the last spare with default channels and its processes kept (for
+// SetProcesses to refill), or a new one.
+GenParticle& RevivedParticle(GenParticleList& list, GenParticleList& spares, const D3DXVECTOR3& at);
+
+// Gives the particle these processes in this order: in place when it holds processes of exactly these types in
+// this order (a revived particle), else as new ones in place of those it had.
+template <class... P>
+void SetProcesses(GenParticle& p, const P&... processes)
+{
+    if (p.processes.size() == sizeof...(P)) {
+        std::size_t i = 0;
+        const bool same = ((dynamic_cast<P*>(p.processes[i++]) != nullptr) && ...);
+        if (same) {
+            i = 0;
+            ((*static_cast<P*>(p.processes[i++]) = processes), ...);
+            return;
+        }
+    }
+    p.ClearProcesses();
+    (p.AddProcess(new P(processes)), ...);
+}
 
 // Most particles a counter yields in one step, and most a list a generator fills grows to: one quad layer's worth.
 constexpr int kMaxParticlesPerStep = 16384;

@@ -74,8 +74,8 @@ bool KR_FallingStars::NeedsComposedPicture() const
 void KR_FallingStars::Update(float time, KR_ParticlesObj&)
 {
     clock.Advance(time);
-    StepParticleList(live, clock.step);
-    StepParticleList(trailParticles, clock.step);
+    StepParticleList(live, clock.step, spareStars);
+    StepParticleList(trailParticles, clock.step, spareParticles);
     EmitTrails(clock.total);
     EmitStars(clock.total);
     BuildLayers();
@@ -93,15 +93,12 @@ void KR_FallingStars::EmitStars(float t)
     for (int i = 0; i < count && live.size() < static_cast<std::size_t>(kMaxParticlesPerStep); ++i) {
         const float y = low.y + Rand01() * (high.y - low.y);
         const float x = low.x + Rand01() * (high.x - low.x);
-        GenParticle& star = live.emplace_back(D3DXVECTOR3(x, y, 0.0f));
+        GenParticle& star = RevivedParticle(live, spareStars, D3DXVECTOR3(x, y, 0.0f));
         star.channels[ChannelAlpha] = 0.0f;
         star.channels[ChannelAngle] = Rand01() * kTwoPi;
-        star.AddProcess(new PAgeConst(lifetime));
-        star.AddProcess(new PKinetic(velocity, D3DXVECTOR3(0.0f, 0.0f, 0.0f)));
-        star.AddProcess(new PFade(ChannelAlpha, 0.0f, fadeIn, 1.0f));
-        const float spin = speed * 0.002f;
-        star.AddProcess(new PSpin((std::rand() & 1) ? -spin : spin));
-        star.AddProcess(new PFade(ChannelAlpha, shown, lifetime, -1.0f));
+        const float spin = (std::rand() & 1) ? -speed * 0.002f : speed * 0.002f;
+        SetProcesses(star, PAgeConst(lifetime), PKinetic(velocity, D3DXVECTOR3(0.0f, 0.0f, 0.0f)),
+                     PFade(ChannelAlpha, 0.0f, fadeIn, 1.0f), PSpin(spin), PFade(ChannelAlpha, shown, lifetime, -1.0f));
     }
 }
 

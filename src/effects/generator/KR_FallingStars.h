@@ -19,7 +19,7 @@ public:
     // The glow pass: stars (image 0) and trails (image 1) as the core, trail glows (image 3) and star glows
     // (image 2) as the glow.
     void Render(KR_ABRender& renderer, KR_ParticlesObj& object) override;
-    // The clock, the particles stepped, trails shed, new stars, the four layers.
+    // The clock, the particles stepped (the ended ones kept as spares), trails shed, new stars, the four layers.
     void Update(float time, KR_ParticlesObj& object) override;
     // The region generator's objects, the target set, no live stars, four layers.
     void CreateDeviceObjects(KR_ParticlesObj& object) override;
@@ -39,4 +39,5 @@ public:
     TimeParam shineTime;
     TimeParam fadeInTime;
     TimeParam fadeOutTime;
+    GenParticleList spareStars;   // ended stars, revived by the next ones
 };

@@ -9,16 +9,12 @@
 #include <algorithm>
 #include <limits>
 
-float AddLifeProcess(GenParticle& p, float life)
+float LifeRate(GenParticle& p, float life)
 {
-    if (!(life > 0.0f)) {
-        p.channels[ChannelLife] = 1.0f;
-        p.AddProcess(new PLifeConst(0.0f));
-        return 0.0f;
-    }
-    const float rate = 1.0f / life;
-    p.AddProcess(new PLifeConst(rate));
-    return rate;
+    if (life > 0.0f)
+        return 1.0f / life;
+    p.channels[ChannelLife] = 1.0f;
+    return 0.0f;
 }
 
 // ---- KR_Firework
@@ -46,8 +42,8 @@ bool KR_Firework::NeedsComposedPicture() const
 void KR_Firework::Update(float time, KR_ParticlesObj&)
 {
     originClock.Advance(time);
-    StepParticleList(live, originClock.step);
-    StepParticleList(trailParticles, originClock.step);
+    StepParticleList(live, originClock.step, spareRockets);
+    StepParticleList(trailParticles, originClock.step, spareParticles);
     EmitTrails(originClock.total);
     Launch(originClock.total);
     BuildLayers();
@@ -59,10 +55,8 @@ void KR_Firework::Launch(float t)
     if (timing.Kind() == TimelineContinuous) {
         if (!(t > nextLaunch))
             return;
-        if (live.size() < room) {
-            live.emplace_back(origin.value);
-            LaunchRocket(live.back(), 0.5f);
-        }
+        if (live.size() < room)
+            LaunchRocket(RevivedParticle(live, spareRockets, origin.value), 0.5f);
         nextLaunch = rocketsPerLaunch.value == 0
                          ? std::numeric_limits<float>::infinity()
                          : t + 0.5f / static_cast<float>(rocketsPerLaunch.value);
@@ -73,10 +67,8 @@ void KR_Firework::Launch(float t)
     if (armed && !hidden) {
         const float cycle = timeline ? timeline->CycleLength() : 0.0f;
         const std::size_t n = std::min<std::size_t>(rocketsPerLaunch.value, room - std::min(room, live.size()));
-        for (std::size_t i = 0; i < n; ++i) {
-            live.emplace_back(origin.value);
-            LaunchRocket(live.back(), cycle);
-        }
+        for (std::size_t i = 0; i < n; ++i)
+            LaunchRocket(RevivedParticle(live, spareRockets, origin.value), cycle);
         armed = false;
     }
     if (hidden)
@@ -152,19 +144,19 @@ void KR_FireworkSimple::LaunchRocket(GenParticle& rocket, float rocketLife)
 {
     rocket.channels[ChannelLife] = 0.0f;
     rocket.channels[ChannelScale] = 1.0f;
-    AddLifeProcess(rocket, rocketLife);
+    const float rate = LifeRate(rocket, rocketLife);
     D3DXVECTOR3 velocity;
     RandomDirectionInCone(&velocity, rocketSpeed.cached, 0.0f, 360.0f);
-    rocket.AddProcess(new PKinetic(velocity, D3DXVECTOR3(0.0f, gravity.cached, 0.0f)));
+    SetProcesses(rocket, PLifeConst(rate), PKinetic(velocity, D3DXVECTOR3(0.0f, gravity.cached, 0.0f)));
 }
 
 void KR_FireworkSimple::InitParticle(GenParticle& p, const GenParticle&)
 {
     p.channels[ChannelAlpha] = Visibility();
-    const float k = AddLifeProcess(p, life.cached);
-    p.AddProcess(new PSteady(ChannelAlpha, 0.0f, 1.0f, -k));
-    p.AddProcess(new PSteady(ChannelScale, 0.0f, 1.0f, sizeFactor.cached * k));
+    const float k = LifeRate(p, life.cached);
     D3DXVECTOR3 velocity;
     RandomDirectionInCone(&velocity, Rand01() * speed.cached, 0.0f, 360.0f);
-    p.AddProcess(new PKinetic(velocity, D3DXVECTOR3(0.0f, 0.0f, 0.0f)));
+    SetProcesses(p, PLifeConst(k), PSteady(ChannelAlpha, 0.0f, 1.0f, -k),
+                 PSteady(ChannelScale, 0.0f, 1.0f, sizeFactor.cached * k),
+                 PKinetic(velocity, D3DXVECTOR3(0.0f, 0.0f, 0.0f)));
 }

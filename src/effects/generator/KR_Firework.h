@@ -13,7 +13,8 @@ public:
 
     // The glow pass: layer 0 (rockets and sparks) as the core, layer 1 as their glow, both with image 0.
     void Render(KR_ABRender& renderer, KR_ParticlesObj& object) override;
-    // The origin clock, the particles stepped, sparks shed, rockets launched by the timeline, both layers rebuilt.
+    // The origin clock, the particles stepped (the ended ones kept as spares), sparks shed, rockets launched by the
+    // timeline, both layers rebuilt.
     void Update(float time, KR_ParticlesObj& object) override;
     // The target set, the pictures and the effect, no live rockets, two layers.
     void CreateDeviceObjects(KR_ParticlesObj& object) override;
@@ -35,6 +36,7 @@ public:
     UINTSclaleTo<float> gravity{0, 4.0f};   // not stored
     bool armed = true;                      // not stored
     float nextLaunch = 0.0f;                // not stored
+    GenParticleList spareRockets;           // ended rockets, revived by the next launches
 };
 
 class KR_FireworkSimple : public KR_Firework {
@@ -56,6 +58,6 @@ public:
     void InitParticle(GenParticle& p, const GenParticle& parent) override;
 };
 
-// Adds the life process of a particle living `life` seconds (channel 0 reaching 1); a life of 0 or less, or one
-// that is not a number, ends the particle at its first step. Answers the rate (0 then).
-float AddLifeProcess(GenParticle& p, float life);
+// The rate of the life process (PLifeConst) of a particle living `life` seconds: 1 / life. A life of 0 or less, or
+// one that is not a number, ends the particle at its first step instead: channel 0 becomes 1 and the rate 0.
+float LifeRate(GenParticle& p, float life);

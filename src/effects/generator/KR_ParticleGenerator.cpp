@@ -70,11 +70,10 @@ void KR_ParticleGenerator::Update(float time, KR_ParticlesObj&)
 void KR_ParticleGenerator::InitParticle(GenParticle& p, const GenParticle& parent)
 {
     p.channels[ChannelAlpha] = parent.channels[ChannelAlpha];
-    p.AddProcess(new PAgeConst(life.cached));
-    p.AddProcess(new PFade(ChannelAlpha, 0.0f, life.cached, -1.0f));
     D3DXVECTOR3 velocity;
     RandomDirectionInCone(&velocity, Rand01() * speed.cached, 0.0f, 360.0f);
-    p.AddProcess(new PKinetic(velocity, D3DXVECTOR3(0.0f, 0.0f, 0.0f)));
+    SetProcesses(p, PAgeConst(life.cached), PFade(ChannelAlpha, 0.0f, life.cached, -1.0f),
+                 PKinetic(velocity, D3DXVECTOR3(0.0f, 0.0f, 0.0f)));
 }
 
 void KR_ParticleGenerator::EmitTrails(float t)
@@ -87,9 +86,9 @@ void KR_ParticleGenerator::EmitTrails(float t)
         const GenParticle& parent = live[i];
         const D3DXVECTOR3 step = (parent.position - parent.previous) / static_cast<float>(n + 1);
         for (int k = 1; k <= n && trailParticles.size() < static_cast<std::size_t>(kMaxParticlesPerStep); ++k) {
-            GenParticle p(parent.previous + step * static_cast<float>(k));
+            const D3DXVECTOR3 at = parent.previous + step * static_cast<float>(k);
+            GenParticle& p = RevivedParticle(trailParticles, spareParticles, at);
             InitParticle(p, parent);
-            trailParticles.push_back(std::move(p));
         }
     }
     for (GenParticle& p : live)

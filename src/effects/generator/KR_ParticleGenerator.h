@@ -57,12 +57,14 @@ public:
     virtual bool HitTest(const POINT& point) const { return false; }
     virtual bool NeedsComposedPicture() const { return false; }
     // The start of a trail particle left by parent: its alpha, a life of `life` seconds fading to transparent,
-    // a random velocity of up to `speed` in any direction.
+    // a random velocity of up to `speed` in any direction. A revived particle may hold processes: overrides set
+    // them with SetProcesses.
     virtual void InitParticle(GenParticle& p, const GenParticle& parent);
     virtual KR_ParticleGenerator* Clone() const = 0;
 
     // Trail particles for every live particle, evenly between its previous and its current position (ends
-    // excluded), rate x elapsed clock of them each; then every live particle keeps its position.
+    // excluded), rate x elapsed clock of them each (spare particles revived first); then every live particle keeps
+    // its position.
     void EmitTrails(float t);
     // The visibility of the layer's current timeline (1 without one).
     float Visibility() const;
@@ -77,6 +79,8 @@ public:
     MediaSpeedParam clock{50, 0.02f};
     GenParticleList live;
     GenParticleList trailParticles;
+    // Ended trail particles kept for new ones, filled by the generators that step their trails with them.
+    GenParticleList spareParticles;
 };
 
 class KR_TexParticleGenerator : public KR_ParticleGenerator {

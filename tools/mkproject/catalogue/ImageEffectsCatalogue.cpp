@@ -1,6 +1,5 @@
-// The image effects of the catalogue, over the whole picture, each with the effect of ours it draws with. The
-// perspective, day-to-night, bump and Sarnik effects have no effect of ours: they are stored and read, and draw
-// nothing.
+// The image effects of the catalogue, over the whole picture, each with the effect of ours it draws with (the
+// pattern brush C has none: it is stored and read, and draws nothing).
 #include "Catalogue.h"
 
 #include "effects/image/KR_CloudFX.h"
@@ -57,14 +56,19 @@ std::unique_ptr<KR_SlideContainer> MakeImageEffects(DemoBuilder& demo)
         {
             Effect<KR_BackgroundCopy>(L"KR_BackgroundCopy", L"image_background_copy.fxo"),
             CentredEffect<KR_BendFX>(L"KR_BendFX", L"image_bend.fxo"),
-            Effect<KR_BumpFX>(L"KR_BumpFX", nullptr),
+            CatalogueLayer<KR_BumpFX>(L"KR_BumpFX",
+                                      [](DemoBuilder& demo, KR_BumpFX& bump) {
+                                          CoverPicture(bump);
+                                          UseEffect(demo, bump.effectLink, L"image_bump.fxo");
+                                          UseSoftPicture(demo, bump.bumpImage);
+                                      }),
             CatalogueLayer<KR_CloudFX>(L"KR_CloudFX",
                                        [](DemoBuilder& demo, KR_CloudFX& clouds) {
                                            CoverPicture(clouds);
                                            UseEffect(demo, clouds.effectLink, L"image_clouds.fxo");
                                            UseSoftPicture(demo, clouds.cloudImage);
                                        }),
-            Effect<KR_DayToNight>(L"KR_DayToNight", nullptr),
+            Effect<KR_DayToNight>(L"KR_DayToNight", L"image_day_to_night.fxo"),
             CentredEffect<KR_ExpandFX>(L"KR_ExpandFX", L"image_expand.fxo"),
             CatalogueLayer<KR_FireFX>(L"KR_FireFX",
                                       [](DemoBuilder& demo, KR_FireFX& fire) {
@@ -84,12 +88,12 @@ std::unique_ptr<KR_SlideContainer> MakeImageEffects(DemoBuilder& demo)
                                                 UseSoftPicture(demo, brush.patternImage);
                                             }),
             Effect<KR_PatternBrushC>(L"KR_PatternBrushC", nullptr),
-            Effect<KR_PerspectiveFX>(L"KR_PerspectiveFX", nullptr),
+            CentredEffect<KR_PerspectiveFX>(L"KR_PerspectiveFX", L"image_perspective.fxo"),
             CentredEffect<KR_RadialWaveFX>(L"KR_RadialWaveFX", L"image_radial_wave.fxo"),
             CentredEffect<KR_RotationFX>(L"KR_RotationFX", L"image_rotation.fxo"),
-            Effect<KR_SarnikLinear>(L"KR_SarnikLinear", nullptr),
-            Effect<KR_SarnikRadial>(L"KR_SarnikRadial", nullptr),
-            Effect<KR_SarnikVortical>(L"KR_SarnikVortical", nullptr),
+            Effect<KR_SarnikLinear>(L"KR_SarnikLinear", L"image_sarnik_linear.fxo"),
+            CentredEffect<KR_SarnikRadial>(L"KR_SarnikRadial", L"image_sarnik_radial.fxo"),
+            CentredEffect<KR_SarnikVortical>(L"KR_SarnikVortical", L"image_sarnik_vortical.fxo"),
             CentredEffect<KR_StretchFX>(L"KR_StretchFX", L"image_stretch.fxo"),
             CatalogueLayer<KR_WaterFX>(L"KR_WaterFX",
                                        [](DemoBuilder& demo, KR_WaterFX& water) {

@@ -73,15 +73,15 @@ std::unique_ptr<KR_SlideContainer> MakeGlassBall(DemoBuilder& demo)
 
 std::unique_ptr<KR_SlideContainer> MakeMatrixCode(DemoBuilder& demo)
 {
-    return LightSlide<KR_MatrixCodeLight>(demo, L"Catalogue: KR_MatrixCodeLight",
-                                          [](DemoBuilder& demo, KR_MatrixCodeLight& code) {
-                                              code.glyphImage = SoftBuiltInPicture(demo, 40).link;
-                                          });
+    return LightSlide<KR_MatrixCodeLight>(
+        demo, L"Catalogue: KR_MatrixCodeLight",
+        [](DemoBuilder& demo, KR_MatrixCodeLight& code) { code.glyphImage = SoftBuiltInPicture(demo, 40).link; });
 }
 
 std::unique_ptr<KR_SlideContainer> MakeWaterRing(DemoBuilder& demo)
 {
-    return LightSlide<KR_WaterRingLight>(demo, L"Catalogue: KR_WaterRingLight", [](DemoBuilder&, KR_WaterRingLight&) {});
+    return LightSlide<KR_WaterRingLight>(demo, L"Catalogue: KR_WaterRingLight",
+                                         [](DemoBuilder&, KR_WaterRingLight&) {});
 }
 
 const DemoSlideRegistration lake(60, &MakeLake, DemoShow::Catalogue);

@@ -38,18 +38,19 @@ std::unique_ptr<KR_SlideContainer> MakeObjects(DemoBuilder& demo)
     return CatalogueSlide(
         demo, L"Catalogue: 3D objects",
         {
-            CatalogueLayer<KR_3D_in_2D_array_Constructor>(
-                L"KR_3D_in_2D_array_Constructor",
-                [](DemoBuilder& demo, KR_3D_in_2D_array_Constructor& stream) {
-                    const std::string mesh = DiscMesh();
-                    stream.mesh.SetData(mesh.data(), static_cast<int>(mesh.size()));
-                    KR_ImageFileLink soft;
-                    UseSoftPicture(demo, soft);
-                    const StoredResource& picture = demo.document.storedResources.at(soft.key).front();
-                    stream.texture.SetData(picture.Data(), picture.Size());
-                    stream.count.SetValue(12);
-                    stream.stream.size.SetValue(30);
-                }),
+            CatalogueLayer<KR_3D_in_2D_array_Constructor>(L"KR_3D_in_2D_array_Constructor",
+                                                          [](DemoBuilder& demo, KR_3D_in_2D_array_Constructor& stream) {
+                                                              const std::string mesh = DiscMesh();
+                                                              stream.mesh.SetData(mesh.data(),
+                                                                                  static_cast<int>(mesh.size()));
+                                                              KR_ImageFileLink soft;
+                                                              UseSoftPicture(demo, soft);
+                                                              const StoredResource& picture =
+                                                                  demo.document.storedResources.at(soft.key).front();
+                                                              stream.texture.SetData(picture.Data(), picture.Size());
+                                                              stream.count.SetValue(12);
+                                                              stream.stream.size.SetValue(30);
+                                                          }),
             CatalogueLayer<KR_ButterflyConstructor>(L"KR_ButterflyConstructor",
                                                     [](DemoBuilder& demo, KR_ButterflyConstructor& butterfly) {
                                                         StoreDisc(demo, butterfly.mesh);
