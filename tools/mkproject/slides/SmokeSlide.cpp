@@ -20,7 +20,7 @@ namespace mkproject {
 namespace {
 
 // Built-in ids of the slide's effects: the static animation's own link and the sprites' and explosion's effects.
-constexpr int kStaticAnimationEffect = 116, kSpritesEffect = 6151, kExplosionEffect = 6152;
+constexpr int kStaticAnimationEffect = 116, kSpritesEffect = 6155, kExplosionEffect = 6156;
 constexpr unsigned kWidth = 1280, kHeight = 720;
 
 float Smooth(float edge0, float edge1, float x)
