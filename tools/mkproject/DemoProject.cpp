@@ -2,6 +2,7 @@
 
 #include "support/MemoryWriteStream.h"
 
+#include "scene/KR_SlideContainer.h"
 #include "scene/KR_SlideShow_Light.h"
 #include "sound/KR_AudioFile.h"
 
@@ -15,7 +16,7 @@ struct CurrentDocumentScope {
     ~CurrentDocumentScope() { SetCurrentDocument(nullptr); }
 };
 
-std::vector<unsigned char> BuildProject(const DemoAssets& assets, DemoShow which)
+std::vector<unsigned char> BuildProject(const DemoAssets& assets, DemoShow which, std::vector<DemoSlideTime>* times)
 {
     // The pictures are filed in the project's own store; saving the slides marks them for the document block.
     KR_DocResManager document;
@@ -25,6 +26,9 @@ std::vector<unsigned char> BuildProject(const DemoAssets& assets, DemoShow which
     KR_SlideShow_Light show;
     for (const DemoSlideEntry& entry : RegisteredDemoSlides(which))
         show.slides.emplace_back(entry.make(builder).release());
+    if (times)
+        for (const auto& slide : show.slides)
+            times->push_back({slide->name.value, slide->FadeIn() + slide->Hold() + slide->FadeOut()});
     // The tracks' bytes travel in the project: no machine has the author's files.
     for (const DemoTrack& track : which == DemoShow::Demo ? assets.tracks : std::vector<DemoTrack>()) {
         auto* file = new KR_AudioFile();
@@ -44,11 +48,14 @@ std::vector<unsigned char> BuildProject(const DemoAssets& assets, DemoShow which
 
 } // namespace
 
-std::vector<unsigned char> BuildDemoProject(const DemoAssets& assets) { return BuildProject(assets, DemoShow::Demo); }
+std::vector<unsigned char> BuildDemoProject(const DemoAssets& assets, std::vector<DemoSlideTime>* times)
+{
+    return BuildProject(assets, DemoShow::Demo, times);
+}
 
 std::vector<unsigned char> BuildCatalogueProject(const DemoAssets& assets)
 {
-    return BuildProject(assets, DemoShow::Catalogue);
+    return BuildProject(assets, DemoShow::Catalogue, nullptr);
 }
 
 } // namespace mkproject

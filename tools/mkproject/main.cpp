@@ -103,12 +103,25 @@ int wmain(int argc, wchar_t** argv)
     }
 
     std::vector<unsigned char> project;
+    std::vector<mkproject::DemoSlideTime> times;
     try {
-        project = catalogue ? mkproject::BuildCatalogueProject(assets) : mkproject::BuildDemoProject(assets);
+        project = catalogue ? mkproject::BuildCatalogueProject(assets) : mkproject::BuildDemoProject(assets, &times);
     } catch (const std::exception& e) {
         return Fail(argv[1], e.what());
     }
     if (!WriteFileAtomically(output, project))
         return Fail(argv[1], "cannot write the project");
+    // Beside the demo: its slides in play order, "<seconds>\t<name>" a line (./run gallery times its pictures by it).
+    if (!catalogue) {
+        std::string text;
+        for (const mkproject::DemoSlideTime& slide : times) {
+            char seconds[32];
+            std::snprintf(seconds, sizeof seconds, "%.2f\t", slide.seconds);
+            text += seconds + Utf8(slide.name) + "\n";
+        }
+        const std::wstring schedule = output.substr(0, output.find_last_of(L'.')) + L".slides";
+        if (!WriteFileAtomically(schedule, std::vector<unsigned char>(text.begin(), text.end())))
+            return Fail(argv[1], "cannot write the slide times");
+    }
     return 0;
 }
