@@ -4,16 +4,11 @@
 #include "archive/KR_IOF_Archive.h"
 #include "scene/KR_FXObj.h"
 
-namespace {
-
-// The texture of the frame shown of a document picture.
-SafeRelease<IDirect3DTexture9> PictureTexture(const KR_ImageFileLink& link)
+SafeRelease<IDirect3DTexture9> DocumentPictureTexture(const KR_ImageFileLink& link)
 {
     KR_DocResManager* document = CurrentDocument();
     return document ? SafeRelease<IDirect3DTexture9>::Share(document->GetImageTexture(link).CurrentTexture()) : nullptr;
 }
-
-} // namespace
 
 void KR_FXParticleSystemCtrl::Save(KR_IOF_Archive& archive)
 {
@@ -116,6 +111,6 @@ KR_ABObj* KR_GlowEffectCtrl::CreateObject()
 void KR_GlowEffectCtrl::LoadEffect()
 {
     KR_FXParticleSystemCtrl::LoadEffect();
-    glowTexture = PictureTexture(secondPicture);
-    spriteTexture = PictureTexture(picture);
+    glowTexture = DocumentPictureTexture(secondPicture);
+    spriteTexture = DocumentPictureTexture(picture);
 }

@@ -12,7 +12,11 @@
 #include <d3dx9.h>
 
 class KR_ABRender;
+class KR_ImageFileLink;
 class ParticleGeomArray;
+
+// The texture of the frame shown of a current document's picture (a reference of its own); null without one.
+SafeRelease<IDirect3DTexture9> DocumentPictureTexture(const KR_ImageFileLink& link);
 
 class KR_FXParticleSystemCtrl : public KR_ParticleSystemCtrl
 {

@@ -403,7 +403,23 @@ void KR_ParticleOriginGenerator::Update(float time, KR_ParticlesObj&)
 
 std::unique_ptr<OriginParticle> KR_ParticleOriginGenerator::NewOriginParticle()
 {
-    auto o = std::make_unique<OriginParticle>();
+    std::unique_ptr<OriginParticle> o = StartOrigin();
+    o->callbacks.clear();
+    return o;
+}
+
+std::unique_ptr<OriginParticle> KR_ParticleOriginGenerator::StartOrigin()
+{
+    std::unique_ptr<OriginParticle> o;
+    if (spareOrigins.empty()) {
+        o = std::make_unique<OriginParticle>();
+    } else {
+        o = std::move(spareOrigins.back());
+        spareOrigins.pop_back();
+        std::vector<OriginCallback> steps = std::move(o->callbacks);
+        *o = OriginParticle();
+        o->callbacks = std::move(steps);
+    }
     o->remainingLife = originLife.cached;
     o->velocity = direction.RandomDirection() * 100.0f;
     o->position = origin.value;
@@ -419,8 +435,10 @@ void KR_ParticleOriginGenerator::StepOrigins(float dt)
         for (const OriginCallback& callback : o.callbacks)
             if (callback.step)
                 callback.step(o, dt, callback.params);
-        if (o.remainingLife < 0.0f)
+        if (o.remainingLife < 0.0f) {
+            spareOrigins.push_back(std::move(origins[i]));
             continue;
+        }
         if (kept != i)
             origins[kept] = std::move(origins[i]);
         ++kept;

@@ -206,8 +206,11 @@ public:
 
     // Its own clock, then EmitOrigins with the step; the particle lists are the subclasses' matter.
     void Update(float time, KR_ParticlesObj& object) override;
-    // Origin life, a velocity of 100 in a random direction of the sector, at the origin.
+    // Origin life, a velocity of 100 in a random direction of the sector, at the origin, no steps.
     virtual std::unique_ptr<OriginParticle> NewOriginParticle();
+    // A particle of the spare ones (its steps kept, for a subclass to refill in place) or a new one, started as
+    // NewOriginParticle starts it.
+    std::unique_ptr<OriginParticle> StartOrigin();
 
     // Steps the origins (removing those whose life fell below 0), then makes those due at rate x visibility.
     void EmitOrigins(float dt);
@@ -219,6 +222,7 @@ public:
     MediaSector direction;
     MediaSpeedParam originClock{1, 0.02f};
     std::vector<std::unique_ptr<OriginParticle>> origins;
+    std::vector<std::unique_ptr<OriginParticle>> spareOrigins;   // expired ones, made again without allocating
     float accumulator = 0.0f;
 };
 

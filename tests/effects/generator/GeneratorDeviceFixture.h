@@ -108,6 +108,13 @@ protected:
         layers.emplace_back(object);
         return *object;
     }
+    // Any layer description's runtime object, last in the slide's list.
+    KR_ABObj& AddLayer(KR_ABObj_Constructor& description)
+    {
+        KR_ABObj* object = description.CreateObject();
+        layers.emplace_back(object);
+        return *object;
+    }
 
     // One frame in the slide's order; answers the composed-picture count left after the layers.
     int Frame(float time = 0.0f)
