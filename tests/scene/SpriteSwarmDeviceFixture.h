@@ -58,18 +58,7 @@ protected:
     void Frame(float time = 0.0f)
     {
         light->Update(time);
-        int count = 0;
-        for (KR_SafePtr<KR_ABObj>& layer : layers)
-            count += layer->NeedsComposedPicture();
-        ASSERT_EQ(device()->BeginScene(), D3D_OK);
-        device()->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
-        if (count > 0)
-            light->BeginOffscreen();
-        light->RenderBackground();
-        light->RenderLayers(layers, count);
-        light->DrawBorders();
-        device()->EndScene();
-        composedLeft = count;
+        composedLeft = testsupport::DrawSlideFrame(device(), *light, layers);
     }
 
     testsupport::CpuImage Image() { return testsupport::ReadBackBuffer(device()); }

@@ -1,7 +1,14 @@
 #pragma once
-// A slide's start on the test device, as the show makes it.
+// A slide's start and its frames on the test device, as the show makes them.
 #include "render/QuadRect.h"
 #include "scene/KR_2D_Light.h"
+#include "scene/KR_ABObj.h"
+
+#include <gtest/gtest.h>
+
+#include <d3d9.h>
+
+#include <vector>
 
 namespace testsupport {
 
@@ -20,6 +27,25 @@ inline void StartSlide(KR_2D_Light& light, int picturePosition, bool cameraRunni
     if (cameraRunning)
         light.SetCameraRunning(true);
     light.ResetDeviceResources();
+}
+
+// One frame in the slide's order over a target cleared to opaque black: the layers' votes for the composed picture,
+// the off-screen pass when there are any, the background, the layers and the borders. Answers the votes the layers
+// left unspent.
+inline int DrawSlideFrame(IDirect3DDevice9* device, KR_2D_Light& light, std::vector<KR_SafePtr<KR_ABObj>>& layers)
+{
+    int count = 0;
+    for (KR_SafePtr<KR_ABObj>& layer : layers)
+        count += layer->NeedsComposedPicture();
+    EXPECT_EQ(device->BeginScene(), D3D_OK);
+    device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
+    if (count > 0)
+        light.BeginOffscreen();
+    light.RenderBackground();
+    light.RenderLayers(layers, count);
+    light.DrawBorders();
+    device->EndScene();
+    return count;
 }
 
 } // namespace testsupport

@@ -97,13 +97,7 @@ protected:
         light->Update(time);
         for (KR_SafePtr<KR_ABObj>& layer : layers)
             layer->Update(time);
-        int count = 0;
-        ASSERT_EQ(device()->BeginScene(), D3D_OK);
-        device()->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
-        light->RenderBackground();
-        light->RenderLayers(layers, count);
-        light->DrawBorders();
-        device()->EndScene();
+        testsupport::DrawSlideFrame(device(), *light, layers);
     }
     testsupport::CpuImage Image() { return testsupport::ReadBackBuffer(device()); }
 

@@ -122,18 +122,7 @@ protected:
         light->Update(time);
         for (KR_SafePtr<KR_ABObj>& layer : layers)
             layer->Update(time);
-        int count = 0;
-        for (KR_SafePtr<KR_ABObj>& layer : layers)
-            count += layer->NeedsComposedPicture();
-        EXPECT_EQ(device()->BeginScene(), D3D_OK);
-        device()->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
-        if (count > 0)
-            light->BeginOffscreen();
-        light->RenderBackground();
-        light->RenderLayers(layers, count);
-        light->DrawBorders();
-        device()->EndScene();
-        return count;
+        return testsupport::DrawSlideFrame(device(), *light, layers);
     }
     testsupport::CpuImage Image() { return testsupport::ReadBackBuffer(device()); }
 
