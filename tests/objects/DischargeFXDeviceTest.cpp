@@ -3,7 +3,7 @@
 // its steady frames allocate nothing.
 #include "PinnedSwarmDeviceTest.h"
 #include "support/AllocationCounter.h"
-#include "support/TestPaths.h"
+#include "support/DocumentFixtures.h"
 
 #include "objects/KR_DischargeFX.h"
 #include "scene/KR_FXObj.h"
@@ -11,9 +11,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 
 using objectstest::PinnedSwarmDeviceTest;
 
@@ -38,14 +35,8 @@ protected:
     // The compiled glow effect stored in the project under ("common_res.dll", 97).
     void StoreEffect()
     {
-        std::ifstream file(std::filesystem::path(testsupport::FixturePath(L"effects\\glow_sprites.fxo")),
-                           std::ios::binary);
-        const std::vector<char> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-        ASSERT_FALSE(bytes.empty());
-        std::vector<StoredResource>& stored =
-            document->GetStoredResources(ResourceKey(L"common_res.dll", KR_DischargeFXConstructor::kEffectId));
-        stored.emplace_back(KR_DischargeFXConstructor::kEffectId, L"common_res.dll");
-        stored.back().SetData(bytes.data(), static_cast<int>(bytes.size()));
+        testsupport::StoreEffectFixture(*document, ResourceKey(L"common_res.dll", KR_DischargeFXConstructor::kEffectId),
+                                        L"effects\\glow_sprites.fxo", KR_DischargeFXConstructor::kEffectId);
     }
     // A straight bolt of three sprites 2 pixels high along picture row 2, from x 2 to 14, white, glowing.
     KR_GlowingObj& AddBolt(KR_DischargeFXConstructor& discharge)

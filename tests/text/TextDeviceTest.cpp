@@ -3,9 +3,9 @@
 // allocate nothing.
 #include "render/RenderTestSupport.h"
 #include "support/AllocationCounter.h"
+#include "support/DocumentFixtures.h"
 #include "support/RecordRoundTrip.h"
 #include "support/SlideStart.h"
-#include "support/TestPaths.h"
 #include "support/UnitDeviceFixture.h"
 #include "text/TextTestSupport.h"
 
@@ -20,10 +20,7 @@
 
 #include <cstdint>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <functional>
-#include <iterator>
 #include <memory>
 #include <vector>
 
@@ -78,13 +75,7 @@ protected:
     }
     void StoreEffect(const KR_FileLink3& link, const wchar_t* fixture)
     {
-        std::ifstream file(std::filesystem::path(testsupport::FixturePath(fixture)), std::ios::binary);
-        const std::vector<char> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-        ASSERT_FALSE(bytes.empty());
-        std::vector<StoredResource>& stored = document->storedResources[link.key];
-        stored.clear();
-        stored.emplace_back(0, link.key.name);
-        stored.back().SetData(bytes.data(), static_cast<int>(bytes.size()));
+        testsupport::StoreEffectFixture(*document, link.key, fixture);
     }
 
     KR_ABObj& Add(KR_ABObj_Constructor& description)

@@ -3,8 +3,8 @@
 // 8 x 8 screen pixels, the picture starting 16 rows down), each layer drawn through the compiled effects of
 // tests/fixtures/effects as a project stores them, read back, and again after a device reset.
 #include "support/AllocationCounter.h"
+#include "support/DocumentFixtures.h"
 #include "support/SlideStart.h"
-#include "support/TestPaths.h"
 #include "support/UnitDeviceFixture.h"
 
 #include "archive/KR_DocResManager.h"
@@ -16,10 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <filesystem>
-#include <fstream>
 #include <functional>
-#include <iterator>
 #include <memory>
 #include <vector>
 
@@ -93,13 +90,7 @@ protected:
     }
     void StoreEffect(const KR_FileLink3& link, const wchar_t* fixture)
     {
-        std::ifstream file(std::filesystem::path(testsupport::FixturePath(fixture)), std::ios::binary);
-        const std::vector<char> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-        ASSERT_FALSE(bytes.empty());
-        std::vector<StoredResource>& stored = document->storedResources[link];
-        stored.clear();
-        stored.emplace_back(0, link.key.name);
-        stored.back().SetData(bytes.data(), static_cast<int>(bytes.size()));
+        testsupport::StoreEffectFixture(*document, link.key, fixture);
     }
 
     KR_ParticlesObj& Add(KR_ParticleGenerator& description)

@@ -1,7 +1,7 @@
 // The image effects on a real device: a 16 x 8 picture of two gradients fitted into a 128 x 96 target (one texel
 // is 8 x 8 pixels, the picture starting 16 rows down), each effect drawn through its compiled effect as the
 // project stores it, read back against the plain picture, and again after a device reset.
-#include "support/TestPaths.h"
+#include "support/DocumentFixtures.h"
 #include "support/UnitDeviceFixture.h"
 #include "support/SlideStart.h"
 
@@ -28,10 +28,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <functional>
-#include <iterator>
 #include <memory>
 #include <vector>
 
@@ -144,13 +141,7 @@ protected:
     // The compiled effect stored in the project under the link, as a project without the module has it.
     void StoreEffect(const KR_FileLink3& link, const wchar_t* fixture)
     {
-        std::ifstream file(std::filesystem::path(testsupport::FixturePath(fixture)), std::ios::binary);
-        const std::vector<char> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-        ASSERT_FALSE(bytes.empty());
-        std::vector<StoredResource>& stored = document->storedResources[link];
-        stored.clear();
-        stored.emplace_back(0, link.key.name);
-        stored.back().SetData(bytes.data(), static_cast<int>(bytes.size()));
+        testsupport::StoreEffectFixture(*document, link.key, fixture);
     }
 
     // The description's runtime object as the slide's one layer, its effect stored from the fixture.
