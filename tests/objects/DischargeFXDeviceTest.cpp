@@ -33,7 +33,7 @@ protected:
         record.aspect = 1.0f;
     }
     // The compiled glow effect stored in the project under ("common_res.dll", 97).
-    void StoreEffect()
+    void StoreGlowEffect()
     {
         testsupport::StoreEffectFixture(*document, ResourceKey(L"common_res.dll", KR_DischargeFXConstructor::kEffectId),
                                         L"effects\\glow_sprites.fxo", KR_DischargeFXConstructor::kEffectId);
@@ -61,7 +61,7 @@ TEST_F(DischargeFXDevice, TheBoltAndItsGlowShowThroughADeviceReset)
     FilePicture(kGlowPicture, 0xFFFFFFFF);
     FilePicture(ResourceKey(L"common_res.dll", KR_DischargeFXConstructor::kGlowPictureId), 0xFFFFFFFF);
     FilePicture(ResourceKey(L"common_res.dll", KR_DischargeFXConstructor::kPlainPictureId), 0x00000000);
-    StoreEffect();
+    StoreGlowEffect();
     Frame();
     const testsupport::CpuImage background = Image();
     const struct {
@@ -115,7 +115,7 @@ TEST_F(DischargeFXDevice, SteadyFramesAllocateNothing)
 {
     FilePicture(kGlowPicture, 0xFFFFFFFF);
     FilePicture(ResourceKey(L"common_res.dll", KR_DischargeFXConstructor::kGlowPictureId), 0xFFFFFFFF);
-    StoreEffect();
+    StoreGlowEffect();
     KR_DischargeFXConstructor discharge;
     KR_GlowingObj& glow = AddBolt(discharge);
     auto& bolt = static_cast<KR_DischargeFXConstructor&>(*glow.glow);

@@ -229,7 +229,7 @@ TEST_F(ParticleEffectDeviceTest, RaysLightBandsOfThePictureAndSurviveADeviceRese
         EXPECT_LT(nearTop, 0xC0) << when;
     };
     check("before the reset");
-    ResetAsThePlayerDoes();
+    ResetSlide();
     check("after the reset");
 
     layer->settings.colour.colours.value.clear();

@@ -180,7 +180,7 @@ TEST_F(ParticleEffectDeviceTest, PathObjectFollowsItsPathMirroredWhileMovingLeft
     EXPECT_PIXEL_NEAR(image, ScreenX(4), ScreenY(4), particletest::kGrey, 4) << "where it started";
     EXPECT_PIXEL_NEAR(image, ScreenX(8), ScreenY(7), particletest::kGrey, 4) << "below it";
 
-    ResetAsThePlayerDoes();
+    ResetSlide();
     // Three more frames: to the end at 12 and back to 10, moving left: mirrored, blue on its left.
     image = frames(3);
     EXPECT_PIXEL_NEAR(image, ScreenX(9), ScreenY(4), 0x0000FF, 8);

@@ -169,7 +169,7 @@ TEST_F(ParticleEffectDeviceTest, StaticObjectShowsItsPictureTurnsHalfRoundAndSur
     EXPECT_PIXEL_NEAR(image, 40, 48, 0x0000FF, 8) << "turned half round: blue on the left";
     EXPECT_PIXEL_NEAR(image, 88, 48, 0xFF0000, 8);
 
-    ResetAsThePlayerDoes();
+    ResetSlide();
     layer->spinSpeed.SetValue(0);
     mech->Update(1.2f);
     Frame();
