@@ -53,10 +53,8 @@ TEST(SigleObjectPathTest, RecordIsSpeedOrientationThenThePathBlock)
     layer.ZEL_ParticleSystemCtrl::Save(a);
     EXPECT_EQ(testsupport::SaveToBytes(layer), expected.Bytes());
 
-    std::size_t left = 1;
-    auto back = testsupport::ReadBackAs<ZEL_SigleObjectPath>(expected.Bytes(), &KR_IOF_Archive::ReadLayer, &left);
+    auto back = testsupport::ReadBackWhole<ZEL_SigleObjectPath>(expected.Bytes());
     ASSERT_NE(back, nullptr) << "registered under its tag";
-    EXPECT_EQ(left, 0u);
     EXPECT_FLOAT_EQ(back->stepSpeed.cached, 2.5f) << "pixels per frame = stored x 0.1";
     EXPECT_EQ(back->orientation.value, 3);
     ASSERT_EQ(back->path.points.size(), 2u);
