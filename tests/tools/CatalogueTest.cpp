@@ -22,12 +22,6 @@ namespace {
 // is still to be written. Each class leaves this list when it lands in the catalogue.
 const std::set<std::wstring> kStillMissing = {
     // no reader yet
-    L"KR_BrownAnimation",
-    L"KR_ExplosionConstructor",
-    L"KR_PathAnimtion",
-    L"KR_Smoke",
-    L"KR_StaticAnimation",
-    L"KR_WAV_Constructor",
     L"ZEL_PartyBalloon",
     L"ZEL_PtclSysPreset",
     // read, not yet in the catalogue
