@@ -5,7 +5,7 @@
 #include "particles/nodes/ZEL_PtclSys_Constructor.h"
 #include "particles/tree/ZEL_PSTree_Root.h"
 
-#include <functional>
+#include <cstdlib>
 #include <vector>
 
 namespace {
@@ -21,6 +21,7 @@ protected:
             return;
         bytes = CatalogueProject();
         ASSERT_FALSE(bytes.empty()) << "no catalogue at " << VELMORA_CATALOGUE_FILE;
+        std::srand(1); // the swarm's and the curves' random draws, made with the runtime objects
         Prepare();
     }
 
@@ -90,15 +91,16 @@ TEST_F(CatalogueNodeSystemTest, EveryPictureNodeAndEveryCurveShows)
             << "drawn outside its place";
     }
 
-    // The ribbons of the line, fractal and noisy curves, each 240 x 20 pixels across the right of the unit.
+    // The ribbons of the line, fractal and noisy curves, each 240 x 20 pixels across the right of the unit (the
+    // fractal one bends by up to a fifth of its length, and all of them turn slowly).
     for (int i = 1; i <= 3; ++i) {
         SCOPED_TRACE(i);
         EnableOnly(i);
         const CpuImage image = FrameAt(now + 0.05f);
         const int y = 100 * i;
-        EXPECT_GT(Brighter(image, bare, 360, y - 30, 600, y + 30), 240 * 20 / 2)
+        EXPECT_GT(Brighter(image, bare, 360, y - 60, 600, y + 60), 240 * 20 / 2)
             << testsupport::SaveFailureImage(image, "ribbon");
-        EXPECT_EQ(Brighter(image, bare, 0, 0, 640, 400), Brighter(image, bare, 340, y - 40, 620, y + 40))
+        EXPECT_EQ(Brighter(image, bare, 0, 0, 640, 400), Brighter(image, bare, 300, y - 70, 640, y + 70))
             << "drawn outside its place";
     }
 }
