@@ -25,24 +25,6 @@ protected:
         Prepare();
     }
 
-    // Only the layer at the index enabled (none for -1).
-    void EnableOnly(int index)
-    {
-        std::vector<KR_SafePtr<KR_ABObj>>& layers = show->CurrentSlide()->layers;
-        for (std::size_t i = 0; i < layers.size(); ++i)
-            layers[i]->SetEnabled(static_cast<int>(i) == index);
-    }
-
-    // How many pixels of the rectangle are clearly brighter in the image than in the bare frame.
-    static int Brighter(const CpuImage& image, const CpuImage& bare, int left, int top, int right, int bottom)
-    {
-        int count = 0;
-        for (int y = top; y < bottom; ++y)
-            for (int x = left; x < right; ++x)
-                count += Brightest(image.At(x, y)) > Brightest(bare.At(x, y)) + 40;
-        return count;
-    }
-
     // The picture nodes of a node-system layer, depth first.
     static void Pictures(ZEL_PtclSys_Node& node, std::vector<ZEL_PtclSysNode_Picture*>& out)
     {

@@ -20,36 +20,14 @@ namespace {
 // The registered classes not yet in the catalogue: those still without a reader, and those whose catalogue entry
 // is still to be written. Each class leaves this list when it lands in the catalogue.
 const std::set<std::wstring> kStillMissing = {
-    // no reader yet
-    L"ZEL_PartyBalloon",
+    // read, not yet in the catalogue (a preset is saved as the plain tree layer its runtime object runs)
     L"ZEL_PtclSysPreset",
-    // read, not yet in the catalogue
-    L"KR_MP3_Constructor",
-    L"ZEL_PSTree_Stem",
-    L"ZEL_PSTree_Trace",
-    L"ZEL_PSGeomEmit_Circular",
-    L"ZEL_PSGeomEmit_Field",
-    L"ZEL_PSGeomEmit_Line",
-    L"ZEL_PSGeomEmit_Path",
-    L"ZEL_PSGeomEmit_Point",
-    L"ZEL_PSGeomEmit_Rect",
-    L"ZEL_PSGeomEmit_Sector",
-    L"ZEL_PSGeomEmit_Stream",
-    L"ZEL_PSGeometry_Swarm",
-    L"ZEL_PSGeometry_Trace",
-    L"ZEL_PSSource_Group",
-    L"ZEL_ImgFileTex",
-    L"ZEL_PolygonTex",
-    L"ZEL_SoftCircleTex",
-    L"ZEL_TextTexure",
     L"ZEL_VGeom2D_CubicSpline",
     L"ZEL_VGeom2D_Polyline",
     L"ZEL_VGraph_QBezier",
     L"ZEL_VFigure_BSpline",
-    L"ZEL_VFigure_Rect",
     L"ZEL_VFigure_Sector",
 };
-
 
 // A class name as the archive writes it first in the class's record: FF FE FF, the length, UTF-16LE.
 Bytes TagBytes(const std::wstring& name)

@@ -10,6 +10,7 @@
 #include "render/RenderContext.h"
 #include "render/RenderGlobals.h"
 #include "scene/KR_2D_Light.h"
+#include "scene/KR_ABObj.h"
 #include "scene/KR_SlideContainer.h"
 #include "scene/KR_SlideShow_Light.h"
 #include "scene/ProjectLoader.h"
@@ -50,6 +51,16 @@ inline Bytes CatalogueProject()
 
 inline int Channel(std::uint32_t argb, int shift) { return static_cast<int>((argb >> shift) & 0xFF); }
 inline int Brightest(std::uint32_t argb) { return std::max({Channel(argb, 16), Channel(argb, 8), Channel(argb, 0)}); }
+
+// How many pixels of the rectangle (clipped to the image) are clearly brighter in the image than in the bare frame.
+inline int Brighter(const CpuImage& image, const CpuImage& bare, int left, int top, int right, int bottom)
+{
+    int count = 0;
+    for (int y = std::max(top, 0); y < std::min(bottom, image.height); ++y)
+        for (int x = std::max(left, 0); x < std::min(right, image.width); ++x)
+            count += Brightest(image.At(x, y)) > Brightest(bare.At(x, y)) + 40;
+    return count;
+}
 
 // The texel of a texture read back at a point of its picture (the device may have scaled the picture up to a power
 // of two).
@@ -156,6 +167,14 @@ protected:
         show->Render();
         device()->EndScene();
         return testsupport::ReadBackBuffer(device());
+    }
+
+    // Only the current slide's layer at the index enabled (none for -1).
+    void EnableOnly(int index)
+    {
+        std::vector<KR_SafePtr<KR_ABObj>>& layers = show->CurrentSlide()->layers;
+        for (std::size_t i = 0; i < layers.size(); ++i)
+            layers[i]->SetEnabled(static_cast<int>(i) == index);
     }
 
     int CurrentIndex() const
