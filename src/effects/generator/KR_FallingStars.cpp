@@ -73,11 +73,7 @@ bool KR_FallingStars::NeedsComposedPicture() const
 
 void KR_FallingStars::Update(float time, KR_ParticlesObj&)
 {
-    clock.Advance(time);
-    StepParticleList(live, clock.step, spareStars);
-    StepParticleList(trailParticles, clock.step, spareParticles);
-    EmitTrails(clock.total);
-    EmitStars(clock.total);
+    EmitStars(StepWithTrails(clock, time, spareStars));
     BuildLayers();
 }
 

@@ -41,11 +41,7 @@ bool KR_Firework::NeedsComposedPicture() const
 
 void KR_Firework::Update(float time, KR_ParticlesObj&)
 {
-    originClock.Advance(time);
-    StepParticleList(live, originClock.step, spareRockets);
-    StepParticleList(trailParticles, originClock.step, spareParticles);
-    EmitTrails(originClock.total);
-    Launch(originClock.total);
+    Launch(StepWithTrails(originClock, time, spareRockets));
     BuildLayers();
 }
 

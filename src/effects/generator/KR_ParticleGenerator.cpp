@@ -67,6 +67,15 @@ void KR_ParticleGenerator::Update(float time, KR_ParticlesObj&)
     StepParticleList(trailParticles, clock.step);
 }
 
+float KR_ParticleGenerator::StepWithTrails(MediaSpeedParam& stepClock, float time, GenParticleList& spareLive)
+{
+    stepClock.Advance(time);
+    StepParticleList(live, stepClock.step, spareLive);
+    StepParticleList(trailParticles, stepClock.step, spareParticles);
+    EmitTrails(stepClock.total);
+    return stepClock.total;
+}
+
 void KR_ParticleGenerator::InitParticle(GenParticle& p, const GenParticle& parent)
 {
     p.channels[ChannelAlpha] = parent.channels[ChannelAlpha];
