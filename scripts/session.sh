@@ -88,3 +88,18 @@ session_start_wine() {
     wine reg delete "$x11" /v Managed /f </dev/null >/dev/null 2>&1 || true
   fi
 }
+
+# Under Wine the first program to need the desktop starts its manager, which keeps that program's standard error open
+# until the desktop closes: ctest would wait for a test program's output long after it ended. Opens the desktop from
+# here, with no stream of ours, and holds it open until the session ends (tools/desktophold).
+session_hold_desktop() {
+  local ready="$BUILD/desktop.ready"
+  rm -f "$ready"
+  wine "$1" "Z:${ready//\//\\}" </dev/null >/dev/null 2>&1 &
+  SESSION_PIDS+=("$!")
+  for _ in $(seq 1 300); do
+    [ -e "$ready" ] && return 0
+    sleep 0.1
+  done
+  echo "session: the desktop holder did not start; the tests run without it" >&2
+}
