@@ -26,15 +26,6 @@ protected:
             layer->SetEnabled(1);
         return bare;
     }
-    // The share of the rectangle's pixels that differ by more than 8 in a channel.
-    static double ChangedShare(const CpuImage& a, const CpuImage& b, int left, int top, int right, int bottom)
-    {
-        int changed = 0;
-        for (int y = top; y < bottom; ++y)
-            for (int x = left; x < right; ++x)
-                changed += testsupport::ColorDistance(a.At(x, y), b.At(x, y)) > 8;
-        return static_cast<double>(changed) / ((right - left) * (bottom - top));
-    }
 };
 
 // The lagoon (4:3, between bars at the sides) moves under the water and the waves; every effect is there.

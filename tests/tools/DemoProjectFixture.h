@@ -82,6 +82,13 @@ inline ::testing::AssertionResult AllBlack(const CpuImage& image, int left, int 
     return ::testing::AssertionSuccess();
 }
 
+// The share of the rectangle's pixels that differ by more than 8 in a channel.
+inline double ChangedShare(const CpuImage& a, const CpuImage& b, int left, int top, int right, int bottom)
+{
+    return static_cast<double>(testsupport::DifferingPixels(a, b, left, top, right, bottom, 8)) /
+           ((right - left) * (bottom - top));
+}
+
 // The share of the rectangle's pixels that are clearly lit.
 inline double LitShare(const CpuImage& image, int left, int top, int right, int bottom)
 {
