@@ -104,17 +104,6 @@ protected:
         return demotest::ChangedShare(a, b, 0, 0, kWidth, kHeight);
     }
 
-    // The current frame again with the slide's layers switched off, then on again.
-    CpuImage WithoutLayers()
-    {
-        KR_SlideContainer* slide = show->CurrentSlide();
-        for (KR_SafePtr<KR_ABObj>& layer : slide->layers)
-            layer->SetEnabled(0);
-        CpuImage bare = FrameAt(now);
-        for (KR_SafePtr<KR_ABObj>& layer : slide->layers)
-            layer->SetEnabled(1);
-        return bare;
-    }
 
     // As the player does around a device reset.
     void ResetDeviceAsThePlayer()

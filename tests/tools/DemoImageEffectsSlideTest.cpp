@@ -14,18 +14,6 @@ namespace demotest {
 namespace {
 
 class DemoImageEffectsSlideTest : public DemoProjectTest {
-protected:
-    // The current frame again with the slide's layers switched off, then on again.
-    CpuImage WithoutLayers()
-    {
-        KR_SlideContainer* slide = show->CurrentSlide();
-        for (KR_SafePtr<KR_ABObj>& layer : slide->layers)
-            layer->SetEnabled(0);
-        CpuImage bare = FrameAt(now);
-        for (KR_SafePtr<KR_ABObj>& layer : slide->layers)
-            layer->SetEnabled(1);
-        return bare;
-    }
 };
 
 // The lagoon (4:3, between bars at the sides) moves under the water and the waves; every effect is there.

@@ -216,6 +216,18 @@ protected:
         return bare;
     }
 
+    // The current frame again with the slide's layers switched off, then on again.
+    CpuImage WithoutLayers()
+    {
+        KR_SlideContainer* slide = show->CurrentSlide();
+        for (KR_SafePtr<KR_ABObj>& layer : slide->layers)
+            layer->SetEnabled(0);
+        CpuImage bare = FrameAt(now);
+        for (KR_SafePtr<KR_ABObj>& layer : slide->layers)
+            layer->SetEnabled(1);
+        return bare;
+    }
+
     RenderContext context;
     Bytes bytes;
     std::unique_ptr<KR_DocResManager> document;
