@@ -48,6 +48,17 @@ CatalogueEntry Effect(const wchar_t* className, const wchar_t* fxoFile, int cell
     });
 }
 
+// The same with the soft disc as each of the pictures it names.
+template <class T, class... Pictures>
+CatalogueEntry PictureEffect(const wchar_t* className, const wchar_t* fxoFile, int cell, Pictures T::*... pictures)
+{
+    return CatalogueLayer<T>(className, [fxoFile, cell, pictures...](DemoBuilder& demo, T& effect) {
+        PlaceInCell(effect, cell);
+        UseEffect(demo, effect.effectLink, fxoFile);
+        (UseSoftPicture(demo, effect.*pictures), ...);
+    });
+}
+
 // The same about the cell's centre.
 template <class T>
 CatalogueEntry CentredEffect(const wchar_t* className, const wchar_t* fxoFile, int cell)
@@ -65,59 +76,30 @@ std::unique_ptr<KR_SlideContainer> MakeImageEffects(DemoBuilder& demo)
         demo, L"Catalogue: image effects",
         {
             CentredEffect<KR_BendFX>(L"KR_BendFX", L"image_bend.fxo", 0),
-            CatalogueLayer<KR_BumpFX>(L"KR_BumpFX",
-                                      [](DemoBuilder& demo, KR_BumpFX& bump) {
-                                          PlaceInCell(bump, 1);
-                                          UseEffect(demo, bump.effectLink, L"image_bump.fxo");
-                                          UseSoftPicture(demo, bump.bumpImage);
-                                      }),
-            CatalogueLayer<KR_CloudFX>(L"KR_CloudFX",
-                                       [](DemoBuilder& demo, KR_CloudFX& clouds) {
-                                           PlaceInCell(clouds, 2);
-                                           UseEffect(demo, clouds.effectLink, L"image_clouds.fxo");
-                                           UseSoftPicture(demo, clouds.cloudImage);
-                                       }),
+            PictureEffect<KR_BumpFX>(L"KR_BumpFX", L"image_bump.fxo", 1, &KR_BumpFX::bumpImage),
+            PictureEffect<KR_CloudFX>(L"KR_CloudFX", L"image_clouds.fxo", 2, &KR_CloudFX::cloudImage),
             Effect<KR_DayToNight>(L"KR_DayToNight", L"image_day_to_night.fxo", 3),
-            CatalogueLayer<KR_FireFX>(L"KR_FireFX",
-                                      [](DemoBuilder& demo, KR_FireFX& fire) {
-                                          PlaceInCell(fire, 4);
-                                          UseEffect(demo, fire.effectLink, L"image_fire.fxo");
-                                          UseSoftPicture(demo, fire.patternImage);
-                                          UseSoftPicture(demo, fire.noiseImage);
-                                      }),
+            PictureEffect<KR_FireFX>(L"KR_FireFX", L"image_fire.fxo", 4, &KR_FireFX::patternImage,
+                                     &KR_FireFX::noiseImage),
             Effect<KR_HeatDistortion>(L"KR_HeatDistortion", L"image_heat.fxo", 5),
             CentredEffect<KR_PerspectiveFX>(L"KR_PerspectiveFX", L"image_perspective.fxo", 6),
             Effect<KR_SarnikLinear>(L"KR_SarnikLinear", L"image_sarnik_linear.fxo", 7),
             CentredEffect<KR_SarnikRadial>(L"KR_SarnikRadial", L"image_sarnik_radial.fxo", 8),
             CentredEffect<KR_SarnikVortical>(L"KR_SarnikVortical", L"image_sarnik_vortical.fxo", 9),
             CentredEffect<KR_StretchFX>(L"KR_StretchFX", L"image_stretch.fxo", 10),
-            CatalogueLayer<KR_WaterfallFX>(L"KR_WaterfallFX",
-                                           [](DemoBuilder& demo, KR_WaterfallFX& fall) {
-                                               PlaceInCell(fall, 11);
-                                               UseEffect(demo, fall.effectLink, L"image_waterfall.fxo");
-                                               UseSoftPicture(demo, fall.noiseImage);
-                                           }),
+            PictureEffect<KR_WaterfallFX>(L"KR_WaterfallFX", L"image_waterfall.fxo", 11, &KR_WaterfallFX::noiseImage),
             // These draw over the whole picture whatever their regions: after the others in the table, so drawn
             // under them; the expansion shows in the cells that no effect above covers.
             CentredEffect<KR_ExpandFX>(L"KR_ExpandFX", L"image_expand.fxo", 12),
             Effect<KR_LightFX>(L"KR_LightFX", L"image_light.fxo", 13),
             Effect<KR_LightFX_II>(L"KR_LightFX_II", L"image_light_blend.fxo", 14),
             Effect<KR_MoveFX>(L"KR_MoveFX", L"image_move.fxo", 15),
-            CatalogueLayer<KR_PatternBrush>(L"KR_PatternBrush",
-                                            [](DemoBuilder& demo, KR_PatternBrush& brush) {
-                                                PlaceInCell(brush, 16);
-                                                UseEffect(demo, brush.effectLink, L"image_pattern.fxo");
-                                                UseSoftPicture(demo, brush.patternImage);
-                                            }),
+            PictureEffect<KR_PatternBrush>(L"KR_PatternBrush", L"image_pattern.fxo", 16,
+                                           &KR_PatternBrush::patternImage),
             Effect<KR_PatternBrushC>(L"KR_PatternBrushC", nullptr, 17),
             CentredEffect<KR_RadialWaveFX>(L"KR_RadialWaveFX", L"image_radial_wave.fxo", 18),
             CentredEffect<KR_RotationFX>(L"KR_RotationFX", L"image_rotation.fxo", 19),
-            CatalogueLayer<KR_WaterFX>(L"KR_WaterFX",
-                                       [](DemoBuilder& demo, KR_WaterFX& water) {
-                                           PlaceInCell(water, 20);
-                                           UseEffect(demo, water.effectLink, L"image_water.fxo");
-                                           UseSoftPicture(demo, water.bumpImage);
-                                       }),
+            PictureEffect<KR_WaterFX>(L"KR_WaterFX", L"image_water.fxo", 20, &KR_WaterFX::bumpImage),
             Effect<KR_WavesFX>(L"KR_WavesFX", L"image_waves.fxo", 21),
             // A copy of the picture as it is: drawn first of all.
             Effect<KR_BackgroundCopy>(L"KR_BackgroundCopy", L"image_background_copy.fxo", 22),
