@@ -64,8 +64,6 @@ const std::set<std::wstring> kStillMissing = {
     L"ZEL_SoftCircleTex",
     L"ZEL_TextTexure",
     L"ZEL_VGeom2D_BSpline",
-    L"ZEL_VGeom2D_CubicSpline",
-    L"ZEL_VGeom2D_Polyline",
     L"ZEL_VGeom2D_Rect",
     L"ZEL_VGraph_Const",
     L"ZEL_VGraph_Line",
