@@ -1,7 +1,7 @@
 // The catalogue's slides of the smoke, explosion and sprite animations and of the shapes as the player draws them:
 // each layer, and each track of the node-system layer, shows over the picture on its own and in its place; the
 // wave sound layer's wave, made in code, is stored and playable.
-#include "DemoProjectFixture.h"
+#include "CatalogueSlideFixture.h"
 
 #include "archive/KR_DocResManager.h"
 #include "particles/nodes/ZEL_PtclSys_Constructor.h"
@@ -10,7 +10,6 @@
 #include "sound/KR_WAV_Constructor.h"
 #include "sound/WaveData.h"
 
-#include <cstdlib>
 #include <vector>
 
 namespace {
@@ -23,27 +22,8 @@ struct Place {
     int least;                    // pixels that differ clearly from the bare frame
 };
 
-class CatalogueGeneratorTest : public DemoProjectTest {
+class CatalogueGeneratorTest : public CatalogueSlideTest {
 protected:
-    void SetUp() override
-    {
-        DemoProjectTest::SetUp();
-        if (HasFatalFailure())
-            return;
-        bytes = CatalogueProject();
-        ASSERT_FALSE(bytes.empty()) << "no catalogue at " << VELMORA_CATALOGUE_FILE;
-        std::srand(1); // the sprites' and puffs' random places, drawn with the runtime objects
-        Prepare();
-    }
-
-    // Only the layer at the index enabled (none for -1).
-    void EnableOnly(int index)
-    {
-        std::vector<KR_SafePtr<KR_ABObj>>& layers = show->CurrentSlide()->layers;
-        for (std::size_t i = 0; i < layers.size(); ++i)
-            layers[i]->SetEnabled(static_cast<int>(i) == index);
-    }
-
     // How many pixels of the rectangle differ by more than 24 from the bare frame.
     static int Changed(const CpuImage& image, const CpuImage& bare, int left, int top, int right, int bottom)
     {
