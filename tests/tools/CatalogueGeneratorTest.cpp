@@ -5,6 +5,8 @@
 
 #include "archive/KR_DocResManager.h"
 #include "particles/nodes/ZEL_PtclSys_Constructor.h"
+#include "particles/tree/ZEL_PSTree_Leaf.h"
+#include "particles/tree/ZEL_PSTree_Root.h"
 #include "scene/KR_SlideContainer.h"
 #include "sound/KR_Sound_Ctrl.h"
 #include "sound/KR_WAV_Constructor.h"
@@ -105,6 +107,35 @@ TEST_F(CatalogueGeneratorTest, EachTrackShowsAlongItsCurve)
         ASSERT_NE(discs[i], nullptr);
         for (std::size_t j = 0; j < discs.size(); ++j)
             discs[j]->colour.opacity.SetValue(i == j ? 0 : 100);
+        ExpectShownIn(FrameAt(now + 0.05f), bare, places[i]);
+    }
+}
+
+// Each emitter of the tree layer alone (the other's discs fully transparent) sends its discs out from its figure:
+// upwards from the ring sector on the left, along the spline on the right.
+TEST_F(CatalogueGeneratorTest, EachEmitterSendsItsDiscsFromItsFigure)
+{
+    GoToSlide(L"Catalogue: shapes, figures and graphs", 1.5f);
+    std::vector<KR_SafePtr<KR_ABObj>>& layers = show->CurrentSlide()->layers;
+    ASSERT_EQ(layers.size(), 2u);
+    auto* tree = dynamic_cast<ZEL_PtclSys_Mesh*>(layers[1].Get());
+    ASSERT_TRUE(tree && tree->tree);
+    std::vector<ZEL_PSTree_Leaf*> leaves;
+    for (std::size_t i = 0; i < tree->tree->children.size(); ++i)
+        leaves.push_back(dynamic_cast<ZEL_PSTree_Leaf*>(tree->tree->children[i]->children[0].Get()));
+    const Place places[] = {
+        {"the discs from the ring sector", 20, 20, 300, 380, 100},
+        {"the discs from along the spline", 320, 140, 640, 400, 100},
+    };
+    ASSERT_EQ(leaves.size(), std::size(places));
+    EnableOnly(-1);
+    const CpuImage bare = FrameAt(now + 0.05f);
+    EnableOnly(1);
+    for (std::size_t i = 0; i < leaves.size(); ++i) {
+        SCOPED_TRACE(places[i].what);
+        ASSERT_NE(leaves[i], nullptr);
+        for (std::size_t j = 0; j < leaves.size(); ++j)
+            leaves[j]->colour.opacity.SetValue(i == j ? 0 : 100);
         ExpectShownIn(FrameAt(now + 0.05f), bare, places[i]);
     }
 }
