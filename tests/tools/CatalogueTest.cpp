@@ -42,12 +42,7 @@ const std::set<std::wstring> kStillMissing = {
     L"ZEL_PolygonTex",
     L"ZEL_SoftCircleTex",
     L"ZEL_TextTexure",
-    L"ZEL_VGeom2D_CubicSpline",
-    L"ZEL_VGeom2D_Polyline",
-    L"ZEL_VGraph_QBezier",
-    L"ZEL_VFigure_BSpline",
     L"ZEL_VFigure_Rect",
-    L"ZEL_VFigure_Sector",
 };
 
 
