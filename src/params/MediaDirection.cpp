@@ -23,7 +23,8 @@ MediaDirection& MediaDirection::operator=(const MediaDirection& other)
 
 void MediaDirection::UpdateVectors()
 {
-    D3DXMatrixRotationZ(&rotation, static_cast<float>(value) * 3.1415927f / 180.0f);
+    // The remainder: the same turn, and no sine of a huge angle (which crashes Wine's C runtime).
+    D3DXMatrixRotationZ(&rotation, static_cast<float>(value % 360u) * 3.1415927f / 180.0f);
     const D3DXVECTOR4 unitX(1.0f, 0.0f, 0.0f, 0.0f);
     const D3DXVECTOR4 unitY(0.0f, 1.0f, 0.0f, 0.0f);
     D3DXVec4Transform(&axisX, &unitX, &rotation);

@@ -2,6 +2,8 @@
 // Matrix and direction helpers of the drawing code.
 #include <d3dx9.h>
 
+#include <cmath>
+
 // Matrix compositions about a point, random emitter directions and rotations between directions.
 // Row-vector convention (A * B applies A first); angles in degrees. Random draws use rand().
 
@@ -20,6 +22,13 @@ D3DXVECTOR3* RandomDirectionInCone(D3DXVECTOR3* out, float length, float a, floa
 // directions are parallel (or degenerate). The directions are normalised first.
 D3DXMATRIX* RotationFromTo(D3DXVECTOR3 d1, D3DXVECTOR3 d2, D3DXMATRIX* out);
 D3DXMATRIX* RotationFromToNormalized(D3DXMATRIX* out, const D3DXVECTOR3& d1, const D3DXVECTOR3& d2);
+
+// The same turn in (-360, 360) degrees. Wine's C runtime crashes on the sine of a huge angle, so an angle read
+// from a project is reduced before it becomes a rotation.
+inline float WrapDegrees(float degrees)
+{
+    return std::fmod(degrees, 360.0f);
+}
 
 // Rounds with the processor's current rounding mode (to nearest, ties to even, by default).
 int RoundToInt(float value);

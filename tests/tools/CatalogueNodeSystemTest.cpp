@@ -1,30 +1,18 @@
 // The catalogue's node-system slide as the player draws it: each picture node of the node-system layer and each
 // ribbon of the three curve physics shows over the picture on its own.
-#include "DemoProjectFixture.h"
+#include "CatalogueSlideFixture.h"
 
 #include "particles/nodes/ZEL_PtclSys_Constructor.h"
 #include "particles/tree/ZEL_PSTree_Root.h"
 
-#include <cstdlib>
 #include <vector>
 
 namespace {
 
 using namespace demotest;
 
-class CatalogueNodeSystemTest : public DemoProjectTest {
+class CatalogueNodeSystemTest : public CatalogueSlideTest {
 protected:
-    void SetUp() override
-    {
-        DemoProjectTest::SetUp();
-        if (HasFatalFailure())
-            return;
-        bytes = CatalogueProject();
-        ASSERT_FALSE(bytes.empty()) << "no catalogue at " << VELMORA_CATALOGUE_FILE;
-        std::srand(1); // the swarm's and the curves' random draws, made with the runtime objects
-        Prepare();
-    }
-
     // The picture nodes of a node-system layer, depth first.
     static void Pictures(ZEL_PtclSys_Node& node, std::vector<ZEL_PtclSysNode_Picture*>& out)
     {

@@ -22,11 +22,6 @@ namespace {
 const std::set<std::wstring> kStillMissing = {
     // read, not yet in the catalogue (a preset is saved as the plain tree layer its runtime object runs)
     L"ZEL_PtclSysPreset",
-    L"ZEL_VGeom2D_CubicSpline",
-    L"ZEL_VGeom2D_Polyline",
-    L"ZEL_VGraph_QBezier",
-    L"ZEL_VFigure_BSpline",
-    L"ZEL_VFigure_Sector",
 };
 
 // A class name as the archive writes it first in the class's record: FF FE FF, the length, UTF-16LE.

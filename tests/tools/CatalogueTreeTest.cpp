@@ -1,8 +1,7 @@
 // The catalogue's particle-tree slide as the player draws it: its tree layers show over the picture at their places,
 // each on its own.
-#include "DemoProjectFixture.h"
+#include "CatalogueSlideFixture.h"
 
-#include <cstdlib>
 #include <iterator>
 #include <vector>
 
@@ -10,19 +9,7 @@ namespace {
 
 using namespace demotest;
 
-class CatalogueTreeTest : public DemoProjectTest {
-protected:
-    void SetUp() override
-    {
-        DemoProjectTest::SetUp();
-        if (HasFatalFailure())
-            return;
-        bytes = CatalogueProject();
-        ASSERT_FALSE(bytes.empty()) << "no catalogue at " << VELMORA_CATALOGUE_FILE;
-        std::srand(1); // the swarms' and emitters' random draws, made with the runtime objects
-        Prepare();
-    }
-};
+using CatalogueTreeTest = CatalogueSlideTest;
 
 // The picture is 320 x 200 design pixels, drawn twice as large on the 640 x 400 unit; each layer stands at its
 // design point, and its emitted particles fly up to 60 design pixels from it.

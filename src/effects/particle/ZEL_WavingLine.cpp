@@ -200,7 +200,7 @@ void ZEL_WavingLine::Update(float time)
     p = particles.empty() ? nullptr : particles.front().Get();
     if (!p)
         return;
-    D3DXMatrixRotationZ(&p->orientation, -static_cast<float>(settings.rotationAngle.value) * kPi / 180.0f);
+    D3DXMatrixRotationZ(&p->orientation, -static_cast<float>(settings.rotationAngle.value % 360u) * kPi / 180.0f);
     p->spin = settings.spinDirection.value != 0 ? -1.0f : 1.0f;
     p->position += across.value * D3DXVECTOR3(-d.y, d.x, 0.0f) + along.value * d;
     if (renderer)

@@ -378,7 +378,7 @@ void ParticleSettings::InitParticle(InnerParticle& p, const RoutineRef& life) co
     const float r = Random01();
     const float angle = static_cast<float>(rotationAngle.value);
     const float spread = static_cast<float>(rotationSpread.value);
-    D3DXMatrixRotationZ(&p.orientation, -(angle + r * 2.0f * spread - spread) * kPi / 180.0f);
+    D3DXMatrixRotationZ(&p.orientation, -WrapDegrees(angle + r * 2.0f * spread - spread) * kPi / 180.0f);
 
     opacityOscillation.AttachFactor(FactorOpacity, p);
     sizeOscillation.AttachFactor(FactorSize, p);

@@ -116,6 +116,19 @@ TEST(ParticleSettingsTest, InitParticleDrawsInItsFixedOrder)
     }
 }
 
+// A damaged project's angle of billions of degrees turns the particle as its remainder does (the sine of the huge
+// angle itself crashes Wine's C runtime).
+TEST(ParticleSettingsTest, AHugeRotationAngleTurnsAsItsRemainder)
+{
+    ParticleSettings settings;
+    settings.rotationAngle.value = 4000000000u; // 40 degrees past a whole number of turns
+    InnerParticle p(D3DXVECTOR3(0, 0, 0));
+    settings.InitParticle(p, RoutineRef());
+    const float angle = -40.0f * 3.1415927f / 180.0f;
+    EXPECT_NEAR(p.orientation._11, std::cos(angle), 1e-5f);
+    EXPECT_NEAR(p.orientation._12, std::sin(angle), 1e-5f);
+}
+
 TEST(ParticleSettingsTest, AGridOfZeroColumnsOrRowsCountsAsOne)
 {
     ParticleSettings settings;

@@ -187,12 +187,12 @@ std::vector<unsigned char> ToneWave()
     text("WAVE");
     text("fmt ");
     number(16, 4);
-    number(1, 2);      // PCM
-    number(1, 2);      // mono
+    number(1, 2); // PCM
+    number(1, 2); // mono
     number(rate, 4);
-    number(rate, 4);   // bytes a second
-    number(1, 2);      // block alignment
-    number(8, 2);      // bits a sample
+    number(rate, 4); // bytes a second
+    number(1, 2);    // block alignment
+    number(8, 2);    // bits a sample
     text("data");
     number(samples, 4);
     for (std::uint32_t i = 0; i < samples; ++i)
@@ -225,18 +225,18 @@ std::unique_ptr<KR_SlideContainer> MakeAnimations(DemoBuilder& demo)
                                                   Region(brown.region);
                                                   brown.spriteCount.value = 12;
                                                   brown.spriteSize.SetValue(100);
-                                                  brown.motionScale.SetValue(10);     // 40 pixels a second
-                                                  brown.retargetPeriod.SetValue(10);  // 1.05 s
-                                                  brown.steeringTime.SetValue(10);    // 0.22 s
+                                                  brown.motionScale.SetValue(10);    // 40 pixels a second
+                                                  brown.retargetPeriod.SetValue(10); // 1.05 s
+                                                  brown.steeringTime.SetValue(10);   // 0.22 s
                                               }),
             CatalogueLayer<KR_PathAnimtion>(L"KR_PathAnimtion",
                                             [](DemoBuilder& demo, KR_PathAnimtion& path) {
                                                 AnimationLook(demo, path);
-                                                for (const D3DXVECTOR3& p : {D3DXVECTOR3(20.0f, 30.0f, 0.0f),
-                                                                             D3DXVECTOR3(160.0f, 60.0f, 0.0f),
-                                                                             D3DXVECTOR3(300.0f, 30.0f, 0.0f)})
+                                                for (const D3DXVECTOR3& p :
+                                                     {D3DXVECTOR3(20.0f, 30.0f, 0.0f), D3DXVECTOR3(160.0f, 60.0f, 0.0f),
+                                                      D3DXVECTOR3(300.0f, 30.0f, 0.0f)})
                                                     path.path.AddPoint(p, nullptr);
-                                                path.moveClock.SetValue(20);   // 60 pixels a second
+                                                path.moveClock.SetValue(20); // 60 pixels a second
                                                 path.spriteSize.SetValue(200);
                                                 path.orientation.value = KR_PathAnimtion::kAlongMotion;
                                             }),
@@ -251,24 +251,24 @@ std::unique_ptr<KR_SlideContainer> MakeAnimations(DemoBuilder& demo)
                                      [](DemoBuilder& demo, KR_Smoke& smoke) {
                                          AnimationLook(demo, smoke);
                                          smoke.origin.value = D3DXVECTOR3(260.0f, 180.0f, 0.0f);
-                                         smoke.originLife.SetValue(75);   // 3 s
+                                         smoke.originLife.SetValue(75); // 3 s
                                          smoke.originRate.value = 10;
                                          smoke.originSize.value = 30;
                                          smoke.direction.SetValue(90);
                                          smoke.direction.spread.value = 20;
                                          smoke.originClock.SetValue(50);
-                                         smoke.wind.SetValue(50);        // no wind
+                                         smoke.wind.SetValue(50); // no wind
                                      }),
-            CatalogueLayer<KR_ExplosionConstructor>(
-                L"KR_ExplosionConstructor",
-                [](DemoBuilder& demo, KR_ExplosionConstructor& explosion) {
-                    UseEffect(demo, explosion.effectLink, L"generator_explosion.fxo");
-                    UseSoftPicture(demo, explosion.picture);
-                    UseSoftPicture(demo, explosion.secondPicture);
-                    explosion.centre.SetValue(D3DXVECTOR3(160.0f, 110.0f, 0.0f));
-                    explosion.spriteSize.SetValue(120);
-                    explosion.colour2.SetValue(0x0030C0);
-                }),
+            CatalogueLayer<KR_ExplosionConstructor>(L"KR_ExplosionConstructor",
+                                                    [](DemoBuilder& demo, KR_ExplosionConstructor& explosion) {
+                                                        UseEffect(demo, explosion.effectLink,
+                                                                  L"generator_explosion.fxo");
+                                                        UseSoftPicture(demo, explosion.picture);
+                                                        UseSoftPicture(demo, explosion.secondPicture);
+                                                        explosion.centre.SetValue(D3DXVECTOR3(160.0f, 110.0f, 0.0f));
+                                                        explosion.spriteSize.SetValue(120);
+                                                        explosion.colour2.SetValue(0x0030C0);
+                                                    }),
         });
     AddWave(*slide, demo);
     return slide;

@@ -1,5 +1,6 @@
-// The image effects of the catalogue, over the whole picture, each with the effect of ours it draws with (the
-// pattern brush C has none: it is stored and read, and draws nothing).
+// The image effects of the catalogue, each over a cell of its own of the picture (one drawn over the whole picture
+// would cover the ones drawn before it), with the effect of ours it draws with (the pattern brush C has none: it is
+// stored and read, and draws nothing).
 #include "Catalogue.h"
 
 #include "effects/image/KR_CloudFX.h"
@@ -18,46 +19,54 @@ namespace mkproject {
 
 namespace {
 
-// The region over the whole 320 x 200 picture, corners 0 (left, top), 1 (left, bottom), 2 (right, top), 3.
-void CoverPicture(KR_FX_Constructor& effect)
+// The picture's 320 x 200 pixels in 6 x 4 cells, one per effect in table order.
+constexpr float kCellWidth = 320.0f / 6, kCellHeight = 200.0f / 4;
+
+D3DXVECTOR3 CellCorner(int cell, float right, float bottom)
 {
-    effect.region.corners[0].value = D3DXVECTOR3(0, 0, 0);
-    effect.region.corners[1].value = D3DXVECTOR3(0, 200, 0);
-    effect.region.corners[2].value = D3DXVECTOR3(320, 0, 0);
-    effect.region.corners[3].value = D3DXVECTOR3(320, 200, 0);
+    return D3DXVECTOR3((static_cast<float>(cell % 6) + right) * kCellWidth,
+                       (static_cast<float>(cell / 6) + bottom) * kCellHeight, 0);
 }
 
-// An effect over the picture drawing with the given compiled effect.
-template <class T>
-CatalogueEntry Effect(const wchar_t* className, const wchar_t* fxoFile)
+// The region over the cell, corners 0 (left, top), 1 (left, bottom), 2 (right, top), 3.
+void PlaceInCell(KR_FX_Constructor& effect, int cell)
 {
-    return CatalogueLayer<T>(className, [fxoFile](DemoBuilder& demo, T& effect) {
-        CoverPicture(effect);
+    effect.region.corners[0].value = CellCorner(cell, 0, 0);
+    effect.region.corners[1].value = CellCorner(cell, 0, 1);
+    effect.region.corners[2].value = CellCorner(cell, 1, 0);
+    effect.region.corners[3].value = CellCorner(cell, 1, 1);
+}
+
+// An effect over its cell drawing with the given compiled effect.
+template <class T>
+CatalogueEntry Effect(const wchar_t* className, const wchar_t* fxoFile, int cell)
+{
+    return CatalogueLayer<T>(className, [fxoFile, cell](DemoBuilder& demo, T& effect) {
+        PlaceInCell(effect, cell);
         if (fxoFile)
             UseEffect(demo, effect.effectLink, fxoFile);
     });
 }
 
-// The same about the picture's centre.
-template <class T>
-CatalogueEntry CentredEffect(const wchar_t* className, const wchar_t* fxoFile)
+// The same with the soft disc as each of the pictures it names.
+template <class T, class... Pictures>
+CatalogueEntry PictureEffect(const wchar_t* className, const wchar_t* fxoFile, int cell, Pictures T::*... pictures)
 {
-    return CatalogueLayer<T>(className, [fxoFile](DemoBuilder& demo, T& effect) {
-        CoverPicture(effect);
-        effect.centre.value = D3DXVECTOR3(160, 100, 0);
+    return CatalogueLayer<T>(className, [fxoFile, cell, pictures...](DemoBuilder& demo, T& effect) {
+        PlaceInCell(effect, cell);
         UseEffect(demo, effect.effectLink, fxoFile);
+        (UseSoftPicture(demo, effect.*pictures), ...);
     });
 }
 
-// An effect over the picture drawing with the given compiled effect and the soft picture of ours under each of
-// the picture links named (members of T, filed in the order given).
-template <class T, class... Pictures>
-CatalogueEntry PicturedEffect(const wchar_t* className, const wchar_t* fxoFile, Pictures... pictures)
+// The same about the cell's centre.
+template <class T>
+CatalogueEntry CentredEffect(const wchar_t* className, const wchar_t* fxoFile, int cell)
 {
-    return CatalogueLayer<T>(className, [fxoFile, pictures...](DemoBuilder& demo, T& effect) {
-        CoverPicture(effect);
+    return CatalogueLayer<T>(className, [fxoFile, cell](DemoBuilder& demo, T& effect) {
+        PlaceInCell(effect, cell);
+        effect.centre.value = CellCorner(cell, 0.5f, 0.5f);
         UseEffect(demo, effect.effectLink, fxoFile);
-        (UseSoftPicture(demo, effect.*pictures), ...);
     });
 }
 
@@ -66,30 +75,34 @@ std::unique_ptr<KR_SlideContainer> MakeImageEffects(DemoBuilder& demo)
     return CatalogueSlide(
         demo, L"Catalogue: image effects",
         {
-            Effect<KR_BackgroundCopy>(L"KR_BackgroundCopy", L"image_background_copy.fxo"),
-            CentredEffect<KR_BendFX>(L"KR_BendFX", L"image_bend.fxo"),
-            PicturedEffect<KR_BumpFX>(L"KR_BumpFX", L"image_bump.fxo", &KR_BumpFX::bumpImage),
-            PicturedEffect<KR_CloudFX>(L"KR_CloudFX", L"image_clouds.fxo", &KR_CloudFX::cloudImage),
-            Effect<KR_DayToNight>(L"KR_DayToNight", L"image_day_to_night.fxo"),
-            CentredEffect<KR_ExpandFX>(L"KR_ExpandFX", L"image_expand.fxo"),
-            PicturedEffect<KR_FireFX>(L"KR_FireFX", L"image_fire.fxo", &KR_FireFX::patternImage,
-                                      &KR_FireFX::noiseImage),
-            Effect<KR_HeatDistortion>(L"KR_HeatDistortion", L"image_heat.fxo"),
-            Effect<KR_LightFX>(L"KR_LightFX", L"image_light.fxo"),
-            Effect<KR_LightFX_II>(L"KR_LightFX_II", L"image_light_blend.fxo"),
-            Effect<KR_MoveFX>(L"KR_MoveFX", L"image_move.fxo"),
-            PicturedEffect<KR_PatternBrush>(L"KR_PatternBrush", L"image_pattern.fxo", &KR_PatternBrush::patternImage),
-            Effect<KR_PatternBrushC>(L"KR_PatternBrushC", nullptr),
-            CentredEffect<KR_PerspectiveFX>(L"KR_PerspectiveFX", L"image_perspective.fxo"),
-            CentredEffect<KR_RadialWaveFX>(L"KR_RadialWaveFX", L"image_radial_wave.fxo"),
-            CentredEffect<KR_RotationFX>(L"KR_RotationFX", L"image_rotation.fxo"),
-            Effect<KR_SarnikLinear>(L"KR_SarnikLinear", L"image_sarnik_linear.fxo"),
-            CentredEffect<KR_SarnikRadial>(L"KR_SarnikRadial", L"image_sarnik_radial.fxo"),
-            CentredEffect<KR_SarnikVortical>(L"KR_SarnikVortical", L"image_sarnik_vortical.fxo"),
-            CentredEffect<KR_StretchFX>(L"KR_StretchFX", L"image_stretch.fxo"),
-            PicturedEffect<KR_WaterFX>(L"KR_WaterFX", L"image_water.fxo", &KR_WaterFX::bumpImage),
-            PicturedEffect<KR_WaterfallFX>(L"KR_WaterfallFX", L"image_waterfall.fxo", &KR_WaterfallFX::noiseImage),
-            Effect<KR_WavesFX>(L"KR_WavesFX", L"image_waves.fxo"),
+            CentredEffect<KR_BendFX>(L"KR_BendFX", L"image_bend.fxo", 0),
+            PictureEffect<KR_BumpFX>(L"KR_BumpFX", L"image_bump.fxo", 1, &KR_BumpFX::bumpImage),
+            PictureEffect<KR_CloudFX>(L"KR_CloudFX", L"image_clouds.fxo", 2, &KR_CloudFX::cloudImage),
+            Effect<KR_DayToNight>(L"KR_DayToNight", L"image_day_to_night.fxo", 3),
+            PictureEffect<KR_FireFX>(L"KR_FireFX", L"image_fire.fxo", 4, &KR_FireFX::patternImage,
+                                     &KR_FireFX::noiseImage),
+            Effect<KR_HeatDistortion>(L"KR_HeatDistortion", L"image_heat.fxo", 5),
+            CentredEffect<KR_PerspectiveFX>(L"KR_PerspectiveFX", L"image_perspective.fxo", 6),
+            Effect<KR_SarnikLinear>(L"KR_SarnikLinear", L"image_sarnik_linear.fxo", 7),
+            CentredEffect<KR_SarnikRadial>(L"KR_SarnikRadial", L"image_sarnik_radial.fxo", 8),
+            CentredEffect<KR_SarnikVortical>(L"KR_SarnikVortical", L"image_sarnik_vortical.fxo", 9),
+            CentredEffect<KR_StretchFX>(L"KR_StretchFX", L"image_stretch.fxo", 10),
+            PictureEffect<KR_WaterfallFX>(L"KR_WaterfallFX", L"image_waterfall.fxo", 11, &KR_WaterfallFX::noiseImage),
+            // These draw over the whole picture whatever their regions: after the others in the table, so drawn
+            // under them; the expansion shows in the cells that no effect above covers.
+            CentredEffect<KR_ExpandFX>(L"KR_ExpandFX", L"image_expand.fxo", 12),
+            Effect<KR_LightFX>(L"KR_LightFX", L"image_light.fxo", 13),
+            Effect<KR_LightFX_II>(L"KR_LightFX_II", L"image_light_blend.fxo", 14),
+            Effect<KR_MoveFX>(L"KR_MoveFX", L"image_move.fxo", 15),
+            PictureEffect<KR_PatternBrush>(L"KR_PatternBrush", L"image_pattern.fxo", 16,
+                                           &KR_PatternBrush::patternImage),
+            Effect<KR_PatternBrushC>(L"KR_PatternBrushC", nullptr, 17),
+            CentredEffect<KR_RadialWaveFX>(L"KR_RadialWaveFX", L"image_radial_wave.fxo", 18),
+            CentredEffect<KR_RotationFX>(L"KR_RotationFX", L"image_rotation.fxo", 19),
+            PictureEffect<KR_WaterFX>(L"KR_WaterFX", L"image_water.fxo", 20, &KR_WaterFX::bumpImage),
+            Effect<KR_WavesFX>(L"KR_WavesFX", L"image_waves.fxo", 21),
+            // A copy of the picture as it is: drawn first of all.
+            Effect<KR_BackgroundCopy>(L"KR_BackgroundCopy", L"image_background_copy.fxo", 22),
         });
 }
 
