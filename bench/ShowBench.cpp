@@ -8,6 +8,7 @@
 #include "app/ZererScreensaver.h"
 #include "app/Startup.h"
 #include "archive/KR_DocResManager.h"
+#include "scene/KR_2D_Light.h"
 #include "scene/KR_SlideContainer.h"
 #include "scene/KR_SlideShow_Light.h"
 #include "sound/KR_AudioFile.h"
