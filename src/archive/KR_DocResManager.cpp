@@ -170,13 +170,17 @@ PictureTextures& KR_DocResManager::GetImageTexture(const ResourceKey& link)
     if (!picture.textures.empty())
         return picture;
     std::vector<StoredResource>& stored = storedResources[link];
-    if (IsModuleLink(link) || link.name.empty()) {
+    const bool moduleLink = IsModuleLink(link) || link.name.empty();
+    const bool storedBytes = std::any_of(stored.begin(), stored.end(),
+                                         [](const StoredResource& record) { return record.Size() > 0; });
+    // The records the project files for the link (a built-in picture's bytes among them), as the store loaded them.
+    if (!stored.empty() && (!moduleLink || storedBytes)) {
+        FilePicture(picture, stored, *resourceCache);
+    } else if (moduleLink) {
         StoredResource record(ResourceIdOf(link), link.name);
         picture.Assign(resourceCache->LoadTexture(record));
         if (stored.empty())
             stored.push_back(std::move(record));
-    } else if (!stored.empty()) {
-        FilePicture(picture, stored, *resourceCache);
     }
     return picture;
 }

@@ -65,7 +65,7 @@ void KR_SlideContainer::Save(KR_IOF_Archive& archive)
         KR_2D_Light defaultLight;
         defaultLight.Save(archive);
     }
-    if (m_layersMade)
+    if (m_layersMade || !layers.empty())
         SaveDescriptions(archive, layers);
     else
         SaveDescriptions(archive, m_keptDescriptions);

@@ -53,6 +53,9 @@ TEST_F(DemoProjectTest, TheProjectOpensWithFourSlidesOfItsOwnPicturesAndCameras)
     ASSERT_TRUE(show);
     ASSERT_TRUE(document);
     EXPECT_EQ(CurrentDocument(), document.get());
+    // The store files the pictures when it loads; their textures are made when a slide asks for them.
+    for (const auto& [key, picture] : document->pictureRecords)
+        EXPECT_TRUE(picture.textures.empty()) << "made when its slide is about to play";
     // The play list: our two tracks, their MP3 bytes stored in the project.
     ASSERT_EQ(show->playList.size(), 2u);
     const wchar_t* const tracks[] = {L"Demo\\evening.mp3", L"Demo\\morning.mp3"};
@@ -121,7 +124,6 @@ TEST_F(DemoProjectTest, TheProjectOpensWithFourSlidesOfItsOwnPicturesAndCameras)
         // its slide asks for it.
         const auto record = document->pictureRecords.find(light.image.key);
         ASSERT_NE(record, document->pictureRecords.end());
-        EXPECT_TRUE(record->second.textures.empty()) << "made when its slide is about to play";
         const PictureTextures& made = document->GetImageTexture(light.image.key);
         ASSERT_EQ(made.textures.size(), 1u);
         ASSERT_NE(made.textures[0], nullptr);
