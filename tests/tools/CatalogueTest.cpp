@@ -7,7 +7,6 @@
 
 #include "archive/ArchiveText.h"
 #include "archive/ClassRegistrationTable.h"
-#include "effects/lights/FakeLake2D.h"
 #include "scene/KR_ABObj.h"
 #include "scene/KR_ABObj_Constructor.h"
 
@@ -22,29 +21,12 @@ namespace {
 // is still to be written. Each class leaves this list when it lands in the catalogue.
 const std::set<std::wstring> kStillMissing = {
     // no reader yet
-    L"KR_BrownAnimation",
-    L"KR_ExplosionConstructor",
-    L"KR_PathAnimtion",
-    L"KR_Smoke",
-    L"KR_StaticAnimation",
-    L"KR_WAV_Constructor",
-    L"ZEL_PSTree_Curve",
     L"ZEL_PartyBalloon",
     L"ZEL_PtclSysPreset",
     // read, not yet in the catalogue
     L"KR_MP3_Constructor",
-    L"ZEL_PSTree_Root",
-    L"ZEL_PSTree_Leaf",
     L"ZEL_PSTree_Stem",
     L"ZEL_PSTree_Trace",
-    L"ZEL_PtclSys_Constructor",
-    L"ZEL_PtclSysNode_Emitter",
-    L"ZEL_PtclSysNode_Picture",
-    L"ZEL_PtclSysNode_Root",
-    L"ZEL_PtclSysNode_Track",
-    L"ZEL_OrientationInMotion",
-    L"ZEL_PtclSysEffect_Pulsation",
-    L"ZEL_PtclSysEffect_Vibration",
     L"ZEL_PSGeomEmit_Circular",
     L"ZEL_PSGeomEmit_Field",
     L"ZEL_PSGeomEmit_Line",
@@ -53,48 +35,21 @@ const std::set<std::wstring> kStillMissing = {
     L"ZEL_PSGeomEmit_Rect",
     L"ZEL_PSGeomEmit_Sector",
     L"ZEL_PSGeomEmit_Stream",
-    L"ZEL_PSGeometry_Point",
     L"ZEL_PSGeometry_Swarm",
     L"ZEL_PSGeometry_Trace",
     L"ZEL_PSSource_Group",
-    L"ZEL_PtclSysPhys_FractalCurv",
-    L"ZEL_PtclSysPhys_LineCurv",
-    L"ZEL_PtclSysPhys_PerlinCurv",
-    L"ZEL_PtclSysPhys_PntCloud",
-    L"ZEL_PtclSysPhys_RootPnt",
-    L"ZEL_PtclSysPhys_Swarm",
-    L"ZEL_PtclSysPhys_Track",
     L"ZEL_ImgFileTex",
     L"ZEL_PolygonTex",
-    L"ZEL_ResIDTex",
     L"ZEL_SoftCircleTex",
     L"ZEL_TextTexure",
-    L"ZEL_VGeom2D_BSpline",
     L"ZEL_VGeom2D_CubicSpline",
     L"ZEL_VGeom2D_Polyline",
-    L"ZEL_VGeom2D_Rect",
-    L"ZEL_VGraph_Const",
-    L"ZEL_VGraph_Line",
     L"ZEL_VGraph_QBezier",
     L"ZEL_VFigure_BSpline",
     L"ZEL_VFigure_Rect",
     L"ZEL_VFigure_Sector",
 };
 
-// Slides whose layers, made with their defaults, draw nothing over the picture yet: their entries still need the
-// places, counts and sizes that make them show. Each slide leaves this list when its layers show.
-const std::set<std::wstring> kDrawsNothing = {
-    L"Catalogue: particle effects",
-    L"Catalogue: generator effects",
-    L"Catalogue: swarms",
-    L"Catalogue: KR_MatrixCodeLight",
-};
-
-inline Bytes CatalogueFile()
-{
-    std::ifstream file(std::filesystem::path(testsupport::UnixPathToWindows(VELMORA_CATALOGUE_FILE)), std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-}
 
 // A class name as the archive writes it first in the class's record: FF FE FF, the length, UTF-16LE.
 Bytes TagBytes(const std::wstring& name)
@@ -139,7 +94,7 @@ protected:
     void SetUp() override
     {
         DemoProjectTest::SetUp();
-        bytes = CatalogueFile();
+        bytes = CatalogueProject();
         ASSERT_FALSE(bytes.empty()) << "no catalogue at " << VELMORA_CATALOGUE_FILE;
     }
 
@@ -235,9 +190,7 @@ TEST_F(CatalogueTest, HoldsEveryRegisteredClassButTheOnesStillMissing)
 }
 
 // The project loads; saving its descriptions again, before the runtime objects exist, gives the same slides byte
-// for byte and a document of the same records: every class read what it saved and saved what it read. The lake's
-// bump picture is the exception: its save writes it from its device texture, which exists only once the runtime
-// object is made.
+// for byte and a document of the same records: every class read what it saved and saved what it read.
 TEST_F(CatalogueTest, SavesAgainAsItWasSaved)
 {
     Load(bytes.data(), bytes.size());
@@ -253,10 +206,6 @@ TEST_F(CatalogueTest, SavesAgainAsItWasSaved)
     const std::size_t at = static_cast<std::size_t>(differ.first - bytes.begin());
     EXPECT_EQ(at, showEnd) << "the slides differ from offset " << at << ", in the record of " << TagBefore(bytes, at);
 
-    std::set<ResourceKey> lakeBumps;
-    for (const KR_SafePtr<KR_SlideContainer>& slide : show->Slides())
-        if (const auto* lake = dynamic_cast<const FakeLake2D*>(slide->root.Get()))
-            lakeBumps.insert(ResourceKeyFromGuid(lake->bumpKey.guid));
     std::unique_ptr<KR_DocResManager> first = std::move(document);
     show.reset();
     Load(again.data(), again.size());
@@ -274,10 +223,7 @@ TEST_F(CatalogueTest, SavesAgainAsItWasSaved)
     for (const auto& [key, frames] : first->frameLists) {
         SCOPED_TRACE(Narrow(key.name));
         const auto found = document->frameLists.find(key);
-        if (found == document->frameLists.end()) {
-            EXPECT_TRUE(lakeBumps.count(key)) << "a frame list is lost";
-            continue;
-        }
+        ASSERT_NE(found, document->frameLists.end()) << "a frame list is lost";
         ASSERT_EQ(found->second.size(), frames.size());
         for (std::size_t i = 0; i < frames.size(); ++i)
             EXPECT_TRUE(frames[i].size == found->second[i].size &&
@@ -303,14 +249,11 @@ TEST_F(CatalogueTest, EverySlidePlaysAcrossADeviceReset)
         if (i % 2 == 0)
             ResetDeviceAsThePlayer();
         const CpuImage shown = FrameAt(now + 1.0f);
-        if (!kDrawsNothing.count(name)) {
-            EXPECT_GT(ChangedShare(shown, bare), 0.002)
-                << "nothing drawn over the picture: " << Narrow(testsupport::SaveFailureImage(shown, "catalogue"))
-                << " against " << Narrow(testsupport::SaveFailureImage(bare, "bare"));
-        }
-        if (!show->CurrentSlide()->layers.empty() && !kDrawsNothing.count(name)) {
+        EXPECT_GT(ChangedShare(shown, bare), 0.002)
+            << "nothing drawn over the picture: " << Narrow(testsupport::SaveFailureImage(shown, "catalogue"))
+            << " against " << Narrow(testsupport::SaveFailureImage(bare, "bare"));
+        if (!show->CurrentSlide()->layers.empty())
             EXPECT_GT(ChangedShare(FrameAt(now + 0.1f), WithoutLayers()), 0.0) << "the layers draw nothing";
-        }
     }
 }
 
