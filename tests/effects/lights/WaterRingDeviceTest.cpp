@@ -6,6 +6,8 @@
 
 #include "effects/lights/LightStates.h"
 
+#include <cstdlib>
+
 namespace {
 
 using namespace lighttest;
@@ -65,6 +67,7 @@ TEST_F(WaterRingDeviceTest, RingsMoveThePicture)
         water.surface.Simulate(); // calm water
     Frame(0.02f);
     const testsupport::CpuImage calm = Image();
+    std::srand(1);   // the drops' places: rings that cross the picture's colour edges
     for (int i = 0; i < 12; ++i)
         water.surface.Drop();
     Frame(0.04f);
