@@ -42,12 +42,14 @@ bool ParseOptions(int argc, wchar_t** argv, Options& options)
             ok = std::swscanf(value, L"%f", &options.step) == 1 && options.step >= 0;
         else if (ok && name == L"--music")
             ok = (options.music = std::wstring(value) == L"on") || std::wstring(value) == L"off";
+        else if (ok && name == L"--slides")
+            ok = (options.slides = std::wstring(value) == L"on") || std::wstring(value) == L"off";
         else if (ok && name == L"--picture")
             options.picture = value;
         else
             ok = false;
         if (!ok) {
-            std::fprintf(stderr, "usage: [--size WxH] [--frames N] [--warmup N] [--step SECONDS] [--music on|off] [--picture PATH]\n");
+            std::fprintf(stderr, "usage: [--size WxH] [--frames N] [--warmup N] [--step SECONDS] [--music on|off] [--slides on|off] [--picture PATH]\n");
             return false;
         }
         ++i;

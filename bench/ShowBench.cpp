@@ -8,6 +8,8 @@
 #include "app/ZererScreensaver.h"
 #include "app/Startup.h"
 #include "archive/KR_DocResManager.h"
+#include "scene/KR_2D_Light.h"
+#include "scene/KR_SlideContainer.h"
 #include "scene/KR_SlideShow_Light.h"
 #include "sound/KR_AudioFile.h"
 
@@ -58,7 +60,10 @@ public:
         }
         m_appTime = static_cast<float>(shown_) * options_.step;
         ++shown_;
-        return CZererScreensaver::Draw();
+        const HRESULT hr = CZererScreensaver::Draw();
+        if (options_.slides)
+            ReportSlideChange();
+        return hr;
     }
 
 protected:
@@ -71,6 +76,24 @@ protected:
     }
 
 private:
+    // One line per slide change: the frame, the show time, the slide that starts and the working set after its
+    // first frame.
+    void ReportSlideChange()
+    {
+        const KR_SlideShow_Light* show = m_currentScene ? m_currentScene->show.get() : nullptr;
+        const KR_SlideContainer* slide = show ? show->CurrentSlide() : nullptr;
+        if (!slide || slide == lastSlide_)
+            return;
+        lastSlide_ = slide;
+        std::size_t index = 0;
+        while (index < show->Slides().size() && show->Slides()[index].Get() != slide)
+            ++index;
+        std::printf("slide frame=%d t=%.2f index=%u ws_kib=%lu peak_kib=%lu\n", shown_, m_appTime,
+                    static_cast<unsigned>(index), static_cast<unsigned long>(bench::WorkingSetKiB()),
+                    static_cast<unsigned long>(bench::PeakWorkingSetKiB()));
+        std::fflush(stdout);
+    }
+
     void End(const char* failure)
     {
         if (failure)
@@ -82,6 +105,7 @@ private:
     bench::FrameClock clock_;
     int shown_ = 0;
     bool finished_ = false;
+    const KR_SlideContainer* lastSlide_ = nullptr;
 };
 
 } // namespace

@@ -277,8 +277,8 @@ void CZererScreensaver::LoadUnit()
     try {
         scene.show = LoadShow(scene.document);
         KR_SlideShow_Light& show = *scene.show;
-        for (KR_SafePtr<KR_SlideContainer>& slide : show.slides)
-            slide->CreateRuntimeObjects();
+        // A slide's runtime objects are made when it is about to play (KR_SlideShow_Light::FrameMove), and the
+        // picture position reaches its renderer then.
         // Tracks that cannot be played here (a network path without stored bytes) leave the play list.
         std::vector<KR_SafePtr<KR_AudioFile>>& playList = show.playList;
         playList.erase(std::remove_if(playList.begin(), playList.end(),

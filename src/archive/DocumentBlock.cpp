@@ -130,7 +130,8 @@ void ClearStaging(const DocumentBlockMaps& maps)
     maps.loadedFrameLists.clear();
 }
 
-// The picture record of one image key: one texture per record, in order; the size of each texture as it is made.
+} // namespace
+
 void FilePicture(PictureTextures& picture, const std::vector<StoredResource>& records, ResourceCache& cache)
 {
     picture.ReleaseTextures();
@@ -144,10 +145,8 @@ void FilePicture(PictureTextures& picture, const std::vector<StoredResource>& re
     }
 }
 
-} // namespace
-
 bool LoadDocumentBlock(KR_IOF_Archive& archive, int version, const DocumentBlockMaps& staging,
-                       const DocumentStoreMaps& store, ResourceCache& cache)
+                       const DocumentStoreMaps& store, ResourceCache& cache, bool makePictures)
 {
     if (!ReadDocumentBlockFields(archive, version, staging)) {
         ClearStaging(staging);
@@ -157,7 +156,8 @@ bool LoadDocumentBlock(KR_IOF_Archive& archive, int version, const DocumentBlock
     // The staged records move into the store; nothing is copied.
     for (auto& [key, records] : staging.savedImages) {
         PictureTextures& picture = store.pictureRecords[key];
-        FilePicture(picture, records, cache);
+        if (makePictures)
+            FilePicture(picture, records, cache);
         if (records.size() > 1)
             picture.delays = staging.savedDelays[key];
         store.storedResources[key] = std::move(records);

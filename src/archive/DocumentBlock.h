@@ -52,8 +52,12 @@ bool ReadDocumentBlockFields(KR_IOF_Archive& archive, int version, const Documen
 // become GUID textures and one-frame lists under the GUID's key, and frame lists join the store's. A key already
 // filed keeps its entry except where GUID pictures replace it. The staging maps are left empty. False, with
 // nothing filed, when the block is truncated or holds a count that cannot fit.
+// With makePictures false the picture records get their delays but no textures: they are made when asked for.
 bool LoadDocumentBlock(KR_IOF_Archive& archive, int version, const DocumentBlockMaps& staging,
-                       const DocumentStoreMaps& store, ResourceCache& cache);
+                       const DocumentStoreMaps& store, ResourceCache& cache, bool makePictures = true);
+// The picture record of one image key: one texture per record, in order, made through the cache; the size of
+// each texture as it is made.
+void FilePicture(PictureTextures& picture, const std::vector<StoredResource>& records, ResourceCache& cache);
 // Writes the five fields of the newest version and empties the maps.
 void WriteDocumentBlockFields(KR_IOF_Archive& archive, const DocumentBlockMaps& maps);
 

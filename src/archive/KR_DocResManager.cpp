@@ -110,8 +110,9 @@ bool KR_DocResManager::SaveResources(KR_IOF_Archive& archive)
 
 bool KR_DocResManager::Load(KR_IOF_Archive& archive, int version)
 {
+    // Pictures are made when a slide that shows them asks for them, not all at once.
     LoadDocumentBlock(archive, version, StagingMaps(), {storedResources, pictureRecords, guidTextures, frameLists},
-                      *resourceCache);
+                      *resourceCache, false);
     return true;
 }
 
@@ -165,10 +166,17 @@ void KR_DocResManager::AddStoredFrames(const KR_FileLink3& link, ImageFrameList&
 PictureTextures& KR_DocResManager::GetImageTexture(const ResourceKey& link)
 {
     PictureTextures& picture = pictureRecords[link];
+    NoteUse(link);
     if (!picture.textures.empty())
         return picture;
     std::vector<StoredResource>& stored = storedResources[link];
-    if (IsModuleLink(link) || link.name.empty()) {
+    const bool moduleLink = IsModuleLink(link) || link.name.empty();
+    const bool storedBytes = std::any_of(stored.begin(), stored.end(),
+                                         [](const StoredResource& record) { return record.Size() > 0; });
+    // The records the project files for the link (a built-in picture's bytes among them), as the store loaded them.
+    if (!stored.empty() && (!moduleLink || storedBytes)) {
+        FilePicture(picture, stored, *resourceCache);
+    } else if (moduleLink) {
         StoredResource record(ResourceIdOf(link), link.name);
         picture.Assign(resourceCache->LoadTexture(record));
         if (stored.empty())
@@ -189,6 +197,7 @@ std::vector<PictureTextures> KR_DocResManager::GetImageTextures(const std::vecto
 PictureTextures& KR_DocResManager::GetResourcePackTextures(const ResourceKey& link)
 {
     PictureTextures& picture = pictureRecords[link];
+    NoteUse(link);
     if (!picture.textures.empty())
         return picture;
     std::vector<StoredResource>& stored = storedResources[link];
@@ -238,6 +247,7 @@ StoredResource* KR_DocResManager::GetStoredResource(const KR_FileLink3& link)
 const MeshBuffers& KR_DocResManager::GetMesh(const ResourceKey& link, UINT vertexSize)
 {
     MeshBuffers& mesh = meshes[link];
+    NoteUse(link);
     if (mesh.vertexCount != 0)
         return mesh;
     std::vector<StoredResource>& stored = storedResources[link];
@@ -253,6 +263,7 @@ const MeshBuffers& KR_DocResManager::GetMesh(const ResourceKey& link, UINT verte
 SafeRelease<ID3DXEffect> KR_DocResManager::GetEffect(const ResourceKey& link)
 {
     SafeRelease<ID3DXEffect>& effect = effects[link];
+    NoteUse(link);
     if (!effect) {
         std::vector<StoredResource>& stored = storedResources[link];
         if (stored.empty())
@@ -291,6 +302,7 @@ IDirect3DTexture9* KR_DocResManager::GetGuidTexture(const GuidResourceKey& key)
 PingPongTarget* KR_DocResManager::GetTargetSurface(const GuidResourceKey& key)
 {
     std::unique_ptr<PingPongTarget>& set = targetSets[key];
+    m_guidUse[key] = m_useMark;
     if (!set) {
         set = std::make_unique<PingPongTarget>();
         set->CreateFrom(GetGuidTexture(key), kTargetSetSize, kTargetSetSize);
@@ -305,6 +317,7 @@ KR_ImageFileLink KR_DocResManager::ImportImage(const StoredResource& record)
     if (stored.empty())
         stored.push_back(record);
     pictureRecords[link].Assign(resourceCache->LoadTexture(record));
+    NoteUse(link);
     return KR_ImageFileLink(link.key);
 }
 
@@ -315,6 +328,7 @@ KR_ImageFileLink KR_DocResManager::ImportImageList(const std::vector<StoredResou
         return KR_ImageFileLink();
     const KR_FileLink3 link(records.front());
     PictureTextures& picture = pictureRecords[link];
+    NoteUse(link);
     if (picture.textures.empty()) {
         std::vector<StoredResource>& stored = storedResources[link];
         picture.textures.reserve(records.size());
@@ -370,6 +384,46 @@ void KR_DocResManager::ResetDeviceResources()
         if (set)
             set->CreateFrom(GetGuidTexture(key), set->width, set->height);
     }
+}
+
+bool KR_DocResManager::CanRemakePicture(const ResourceKey& link) const
+{
+    if (IsModuleLink(link) || link.name.empty())
+        return true;
+    const auto stored = storedResources.find(link);
+    return stored != storedResources.end() && !stored->second.empty();
+}
+
+void KR_DocResManager::ReleaseUnused(unsigned mark)
+{
+    for (auto use = m_keyUse.begin(); use != m_keyUse.end();) {
+        if (use->second >= mark) {
+            ++use;
+            continue;
+        }
+        const ResourceKey& key = use->first;
+        if (auto picture = pictureRecords.find(key); picture != pictureRecords.end() && CanRemakePicture(key))
+            picture->second.ReleaseTextures();
+        // Frames are made again from their frame list, which stays.
+        if (auto frames = frameRecords.find(key); frames != frameRecords.end()) {
+            const auto list = frameLists.find(key);
+            if (list != frameLists.end() && !list->second.empty())
+                frames->second.ReleaseTextures();
+        }
+        // Meshes and effects are made again from their stored records (or their module).
+        meshes.erase(key);
+        effects.erase(key);
+        use = m_keyUse.erase(use);
+    }
+    for (auto use = m_guidUse.begin(); use != m_guidUse.end();) {
+        if (use->second >= mark) {
+            ++use;
+            continue;
+        }
+        targetSets.erase(use->first);
+        use = m_guidUse.erase(use);
+    }
+    resourceCache->ReleaseUnheld();
 }
 
 bool KR_DocResManager::MarkEffectUsed(const ResourceKey& link)

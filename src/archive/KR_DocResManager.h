@@ -51,8 +51,9 @@ public:
     // stores for the link, one frame each (with the picture's delays). Always true.
     bool LoadLinkBytes(const KR_FileLink3& link, ImageFrameList& frames) override;
 
-    // The textures of one picture: those made when the project was loaded, or, for a module link or a link with an
-    // empty name, the module resource as one texture made through the cache. Other links get an empty record.
+    // The textures of one picture, made once until the store lets go of them: from the records the store holds for
+    // the link (one texture each), or, for a module link or a link with an empty name, the module resource as one
+    // texture made through the cache. Other links get an empty record.
     PictureTextures& GetImageTexture(const ResourceKey& link);
     std::vector<PictureTextures> GetImageTextures(const std::vector<KR_ImageFileLink>& links);
     // The frames of a module's resource pack, one texture per record, with the pack's delays.
@@ -90,6 +91,15 @@ public:
     // are reset, and the target sets are made again from their GUID pictures at their own sizes.
     void ResetDeviceResources();
 
+    // Device objects follow the slides that play. BeginUse starts a new use mark when a slide is about to play;
+    // every request for a link's or GUID's device objects notes the mark in force. ReleaseUnused (mark) then lets
+    // go of the picture and frame textures, meshes, effects and GUID target sets last asked for under an older mark
+    // that can be made again from what the store keeps: a later request makes them again. Whoever still holds
+    // such an object keeps it alive; borrowed ones must not be kept by objects made under an older mark.
+    void BeginUse() { ++m_useMark; }
+    unsigned UseMark() const { return m_useMark; }
+    void ReleaseUnused(unsigned mark);
+
     // Stage a link's stored bytes for the next save. A link whose frames were asked for stages its frame list,
     // unless the project stores records for it: those are staged instead (its frames are made from them again).
     bool MarkImageUsed(const ResourceKey& link);
@@ -115,8 +125,12 @@ private:
     DocumentBlockMaps StagingMaps();
     // Appends one frame per non-empty stored record of the link.
     void AddStoredFrames(const KR_FileLink3& link, ImageFrameList& frames) const;
+    // Whether the store can make the link's picture record again once it let go of it.
+    bool CanRemakePicture(const ResourceKey& link) const;
+
     // Effects told that the device is lost and not yet reset.
     bool m_effectsLost = false;
+    std::map<GuidResourceKey, unsigned> m_guidUse; // the use mark under which each target set was last asked for
 };
 
 // The current document (null when none is published).

@@ -136,6 +136,9 @@ public:
         delete item;
     }
 
+    // Takes every element of the other list, in order, to the end of this one.
+    void TakeAll(OwnedPtrList& other) { m_items.splice(m_items.end(), other.m_items); }
+
     std::size_t size() const { return m_items.size(); }
     bool empty() const { return m_items.empty(); }
     T* front() const { return m_items.front(); }

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 
 namespace {
 
@@ -221,6 +222,32 @@ bool ResourceCache::FindModule(const std::wstring& path, HMODULE& module)
 TextureInfo ResourceCache::LoadTextureFromMemory(const void* bytes, int size)
 {
     return size > 0 ? CreateTextureFromBytes(bytes, static_cast<UINT>(size)) : TextureInfo();
+}
+
+namespace {
+
+// Erases the entries whose texture only the entry holds.
+template <class Map>
+void EraseUnheld(Map& textures)
+{
+    for (auto entry = textures.begin(); entry != textures.end();) {
+        IDirect3DTexture9* texture = entry->second.texture.Get();
+        bool alone = false;
+        if (texture) {
+            texture->AddRef();
+            alone = texture->Release() == 1;
+        }
+        entry = alone ? textures.erase(entry) : std::next(entry);
+    }
+}
+
+} // namespace
+
+void ResourceCache::ReleaseUnheld()
+{
+    EraseUnheld(fileTextures);
+    EraseUnheld(moduleTextures);
+    EraseUnheld(pathTextures);
 }
 
 TextureInfo ResourceCache::LoadTextureFromFile(const std::wstring& path)

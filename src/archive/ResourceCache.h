@@ -38,6 +38,9 @@ public:
     TextureInfo LoadTextureFromMemory(const void* bytes, int size);
     // Cached by path; a failed creation is tried again on the next call.
     TextureInfo LoadTextureFromFile(const std::wstring& path);
+    // Lets go of the file and module textures that nobody but the cache holds any more (their document let go of
+    // them): the next request makes them again.
+    void ReleaseUnheld();
     // The program's own resource "QRN" 2 with a full mip chain, made once; null when it cannot be made.
     SafeRelease<IDirect3DTexture9> GetBuiltinTexture();
     // The mesh of a .x record with vertexSize bytes a vertex: from its module's "QRN" resource (cached by

@@ -51,6 +51,7 @@ bool ZEL_DocResManagerTmp::LoadLinkBytes(const KR_FileLink3&, ImageFrameList&)
 TextureFrames& ZEL_DocResManagerTmp::GetImageFrames(const KR_FileLink3& link, DWORD filter)
 {
     TextureFrames& record = frameRecords[link];
+    NoteUse(link);
     if (!record.textures.empty())
         return record;
     ImageFrameList& frames = frameLists[link];

@@ -22,6 +22,10 @@ public:
     // every entry under the key.
     void SetLosableObject(const ResourceKey& key, ZEL_LosableObj* object);
 
+    // Notes that the link's device objects were asked for under the use mark in force (the store lets go of those
+    // not asked for since the last mark, KR_DocResManager::ReleaseUnused).
+    void NoteUse(const ResourceKey& key) { m_keyUse[key] = m_useMark; }
+
     std::map<ResourceKey, ZEL_LosableObj*> losableObjects; // not owned
     FrameListMap frameLists;
     FrameListMap loadedFrameLists; // staging of the document block's frame lists
@@ -30,6 +34,9 @@ public:
 protected:
     // Tells every registered object that its store is gone.
     ~ZEL_DocResManager();
+
+    std::map<ResourceKey, unsigned> m_keyUse; // the use mark under which each link was last asked for
+    unsigned m_useMark = 1;
 };
 
 class ZEL_DocResManagerTmp : public ZEL_DocResManager {

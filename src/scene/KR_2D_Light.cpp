@@ -225,6 +225,12 @@ void KR_2D_Light::ReleaseDeviceResources()
     viewRectStack.clear();
 }
 
+void KR_2D_Light::ReleaseSlideResources()
+{
+    ReleaseDeviceResources();
+    pictureQuad.ReleasePicture();
+}
+
 void KR_2D_Light::TakeTargets(KR_2D_Light& from)
 {
     if (&from == this || targets.currentTexture || !from.targets.currentTexture || offscreen == Offscreen::Active ||

@@ -66,6 +66,9 @@ public:
     virtual void CreateDeviceResources();
     virtual void ResetDeviceResources();
     virtual void ReleaseDeviceResources();
+    // When its slide has ended: the device resources and the picture's texture go (the picture's size stays for the
+    // layout); CreateDeviceResources makes them again when the slide is about to play once more.
+    virtual void ReleaseSlideResources();
 
     virtual void DrawBorders();
     // Clears the target to black and draws the picture through the camera, blended when it has alpha; leaves the

@@ -21,6 +21,13 @@ void SaveDescriptions(KR_IOF_Archive& archive, const std::vector<KR_SafePtr<KR_A
         object->Description()->Save(archive);
 }
 
+void SaveDescriptions(KR_IOF_Archive& archive, const OwnedPtrList<KR_ABObj_Constructor>& descriptions)
+{
+    archive->WriteInt(static_cast<int>(descriptions.size()));
+    for (KR_ABObj_Constructor* description : descriptions)
+        description->Save(archive);
+}
+
 void CreateObjects(OwnedPtrList<KR_ABObj_Constructor>& descriptions, std::vector<KR_SafePtr<KR_ABObj>>& objects)
 {
     objects.reserve(objects.size() + descriptions.size());
@@ -40,6 +47,7 @@ KR_SlideContainer::~KR_SlideContainer()
     soundDescriptions.Clear();
     sounds.clear();
     layers.clear();
+    m_keptDescriptions.Clear();
 }
 
 void KR_SlideContainer::Save(KR_IOF_Archive& archive)
@@ -57,7 +65,10 @@ void KR_SlideContainer::Save(KR_IOF_Archive& archive)
         KR_2D_Light defaultLight;
         defaultLight.Save(archive);
     }
-    SaveDescriptions(archive, layers);
+    if (m_layersMade || !layers.empty())
+        SaveDescriptions(archive, layers);
+    else
+        SaveDescriptions(archive, m_keptDescriptions);
     SaveDescriptions(archive, sounds);
 }
 
@@ -117,21 +128,36 @@ bool KR_SlideContainer::Load(KR_IOF_Archive& archive, int version)
 
 void KR_SlideContainer::CreateRuntimeObjects()
 {
-    if (m_runtimeMade)
+    if (m_layersMade)
         return;
-    m_runtimeMade = true;
+    m_layersMade = true;
     if (root) {
         root->CreateDeviceResources();
         QuadRect unit;
         unit.SetEdges(0.0f, 0.0f, 1.0f, 1.0f);
         root->SetViewRect(unit);
     }
-    CreateObjects(layerDescriptions, layers);
+    m_keptDescriptions.TakeAll(layerDescriptions);
+    CreateObjects(m_keptDescriptions, layers);
     for (KR_SafePtr<KR_ABObj>& layer : layers)
         layer->ResolveTimeline();
-    CreateObjects(soundDescriptions, sounds);
-    layerDescriptions.Clear();
-    soundDescriptions.Clear();
+    if (!m_soundsMade) {
+        m_soundsMade = true;
+        CreateObjects(soundDescriptions, sounds);
+        soundDescriptions.Clear();
+    }
+    if (root && m_picturePosition >= 0)
+        root->SetPictureMode(m_picturePosition);
+}
+
+void KR_SlideContainer::ReleaseRuntimeObjects()
+{
+    if (!m_layersMade)
+        return;
+    m_layersMade = false;
+    layers.clear();
+    if (root)
+        root->ReleaseSlideResources();
 }
 
 void KR_SlideContainer::Start()
@@ -181,8 +207,13 @@ void KR_SlideContainer::Render()
 
 void KR_SlideContainer::SetPictureMode(int picturePosition)
 {
-    if (root)
+    m_picturePosition = picturePosition;
+    if (!root)
+        return;
+    if (m_layersMade)
         root->SetPictureMode(picturePosition);
+    else
+        root->picturePosition = picturePosition; // laid out when the slide is made
 }
 
 void KR_SlideContainer::ReleaseDeviceResources()

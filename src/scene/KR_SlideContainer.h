@@ -1,7 +1,8 @@
 #pragma once
 // One slide of the show: its scene renderer with the background picture and camera, its layers and sound layers,
 // its fade-in, hold and fade-out times and its stay flag. Loaded as descriptions, it turns them into runtime
-// objects once, then updates and draws them while it is the show's current slide.
+// objects when it is about to play, updates and draws them while it is the show's current slide, and lets go of
+// its layers and their device objects when it has ended.
 #include "archive/ArchiveText.h"
 #include "archive/KR_IOF_Item.h"
 #include "archive/KR_SafePtr.h"
@@ -24,8 +25,8 @@ public:
     // Deletes the descriptions still held, then releases the runtime objects and the scene renderer.
     ~KR_SlideContainer() override;
 
-    // Tag "KR_SlideContainer", version 6. Layers and sounds are written from the runtime objects' descriptions;
-    // before those exist both counts are 0.
+    // Tag "KR_SlideContainer", version 6. Layers and sounds are written from the runtime objects' descriptions
+    // (the kept layer descriptions while the layers are released); before those were ever made both counts are 0.
     void Save(KR_IOF_Archive& archive) override;
     // Reads every version of a record whose tag and version were read.
     bool Load(KR_IOF_Archive& archive, int version);
@@ -33,9 +34,16 @@ public:
 
     // A new reference to the scene renderer (an empty one when the slide has none).
     KR_SafePtr<KR_2D_Light> GetLight() const { return root; }
-    // Once, with the unit's device current: the renderer's device resources, then the runtime objects, whose
-    // timelines are resolved after all of them exist; the descriptions are deleted.
+    // With the unit's device current, when the slide is about to play (nothing when its runtime objects exist): the
+    // renderer's device resources and unit view, then the layers from their descriptions, whose timelines are
+    // resolved after all of them exist, the first time the sound layers, and the picture position last given.
+    // The layer descriptions leave the list and are kept to make the layers again; the sound descriptions are
+    // deleted.
     void CreateRuntimeObjects();
+    // When the slide has ended: its layers, with every device object they hold, and the renderer's slide resources
+    // go; the sound layers stay. CreateRuntimeObjects makes them again.
+    void ReleaseRuntimeObjects();
+    bool RuntimeObjectsMade() const { return m_layersMade; }
     // Restarts every layer and rebuilds the renderer's device state.
     void Start();
     void SetEnabled(int enabled);
@@ -44,7 +52,8 @@ public:
     // Draws the background, the layers (through the off-screen pass when any of them needs the composed
     // picture) and the borders.
     void Render();
-    // 0 stretch, 1 fit, 2 fill, 3 as is.
+    // 0 stretch, 1 fit, 2 fill, 3 as is. Kept for CreateRuntimeObjects, and passed to the renderer at once while
+    // the runtime objects exist.
     void SetPictureMode(int picturePosition);
 
     // Seconds; the sum of the three is the slide's play time unless it stays.
@@ -69,5 +78,9 @@ public:
 private:
     void ReadLayerList(KR_IOF_Archive& archive, OwnedPtrList<KR_ABObj_Constructor>& list);
 
-    bool m_runtimeMade = false;
+    // The layer descriptions once they left the list: each making of the layers clones them again.
+    OwnedPtrList<KR_ABObj_Constructor> m_keptDescriptions;
+    bool m_soundsMade = false;
+    bool m_layersMade = false;
+    int m_picturePosition = -1; // none given yet
 };

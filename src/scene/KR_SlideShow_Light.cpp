@@ -1,5 +1,6 @@
 #include "scene/KR_SlideShow_Light.h"
 
+#include "archive/KR_DocResManager.h"
 #include "archive/KR_IOF_Archive.h"
 #include "render/D3DUtils.h"
 #include "render/QuadRect.h"
@@ -112,6 +113,28 @@ void KR_SlideShow_Light::StartCurrentSlide()
     slide->SetEnabled(1);
 }
 
+void KR_SlideShow_Light::PrepareSlide(KR_SlideContainer& slide)
+{
+    if (slide.RuntimeObjectsMade()) {
+        m_playMark = 0; // made elsewhere: what it asked for is not known, so nothing is let go of
+        return;
+    }
+    KR_DocResManager* document = CurrentDocument();
+    if (document) {
+        document->BeginUse();
+        m_playMark = document->UseMark();
+    }
+    slide.CreateRuntimeObjects();
+}
+
+void KR_SlideShow_Light::ReleaseSlide(KR_SlideContainer& slide)
+{
+    slide.ReleaseRuntimeObjects();
+    KR_DocResManager* document = CurrentDocument();
+    if (document && m_playMark != 0)
+        document->ReleaseUnused(m_playMark);
+}
+
 void KR_SlideShow_Light::FrameMove(float t)
 {
     lastTime = t;
@@ -120,6 +143,7 @@ void KR_SlideShow_Light::FrameMove(float t)
     if (!currentSlide || !overlay) {
         currentSlide = slides.front();
         slideStartTime = t - currentSlide->FadeIn();
+        PrepareSlide(*currentSlide);
         StartCurrentSlide();
         QuadRect rect;
         GetOverlayRect(rect);
@@ -138,9 +162,13 @@ void KR_SlideShow_Light::FrameMove(float t)
             currentSlide = slides[static_cast<std::size_t>(nextIndex)];
             slideStartTime = t;
             nextIndex = static_cast<std::size_t>(nextIndex + 1) >= slides.size() ? 0 : nextIndex + 1;
+            // The starting slide is made first, so that what both slides use is not made twice.
+            PrepareSlide(*currentSlide);
             // One set of off-screen targets goes from slide to slide.
             if (KR_2D_Light* starting = currentSlide->root.Get(); starting && ending)
                 starting->TakeTargets(*ending);
+            if (slide != currentSlide.Get())
+                ReleaseSlide(*slide);
             StartCurrentSlide();
             slide = currentSlide.Get();
         }

@@ -33,10 +33,16 @@ public:
     virtual void RestoreDeviceResources();
     // Advances the show to the application time t (seconds): starts the first slide on the first frame, moves
     // to the next slide once the current one has run its fade-in, hold and fade-out, sets the overlay's alpha
-    // and steps the current slide.
+    // and steps the current slide. A slide's runtime and device objects exist only while it plays: the next
+    // slide's are made at the switch, before the ending slide lets go of its own.
     virtual void FrameMove(float t);
     // Sets the current slide's view to the back buffer, starts its camera and its layers, and enables it.
     virtual void StartCurrentSlide();
+    // Makes a slide's runtime objects before its first frame, under a new use mark of the current document.
+    void PrepareSlide(KR_SlideContainer& slide);
+    // Lets a slide that has ended go of its layers and device objects, and the current document of what was not
+    // asked for since the playing slide was prepared.
+    void ReleaseSlide(KR_SlideContainer& slide);
     virtual void GetOverlayRect(QuadRect& rect);
 
     // An int count and that many slides (slides whose tag has no reader are left out).
@@ -69,4 +75,5 @@ private:
     void SetOverlayAlpha(float alpha);
 
     int m_overlayAlphaByte = 0;   // the alpha written into the overlay's vertices
+    unsigned m_playMark = 0;      // the document's use mark under which the playing slide was made; 0 unknown
 };

@@ -47,6 +47,12 @@ void PictureQuad::SetTexture(const TextureInfo& record)
     SetSize(static_cast<float>(record.width), static_cast<float>(record.height));
 }
 
+void PictureQuad::ReleasePicture()
+{
+    drawTexture.Release();
+    picture.texture.Release();
+}
+
 void PictureQuad::SetSize(float w, float h)
 {
     picture.width = w > 0 ? static_cast<std::uint32_t>(w) : 0;

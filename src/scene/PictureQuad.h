@@ -24,6 +24,8 @@ public:
     void SetImage(const KR_ImageFileLink& image);
     // drawTexture := the record's texture (referenced); SetSize with its size.
     void SetTexture(const TextureInfo& record);
+    // Lets go of the picture's texture while the slide does not play; the picture size and the buffer stay.
+    void ReleasePicture();
     // Whether drawTexture has no alpha below 1 (drawing it blended over anything gives the texture itself).
     bool Opaque() const { return opaque; }
     // The picture size := w x h truncated; the positions are written into the buffer when there is one.

@@ -210,6 +210,7 @@ TEST(UnitScene, SecondPassLoadsTheUnitsOwnProjectAndTheThirdPlaysIt)
     for (const KR_SafePtr<KR_SlideContainer>& slide : scene.show->slides) {
         ASSERT_NE(slide->root.Get(), nullptr);
         EXPECT_EQ(slide->root->picturePosition, 0);
+        EXPECT_FALSE(slide->RuntimeObjectsMade()) << "made when the slide is about to play";
     }
     EXPECT_EQ(scene.show->CurrentSlide(), nullptr); // nothing played yet
     ExpectSplash(ReadBackBuffer(saver.m_units[0].device));
@@ -218,6 +219,8 @@ TEST(UnitScene, SecondPassLoadsTheUnitsOwnProjectAndTheThirdPlaysIt)
     saver.RenderPass();
     EXPECT_FALSE(saver.m_errorFlag);
     EXPECT_EQ(scene.show->CurrentSlide(), scene.show->slides[0].Get());
+    EXPECT_TRUE(scene.show->slides[0]->RuntimeObjectsMade());
+    EXPECT_FALSE(scene.show->slides[1]->RuntimeObjectsMade());
     EXPECT_GT(scene.show->lastTime, 0.0f);
     CpuImage image = ReadBackBuffer(saver.m_units[0].device);
     EXPECT_PIXEL_NEAR(image, 300, 200, kBlack, 0);

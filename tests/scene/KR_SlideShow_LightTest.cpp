@@ -7,6 +7,7 @@
 #include "support/CpuImage.h"
 #include "support/TestPaths.h"
 #include "render/PingPongTarget.h"
+#include "render/ZEL_LosableObj.h"
 #include "render/RenderContext.h"
 #include "render/ScreenQuad.h"
 #include "scene/KR_SlideShow_Light.h"
@@ -120,10 +121,12 @@ TEST_F(SlideShowTest, TwoSlidesSwitchAfterTheirTimesAndFadeThroughBlack)
         EXPECT_NEAR(LayerObject(*show.CurrentSlide(), 0).lastUpdate, f.slideTime, 1e-4f);
         EXPECT_EQ(OverlayAlpha(), f.alpha);
     }
-    // The slide that ended was disabled, the current one enabled and restarted each time it started.
-    EXPECT_EQ(LayerObject(Slide(1), 0).visible, 0);
+    // The slide that ended let go of its layers; the current one made them again when it came back, enabled and
+    // restarted.
+    EXPECT_TRUE(Slide(1).layers.empty());
+    EXPECT_FALSE(Slide(1).RuntimeObjectsMade());
     EXPECT_EQ(LayerObject(Slide(0), 0).visible, 1);
-    EXPECT_EQ(static_cast<TestLayer*>(LayerObject(Slide(0), 0).Description())->resets, 2);
+    EXPECT_EQ(static_cast<TestLayer*>(LayerObject(Slide(0), 0).Description())->resets, 1);
 }
 
 TEST_F(SlideShowTest, OneSlideNeverSwitchesNorFades)
@@ -176,6 +179,8 @@ TEST_F(SlideShowTest, AShowWithoutSlidesDoesNothing)
     EXPECT_EQ(show.Overlay(), nullptr);
 }
 
+// A slide's layers are made when it starts and let go of when it ends: those frames allocate, every other frame
+// allocates nothing.
 TEST_F(SlideShowTest, FramesAllocateNothingOnceEverySlideHasStarted)
 {
     AddSlide(MakeSlide(1.0f, 2.0f, 1.0f, 0, {1, 2}));
@@ -184,12 +189,21 @@ TEST_F(SlideShowTest, FramesAllocateNothingOnceEverySlideHasStarted)
     float t = 0.0f;
     for (; t < 10.0f; t += 0.05f)
         show.FrameMove(t);
-    testsupport::AllocationCounter counter;
+    int steady = 0, switches = 0;
     for (; t < 20.0f; t += 0.05f) {
+        const KR_SlideContainer* before = show.CurrentSlide();
+        testsupport::AllocationCounter counter;
         show.FrameMove(t);
         show.Render();
+        if (show.CurrentSlide() != before) {
+            ++switches;
+            continue;
+        }
+        ++steady;
+        EXPECT_EQ(counter.Count(), 0) << "at " << t;
     }
-    EXPECT_EQ(counter.Count(), 0);
+    EXPECT_EQ(switches, 3);
+    EXPECT_GT(steady, 150);
 }
 
 // The show drawn on the device: the background picture (300 x 200, red, fitted to 128 x 85 in the middle of the
@@ -227,7 +241,7 @@ TEST_F(SlideShowTest, TheOverlayDarkensTheDrawnSlideByItsAlphaDuringASwitch)
 // A layer that reads the composed picture and draws it back unchanged (the fixture's tint effect at 1).
 class ComposingObject : public TestObject {
 public:
-    explicit ComposingObject(ID3DXEffect* fx) : TestObject(new TestLayer()), effect(fx) {}
+    explicit ComposingObject(ID3DXEffect* fx, TestLayer* clone = new TestLayer()) : TestObject(clone), effect(fx) {}
     int NeedsComposedPicture() override { return 1; }
     void Render(KR_ABRender& light) override
     {
@@ -389,6 +403,183 @@ TEST_F(SlideShowTargetsTest, TheOverlayIsDrawnOnlyWhileItIsNotTransparent)
         single.Render();
     }
     EXPECT_EQ(light->colorQuads, 0);
+}
+
+// The description of a composing layer, so that a slide can make it again each time it plays.
+class ComposingLayer : public TestLayer {
+public:
+    explicit ComposingLayer(ID3DXEffect* fx) : effect(fx) {}
+    KR_ABObj* CreateObject() override { return new ComposingObject(effect, new ComposingLayer(*this)); }
+    ID3DXEffect* effect;
+};
+
+// Per payload: the runtime objects alive and made, and the resets their device-loss objects were given.
+struct Lifetime {
+    int alive = 0;
+    int made = 0;
+    int resets = 0;
+};
+
+class CountingLosable : public ZEL_LosableObj {
+public:
+    explicit CountingLosable(Lifetime& counts) : m_counts(counts) {}
+    ~CountingLosable() = default;
+    void OnLostDevice() override {}
+    void OnResetDevice() override { ++m_counts.resets; }
+
+private:
+    Lifetime& m_counts;
+};
+
+class LifetimeObject : public TestObject {
+public:
+    LifetimeObject(TestLayer* clone, Lifetime& counts) : TestObject(clone), m_counts(counts), m_losable(counts)
+    {
+        ++m_counts.alive;
+        ++m_counts.made;
+    }
+    ~LifetimeObject() override { --m_counts.alive; }
+
+private:
+    Lifetime& m_counts;
+    CountingLosable m_losable;
+};
+
+class LifetimeLayer : public TestLayer {
+public:
+    explicit LifetimeLayer(Lifetime& counts) : counts(&counts) {}
+    KR_ABObj* CreateObject() override { return new LifetimeObject(new LifetimeLayer(*this), *counts); }
+    Lifetime* counts;
+};
+
+// Given to a texture as its private data, it is released when the texture is destroyed. It must outlive the texture.
+class DestructionWitness : public IUnknown {
+public:
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID, void** out) override
+    {
+        *out = nullptr;
+        return E_NOINTERFACE;
+    }
+    ULONG STDMETHODCALLTYPE AddRef() override { return ++references; }
+    ULONG STDMETHODCALLTYPE Release() override { return --references; }
+    // Whether the texture it was given to still lives.
+    bool Watching() const { return references > 1; }
+    void Watch(IDirect3DTexture9* texture)
+    {
+        static const GUID key = {0x5f1d2b1e, 0x6a0c, 0x4d8e, {0x9b, 0x31, 0x0c, 0x4e, 0x72, 0x11, 0xa5, 0x3d}};
+        texture->SetPrivateData(key, static_cast<IUnknown*>(this), sizeof(IUnknown*), D3DSPD_IUNKNOWN);
+    }
+
+private:
+    ULONG references = 1;
+};
+
+class SlideLifetimeTest : public SlideShowTargetsTest {
+protected:
+    // A slide of the picture as a unit holds it after loading: its layers are still descriptions.
+    KR_SlideContainer& AddUnmadeSlide(const KR_ImageFileLink& picture, Lifetime& counts, bool composing)
+    {
+        KR_SlideContainer* slide = MakeSlide(1.0f, 2.0f, 1.0f, 0, {});
+        slide->root->image = picture;
+        if (composing)
+            slide->layerDescriptions.PushBack(new ComposingLayer(effect));
+        slide->layerDescriptions.PushBack(new LifetimeLayer(counts));
+        show.slides.emplace_back(slide);
+        return *slide;
+    }
+    testsupport::CpuImage DrawnFrame()
+    {
+        EXPECT_TRUE(SUCCEEDED(device()->BeginScene()));
+        show.Render();
+        device()->EndScene();
+        return testsupport::ReadBackBuffer(device());
+    }
+    Lifetime counts[3];
+    DestructionWitness redTexture; // outlives the document
+};
+
+// Slides of 1 s fade-in, 2 s hold and 1 s fade-out: the first starts at -1, the second at 3.5, the first again at 8.
+TEST_F(SlideLifetimeTest, AnEndedSlideLetsGoOfItsPicturesLayersAndTargetsAndDrawsTheSameWhenItComesBack)
+{
+    const KR_ImageFileLink red = ImportRedPicture();
+    const KR_ImageFileLink green =
+        document->ImportImage(StoredResource(testsupport::FixturePath(L"resources\\green_16x8.png")));
+    AddUnmadeSlide(red, counts[0], true);
+    AddUnmadeSlide(green, counts[1], false);
+
+    show.FrameMove(0.0f);
+    EXPECT_TRUE(Slide(0).RuntimeObjectsMade());
+    EXPECT_FALSE(Slide(1).RuntimeObjectsMade()) << "made when it is about to play";
+    EXPECT_EQ(counts[1].made, 0);
+    show.FrameMove(1.5f);
+    const testsupport::CpuImage first = DrawnFrame();
+    EXPECT_PIXEL_NEAR(first, 64, 64, D3DCOLOR_XRGB(255, 0, 0), 6);
+    const std::vector<IDirect3DTexture9*> targets = TargetSet(0);
+    ASSERT_NE(targets, none) << "the composing layer made the targets";
+    ASSERT_TRUE(document->pictureRecords[red].textures.at(0));
+    redTexture.Watch(document->pictureRecords[red].textures[0].Get());
+    ASSERT_TRUE(redTexture.Watching());
+
+    show.FrameMove(3.5f);
+    ASSERT_EQ(CurrentIndex(), 1);
+    EXPECT_TRUE(Slide(0).layers.empty());
+    EXPECT_EQ(counts[0].alive, 0);
+    EXPECT_EQ(counts[1].alive, 1);
+    EXPECT_TRUE(document->pictureRecords[red].textures.empty()) << "the store let go of the ended slide's picture";
+    EXPECT_FALSE(Slide(0).GetLight()->pictureQuad.drawTexture);
+    EXPECT_EQ(Slide(0).GetLight()->pictureQuad.picture.width, 300u) << "the picture's size stays for the layout";
+    EXPECT_FALSE(redTexture.Watching()) << "the ended slide's picture texture is destroyed";
+    EXPECT_EQ(TargetSet(0), none);
+    EXPECT_EQ(TargetSet(1), targets) << "the targets went on to the starting slide";
+    show.FrameMove(5.0f);
+    EXPECT_PIXEL_NEAR(DrawnFrame(), 64, 64, D3DCOLOR_XRGB(0, 255, 0), 6);
+
+    show.FrameMove(8.0f);
+    ASSERT_EQ(CurrentIndex(), 0);
+    EXPECT_TRUE(Slide(1).layers.empty());
+    EXPECT_TRUE(document->pictureRecords[green].textures.empty());
+    EXPECT_EQ(counts[0].alive, 1);
+    EXPECT_EQ(counts[0].made, 2);
+    EXPECT_EQ(counts[1].alive, 0);
+    // The same slide time as the first frame above: the same pixels.
+    show.FrameMove(10.5f);
+    const testsupport::CpuImage again = DrawnFrame();
+    EXPECT_TRUE(again.pixels == first.pixels);
+    EXPECT_FALSE(document->pictureRecords[red].textures.empty());
+}
+
+// Starting a slide, rebuilding after a reset and a real device reset reach the device objects of the playing slide
+// only: the other slides have none.
+TEST_F(SlideLifetimeTest, AResetOrRebuildRemakesOnlyThePlayingSlidesObjects)
+{
+    const KR_ImageFileLink red = ImportRedPicture();
+    for (Lifetime& slideCounts : counts)
+        AddUnmadeSlide(red, slideCounts, false);
+    show.FrameMove(0.0f);
+    EXPECT_EQ(counts[0].resets, 1) << "rebuilt when the slide started";
+    show.RestoreDeviceResources();
+    EXPECT_EQ(counts[0].resets, 2);
+
+    show.ReleaseDeviceResources();
+    document->ReleaseDeviceResources();
+    ASSERT_EQ(ResetDevice(), D3D_OK);
+    show.RestoreDeviceResources();
+    EXPECT_EQ(counts[0].resets, 3);
+    show.FrameMove(1.5f);
+    EXPECT_NEAR(static_cast<int>(DrawnCentre() >> 16), 255, 6);
+    for (int other : {1, 2}) {
+        EXPECT_EQ(counts[other].made, 0);
+        EXPECT_EQ(counts[other].resets, 0);
+    }
+
+    show.FrameMove(3.5f);
+    ASSERT_EQ(CurrentIndex(), 1);
+    EXPECT_EQ(counts[1].resets, 1);
+    EXPECT_EQ(counts[0].alive, 0);
+    EXPECT_EQ(counts[0].resets, 3) << "the ended slide's objects are gone, not rebuilt";
+    show.RestoreDeviceResources();
+    EXPECT_EQ(counts[1].resets, 2);
+    EXPECT_EQ(counts[0].resets + counts[2].resets, 3);
 }
 
 TEST(SlideShowRecord, RoundTripKeepsSlidesInOrderAndThePlayList)

@@ -13,6 +13,8 @@ TEST_F(DemoProjectTest, TheButterfliesSlideShowsButterfliesAndTheClockOverTheLag
     Prepare();
     const int index = SlideIndex(L"Butterflies");
     ASSERT_GE(index, 0);
+    const CpuImage frame = GoToSlide(L"Butterflies", 3.0f);
+    // Its layers are made now that it plays.
     const KR_SlideContainer& slide = *show->Slides()[static_cast<std::size_t>(index)];
     ASSERT_EQ(slide.layers.size(), 2u);
     for (int id : {6, 71, 72})
@@ -22,7 +24,6 @@ TEST_F(DemoProjectTest, TheButterfliesSlideShowsButterfliesAndTheClockOverTheLag
         EXPECT_NE(document->storedResources.find(ResourceKey(L"common_res.dll", id)), document->storedResources.end())
             << id;
 
-    const CpuImage frame = GoToSlide(L"Butterflies", 3.0f);
     const CpuImage picture = CurrentPicture();
     // 4:3 into 640 x 400: 533 x 400 from x = 53, 0.52 screen pixels a picture pixel.
     const double scale = 400.0 / 768.0;

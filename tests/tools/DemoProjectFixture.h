@@ -142,15 +142,14 @@ protected:
 
     void Load(const void* data, std::size_t size) { show = LoadProjectBytes(data, size, document); }
 
-    // As a render unit prepares a loaded show: every slide's runtime objects, and the picture position "fit".
+    // As a render unit prepares a loaded show: the picture position "fit" for every slide, whose runtime objects
+    // the show makes when the slide is about to play.
     void Prepare()
     {
         Load(bytes.data(), bytes.size());
         ASSERT_TRUE(show);
-        for (const KR_SafePtr<KR_SlideContainer>& slide : show->Slides()) {
-            slide->CreateRuntimeObjects();
+        for (const KR_SafePtr<KR_SlideContainer>& slide : show->Slides())
             slide->SetPictureMode(1);
-        }
     }
 
     // Moves the show on to time t in equal frames at most 0.1 s apart, as the player's loop does. (Frame times

@@ -53,6 +53,9 @@ TEST_F(DemoProjectTest, TheProjectOpensWithFourSlidesOfItsOwnPicturesAndCameras)
     ASSERT_TRUE(show);
     ASSERT_TRUE(document);
     EXPECT_EQ(CurrentDocument(), document.get());
+    // The store files the pictures when it loads; their textures are made when a slide asks for them.
+    for (const auto& [key, picture] : document->pictureRecords)
+        EXPECT_TRUE(picture.textures.empty()) << "made when its slide is about to play";
     // The play list: our two tracks, their MP3 bytes stored in the project.
     ASSERT_EQ(show->playList.size(), 2u);
     const wchar_t* const tracks[] = {L"Demo\\evening.mp3", L"Demo\\morning.mp3"};
@@ -117,14 +120,16 @@ TEST_F(DemoProjectTest, TheProjectOpensWithFourSlidesOfItsOwnPicturesAndCameras)
             EXPECT_EQ(point.zoomPercent.GetValue(), expected.path[p].zoomPercent);
         }
 
-        // The picture is stored in the project and was made a texture of its own size when the store loaded.
+        // The picture is stored in the project: filed when the store loaded, made a texture of its own size when
+        // its slide asks for it.
         const auto record = document->pictureRecords.find(light.image.key);
         ASSERT_NE(record, document->pictureRecords.end());
-        ASSERT_EQ(record->second.textures.size(), 1u);
-        ASSERT_NE(record->second.textures[0], nullptr);
-        EXPECT_EQ(record->second.width, expected.width);
-        EXPECT_EQ(record->second.height, expected.height);
-        EXPECT_TRUE(record->second.delays.empty());
+        const PictureTextures& made = document->GetImageTexture(light.image.key);
+        ASSERT_EQ(made.textures.size(), 1u);
+        ASSERT_NE(made.textures[0], nullptr);
+        EXPECT_EQ(made.width, expected.width);
+        EXPECT_EQ(made.height, expected.height);
+        EXPECT_TRUE(made.delays.empty());
     }
 }
 
@@ -137,7 +142,7 @@ TEST_F(DemoProjectTest, EveryPictureDecodesOnTheDevice)
     std::vector<CpuImage> images;
     for (const KR_SafePtr<KR_SlideContainer>& slide : show->Slides()) {
         ASSERT_TRUE(slide->root);
-        const PictureTextures& record = document->pictureRecords.at(slide->root->image.key);
+        const PictureTextures& record = document->GetImageTexture(slide->root->image.key);
         ASSERT_FALSE(record.textures.empty());
         images.push_back(testsupport::ReadTexture(device(), record.textures[0].Get()));
         ASSERT_FALSE(images.back().Empty());

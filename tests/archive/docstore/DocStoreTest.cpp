@@ -421,12 +421,15 @@ TEST_F(DocumentTest, MarkedResourcesSaveAndLoadAgain)
     ASSERT_NE(loaded, nullptr);
     EXPECT_FALSE(reader.Archive().Failed());
     EXPECT_EQ(reader.BytesLeft(), 0u);
-    const PictureTextures& picture = loaded->pictureRecords[animated];
+    // Pictures are filed with their delays, and made when they are asked for.
+    EXPECT_TRUE(loaded->pictureRecords[animated].textures.empty());
+    EXPECT_EQ(loaded->pictureRecords[animated].delays, (std::vector<float>{0.4f, 0.6f}));
+    const PictureTextures& picture = loaded->GetImageTexture(animated);
     ASSERT_EQ(picture.textures.size(), 2u);
     EXPECT_EQ(Rgb(picture.textures[1].Get()), Blue);
     EXPECT_EQ(picture.delays, (std::vector<float>{0.4f, 0.6f}));
     EXPECT_EQ(loaded->frameLists[framed].size(), 1u);
-    ASSERT_EQ(loaded->pictureRecords[still].textures.size(), 1u);
+    ASSERT_EQ(loaded->GetImageTexture(still).textures.size(), 1u);
     EXPECT_EQ(Rgb(loaded->pictureRecords[still].textures[0].Get()), Yellow);
     const TextureFrames& stillFrames = loaded->GetImageFrames(still, D3DX_FILTER_NONE);
     ASSERT_EQ(stillFrames.textures.size(), 1u);
@@ -440,6 +443,68 @@ TEST_F(DocumentTest, MarkedResourcesSaveAndLoadAgain)
     other.Archive().WriteBlockHeader(L"KR_SlideShow_Light", 1);
     ArchiveReader otherReader(other.Bytes());
     EXPECT_EQ(KR_DocResManager::ReadBlock(otherReader.Archive()), nullptr);
+}
+
+// What was not asked for under the newest use mark goes, where the store can make it again, and is made again when
+// asked for.
+TEST_F(DocumentTest, ObjectsNotAskedForSinceAUseMarkAreLetGoOfAndMadeAgain)
+{
+    const KR_ImageFileLink picture = document->ImportImage(Record(L"C:\\show\\still.png", FixtureBytes(L"blue_8x4.png")));
+    const ResourceKey framed(L"C:\\show\\framed.png", 3);
+    const Bytes yellow = FixtureBytes(L"yellow_4x4.png");
+    document->frameLists[framed] = {ImageFrameBuffer::FromBytes(yellow.data(), static_cast<int>(yellow.size()),
+                                                                0.0f, L"")};
+    ASSERT_EQ(document->GetImageFrames(KR_FileLink3(framed), D3DX_FILTER_NONE).textures.size(), 1u);
+    const ResourceKey effect(AbsentModule, EffectId);
+    const Bytes effectBytes = EffectBytes();
+    StoredResource effectRecord(EffectId, AbsentModule);
+    effectRecord.SetData(effectBytes.data(), static_cast<int>(effectBytes.size()));
+    document->storedResources[effect] = {effectRecord};
+    ASSERT_NE(document->GetEffect(effect), nullptr);
+    const ResourceKey mesh(FixtureModule, 30);
+    ASSERT_GT(document->GetMesh(mesh, 32).vertexCount, 0u);
+    const GuidResourceKey guid(GUID{0x33, 0, 0, {3}});
+    ASSERT_NE(document->GetTargetSurface(guid), nullptr);
+    // A picture given its texture by someone else cannot be made again: it stays.
+    const ResourceKey given(L"C:\\show\\given.png", 1);
+    IDirect3DTexture9* givenTexture = nullptr;
+    ASSERT_EQ(device()->CreateTexture(4, 4, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &givenTexture, nullptr), D3D_OK);
+    TextureInfo givenInfo;
+    givenInfo.Adopt(givenTexture, 4, 4);
+    document->pictureRecords[given].Assign(givenInfo);
+    document->GetImageTexture(given);
+
+    // A new mark under which only the picture is asked for.
+    document->BeginUse();
+    const unsigned mark = document->UseMark();
+    IDirect3DTexture9* kept = document->GetImageTexture(picture).textures.at(0).Get();
+    document->ReleaseUnused(mark);
+    ASSERT_EQ(document->pictureRecords[picture].textures.size(), 1u);
+    EXPECT_EQ(document->pictureRecords[picture].textures[0].Get(), kept);
+    EXPECT_TRUE(document->frameRecords[framed].textures.empty());
+    EXPECT_EQ(document->effects.count(effect), 0u);
+    EXPECT_EQ(document->meshes.count(mesh), 0u);
+    EXPECT_EQ(document->targetSets.count(guid), 0u);
+    EXPECT_EQ(document->pictureRecords[given].textures.size(), 1u);
+
+    // Asked for again, each is made again from what the store keeps.
+    const TextureFrames& frames = document->GetImageFrames(KR_FileLink3(framed), D3DX_FILTER_NONE);
+    ASSERT_EQ(frames.textures.size(), 1u);
+    EXPECT_EQ(Rgb(frames.textures[0].Get()), Yellow);
+    EXPECT_NE(document->GetEffect(effect), nullptr);
+    EXPECT_GT(document->GetMesh(mesh, 32).vertexCount, 0u);
+    PingPongTarget* set = document->GetTargetSurface(guid);
+    ASSERT_NE(set, nullptr);
+    EXPECT_EQ(set->width, 512);
+
+    // The picture not asked for under the next mark goes too, and comes back with its pixels.
+    document->BeginUse();
+    document->ReleaseUnused(document->UseMark());
+    EXPECT_TRUE(document->pictureRecords[picture].textures.empty());
+    const PictureTextures& again = document->GetImageTexture(picture);
+    ASSERT_EQ(again.textures.size(), 1u);
+    EXPECT_EQ(Rgb(again.textures[0].Get()), Blue);
+    EXPECT_EQ(again.width, 8u);
 }
 
 TEST(DocumentUnits, EachUnitIsHandedObjectsOfItsOwnDevice)
