@@ -15,11 +15,12 @@ struct Options {
     int warmup = 30;         // frames drawn before the clock starts
     float step = 1.0f / 30;  // show seconds per frame (the show's clock does not follow the wall clock)
     bool music = true;       // the show plays its music
+    float start = 0;         // show seconds at the first timed frame, reached in even steps over the warm-up
     std::wstring picture;    // the bare program's picture
 };
 
-// --size WxH, --frames N, --warmup N, --step SECONDS, --music on|off, --picture PATH; false (with a message) on
-// anything else.
+// --size WxH, --frames N, --warmup N, --step SECONDS, --music on|off, --start SECONDS, --picture PATH; false
+// (with a message) on anything else.
 bool ParseOptions(int argc, wchar_t** argv, Options& options);
 
 // Resizes a window so that its client area is width x height.
