@@ -18,6 +18,8 @@
 #include <windows.h>
 #include <gdiplus.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -126,7 +128,12 @@ private:
 
 class BenchSaver : public CZererScreensaver {
 public:
-    explicit BenchSaver(const bench::Options& options) : options_(options) {}
+    // A start is reached in warm-up steps of at most a quarter second, so that the show passes every slide on the
+    // way as it would (it moves on by at most one slide a frame).
+    explicit BenchSaver(const bench::Options& options)
+        : options_(options), warmup_(std::max(options.warmup, static_cast<int>(std::ceil(options.start / 0.25f))))
+    {
+    }
 
     void ResizeWindow()
     {
@@ -147,9 +154,9 @@ public:
                 End("the project could not be loaded");
             return hr;
         }
-        if (shown_ == options_.warmup)
+        if (shown_ == warmup_)
             clock_.Start();
-        if (shown_ == options_.warmup + options_.frames) {
+        if (shown_ == warmup_ + options_.frames) {
             slides_.Close();
             const double seconds = clock_.Stop();
             finished_ = true;
@@ -159,7 +166,7 @@ public:
             End(nullptr);
             return S_OK;
         }
-        const bool timed = shown_ >= options_.warmup;
+        const bool timed = shown_ >= warmup_;
         m_appTime = ShowTime(shown_);
         ++shown_;
         if (timed)
@@ -181,14 +188,14 @@ protected:
 
 private:
     // Without a start the show runs at the step from the first frame. With one, the warm-up frames reach it in even
-    // steps (the show moves on by at most one slide a frame) and the timed frames go on at the step from there.
+    // steps and the timed frames go on at the step from there.
     float ShowTime(int frame) const
     {
         if (options_.start <= 0)
             return static_cast<float>(frame) * options_.step;
-        if (frame < options_.warmup)
-            return options_.start * static_cast<float>(frame) / static_cast<float>(options_.warmup);
-        return options_.start + static_cast<float>(frame - options_.warmup) * options_.step;
+        if (frame < warmup_)
+            return options_.start * static_cast<float>(frame) / static_cast<float>(warmup_);
+        return options_.start + static_cast<float>(frame - warmup_) * options_.step;
     }
 
     void End(const char* failure)
@@ -199,6 +206,7 @@ private:
     }
 
     bench::Options options_;
+    int warmup_ = 0;
     bench::FrameClock clock_;
     SlideTable slides_;
     int shown_ = 0;
