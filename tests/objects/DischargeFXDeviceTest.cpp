@@ -3,7 +3,7 @@
 // its steady frames allocate nothing.
 #include "PinnedSwarmDeviceTest.h"
 #include "support/AllocationCounter.h"
-#include "support/TestPaths.h"
+#include "support/DocumentFixtures.h"
 
 #include "objects/KR_DischargeFX.h"
 #include "scene/KR_FXObj.h"
@@ -11,9 +11,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 
 using objectstest::PinnedSwarmDeviceTest;
 
@@ -36,16 +33,10 @@ protected:
         record.aspect = 1.0f;
     }
     // The compiled glow effect stored in the project under ("common_res.dll", 97).
-    void StoreEffect()
+    void StoreGlowEffect()
     {
-        std::ifstream file(std::filesystem::path(testsupport::FixturePath(L"effects\\glow_sprites.fxo")),
-                           std::ios::binary);
-        const std::vector<char> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-        ASSERT_FALSE(bytes.empty());
-        std::vector<StoredResource>& stored =
-            document->GetStoredResources(ResourceKey(L"common_res.dll", KR_DischargeFXConstructor::kEffectId));
-        stored.emplace_back(KR_DischargeFXConstructor::kEffectId, L"common_res.dll");
-        stored.back().SetData(bytes.data(), static_cast<int>(bytes.size()));
+        testsupport::StoreEffectFixture(*document, ResourceKey(L"common_res.dll", KR_DischargeFXConstructor::kEffectId),
+                                        L"effects\\glow_sprites.fxo", KR_DischargeFXConstructor::kEffectId);
     }
     // A straight bolt of three sprites 2 pixels high along picture row 2, from x 2 to 14, white, glowing.
     KR_GlowingObj& AddBolt(KR_DischargeFXConstructor& discharge)
@@ -70,7 +61,7 @@ TEST_F(DischargeFXDevice, TheBoltAndItsGlowShowThroughADeviceReset)
     FilePicture(kGlowPicture, 0xFFFFFFFF);
     FilePicture(ResourceKey(L"common_res.dll", KR_DischargeFXConstructor::kGlowPictureId), 0xFFFFFFFF);
     FilePicture(ResourceKey(L"common_res.dll", KR_DischargeFXConstructor::kPlainPictureId), 0x00000000);
-    StoreEffect();
+    StoreGlowEffect();
     Frame();
     const testsupport::CpuImage background = Image();
     const struct {
@@ -124,7 +115,7 @@ TEST_F(DischargeFXDevice, SteadyFramesAllocateNothing)
 {
     FilePicture(kGlowPicture, 0xFFFFFFFF);
     FilePicture(ResourceKey(L"common_res.dll", KR_DischargeFXConstructor::kGlowPictureId), 0xFFFFFFFF);
-    StoreEffect();
+    StoreGlowEffect();
     KR_DischargeFXConstructor discharge;
     KR_GlowingObj& glow = AddBolt(discharge);
     auto& bolt = static_cast<KR_DischargeFXConstructor&>(*glow.glow);

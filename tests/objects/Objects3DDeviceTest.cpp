@@ -2,8 +2,7 @@
 // green picture, each through a real device reset, and steady frames that allocate nothing.
 #include "render/RenderTestSupport.h"
 #include "support/AllocationCounter.h"
-#include "support/SlideStart.h"
-#include "support/UnitDeviceFixture.h"
+#include "support/LayerSlideFixture.h"
 #include "support/XMeshText.h"
 
 #include "objects/KR_3D_in_2D_array.h"
@@ -24,30 +23,25 @@ namespace {
 constexpr std::uint32_t kGreen = 0x00FF00, kWhite = 0xFFFFFF, kBlack = 0x000000, kRed = 0xFF0000, kBlue = 0x0000FF;
 
 // A 256 x 256 slide over a green picture of the same design size, fitted one design pixel to one screen pixel.
-class Objects3DDevice : public testsupport::UnitDeviceTest {
+class Objects3DDevice : public testsupport::LayerSlideDeviceTest {
 protected:
     int TargetWidth() const override { return 256; }
     int TargetHeight() const override { return 256; }
-    int UnitOffscreenFactor() const override { return 1; }
 
     void SetUp() override
     {
-        UnitDeviceTest::SetUp();
+        LayerSlideDeviceTest::SetUp();
         if (HasFatalFailure())
             return;
         FilePicture(kPicture, 0xFF00FF00, 256);
-        light = std::make_unique<KR_2D_Light>();
-        light->image.key = kPicture;
-        testsupport::StartSlide(*light, PictureFit, false);
+        StartLight(kPicture);
         ASSERT_EQ(KR_ViewObjCtrl::DesignWidth(), 256.0f);
         ASSERT_EQ(KR_ViewObjCtrl::DesignHeight(), 256.0f);
     }
     void TearDown() override
     {
         AC_ClockArrow::timeSource = savedTimeSource;
-        layers.clear();
-        light.reset();
-        UnitDeviceTest::TearDown();
+        LayerSlideDeviceTest::TearDown();
     }
 
     // A one-colour picture in the document under the key, of the given design size.
@@ -68,21 +62,6 @@ protected:
         document->storedResources[key] = {record};
     }
 
-    KR_ABObj& Add(KR_ABObj_Constructor& description)
-    {
-        layers.emplace_back(description.CreateObject());
-        return *layers.back();
-    }
-
-    void Frame(float time)
-    {
-        light->Update(time);
-        for (KR_SafePtr<KR_ABObj>& layer : layers)
-            layer->Update(time);
-        testsupport::DrawSlideFrame(device(), *light, layers);
-    }
-    testsupport::CpuImage Image() { return testsupport::ReadBackBuffer(device()); }
-
     void ResetAll() { ResetUnit(*light); }
 
     int CountNear(const testsupport::CpuImage& image, std::uint32_t colour, int left, int top, int right, int bottom)
@@ -95,8 +74,6 @@ protected:
     }
 
     const ResourceKey kPicture{L"C:\\pictures\\meadow.png", 3};
-    std::unique_ptr<KR_2D_Light> light;
-    std::vector<KR_SafePtr<KR_ABObj>> layers;
     AC_ClockArrow::TimeSource savedTimeSource = AC_ClockArrow::timeSource;
 };
 
@@ -122,7 +99,7 @@ TEST_F(Objects3DDevice, TheClockShowsItsFaceAndHandsAtTheTimeThroughAReset)
     FileMesh(clock.mesh.Key(), testsupport::XPlateText(50.0f, 0, 2));
     FilePicture(clock.texture.Key(), 0xFFFFFFFF);
     FilePicture(clock.handsTexture.Key(), 0xFF000000);
-    Add(clock);
+    AddLayer(clock);
     for (int pass = 0; pass < 2; ++pass) {
         SCOPED_TRACE(pass);
         if (pass == 1)
@@ -157,7 +134,7 @@ TEST_F(Objects3DDevice, ButterfliesShowTheirBodyAndWingsAndFlyThroughAReset)
     butterflies.leftFraction = butterflies.rightFraction = 0.5f;
     butterflies.topFraction = butterflies.bottomFraction = 0.5f;
     butterflies.speed.Assign(0);
-    auto& array = static_cast<KR_3DObjArray&>(Add(butterflies));
+    auto& array = static_cast<KR_3DObjArray&>(AddLayer(butterflies));
     auto* flight = static_cast<AC_Butterfly*>(array.Instances()[0]->controller);
     const struct {
         float heading;
@@ -213,7 +190,7 @@ TEST_F(Objects3DDevice, StreamingLeavesFromTheirOwnRecordFallThroughAReset)
     leaves.count.Assign(12);
     leaves.stream.size.Assign(24);
     leaves.stream.direction.SetAngle(270);
-    auto& array = static_cast<KR_3D_in_2D_array&>(Add(leaves));
+    auto& array = static_cast<KR_3D_in_2D_array&>(AddLayer(leaves));
     ASSERT_EQ(array.Node().mesh.children.size(), 12u);
     EXPECT_GT(array.Node().mesh.pivot[3], 14.0f) << "the plate's bounding sphere";
     for (int pass = 0; pass < 2; ++pass) {
@@ -240,19 +217,19 @@ TEST_F(Objects3DDevice, SteadyFramesOfEveryKindAllocateNothing)
     FileMesh(clock.mesh.Key(), testsupport::XPlateText(50.0f, 0, 2));
     FilePicture(clock.texture.Key(), 0xFFFFFFFF);
     FilePicture(clock.handsTexture.Key(), 0xFF000000);
-    Add(clock);
+    AddLayer(clock);
     KR_ButterflyConstructor butterflies;
     butterflies.count.Assign(5);
     FileMesh(butterflies.bodyMesh.Key(), testsupport::XPlateText(16.0f, 1, 2));
     FileMesh(butterflies.mesh.Key(), testsupport::XPlateText(30.0f, 0, 2));
-    Add(butterflies);
+    AddLayer(butterflies);
     KR_3D_in_2D_array_Constructor leaves;
     const std::string mesh = testsupport::XPlateText(10.0f, 0, 1);
     leaves.mesh.name = L"leaf.x";
     leaves.mesh.SetData(mesh.data(), static_cast<int>(mesh.size()));
     leaves.count.Assign(50);
     leaves.stream.size.Assign(20);
-    Add(leaves);
+    AddLayer(leaves);
     Frame(0.0f);
     Frame(0.05f);
     testsupport::AllocationCounter counter;

@@ -4,8 +4,7 @@
 // document holding a 2 x 2 sprite picture whose left column is red and right column blue, and a frame that draws
 // the background and the layers.
 #include "render/RenderTestSupport.h"
-#include "support/UnitDeviceFixture.h"
-#include "support/SlideStart.h"
+#include "support/LayerSlideFixture.h"
 
 #include "archive/KR_DocResManager.h"
 #include "render/RenderContext.h"
@@ -21,21 +20,16 @@
 
 namespace scenetest
 {
-class SpriteSwarmDeviceTest : public testsupport::UnitDeviceTest
+class SpriteSwarmDeviceTest : public testsupport::LayerSlideDeviceTest
 {
 protected:
-    int TargetWidth() const override { return 128; }
-    int TargetHeight() const override { return 96; }
-    int UnitOffscreenFactor() const override { return 1; }
-
     void SetUp() override
     {
-        UnitDeviceTest::SetUp();
+        LayerSlideDeviceTest::SetUp();
         if (HasFatalFailure())
             return;
-        light = std::make_unique<KR_2D_Light>();
-        light->image.key = ResourceKey(L"", 5);
-        testsupport::StartSlide(*light, PictureFit, false);
+        stepLayers = false;   // the tests step their swarms themselves
+        StartLight(ResourceKey(L"", 5));
 
         const D3DCOLOR texels[4] = {0xFFFF0000, 0xFF0000FF, 0xFFFF0000, 0xFF0000FF};
         IDirect3DTexture9* texture = rendertest::MakeTexture(device(), 2, 2, texels);
@@ -46,26 +40,7 @@ protected:
         record.height = 2;
         record.aspect = 1.0f;
     }
-    void TearDown() override
-    {
-        layers.clear();
-        light.reset();
-        UnitDeviceTest::TearDown();
-    }
-
-    // One frame in the slide's order: the layers' vote for the composed picture, the off-screen pass when asked,
-    // the background, the layers and the borders.
-    void Frame(float time = 0.0f)
-    {
-        light->Update(time);
-        composedLeft = testsupport::DrawSlideFrame(device(), *light, layers);
-    }
-
-    testsupport::CpuImage Image() { return testsupport::ReadBackBuffer(device()); }
 
     const ResourceKey kSpritePicture{L"C:\\pictures\\sprite.png", 7};
-    std::unique_ptr<KR_2D_Light> light;
-    std::vector<KR_SafePtr<KR_ABObj>> layers;
-    int composedLeft = 0;  // the count of layers still waiting for the composed picture after the last frame
 };
 }

@@ -46,4 +46,18 @@ inline void FileEffectFixture(IDirect3DDevice9* device, KR_DocResManager& docume
     document.effects[key].Attach(made);
 }
 
+// The compiled effect bytes of a fixture (effects\name.fxo) stored in the project under the key, as a project
+// without the module has them: the document makes the effect when a layer first asks for it.
+inline void StoreEffectFixture(KR_DocResManager& document, const ResourceKey& key, const wchar_t* fixture,
+                               int resourceId = 0)
+{
+    std::ifstream file(std::filesystem::path(FixturePath(fixture)), std::ios::binary);
+    const std::vector<char> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    ASSERT_FALSE(bytes.empty()) << "no fixture";
+    std::vector<StoredResource>& stored = document.storedResources[key];
+    stored.clear();
+    stored.emplace_back(resourceId, key.name);
+    stored.back().SetData(bytes.data(), static_cast<int>(bytes.size()));
+}
+
 } // namespace testsupport

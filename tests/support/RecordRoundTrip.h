@@ -117,4 +117,20 @@ std::unique_ptr<T> ReadBackAs(const std::vector<unsigned char>& bytes, Read read
     return back;
 }
 
+// The same for a record that must also be read whole: a layer read through the layer registry unless another read
+// (&KR_IOF_Archive::ReadLight, ...) is given.
+template <class T, class Read>
+std::unique_ptr<T> ReadBackWhole(const std::vector<unsigned char>& bytes, Read read)
+{
+    std::size_t left = 1;
+    std::unique_ptr<T> back = ReadBackAs<T>(bytes, read, &left);
+    EXPECT_EQ(left, 0u) << "the record was not read whole";
+    return back;
+}
+template <class T>
+std::unique_ptr<T> ReadBackWhole(const std::vector<unsigned char>& bytes)
+{
+    return ReadBackWhole<T>(bytes, &KR_IOF_Archive::ReadLayer);
+}
+
 } // namespace testsupport

@@ -30,8 +30,8 @@ inline void StartSlide(KR_2D_Light& light, int picturePosition, bool cameraRunni
 }
 
 // One frame in the slide's order over a target cleared to opaque black: the layers' votes for the composed picture,
-// the off-screen pass when there are any, the background, the layers and the borders. Answers the votes the layers
-// left unspent.
+// the off-screen pass when there are any or the renderer needs it, the background, the layers and the borders.
+// Answers the votes the layers left unspent.
 inline int DrawSlideFrame(IDirect3DDevice9* device, KR_2D_Light& light, std::vector<KR_SafePtr<KR_ABObj>>& layers)
 {
     int count = 0;
@@ -39,7 +39,7 @@ inline int DrawSlideFrame(IDirect3DDevice9* device, KR_2D_Light& light, std::vec
         count += layer->NeedsComposedPicture();
     EXPECT_EQ(device->BeginScene(), D3D_OK);
     device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
-    if (count > 0)
+    if (count > 0 || light.NeedsOffscreen())
         light.BeginOffscreen();
     light.RenderBackground();
     light.RenderLayers(layers, count);

@@ -24,7 +24,7 @@ void UnitDeviceTest::ResetUnit(KR_2D_Light& light)
 {
     document->ReleaseDeviceResources();
     light.ReleaseDeviceResources();
-    ASSERT_EQ(ResetDevice(), D3D_OK);
+    ASSERT_EQ(ResetDevice(), D3D_OK) << "a default-pool object outlived the release";
     document->ResetDeviceResources();
     light.ResetDeviceResources();
 }

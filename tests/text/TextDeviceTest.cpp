@@ -4,9 +4,7 @@
 #include "render/RenderTestSupport.h"
 #include "support/AllocationCounter.h"
 #include "support/RecordRoundTrip.h"
-#include "support/SlideStart.h"
-#include "support/TestPaths.h"
-#include "support/UnitDeviceFixture.h"
+#include "support/LayerSlideFixture.h"
 #include "text/TextTestSupport.h"
 
 #include "archive/KR_IOF_Archive.h"
@@ -20,10 +18,7 @@
 
 #include <cstdint>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <functional>
-#include <iterator>
 #include <memory>
 #include <vector>
 
@@ -36,30 +31,20 @@ const ResourceKey kBackgroundPicture{L"C:\\text\\background.png", 23};
 const KR_HLSLEffectFile kTextEffect{L"C:\\effects\\text.fxo"};
 
 // A 128 x 128 slide over a green picture of the same design size, one design pixel to one screen pixel.
-class TextDevice : public testsupport::UnitDeviceTest {
+class TextDevice : public testsupport::LayerSlideDeviceTest {
 protected:
-    int TargetWidth() const override { return 128; }
     int TargetHeight() const override { return 128; }
-    int UnitOffscreenFactor() const override { return 1; }
 
     void SetUp() override
     {
-        UnitDeviceTest::SetUp();
+        LayerSlideDeviceTest::SetUp();
         if (HasFatalFailure())
             return;
         const std::vector<D3DCOLOR> green(16, 0xFF00FF00);
         PictureTextures& picture = document->pictureRecords[kPicture];
         picture.textures.emplace_back(rendertest::MakeTexture(device(), 4, 4, green.data()));
         picture.width = picture.height = 128;
-        light = std::make_unique<KR_2D_Light>();
-        light->image.key = kPicture;
-        testsupport::StartSlide(*light, PictureFit, false);
-    }
-    void TearDown() override
-    {
-        layers.clear();
-        light.reset();
-        UnitDeviceTest::TearDown();
+        StartLight(kPicture);
     }
 
     // A text picture of w x h texels in the document's frame records under the key.
@@ -76,30 +61,6 @@ protected:
         frames.imageHeight = static_cast<std::uint32_t>(h);
         frames.UpdateScales();
     }
-    void StoreEffect(const KR_FileLink3& link, const wchar_t* fixture)
-    {
-        std::ifstream file(std::filesystem::path(testsupport::FixturePath(fixture)), std::ios::binary);
-        const std::vector<char> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-        ASSERT_FALSE(bytes.empty());
-        std::vector<StoredResource>& stored = document->storedResources[link.key];
-        stored.clear();
-        stored.emplace_back(0, link.key.name);
-        stored.back().SetData(bytes.data(), static_cast<int>(bytes.size()));
-    }
-
-    KR_ABObj& Add(KR_ABObj_Constructor& description)
-    {
-        layers.emplace_back(description.CreateObject());
-        return *layers.back();
-    }
-    void Frame(float time)
-    {
-        light->Update(time);
-        for (KR_SafePtr<KR_ABObj>& layer : layers)
-            layer->Update(time);
-        testsupport::DrawSlideFrame(device(), *light, layers);
-    }
-    testsupport::CpuImage Image() { return testsupport::ReadBackBuffer(device()); }
 
     // The 2D text of the tests: a 64 x 16 rectangle at (32, 56) over a 64 x 16 picture whose texels 8 to 55 of
     // rows 4 to 11 are the text, in red, with a black shadow 6 texels down and to the right.
@@ -150,8 +111,6 @@ protected:
     }
 
     const ResourceKey kPicture{L"C:\\pictures\\meadow.png", 3};
-    std::unique_ptr<KR_2D_Light> light;
-    std::vector<KR_SafePtr<KR_ABObj>> layers;
 };
 
 } // namespace
@@ -161,7 +120,7 @@ protected:
 TEST_F(TextDevice, TwoDTextShowsItsShadowAndBackgroundThroughAReset)
 {
     ZEL_2DTex text = TwoDText(true);
-    Add(text);
+    AddLayer(text);
     for (int pass = 0; pass < 2; ++pass) {
         SCOPED_TRACE(pass);
         if (pass == 1)
@@ -182,7 +141,7 @@ TEST_F(TextDevice, TwoDTextWithoutABackgroundPictureDrawsTheTextAlone)
 {
     ZEL_2DTex text = TwoDText(false);
     text.textPictures.value.links.resize(1);
-    Add(text);
+    AddLayer(text);
     Frame(0.1f);
     const testsupport::CpuImage image = Image();
     EXPECT_PIXEL_NEAR(image, 64, 62, kRed, 8);
@@ -197,7 +156,7 @@ TEST_F(TextDevice, TwoDTextSlidesInFromTheRight)
     ZEL_2DTex text = TwoDText(false);
     text.shadow.mode.value = 0;
     text.fadeInMode.value = 3;
-    auto& object = Add(text);
+    auto& object = AddLayer(text);
     ZEL_Timing* timeline = object.description->timing.Current();
     timeline->state = TimelineFadingIn;
     timeline->visibility = 0.75f;
@@ -219,7 +178,7 @@ TEST_F(TextDevice, ThreeDTextIsLitByItsLightThroughAReset)
     std::unique_ptr<ZEL_3DTex> text = ThreeDText(0);
     ASSERT_NE(text->mesh.Get(), nullptr);
     EXPECT_EQ(text->mesh->GetOptions() & D3DXMESH_MANAGED, static_cast<DWORD>(D3DXMESH_MANAGED));
-    ZEL_3DTex& played = static_cast<ZEL_3DTex&>(*Add(*text).Description());
+    ZEL_3DTex& played = static_cast<ZEL_3DTex&>(*AddLayer(*text).Description());
     const struct {
         unsigned angleA, ambient;
         std::uint32_t centre;
@@ -249,7 +208,7 @@ TEST_F(TextDevice, ThreeDTextDrawsWithoutADepthSurface)
     std::unique_ptr<ZEL_3DTex> text = ThreeDText(D3DXMESH_32BIT);
     ASSERT_NE(text->mesh.Get(), nullptr);
     EXPECT_EQ(text->mesh->GetOptions() & D3DXMESH_32BIT, 0u);
-    Add(*text);
+    AddLayer(*text);
     IDirect3DSurface9* depth = nullptr;
     ASSERT_EQ(device()->GetDepthStencilSurface(&depth), D3D_OK);
     device()->SetDepthStencilSurface(nullptr);
@@ -266,7 +225,7 @@ TEST_F(TextDevice, ThreeDTextDrawsWithoutADepthSurface)
 TEST_F(TextDevice, TwoDTextDrawsWithTheClipPlanesOffAndPutsThemBack)
 {
     ZEL_2DTex text = TwoDText(true);
-    Add(text);
+    AddLayer(text);
     const float everything[4] = {0.0f, 0.0f, 0.0f, -1.0f};
     ASSERT_EQ(device()->SetClipPlane(0, everything), D3D_OK);
     SetClipPlaneEnableState(D3DCLIPPLANE0);
@@ -284,14 +243,14 @@ TEST_F(TextDevice, SteadyFramesAllocateNothing)
 {
     ZEL_2DTex two = TwoDText(true);
     two.fillMode.value = 1;
-    Add(two);
+    AddLayer(two);
     std::unique_ptr<ZEL_3DTex> three = ThreeDText(0);
     three->rotationMode.value = 3;
     three->rotationAmount.SetValue(20);
     three->letterMode.value = 1;
     three->letterAmount.value = 20;
     three->bend.SetValue(30);
-    Add(*three);
+    AddLayer(*three);
     Frame(0.05f);
     testsupport::AllocationCounter counter;
     for (int i = 0; i < 20; ++i)

@@ -107,7 +107,7 @@ TEST_F(TextSpritesDeviceTest, StaticTextShowsItsBackgroundItsTextAndItsShadowAnd
     Frame();
     check("first frame");
 
-    ResetAsThePlayerDoes();
+    ResetSlide();
     mech->Update(0.1f);
     Frame();
     check("after the reset");
@@ -138,7 +138,7 @@ TEST_F(TextSpritesDeviceTest, ScrollingTextMovesItsPictureThroughTheQuadAndSurvi
     EXPECT_PIXEL_NEAR(image, TexelX(0), 48, kGrey, 4) << "nothing yet on the left";
     EXPECT_PIXEL_NEAR(image, TexelX(7), 48, kGrey, 4) << "nothing drawn after the picture's end";
 
-    ResetAsThePlayerDoes();
+    ResetSlide();
     for (int i = 0; i < 5; ++i)
         mech->Update(t += 0.1f);
     Frame();
@@ -177,7 +177,7 @@ TEST_F(TextSpritesDeviceTest, EffectSpriteScrollingTextMovesThroughItsSpriteAndS
     EXPECT_PIXEL_NEAR(image, TexelX(1), 48, 0xFF0000, 8);
     EXPECT_PIXEL_NEAR(image, TexelX(3), 48, kGrey, 4);
 
-    ResetAsThePlayerDoes();
+    ResetSlide();
     // 5/6 s on: the offset's fraction 1/6 scrolls the picture by -1/2, half the sprite to the right.
     for (int i = 1; i <= 5; ++i)
         object->Update(static_cast<float>(i) / 6.0f);

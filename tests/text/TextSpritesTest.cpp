@@ -136,10 +136,8 @@ TEST(TextSpritesTest, StaticTextRecordIsTheTextBlockTheShadowAndTheKeptValuesThe
     layer.ZEL_StaticObject::Save(a);
     EXPECT_EQ(testsupport::SaveToBytes(layer), expected.Bytes());
 
-    std::size_t left = 1;
-    auto back = testsupport::ReadBackAs<KR_StaticText>(expected.Bytes(), &KR_IOF_Archive::ReadLayer, &left);
+    auto back = testsupport::ReadBackWhole<KR_StaticText>(expected.Bytes());
     ASSERT_NE(back, nullptr) << "registered under its tag";
-    EXPECT_EQ(left, 0u);
     ExpectSameText(*back, layer);
     EXPECT_EQ(testsupport::SaveToBytes(*back), expected.Bytes());
 }
@@ -410,10 +408,8 @@ TEST(TextSpritesTest, ScrollingAndLinkEffectSpriteTextsReadEveryVersion)
     v1.Archive()->WriteUInt(12);
     v1.Archive()->WriteInt(3);
     scrolling.KR_StaticTextConstructor::Save(v1.Archive());
-    std::size_t left = 1;
-    auto old = testsupport::ReadBackAs<KR_ScrollingTextConstructor>(v1.Bytes(), &KR_IOF_Archive::ReadLayer, &left);
+    auto old = testsupport::ReadBackWhole<KR_ScrollingTextConstructor>(v1.Bytes());
     ASSERT_NE(old, nullptr);
-    EXPECT_EQ(left, 0u);
     EXPECT_EQ(old->direction.value, 3);
     EXPECT_EQ(old->firstExtent, 0.0f);
     EXPECT_EQ(old->secondExtent, 0.0f);

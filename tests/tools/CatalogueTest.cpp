@@ -22,29 +22,12 @@ namespace {
 // is still to be written. Each class leaves this list when it lands in the catalogue.
 const std::set<std::wstring> kStillMissing = {
     // no reader yet
-    L"KR_BrownAnimation",
-    L"KR_ExplosionConstructor",
-    L"KR_PathAnimtion",
-    L"KR_Smoke",
-    L"KR_StaticAnimation",
-    L"KR_WAV_Constructor",
-    L"ZEL_PSTree_Curve",
     L"ZEL_PartyBalloon",
     L"ZEL_PtclSysPreset",
     // read, not yet in the catalogue
     L"KR_MP3_Constructor",
-    L"ZEL_PSTree_Root",
-    L"ZEL_PSTree_Leaf",
     L"ZEL_PSTree_Stem",
     L"ZEL_PSTree_Trace",
-    L"ZEL_PtclSys_Constructor",
-    L"ZEL_PtclSysNode_Emitter",
-    L"ZEL_PtclSysNode_Picture",
-    L"ZEL_PtclSysNode_Root",
-    L"ZEL_PtclSysNode_Track",
-    L"ZEL_OrientationInMotion",
-    L"ZEL_PtclSysEffect_Pulsation",
-    L"ZEL_PtclSysEffect_Vibration",
     L"ZEL_PSGeomEmit_Circular",
     L"ZEL_PSGeomEmit_Field",
     L"ZEL_PSGeomEmit_Line",
@@ -53,28 +36,15 @@ const std::set<std::wstring> kStillMissing = {
     L"ZEL_PSGeomEmit_Rect",
     L"ZEL_PSGeomEmit_Sector",
     L"ZEL_PSGeomEmit_Stream",
-    L"ZEL_PSGeometry_Point",
     L"ZEL_PSGeometry_Swarm",
     L"ZEL_PSGeometry_Trace",
     L"ZEL_PSSource_Group",
-    L"ZEL_PtclSysPhys_FractalCurv",
-    L"ZEL_PtclSysPhys_LineCurv",
-    L"ZEL_PtclSysPhys_PerlinCurv",
-    L"ZEL_PtclSysPhys_PntCloud",
-    L"ZEL_PtclSysPhys_RootPnt",
-    L"ZEL_PtclSysPhys_Swarm",
-    L"ZEL_PtclSysPhys_Track",
     L"ZEL_ImgFileTex",
     L"ZEL_PolygonTex",
-    L"ZEL_ResIDTex",
     L"ZEL_SoftCircleTex",
     L"ZEL_TextTexure",
-    L"ZEL_VGeom2D_BSpline",
     L"ZEL_VGeom2D_CubicSpline",
     L"ZEL_VGeom2D_Polyline",
-    L"ZEL_VGeom2D_Rect",
-    L"ZEL_VGraph_Const",
-    L"ZEL_VGraph_Line",
     L"ZEL_VGraph_QBezier",
     L"ZEL_VFigure_BSpline",
     L"ZEL_VFigure_Rect",
@@ -89,12 +59,6 @@ const std::set<std::wstring> kDrawsNothing = {
     L"Catalogue: swarms",
     L"Catalogue: KR_MatrixCodeLight",
 };
-
-inline Bytes CatalogueFile()
-{
-    std::ifstream file(std::filesystem::path(testsupport::UnixPathToWindows(VELMORA_CATALOGUE_FILE)), std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-}
 
 // A class name as the archive writes it first in the class's record: FF FE FF, the length, UTF-16LE.
 Bytes TagBytes(const std::wstring& name)
@@ -139,7 +103,7 @@ protected:
     void SetUp() override
     {
         DemoProjectTest::SetUp();
-        bytes = CatalogueFile();
+        bytes = CatalogueProject();
         ASSERT_FALSE(bytes.empty()) << "no catalogue at " << VELMORA_CATALOGUE_FILE;
     }
 

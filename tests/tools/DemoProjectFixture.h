@@ -31,11 +31,21 @@ namespace demotest {
 using Bytes = std::vector<unsigned char>;
 using testsupport::CpuImage;
 
+inline Bytes ProjectFile(const char* path)
+{
+    std::ifstream file(std::filesystem::path(testsupport::UnixPathToWindows(path)), std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
 inline Bytes GeneratedProject()
 {
-    std::ifstream file(std::filesystem::path(testsupport::UnixPathToWindows(VELMORA_DEMO_PROJECT_FILE)),
-                       std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+    return ProjectFile(VELMORA_DEMO_PROJECT_FILE);
+}
+
+// The catalogue show (tools/mkproject --catalogue).
+inline Bytes CatalogueProject()
+{
+    return ProjectFile(VELMORA_CATALOGUE_FILE);
 }
 
 inline int Channel(std::uint32_t argb, int shift) { return static_cast<int>((argb >> shift) & 0xFF); }

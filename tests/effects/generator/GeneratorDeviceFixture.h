@@ -3,9 +3,7 @@
 // 8 x 8 screen pixels, the picture starting 16 rows down), each layer drawn through the compiled effects of
 // tests/fixtures/effects as a project stores them, read back, and again after a device reset.
 #include "support/AllocationCounter.h"
-#include "support/SlideStart.h"
-#include "support/TestPaths.h"
-#include "support/UnitDeviceFixture.h"
+#include "support/LayerSlideFixture.h"
 
 #include "archive/KR_DocResManager.h"
 #include "effects/generator/KR_ParticlesObj.h"
@@ -16,10 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <filesystem>
-#include <fstream>
 #include <functional>
-#include <iterator>
 #include <memory>
 #include <vector>
 
@@ -36,16 +31,12 @@ inline int ScreenY(float y)
     return 16 + static_cast<int>(y * 8.0f);
 }
 
-class GeneratorDeviceTest : public testsupport::UnitDeviceTest
+class GeneratorDeviceTest : public testsupport::LayerSlideDeviceTest
 {
 protected:
-    int TargetWidth() const override { return 128; }
-    int TargetHeight() const override { return 96; }
-    int UnitOffscreenFactor() const override { return 1; }
-
     void SetUp() override
     {
-        UnitDeviceTest::SetUp();
+        LayerSlideDeviceTest::SetUp();
         if (HasFatalFailure())
             return;
         FilePicture(kPicture, 16, 8, {0xFF000000u | kGrey});
@@ -55,15 +46,7 @@ protected:
         StoreEffect(kPlantFx, L"effects\\generator_plant.fxo");
         StoreEffect(kGlyphFx, L"effects\\generator_glyphs.fxo");
         StoreEffect(kGlowFx, L"effects\\generator_glow.fxo");
-        light = std::make_unique<KR_2D_Light>();
-        light->image.key = kPicture;
-        testsupport::StartSlide(*light, PictureFit, false);
-    }
-    void TearDown() override
-    {
-        layers.clear();
-        light.reset();
-        UnitDeviceTest::TearDown();
+        StartLight(kPicture);
     }
 
     // A picture of one or more frames (one colour each, 0.1 s apart) as the document holds it.
@@ -91,50 +74,10 @@ protected:
         record.height = height;
         record.aspect = static_cast<float>(height) / static_cast<float>(width);
     }
-    void StoreEffect(const KR_FileLink3& link, const wchar_t* fixture)
-    {
-        std::ifstream file(std::filesystem::path(testsupport::FixturePath(fixture)), std::ios::binary);
-        const std::vector<char> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-        ASSERT_FALSE(bytes.empty());
-        std::vector<StoredResource>& stored = document->storedResources[link];
-        stored.clear();
-        stored.emplace_back(0, link.key.name);
-        stored.back().SetData(bytes.data(), static_cast<int>(bytes.size()));
-    }
 
     KR_ParticlesObj& Add(KR_ParticleGenerator& description)
     {
-        auto* object = static_cast<KR_ParticlesObj*>(description.CreateObject());
-        layers.emplace_back(object);
-        return *object;
-    }
-    // Any layer description's runtime object, last in the slide's list.
-    KR_ABObj& AddLayer(KR_ABObj_Constructor& description)
-    {
-        KR_ABObj* object = description.CreateObject();
-        layers.emplace_back(object);
-        return *object;
-    }
-
-    // One frame in the slide's order; answers the composed-picture count left after the layers.
-    int Frame(float time = 0.0f)
-    {
-        light->Update(time);
-        for (KR_SafePtr<KR_ABObj>& layer : layers)
-            layer->Update(time);
-        return testsupport::DrawSlideFrame(device(), *light, layers);
-    }
-    testsupport::CpuImage Image() { return testsupport::ReadBackBuffer(device()); }
-
-    void ResetDevice()
-    {
-        for (KR_SafePtr<KR_ABObj>& layer : layers)
-            layer->description->ReleaseDeviceObjects();
-        document->ReleaseDeviceResources();
-        light->ReleaseDeviceResources();
-        ASSERT_EQ(UnitDeviceTest::ResetDevice(), D3D_OK);
-        document->ResetDeviceResources();
-        light->ResetDeviceResources();
+        return static_cast<KR_ParticlesObj&>(AddLayer(description));
     }
 
     // The check on a frame, then again on a frame after a device reset.
@@ -142,7 +85,7 @@ protected:
     {
         for (int pass = 0; pass < 2; ++pass) {
             if (pass == 1)
-                ResetDevice();
+                ResetSlide();
             Frame(0.05f * static_cast<float>(pass + 1));
             check(Image(), pass);
         }
@@ -155,7 +98,5 @@ protected:
     const KR_HLSLEffectFile kPlantFx{ResourceKey(L"C:\\effects\\generator_plant.fxo", 2)};
     const KR_HLSLEffectFile kGlyphFx{ResourceKey(L"C:\\effects\\generator_glyphs.fxo", 3)};
     const KR_HLSLEffectFile kGlowFx{ResourceKey(L"C:\\effects\\generator_glow.fxo", 4)};
-    std::unique_ptr<KR_2D_Light> light;
-    std::vector<KR_SafePtr<KR_ABObj>> layers;
 };
 } // namespace gentest

@@ -44,7 +44,7 @@ TEST_F(GeneratorDeviceTest, MaskedPassComposesByTheBlendModeThroughAReset)
         EXPECT_EQ(object.NeedsComposedPicture(), c.votes);
         for (int pass = 0; pass < 2; ++pass) {
             if (pass == 1)
-                ResetDevice();
+                ResetSlide();
             EXPECT_EQ(Frame(0.05f), 0) << "every vote for the composed picture was used";
             const testsupport::CpuImage image = Image();
             EXPECT_PIXEL_NEAR(image, ScreenX(4.0f), ScreenY(4.0f), c.expected, 10) << "pass " << pass;

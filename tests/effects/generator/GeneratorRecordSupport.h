@@ -61,21 +61,17 @@ class GeneratorRecords : public ::testing::Test
 protected:
     void SetUp() override { RegisterGeneratorEffectReaders(); }
 
+    // A layer saved and read back whole.
     template <class T>
     std::unique_ptr<T> ReadBack(KR_IOF_Item& saved)
     {
-        std::size_t left = 1;
-        auto back = testsupport::ReadBackAs<T>(testsupport::SaveToBytes(saved), &KR_IOF_Archive::ReadLayer, &left);
-        EXPECT_EQ(left, 0u);
-        return back;
+        return testsupport::ReadBackWhole<T>(testsupport::SaveToBytes(saved));
     }
+    // A layer record that must read without failure and whole.
     template <class T>
     std::unique_ptr<T> Read(const std::vector<unsigned char>& bytes)
     {
-        bool clean = false;
-        std::unique_ptr<T> read = testsupport::ReadRecordAs<T>(bytes, &KR_IOF_Archive::ReadLayer, &clean);
-        EXPECT_TRUE(clean);
-        return read;
+        return testsupport::ReadBackWhole<T>(bytes);
     }
 };
 

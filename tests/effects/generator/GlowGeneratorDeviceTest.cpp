@@ -56,7 +56,7 @@ TEST_F(GeneratorDeviceTest, FireworkGlowsOverThePictureInEveryBlendModeThroughAR
         ASSERT_EQ(object.LayerCount(), 2);
         for (int pass = 0; pass < 2; ++pass) {
             if (pass == 1)
-                ResetDevice();
+                ResetSlide();
             EXPECT_EQ(Frame(0.05f * static_cast<float>(pass + 1)), 0) << "every vote was used";
             const testsupport::CpuImage image = Image();
             EXPECT_PIXEL_NEAR(image, ScreenX(8.0f), ScreenY(4.0f), 0xFF0000, 10) << "the rocket, pass " << pass;

@@ -40,9 +40,7 @@ protected:
         FilePicture(kFrames, 2, 2, {0xFFFF0000u, 0xFF00FF00u, 0xFF0000FFu});
         StoreEffect(kAnimationFx, L"effects\\generator_animation.fxo");
         StoreEffect(kExplosionFx, L"effects\\generator_explosion.fxo");
-        light = std::make_unique<KR_2D_Light>();
-        light->image.key = kBig;
-        testsupport::StartSlide(*light, PictureFit, false);
+        StartLight(kBig);
     }
 
     // A red plume rising from (200, 250): puffs of 2 s, ten a second, 60 pixels, no wind.

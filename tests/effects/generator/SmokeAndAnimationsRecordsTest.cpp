@@ -1,10 +1,8 @@
 // Smoke, the explosion and the static, wandering and path animations without a device: records of every version
 // read back through their readers, the explosion's legacy timing, its seeded noise replay and fade, the smoke's
 // wind, pre-run and puffs, the picture frame clock, the wandering sprites' count and bounds, and path travel.
-#include "support/RecordRoundTrip.h"
+#include "GeneratorRecordSupport.h"
 
-#include "archive/IOF_Readers.h"
-#include "effects/generator/GeneratorEffectReaders.h"
 #include "effects/generator/KR_BrownAnimation.h"
 #include "effects/generator/KR_ExplosionConstructor.h"
 #include "effects/generator/KR_PathAnimtion.h"
@@ -23,19 +21,8 @@
 
 namespace
 {
-class SpriteGeneratorRecords : public ::testing::Test
+class SpriteGeneratorRecords : public gentest::GeneratorRecords
 {
-protected:
-    void SetUp() override { RegisterGeneratorEffectReaders(); }
-
-    template <class T>
-    std::unique_ptr<T> ReadBack(KR_IOF_Item& saved)
-    {
-        std::size_t left = 1;
-        auto back = testsupport::ReadBackAs<T>(testsupport::SaveToBytes(saved), &KR_IOF_Archive::ReadLayer, &left);
-        EXPECT_EQ(left, 0u);
-        return back;
-    }
 };
 
 std::vector<unsigned char> ExplosionV1(const std::array<unsigned int, 5>& timing)

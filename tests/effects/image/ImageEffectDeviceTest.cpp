@@ -1,9 +1,7 @@
 // The image effects on a real device: a 16 x 8 picture of two gradients fitted into a 128 x 96 target (one texel
 // is 8 x 8 pixels, the picture starting 16 rows down), each effect drawn through its compiled effect as the
 // project stores it, read back against the plain picture, and again after a device reset.
-#include "support/TestPaths.h"
-#include "support/UnitDeviceFixture.h"
-#include "support/SlideStart.h"
+#include "support/LayerSlideFixture.h"
 
 #include "archive/KR_DocResManager.h"
 #include "effects/image/KR_CloudFX.h"
@@ -28,10 +26,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <functional>
-#include <iterator>
 #include <memory>
 #include <vector>
 
@@ -52,18 +47,15 @@ std::uint32_t PictureTexel(int x, int y)
     return 0xFF000040u | (static_cast<std::uint32_t>(x * 16) << 16) | (static_cast<std::uint32_t>(y * 32) << 8);
 }
 
-class ImageEffectDeviceTest : public testsupport::UnitDeviceTest
+class ImageEffectDeviceTest : public testsupport::LayerSlideDeviceTest
 {
 protected:
-    int TargetWidth() const override { return 128; }
-    int TargetHeight() const override { return 96; }
-    int UnitOffscreenFactor() const override { return 1; }
-
     void SetUp() override
     {
-        UnitDeviceTest::SetUp();
+        LayerSlideDeviceTest::SetUp();
         if (HasFatalFailure())
             return;
+        stepLayers = false;   // each test steps its effect
         FilePicture(kPicture, kPictureWidth, kPictureHeight, PictureTexel);
         // The water's bump map: a ripple of red and green around 0.5, blue (the height) with it.
         FilePicture(KR_FileLink3(89, L"common_res.dll").key, 8, 8, [](int x, int y) {
@@ -88,24 +80,10 @@ protected:
             return 0xFF000000u | 0x010101u * static_cast<std::uint32_t>((x <= 4 ? x : 8 - x) * 255 / 4);
         });
         FilePicture(kEvenNoise, 8, 8, [](int, int) { return 0xFFC0C0C0u; });
-        UseLight(NewLight());
+        StartLight(kPicture, NewLight());
     }
     // The slide's scene renderer, made once per test.
     virtual std::unique_ptr<KR_2D_Light> NewLight() { return std::make_unique<KR_2D_Light>(); }
-    void TearDown() override
-    {
-        layers.clear();
-        light.reset();
-        UnitDeviceTest::TearDown();
-    }
-
-    // The scene renderer over the picture, fitted into the whole target.
-    void UseLight(std::unique_ptr<KR_2D_Light> made)
-    {
-        light = std::move(made);
-        light->image.key = kPicture;
-        testsupport::StartSlide(*light, PictureFit, false);
-    }
 
     // A managed texture of the texels (null after a failed assertion).
     IDirect3DTexture9* MakeTexture(int width, int height, const std::function<std::uint32_t(int, int)>& texel)
@@ -141,43 +119,14 @@ protected:
         frames.imageWidth = frames.textureWidth = width;
         frames.imageHeight = frames.textureHeight = height;
     }
-    // The compiled effect stored in the project under the link, as a project without the module has it.
-    void StoreEffect(const KR_FileLink3& link, const wchar_t* fixture)
-    {
-        std::ifstream file(std::filesystem::path(testsupport::FixturePath(fixture)), std::ios::binary);
-        const std::vector<char> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-        ASSERT_FALSE(bytes.empty());
-        std::vector<StoredResource>& stored = document->storedResources[link];
-        stored.clear();
-        stored.emplace_back(0, link.key.name);
-        stored.back().SetData(bytes.data(), static_cast<int>(bytes.size()));
-    }
-
     // The description's runtime object as the slide's one layer, its effect stored from the fixture.
     KR_BrushObj& Show(KR_FX_Constructor& description, const wchar_t* fixture)
     {
         StoreEffect(description.effectLink, fixture);
         layers.clear();
-        layers.emplace_back(description.CreateObject());
-        return static_cast<KR_BrushObj&>(*layers.back());
+        return static_cast<KR_BrushObj&>(AddLayer(description));
     }
 
-    void Frame(float time = 0.0f)
-    {
-        light->Update(time);
-        int count = 0;
-        for (KR_SafePtr<KR_ABObj>& layer : layers)
-            count += layer->NeedsComposedPicture();
-        ASSERT_EQ(device()->BeginScene(), D3D_OK);
-        device()->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
-        if (count > 0 || light->NeedsOffscreen())
-            light->BeginOffscreen();
-        light->RenderBackground();
-        light->RenderLayers(layers, count);
-        light->DrawBorders();
-        device()->EndScene();
-    }
-    testsupport::CpuImage Image() { return testsupport::ReadBackBuffer(device()); }
     testsupport::CpuImage PlainPicture()
     {
         std::vector<KR_SafePtr<KR_ABObj>> kept;
@@ -186,20 +135,8 @@ protected:
         layers.swap(kept);
         return Image();
     }
-    void ResetDevice()
-    {
-        for (KR_SafePtr<KR_ABObj>& layer : layers)
-            layer->description->ReleaseDeviceObjects();
-        document->ReleaseDeviceResources();
-        light->ReleaseDeviceResources();
-        ASSERT_EQ(UnitDeviceTest::ResetDevice(), D3D_OK);
-        document->ResetDeviceResources();
-        light->ResetDeviceResources();
-    }
 
     const ResourceKey kPicture{L"C:\\pictures\\gradients.png", 11};
-    std::unique_ptr<KR_2D_Light> light;
-    std::vector<KR_SafePtr<KR_ABObj>> layers;
 };
 
 // Pixels of the rows from..to (exclusive) and columns left..right that differ from the plain picture by more than
@@ -503,7 +440,7 @@ TEST_F(ImageEffectDeviceTest, EachEffectChangesThePictureAndSurvivesAReset)
             EXPECT_GE(ChangedPixels(image, plain), c.minChanged);
             EXPECT_TRUE(LooksLikeAPicture(image));
 
-            ResetDevice();
+            ResetSlide();
             Frame();
             image = Image();
             EXPECT_GE(ChangedPixels(image, plain), c.minChanged) << "after the reset";
@@ -574,7 +511,7 @@ TEST_F(ImageEffectDeviceTest, PerspectiveTurnsThePictureAboutItsLine)
         const int top = BlackPixels(image, 16, 22), bottom = BlackPixels(image, 74, 80);
         EXPECT_EQ(std::max(top, bottom), 6 * 128) << "the far edge leaves black behind";
         EXPECT_EQ(std::min(top, bottom), 0) << "the near half reaches past the picture";
-        ResetDevice();
+        ResetSlide();
     }
 }
 
@@ -593,7 +530,7 @@ TEST_F(ImageEffectDeviceTest, DayToNightFallsAsTheLayerFadesIn)
         Frame();
         EXPECT_PIXEL_NEAR(Image(), 68, 52, c.expected, 6) << "visibility " << c.visibility;
     }
-    ResetDevice();
+    ResetSlide();
     Frame();
     EXPECT_PIXEL_NEAR(Image(), 68, 52, 0x3D3D79, 6) << "after the reset";
 }
@@ -618,7 +555,7 @@ TEST_F(ImageEffectDeviceTest, BumpLightsTheReliefFromItsLight)
             const testsupport::CpuImage image = Image();
             EXPECT_GT(lit * (Brightness(image.At(28, 52)) - rising), 30);
             EXPECT_GT(lit * (falling - Brightness(image.At(100, 52))), 30);
-            ResetDevice();
+            ResetSlide();
         }
         layer.fx->timing.Current()->visibility = 0.0f;
         Frame();
@@ -691,7 +628,7 @@ TEST_F(ImageEffectDeviceTest, RipplesComeBackAfterAWholeTurnOfTheirClock)
     Frame();
     const testsupport::CpuImage quarter = Image();
     EXPECT_GE(ChangedPixels(quarter, first), 300) << "a quarter turn later";
-    ResetDevice();
+    ResetSlide();
     Frame();
     EXPECT_EQ(ChangedPixels(Image(), quarter), 0) << "after the reset";
 }
@@ -702,9 +639,7 @@ TEST_F(ImageEffectDeviceTest, FireBurnsInItsRegionAndLightsThePictureUnderIt)
 {
     const ResourceKey halves{L"C:\\pictures\\halves.png", 15};
     FilePicture(halves, kPictureWidth, kPictureHeight, [](int x, int) { return x < 8 ? 0xFF000000u : 0xFF808080u; });
-    light = std::make_unique<KR_2D_Light>();
-    light->image.key = halves;
-    testsupport::StartSlide(*light, PictureFit, false);
+    StartLight(halves);
     const testsupport::CpuImage plain = PlainPicture();
 
     KR_FireFX fire;
@@ -731,7 +666,7 @@ TEST_F(ImageEffectDeviceTest, FireBurnsInItsRegionAndLightsThePictureUnderIt)
             }
         EXPECT_GT(overBlack, 16 * 16 * 20) << "flames over the black half";
         EXPECT_GT(overGrey, overBlack * 13 / 10) << "the grey half lit by them";
-        ResetDevice();
+        ResetSlide();
     }
 }
 
@@ -791,7 +726,7 @@ TEST_F(UnderwaterLightTest, ShowsTheSlideThroughItsEffect)
     EXPECT_GE(ChangedPixels(image, plain), 300);
     EXPECT_TRUE(LooksLikeAPicture(image));
 
-    ResetDevice();
+    ResetSlide();
     Frame(0.3f);
     image = Image();
     EXPECT_GE(ChangedPixels(image, plain), 300) << "after the reset";
@@ -851,7 +786,7 @@ TEST_F(FlameLightTest, FlamesRiseFromTheBottomAndTheHeatShimmers)
     EXPECT_GE(ChangedRows(image, plain, 16, 80), 300) << "the heat shifts the whole slide";
     EXPECT_TRUE(LooksLikeAPicture(image));
 
-    ResetDevice();
+    ResetSlide();
     Frame(0.5f);
     image = Image();
     EXPECT_GE(ChangedRows(image, plain, 16, 80), 300) << "after the reset";

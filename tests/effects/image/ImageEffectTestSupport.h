@@ -163,22 +163,12 @@ protected:
     template <class T>
     std::unique_ptr<T> Read(const std::vector<unsigned char>& bytes)
     {
-        return ReadClean<T>(bytes, &KR_IOF_Archive::ReadLayer);
+        return testsupport::ReadBackWhole<T>(bytes);
     }
     template <class T>
     std::unique_ptr<T> ReadLight(const std::vector<unsigned char>& bytes)
     {
-        return ReadClean<T>(bytes, &KR_IOF_Archive::ReadLight);
-    }
-
-private:
-    template <class T, class Reader>
-    static std::unique_ptr<T> ReadClean(const std::vector<unsigned char>& bytes, Reader read)
-    {
-        bool clean = false;
-        std::unique_ptr<T> record = testsupport::ReadRecordAs<T>(bytes, read, &clean);
-        EXPECT_TRUE(clean);
-        return record;
+        return testsupport::ReadBackWhole<T>(bytes, &KR_IOF_Archive::ReadLight);
     }
 };
 

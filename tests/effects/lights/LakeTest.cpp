@@ -111,10 +111,8 @@ TEST(LakeRecord, RoundTripsAndReadsVersionOne)
     a->WriteByte(1);
     KR_2D_Light base;
     base.Save(a);
-    std::size_t left = 1;
-    std::unique_ptr<FakeLake2D> old = testsupport::ReadBackAs<FakeLake2D>(writer.Bytes(), &KR_IOF_Archive::ReadLight, &left);
+    std::unique_ptr<FakeLake2D> old = testsupport::ReadBackWhole<FakeLake2D>(writer.Bytes(), &KR_IOF_Archive::ReadLight);
     ASSERT_NE(old, nullptr);
-    EXPECT_EQ(left, 0u);
     EXPECT_TRUE(IsEqualGUID(old->bumpKey.guid, lake.bumpKey.guid));
     EXPECT_FLOAT_EQ(old->lakeLevel.cached, 0.375f) << "the defaults";
     EXPECT_EQ(old->shoreWidth.value, 7u);

@@ -216,11 +216,9 @@ TEST(MatrixCodeLightRecord, RoundTripsAndReadsOlderVersions)
             a.WriteFileLink(light.glyphImage);
         KR_2D_Light base;
         base.Save(a);
-        std::size_t left = 1;
         std::unique_ptr<KR_MatrixCodeLight> old =
-            testsupport::ReadBackAs<KR_MatrixCodeLight>(writer.Bytes(), &KR_IOF_Archive::ReadLight, &left);
+            testsupport::ReadBackWhole<KR_MatrixCodeLight>(writer.Bytes(), &KR_IOF_Archive::ReadLight);
         ASSERT_NE(old, nullptr) << version;
-        EXPECT_EQ(left, 0u);
         EXPECT_EQ(old->cellSize.value, 8u);
         EXPECT_EQ(old->headMode.value, 1);
         EXPECT_FLOAT_EQ(old->brightness.cached, 0.5f);

@@ -203,11 +203,9 @@ TEST(WaterRingLightRecord, RoundTripsAndReadsVersionOne)
     writer.Archive()->WriteInt(1);
     KR_2D_Light base;
     base.Save(writer.Archive());
-    std::size_t left = 1;
     std::unique_ptr<KR_WaterRingLight> old =
-        testsupport::ReadBackAs<KR_WaterRingLight>(writer.Bytes(), &KR_IOF_Archive::ReadLight, &left);
+        testsupport::ReadBackWhole<KR_WaterRingLight>(writer.Bytes(), &KR_IOF_Archive::ReadLight);
     ASSERT_NE(old, nullptr) << "the light registry reads the tag";
-    EXPECT_EQ(left, 0u);
     EXPECT_EQ(old->wholeScene.value, 1);
     EXPECT_EQ(old->calmness.value, 50u) << "version 1 keeps the defaults";
     EXPECT_NEAR(old->dropRate.cached, 0.5f, 1e-6f);

@@ -273,13 +273,7 @@ TEST_F(LineDeviceTest, AMultipliedLineAndFirefliesSurviveADeviceReset)
     };
     frame(0.1f);
 
-    document->ReleaseDeviceResources();
-    light->ReleaseDeviceResources();
-    for (auto& layer : layers)
-        layer->description->ReleaseDeviceObjects();
-    ASSERT_EQ(ResetDevice(), D3D_OK) << "no default-pool object of the layers is left";
-    document->ResetDeviceResources();
-    light->ResetDeviceResources();
+    ResetSlide();
     frame(0.2f);
 }
 

@@ -68,17 +68,6 @@ protected:
         layers.emplace_back(mech);
         return mech;
     }
-    // The device reset the player makes: the layers' and the renderer's device objects released, then restored.
-    void ResetAsThePlayerDoes()
-    {
-        document->ReleaseDeviceResources();
-        light->ReleaseDeviceResources();
-        for (auto& layer : layers)
-            layer->description->ReleaseDeviceObjects();
-        ASSERT_EQ(ResetDevice(), D3D_OK) << "no default-pool object of a layer is left";
-        document->ResetDeviceResources();
-        light->ResetDeviceResources();
-    }
     // The screen pixel at the middle of design pixel (x, y).
     static int ScreenX(float x) { return static_cast<int>(x * 8.0f); }
     static int ScreenY(float y) { return 16 + static_cast<int>(y * 8.0f); }

@@ -70,7 +70,7 @@ TEST_F(ParticleEffectsDeviceTest, AFountainDrawsAStreamFromItsEmitterAlongItsDir
     EXPECT_GT(stream, 8 * 8 * 6) << "a line at least eight design pixels long";
     EXPECT_EQ(LitAnywhere(), stream) << "nothing behind the emitter, beyond the distance or off the axis";
 
-    ResetAsThePlayerDoes();
+    ResetSlide();
     if (HasFatalFailure())
         return;
     mech->Update(0.2f);
@@ -103,7 +103,7 @@ TEST_F(ParticleEffectsDeviceTest, ABurstFiresARingOnceAndNothingAfterItsParticle
     EXPECT_EQ(LitAnywhere(), ring);
     EXPECT_EQ(Lit(atTheCentre), 0) << "the particles have left the emitter";
 
-    ResetAsThePlayerDoes();
+    ResetSlide();
     if (HasFatalFailure())
         return;
     mech->Update(0.25f);
@@ -138,7 +138,7 @@ TEST_F(ParticleEffectsDeviceTest, AVortexSpiralsOutOfItsCentreOnlyWhenItSwirls)
         lit[swirl] = LitAnywhere();
         offAxis[swirl] = Lit(awayFromTheArm);
         if (swirl) {
-            ResetAsThePlayerDoes();
+            ResetSlide();
             if (HasFatalFailure())
                 return;
             mech->Update(0.2f);

@@ -126,7 +126,7 @@ TEST_F(RainOnGlassDeviceTest, RainFallsOnThePaneThroughADeviceReset)
             testsupport::SaveFailureImage(image);
     };
     changed("before the reset");
-    ResetAsThePlayerDoes();
+    ResetSlide();
     changed("after the reset");
     EXPECT_TRUE(rain->settings.CanDrawGlow()) << "the glow targets are made again";
 }

@@ -73,10 +73,8 @@ TEST(RainOnGlassTest, RecordIsRateQuadGravityDirectionThenTheParticleBlock)
     layer.ZEL_ParticleSystemCtrl::Save(a);
     EXPECT_EQ(testsupport::SaveToBytes(layer), expected.Bytes());
 
-    std::size_t left = 1;
-    auto back = testsupport::ReadBackAs<KR_RainOnGlass>(expected.Bytes(), &KR_IOF_Archive::ReadLayer, &left);
+    auto back = testsupport::ReadBackWhole<KR_RainOnGlass>(expected.Bytes());
     ASSERT_NE(back, nullptr) << "registered under its tag";
-    EXPECT_EQ(left, 0u);
     EXPECT_FLOAT_EQ(back->emitter.counter.rate.cached, 50.0f) << "drops per second = stored x 0.2";
     EXPECT_EQ(back->emitter.geometry.region.corners[3].value, D3DXVECTOR3(30, 61, 0.5f));
     EXPECT_FLOAT_EQ(back->gravity.cached, 40.0f);

@@ -64,10 +64,8 @@ TEST(RayOfLightTest, RecordHoldsEveryValueInOrderThenTheParticleBlock)
     layer.ZEL_ParticleSystemCtrl::Save(a);
     EXPECT_EQ(testsupport::SaveToBytes(layer), expected.Bytes());
 
-    std::size_t left = 1;
-    auto back = testsupport::ReadBackAs<KR_RayOfLight>(expected.Bytes(), &KR_IOF_Archive::ReadLayer, &left);
+    auto back = testsupport::ReadBackWhole<KR_RayOfLight>(expected.Bytes());
     ASSERT_NE(back, nullptr) << "registered under its tag";
-    EXPECT_EQ(left, 0u);
     EXPECT_EQ(back->rayCount.value, 6u);
     EXPECT_FLOAT_EQ(back->life.cached, 3.0f) << "seconds = stored x 0.1";
     EXPECT_FLOAT_EQ(back->life.jitter.cached, 0.9f) << "jitter factor 1 - percent / 100";
@@ -229,7 +227,7 @@ TEST_F(ParticleEffectDeviceTest, RaysLightBandsOfThePictureAndSurviveADeviceRese
         EXPECT_LT(nearTop, 0xC0) << when;
     };
     check("before the reset");
-    ResetAsThePlayerDoes();
+    ResetSlide();
     check("after the reset");
 
     layer->settings.colour.colours.value.clear();

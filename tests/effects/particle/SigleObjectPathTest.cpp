@@ -53,10 +53,8 @@ TEST(SigleObjectPathTest, RecordIsSpeedOrientationThenThePathBlock)
     layer.ZEL_ParticleSystemCtrl::Save(a);
     EXPECT_EQ(testsupport::SaveToBytes(layer), expected.Bytes());
 
-    std::size_t left = 1;
-    auto back = testsupport::ReadBackAs<ZEL_SigleObjectPath>(expected.Bytes(), &KR_IOF_Archive::ReadLayer, &left);
+    auto back = testsupport::ReadBackWhole<ZEL_SigleObjectPath>(expected.Bytes());
     ASSERT_NE(back, nullptr) << "registered under its tag";
-    EXPECT_EQ(left, 0u);
     EXPECT_FLOAT_EQ(back->stepSpeed.cached, 2.5f) << "pixels per frame = stored x 0.1";
     EXPECT_EQ(back->orientation.value, 3);
     ASSERT_EQ(back->path.points.size(), 2u);
@@ -180,7 +178,7 @@ TEST_F(ParticleEffectDeviceTest, PathObjectFollowsItsPathMirroredWhileMovingLeft
     EXPECT_PIXEL_NEAR(image, ScreenX(4), ScreenY(4), particletest::kGrey, 4) << "where it started";
     EXPECT_PIXEL_NEAR(image, ScreenX(8), ScreenY(7), particletest::kGrey, 4) << "below it";
 
-    ResetAsThePlayerDoes();
+    ResetSlide();
     // Three more frames: to the end at 12 and back to 10, moving left: mirrored, blue on its left.
     image = frames(3);
     EXPECT_PIXEL_NEAR(image, ScreenX(9), ScreenY(4), 0x0000FF, 8);

@@ -46,10 +46,8 @@ TEST(StaticObjectTest, RecordIsSpinReverseThenTheQuadBlockThenTheParticleBlock)
     layer.ZEL_ParticleSystemCtrl::Save(a);
     EXPECT_EQ(testsupport::SaveToBytes(layer), expected.Bytes());
 
-    std::size_t left = 1;
-    auto back = testsupport::ReadBackAs<ZEL_StaticObject>(expected.Bytes(), &KR_IOF_Archive::ReadLayer, &left);
+    auto back = testsupport::ReadBackWhole<ZEL_StaticObject>(expected.Bytes());
     ASSERT_NE(back, nullptr) << "registered under its tag";
-    EXPECT_EQ(left, 0u);
     EXPECT_EQ(back->spinSpeed.value, 7u);
     EXPECT_FLOAT_EQ(back->spinSpeed.cached, 2.8f) << "0.4 degrees per second per unit";
     EXPECT_EQ(back->reverse.value, 1);
@@ -169,7 +167,7 @@ TEST_F(ParticleEffectDeviceTest, StaticObjectShowsItsPictureTurnsHalfRoundAndSur
     EXPECT_PIXEL_NEAR(image, 40, 48, 0x0000FF, 8) << "turned half round: blue on the left";
     EXPECT_PIXEL_NEAR(image, 88, 48, 0xFF0000, 8);
 
-    ResetAsThePlayerDoes();
+    ResetSlide();
     layer->spinSpeed.SetValue(0);
     mech->Update(1.2f);
     Frame();

@@ -1,15 +1,27 @@
 // The generator effects of the catalogue: each draws the soft disc in white through the generator effect of ours it
-// names, at a size, a rate and places of the picture that make it show.
+// names, at a size, a rate and places of the picture that make it show. The second slide holds the smoke, the
+// explosion and the three sprite animations (on a two-frame picture made here), with a short wave sound.
 #include "Catalogue.h"
 
 #include "effects/generator/KR_AirBrush.h"
 #include "effects/generator/KR_AnimatedFont.h"
 #include "effects/generator/KR_Bling.h"
+#include "effects/generator/KR_BrownAnimation.h"
+#include "effects/generator/KR_ExplosionConstructor.h"
 #include "effects/generator/KR_FallingStars.h"
 #include "effects/generator/KR_Firework.h"
 #include "effects/generator/KR_LightningGN.h"
+#include "effects/generator/KR_PathAnimtion.h"
 #include "effects/generator/KR_Plant.h"
 #include "effects/generator/KR_RadialRays.h"
+#include "effects/generator/KR_Smoke.h"
+#include "effects/generator/KR_StaticAnimation.h"
+#include "effects/lights/DdsFiles.h"
+#include "sound/KR_WAV_Constructor.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
 
 namespace mkproject {
 
@@ -130,7 +142,140 @@ std::unique_ptr<KR_SlideContainer> MakeGenerators(DemoBuilder& demo)
         });
 }
 
+// A two-frame animated picture, 16 pixels square with alpha, each frame shown for 0.2 s: a soft white disc, then
+// a white ring.
+KR_ImageFileLink TwoFrames(DemoBuilder& demo)
+{
+    constexpr unsigned side = 16;
+    std::vector<StoredResource> records;
+    for (const bool ring : {false, true}) {
+        std::vector<std::uint32_t> pixels(side * side);
+        for (unsigned y = 0; y < side; ++y)
+            for (unsigned x = 0; x < side; ++x) {
+                const float r = std::hypot(x + 0.5f - side / 2.0f, y + 0.5f - side / 2.0f) / (side / 2.0f);
+                const float alpha = ring ? (r > 0.55f && r < 1.0f ? 1.0f : 0.0f) : std::max(0.0f, 1.0f - r);
+                pixels[y * side + x] = static_cast<std::uint32_t>(alpha * 255.0f + 0.5f) << 24 | 0xFFFFFFu;
+            }
+        const std::vector<std::uint8_t> bytes = WriteArgbDds(side, side, pixels);
+        records.emplace_back(L"Catalogue\\frames.dds");
+        records.back().SetData(bytes.data(), static_cast<int>(bytes.size()));
+    }
+    return demo.document.ImportImageList(records, {0.2f, 0.2f});
+}
+
+// A generator drawing the two-frame picture in white through the sprites' effect of ours.
+template <class T>
+void AnimationLook(DemoBuilder& demo, T& generator)
+{
+    generator.images = {TwoFrames(demo)};
+    UseEffect(demo, generator.effectLink, L"generator_animation.fxo");
+    generator.colour1.colour.value = 0xFFFFFF;
+}
+
+// A quarter second of a 440 Hz tone, 8-bit mono at 11025 samples a second, as a wave file.
+std::vector<unsigned char> ToneWave()
+{
+    constexpr std::uint32_t rate = 11025, samples = rate / 4;
+    std::vector<unsigned char> wave;
+    const auto text = [&](const char* four) { wave.insert(wave.end(), four, four + 4); };
+    const auto number = [&](std::uint32_t value, int bytes) {
+        for (int i = 0; i < bytes; ++i)
+            wave.push_back(static_cast<unsigned char>(value >> (8 * i)));
+    };
+    text("RIFF");
+    number(36 + samples, 4);
+    text("WAVE");
+    text("fmt ");
+    number(16, 4);
+    number(1, 2);      // PCM
+    number(1, 2);      // mono
+    number(rate, 4);
+    number(rate, 4);   // bytes a second
+    number(1, 2);      // block alignment
+    number(8, 2);      // bits a sample
+    text("data");
+    number(samples, 4);
+    for (std::uint32_t i = 0; i < samples; ++i)
+        wave.push_back(static_cast<unsigned char>(128.0 + 60.0 * std::sin(i * 2.0 * 3.14159265 * 440.0 / rate)));
+    return wave;
+}
+
+// The wave sound layer, its wave stored in the document under a file link of the catalogue's own.
+void AddWave(KR_SlideContainer& slide, DemoBuilder& demo)
+{
+    const ResourceKey key(L"Catalogue\\tone.wav", 1);
+    const std::vector<unsigned char> bytes = ToneWave();
+    std::vector<StoredResource>& stored = demo.document.GetStoredResources(key);
+    stored.emplace_back(key.name);
+    stored.back().SetData(bytes.data(), static_cast<int>(bytes.size()));
+    KR_WAV_Constructor wave;
+    wave.name = L"KR_WAV_Constructor";
+    wave.link = KR_FileLink3(key);
+    slide.sounds.emplace_back(wave.CreateObject());
+}
+
+std::unique_ptr<KR_SlideContainer> MakeAnimations(DemoBuilder& demo)
+{
+    auto slide = CatalogueSlide(
+        demo, L"Catalogue: smoke, explosion and sprite animations",
+        {
+            CatalogueLayer<KR_BrownAnimation>(L"KR_BrownAnimation",
+                                              [](DemoBuilder& demo, KR_BrownAnimation& brown) {
+                                                  AnimationLook(demo, brown);
+                                                  Region(brown.region);
+                                                  brown.spriteCount.value = 12;
+                                                  brown.spriteSize.SetValue(100);
+                                                  brown.motionScale.SetValue(10);     // 40 pixels a second
+                                                  brown.retargetPeriod.SetValue(10);  // 1.05 s
+                                                  brown.steeringTime.SetValue(10);    // 0.22 s
+                                              }),
+            CatalogueLayer<KR_PathAnimtion>(L"KR_PathAnimtion",
+                                            [](DemoBuilder& demo, KR_PathAnimtion& path) {
+                                                AnimationLook(demo, path);
+                                                for (const D3DXVECTOR3& p : {D3DXVECTOR3(20.0f, 30.0f, 0.0f),
+                                                                             D3DXVECTOR3(160.0f, 60.0f, 0.0f),
+                                                                             D3DXVECTOR3(300.0f, 30.0f, 0.0f)})
+                                                    path.path.AddPoint(p, nullptr);
+                                                path.moveClock.SetValue(20);   // 60 pixels a second
+                                                path.spriteSize.SetValue(200);
+                                                path.orientation.value = KR_PathAnimtion::kAlongMotion;
+                                            }),
+            CatalogueLayer<KR_StaticAnimation>(L"KR_StaticAnimation",
+                                               [](DemoBuilder& demo, KR_StaticAnimation& animation) {
+                                                   AnimationLook(demo, animation);
+                                                   animation.rect.SetRect(40.0f, 40.0f,
+                                                                          D3DXVECTOR3(50.0f, 150.0f, 0.0f));
+                                                   animation.frameClock.SetValue(100);
+                                               }),
+            CatalogueLayer<KR_Smoke>(L"KR_Smoke",
+                                     [](DemoBuilder& demo, KR_Smoke& smoke) {
+                                         AnimationLook(demo, smoke);
+                                         smoke.origin.value = D3DXVECTOR3(260.0f, 180.0f, 0.0f);
+                                         smoke.originLife.SetValue(75);   // 3 s
+                                         smoke.originRate.value = 10;
+                                         smoke.originSize.value = 30;
+                                         smoke.direction.SetValue(90);
+                                         smoke.direction.spread.value = 20;
+                                         smoke.originClock.SetValue(50);
+                                         smoke.wind.SetValue(50);        // no wind
+                                     }),
+            CatalogueLayer<KR_ExplosionConstructor>(
+                L"KR_ExplosionConstructor",
+                [](DemoBuilder& demo, KR_ExplosionConstructor& explosion) {
+                    UseEffect(demo, explosion.effectLink, L"generator_explosion.fxo");
+                    UseSoftPicture(demo, explosion.picture);
+                    UseSoftPicture(demo, explosion.secondPicture);
+                    explosion.centre.SetValue(D3DXVECTOR3(160.0f, 110.0f, 0.0f));
+                    explosion.spriteSize.SetValue(120);
+                    explosion.colour2.SetValue(0x0030C0);
+                }),
+        });
+    AddWave(*slide, demo);
+    return slide;
+}
+
 const DemoSlideRegistration generators(120, &MakeGenerators, DemoShow::Catalogue);
+const DemoSlideRegistration animations(125, &MakeAnimations, DemoShow::Catalogue);
 
 } // namespace
 

@@ -1,0 +1,84 @@
+#pragma once
+// Layers over a picture on the unit device: the slide's scene renderer started over a picture of the document, the
+// slide's runtime layers, frames drawn in the slide's order and read back, and the player's device reset.
+#include "support/DocumentFixtures.h"
+#include "support/SlideStart.h"
+#include "support/UnitDeviceFixture.h"
+
+#include "archive/KR_DocResManager.h"
+#include "scene/KR_2D_Light.h"
+#include "scene/KR_ABObj.h"
+#include "scene/KR_ABObj_Constructor.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+namespace testsupport {
+
+// A 128 x 96 target with an off-screen factor of 1 unless a fixture says otherwise. A fixture starts the renderer
+// (StartLight) once it has filed the picture.
+class LayerSlideDeviceTest : public UnitDeviceTest {
+protected:
+    int TargetWidth() const override { return 128; }
+    int TargetHeight() const override { return 96; }
+    int UnitOffscreenFactor() const override { return 1; }
+
+    void TearDown() override
+    {
+        layers.clear();
+        light.reset();
+        UnitDeviceTest::TearDown();
+    }
+
+    // The scene renderer (a plain one unless given) over the picture filed under the key, fitted into the whole
+    // target, as a slide starts it.
+    void StartLight(const ResourceKey& picture, std::unique_ptr<KR_2D_Light> made = nullptr)
+    {
+        light = made ? std::move(made) : std::make_unique<KR_2D_Light>();
+        light->image.key = picture;
+        StartSlide(*light, PictureFit, false);
+    }
+
+    // The compiled effect of a fixture stored in the project under the link, as a project without the module has it.
+    void StoreEffect(const KR_FileLink3& link, const wchar_t* fixture)
+    {
+        StoreEffectFixture(*document, link.key, fixture);
+    }
+
+    // The description's runtime object, last in the slide's list.
+    KR_ABObj& AddLayer(KR_ABObj_Constructor& description)
+    {
+        layers.emplace_back(description.CreateObject());
+        return *layers.back();
+    }
+
+    // One frame: the scene renderer and, unless stepLayers is off, the layers stepped to the time, then drawn in the
+    // slide's order. Answers the votes for the composed picture the layers left unspent, also kept in composedLeft.
+    int Frame(float time = 0.0f)
+    {
+        light->Update(time);
+        if (stepLayers)
+            for (KR_SafePtr<KR_ABObj>& layer : layers)
+                layer->Update(time);
+        composedLeft = DrawSlideFrame(device(), *light, layers);
+        return composedLeft;
+    }
+    CpuImage Image() { return ReadBackBuffer(device()); }
+
+    // The device reset as the player runs it, the layers' device objects released first.
+    void ResetSlide()
+    {
+        for (KR_SafePtr<KR_ABObj>& layer : layers)
+            layer->description->ReleaseDeviceObjects();
+        ResetUnit(*light);
+    }
+
+    std::unique_ptr<KR_2D_Light> light;
+    std::vector<KR_SafePtr<KR_ABObj>> layers;
+    bool stepLayers = true;   // off where the tests step their layers themselves
+    int composedLeft = 0;
+};
+
+} // namespace testsupport
