@@ -381,6 +381,19 @@ bool KR_DocResManager::MarkEffectUsed(const ResourceKey& link)
     return true;
 }
 
+bool KR_DocResManager::StageGuidPicture(const GuidResourceKey& key)
+{
+    const auto frames = frameLists.find(ResourceKeyFromGuid(key.guid));
+    if (frames == frameLists.end() || frames->second.size() != 1 || !frames->second.front().Data())
+        return false;
+    const ImageFrameBuffer& frame = frames->second.front();
+    GuidPicture record;
+    record.key = key;
+    record.picture.SetData(frame.Data(), static_cast<int>(frame.size));
+    savedGuidPictures.insert(std::move(record));
+    return true;
+}
+
 bool KR_DocResManager::MarkImageUsed(const ResourceKey& link)
 {
     if (link.name.empty())

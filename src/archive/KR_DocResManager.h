@@ -94,6 +94,9 @@ public:
     // unless the project stores records for it: those are staged instead (its frames are made from them again).
     bool MarkImageUsed(const ResourceKey& link);
     bool MarkEffectUsed(const ResourceKey& link);
+    // Stages the picture loaded under a GUID (the one-frame list filed under the GUID's key) as a GUID picture of
+    // the next save, its bytes as they were read. False when the store holds no such picture.
+    bool StageGuidPicture(const GuidResourceKey& key);
 
     std::unique_ptr<ResourceCache> resourceCache;
     StoredResourceMap savedEffects;

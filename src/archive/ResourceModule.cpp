@@ -22,6 +22,11 @@ HMODULE LoadResourceModule(const std::wstring& path)
     auto found = modules.find(fileName);
     if (found != modules.end())
         return found->second;
+    // A module that is not there is looked for in the loader's folders first: a failed load costs several times
+    // that search (the built-in pictures of a project look for their module one by one while it loads).
+    wchar_t where[MAX_PATH];
+    if (SearchPathW(nullptr, path.c_str(), L".dll", MAX_PATH, where, nullptr) == 0)
+        return nullptr;
     HMODULE module = LoadLibraryExW(path.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE_EXCLUSIVE);
     if (module)
         modules.emplace(fileName, module);

@@ -90,23 +90,15 @@ void KR_StaticTextConstructor::ConvertLegacyTiming(const unsigned int (&legacy)[
 void KR_StaticTextConstructor::StageTextPicture() const
 {
     KR_DocResManager* document = CurrentDocument();
-    if (!document)
+    if (!document || document->StageGuidPicture(textKey) || !textTexture)
+        return;
+    ID3DXBuffer* encoded = nullptr;
+    if (FAILED(D3DXSaveTextureToFileInMemory(&encoded, D3DXIFF_PNG, textTexture.Get(), nullptr)) || !encoded)
         return;
     GuidPicture record;
     record.key = textKey;
-    auto frames = document->frameLists.find(ResourceKeyFromGuid(textKey.guid));
-    if (frames != document->frameLists.end() && frames->second.size() == 1 && frames->second.front().Data()) {
-        const ImageFrameBuffer& frame = frames->second.front();
-        record.picture.SetData(frame.Data(), static_cast<int>(frame.size));
-    } else if (textTexture) {
-        ID3DXBuffer* encoded = nullptr;
-        if (FAILED(D3DXSaveTextureToFileInMemory(&encoded, D3DXIFF_PNG, textTexture.Get(), nullptr)) || !encoded)
-            return;
-        record.picture.SetData(encoded->GetBufferPointer(), static_cast<int>(encoded->GetBufferSize()));
-        encoded->Release();
-    } else {
-        return;
-    }
+    record.picture.SetData(encoded->GetBufferPointer(), static_cast<int>(encoded->GetBufferSize()));
+    encoded->Release();
     document->savedGuidPictures.insert(std::move(record));
 }
 

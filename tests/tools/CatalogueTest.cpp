@@ -7,7 +7,6 @@
 
 #include "archive/ArchiveText.h"
 #include "archive/ClassRegistrationTable.h"
-#include "effects/lights/FakeLake2D.h"
 #include "scene/KR_ABObj.h"
 #include "scene/KR_ABObj_Constructor.h"
 
@@ -51,14 +50,6 @@ const std::set<std::wstring> kStillMissing = {
     L"ZEL_VFigure_Sector",
 };
 
-// Slides whose layers, made with their defaults, draw nothing over the picture yet: their entries still need the
-// places, counts and sizes that make them show. Each slide leaves this list when its layers show.
-const std::set<std::wstring> kDrawsNothing = {
-    L"Catalogue: particle effects",
-    L"Catalogue: generator effects",
-    L"Catalogue: swarms",
-    L"Catalogue: KR_MatrixCodeLight",
-};
 
 // A class name as the archive writes it first in the class's record: FF FE FF, the length, UTF-16LE.
 Bytes TagBytes(const std::wstring& name)
@@ -199,9 +190,7 @@ TEST_F(CatalogueTest, HoldsEveryRegisteredClassButTheOnesStillMissing)
 }
 
 // The project loads; saving its descriptions again, before the runtime objects exist, gives the same slides byte
-// for byte and a document of the same records: every class read what it saved and saved what it read. The lake's
-// bump picture is the exception: its save writes it from its device texture, which exists only once the runtime
-// object is made.
+// for byte and a document of the same records: every class read what it saved and saved what it read.
 TEST_F(CatalogueTest, SavesAgainAsItWasSaved)
 {
     Load(bytes.data(), bytes.size());
@@ -217,10 +206,6 @@ TEST_F(CatalogueTest, SavesAgainAsItWasSaved)
     const std::size_t at = static_cast<std::size_t>(differ.first - bytes.begin());
     EXPECT_EQ(at, showEnd) << "the slides differ from offset " << at << ", in the record of " << TagBefore(bytes, at);
 
-    std::set<ResourceKey> lakeBumps;
-    for (const KR_SafePtr<KR_SlideContainer>& slide : show->Slides())
-        if (const auto* lake = dynamic_cast<const FakeLake2D*>(slide->root.Get()))
-            lakeBumps.insert(ResourceKeyFromGuid(lake->bumpKey.guid));
     std::unique_ptr<KR_DocResManager> first = std::move(document);
     show.reset();
     Load(again.data(), again.size());
@@ -238,10 +223,7 @@ TEST_F(CatalogueTest, SavesAgainAsItWasSaved)
     for (const auto& [key, frames] : first->frameLists) {
         SCOPED_TRACE(Narrow(key.name));
         const auto found = document->frameLists.find(key);
-        if (found == document->frameLists.end()) {
-            EXPECT_TRUE(lakeBumps.count(key)) << "a frame list is lost";
-            continue;
-        }
+        ASSERT_NE(found, document->frameLists.end()) << "a frame list is lost";
         ASSERT_EQ(found->second.size(), frames.size());
         for (std::size_t i = 0; i < frames.size(); ++i)
             EXPECT_TRUE(frames[i].size == found->second[i].size &&
@@ -267,14 +249,11 @@ TEST_F(CatalogueTest, EverySlidePlaysAcrossADeviceReset)
         if (i % 2 == 0)
             ResetDeviceAsThePlayer();
         const CpuImage shown = FrameAt(now + 1.0f);
-        if (!kDrawsNothing.count(name)) {
-            EXPECT_GT(ChangedShare(shown, bare), 0.002)
-                << "nothing drawn over the picture: " << Narrow(testsupport::SaveFailureImage(shown, "catalogue"))
-                << " against " << Narrow(testsupport::SaveFailureImage(bare, "bare"));
-        }
-        if (!show->CurrentSlide()->layers.empty() && !kDrawsNothing.count(name)) {
+        EXPECT_GT(ChangedShare(shown, bare), 0.002)
+            << "nothing drawn over the picture: " << Narrow(testsupport::SaveFailureImage(shown, "catalogue"))
+            << " against " << Narrow(testsupport::SaveFailureImage(bare, "bare"));
+        if (!show->CurrentSlide()->layers.empty())
             EXPECT_GT(ChangedShare(FrameAt(now + 0.1f), WithoutLayers()), 0.0) << "the layers draw nothing";
-        }
     }
 }
 

@@ -58,6 +58,10 @@ void FakeLake2D::Save(KR_IOF_Archive& archive)
     KR_DocResManager* document = CurrentDocument();
     if (document && bumpTexture)
         document->guidTextures[bumpKey] = bumpTexture;
+    // The bump map as it was loaded goes with the project again, also before the device texture exists (a V8U8
+    // texture cannot be encoded on every platform).
+    if (document)
+        document->StageGuidPicture(bumpKey);
     archive.WriteBlockHeader(L"FakeLake2D", 2);
     for (const UINTSclaleTo<float>* p : ScaledParameters())
         archive->WriteUInt(p->value);

@@ -30,7 +30,8 @@ class FakeLake2D : public KR_2D_Light {
 public:
     FakeLake2D();
 
-    // Tag "FakeLake2D", version 2; the current bump map goes into the document's GUID textures first.
+    // Tag "FakeLake2D", version 2; the current bump map goes into the document's GUID textures first, and the one
+    // loaded under its key is staged for the document block again.
     void Save(KR_IOF_Archive& archive) override;
     // Version 1 holds only the bump-map key.
     bool Load(KR_IOF_Archive& archive, int version);

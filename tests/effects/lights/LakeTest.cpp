@@ -1,9 +1,12 @@
 // The lake light without a device: the lake band, the reflection's size, the turning bump matrix and its clock,
-// the V8U8 file form of its bump map, and the record.
+// the V8U8 file form of its bump map, and the record with the bump map it takes to the document.
 #include "effects/lights/FakeLake2D.h"
 #include "effects/lights/DdsFiles.h"
 
+#include "support/MemoryWriteStream.h"
 #include "support/RecordRoundTrip.h"
+
+#include "archive/KR_DocResManager.h"
 
 #include <gtest/gtest.h>
 
@@ -116,6 +119,42 @@ TEST(LakeRecord, RoundTripsAndReadsVersionOne)
     EXPECT_TRUE(IsEqualGUID(old->bumpKey.guid, lake.bumpKey.guid));
     EXPECT_FLOAT_EQ(old->lakeLevel.cached, 0.375f) << "the defaults";
     EXPECT_EQ(old->shoreWidth.value, 7u);
+}
+
+// A project saved again before the lake's runtime object exists (no device texture yet) keeps the lake's bump map:
+// the GUID picture read with the document is written again, byte for byte.
+TEST(LakeRecord, ALoadedLakeSavesItsBumpMapAgain)
+{
+    const std::vector<std::uint8_t> bumps = WriteV8U8Dds(2, 2, {1, -2, 3, -4, 5, -6, 7, -8});
+    FakeLake2D lake;
+    lake.bumpKey.name = L"bump";
+    KR_DocResManager saved;
+    GuidPicture picture;
+    picture.key = lake.bumpKey;
+    picture.picture.SetData(bumps.data(), static_cast<int>(bumps.size()));
+    saved.savedGuidPictures.insert(std::move(picture));
+    testsupport::ArchiveReader block(testsupport::SaveToBytes(saved));
+    std::unique_ptr<KR_DocResManager> loaded(KR_DocResManager::ReadBlock(block.Archive()));
+    ASSERT_NE(loaded, nullptr);
+
+    SetCurrentDocument(loaded.get());
+    testsupport::SaveToBytes(lake);
+    testsupport::ArchiveReader again(testsupport::SaveToBytes(*loaded));
+    std::unique_ptr<KR_DocResManager> reloaded(KR_DocResManager::ReadBlock(again.Archive()));
+    SetCurrentDocument(nullptr);
+    ASSERT_NE(reloaded, nullptr);
+    const auto frames = reloaded->frameLists.find(ResourceKeyFromGuid(lake.bumpKey.guid));
+    ASSERT_NE(frames, reloaded->frameLists.end()) << "the bump map is lost";
+    ASSERT_EQ(frames->second.size(), 1u);
+    const ImageFrameBuffer& frame = frames->second.front();
+    ASSERT_EQ(frame.size, static_cast<int>(bumps.size()));
+    EXPECT_TRUE(std::equal(bumps.begin(), bumps.end(), frame.Data()));
+
+    SetCurrentDocument(reloaded.get());
+    FakeLake2D other;
+    testsupport::SaveToBytes(other);
+    EXPECT_TRUE(reloaded->savedGuidPictures.empty()) << "a lake whose key holds no picture stages nothing";
+    SetCurrentDocument(nullptr);
 }
 
 } // namespace

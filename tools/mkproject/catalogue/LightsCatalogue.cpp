@@ -75,7 +75,13 @@ std::unique_ptr<KR_SlideContainer> MakeMatrixCode(DemoBuilder& demo)
 {
     return LightSlide<KR_MatrixCodeLight>(
         demo, L"Catalogue: KR_MatrixCodeLight",
-        [](DemoBuilder& demo, KR_MatrixCodeLight& code) { code.glyphImage = SoftBuiltInPicture(demo, 40).link; });
+        [](DemoBuilder& demo, KR_MatrixCodeLight& code) {
+            code.glyphImage = SoftBuiltInPicture(demo, 40).link;
+            // Black glyphs by default, and streams too rare to show in a few frames.
+            code.trailColour.SetValue(0x40FF40);
+            code.headColour.SetValue(0xE0FFE0);
+            code.density.SetValue(100);
+        });
 }
 
 std::unique_ptr<KR_SlideContainer> MakeWaterRing(DemoBuilder& demo)
