@@ -54,16 +54,16 @@ public:
 
     int QuadCapacity() const { return this->triangleCapacity / 2; }
 
-    // While the vertices are locked: quadBounds := the box about the first quadCount quads (at most the
-    // capacity), which a pass that reaches only as far as these quads (a blur of them) may keep to. Unknown
-    // (known false) without locked vertices.
+    // While the vertices are locked: quadBounds := the box about the first 4 x quadCount vertices (at most those
+    // held), which a pass that reaches only as far as these quads (a blur of them) may keep to. Unknown (known
+    // false) without locked vertices.
     void MeasureQuads(int quadCount)
     {
         quadBounds.Clear();
         boundsKnown = this->lockedVertices != nullptr;
         if (!boundsKnown)
             return;
-        const int vertices = 4 * std::clamp(quadCount, 0, QuadCapacity());
+        const int vertices = std::min(4 * std::max(quadCount, 0), this->vertexCount);
         for (int i = 0; i < vertices; ++i)
             quadBounds.Add(this->lockedVertices[i].x, this->lockedVertices[i].y, this->lockedVertices[i].z);
     }

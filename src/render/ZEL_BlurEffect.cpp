@@ -100,7 +100,7 @@ bool ZEL_BlurEffect::BeginSource(KR_ABRender& renderer)
     return true;
 }
 
-void ZEL_BlurEffect::KeepToQuads(const KR_SpriteArrayT<DX_V::PCT>& quads)
+void ZEL_BlurEffect::KeepToQuads(const KR_SpriteArrayT<DX_V::PCT>& quads, int spare)
 {
     m_sourceKept = false;
     const RenderContext* context = CurrentRenderContext();
@@ -135,17 +135,31 @@ void ZEL_BlurEffect::KeepToQuads(const KR_SpriteArrayT<DX_V::PCT>& quads)
         top = corner == 0 ? y : std::min(top, y);
         bottom = corner == 0 ? y : std::max(bottom, y);
     }
-    // Two pixels to spare about the quads' edges; kept within the target (and far from int overflow).
+    // Pixels to spare about the quads' edges; kept within the target (and far from int overflow).
     const float w = static_cast<float>(blurWidth), h = static_cast<float>(blurHeight);
-    m_sourceRect.left = static_cast<LONG>(std::clamp(std::floor(left) - 2.0f, 0.0f, w));
-    m_sourceRect.top = static_cast<LONG>(std::clamp(std::floor(top) - 2.0f, 0.0f, h));
-    m_sourceRect.right = static_cast<LONG>(std::clamp(std::ceil(right) + 2.0f, 0.0f, w));
-    m_sourceRect.bottom = static_cast<LONG>(std::clamp(std::ceil(bottom) + 2.0f, 0.0f, h));
+    const float s = static_cast<float>(std::clamp(spare, 0, 1 << 16));
+    m_sourceRect.left = static_cast<LONG>(std::clamp(std::floor(left) - s, 0.0f, w));
+    m_sourceRect.top = static_cast<LONG>(std::clamp(std::floor(top) - s, 0.0f, h));
+    m_sourceRect.right = static_cast<LONG>(std::clamp(std::ceil(right) + s, 0.0f, w));
+    m_sourceRect.bottom = static_cast<LONG>(std::clamp(std::ceil(bottom) + s, 0.0f, h));
     if (m_sourceRect.right < m_sourceRect.left)
         m_sourceRect.right = m_sourceRect.left;
     if (m_sourceRect.bottom < m_sourceRect.top)
         m_sourceRect.bottom = m_sourceRect.top;
     m_sourceKept = true;
+}
+
+void ZEL_BlurEffect::SetPassRect(int count)
+{
+    if (!m_sourceKept)
+        return;
+    // Each pass pair spreads the source by a pass's reach in both directions.
+    const LONG reach = static_cast<LONG>(kPassReach * (1 + std::clamp(count, 0, kMaxExtraPasses)));
+    const bool empty = m_sourceRect.right <= m_sourceRect.left || m_sourceRect.bottom <= m_sourceRect.top;
+    m_passRect = empty ? RECT{0, 0, 0, 0}
+                       : RECT{std::max(0L, m_sourceRect.left - reach), std::max(0L, m_sourceRect.top - reach),
+                              std::min(static_cast<LONG>(blurWidth), m_sourceRect.right + reach),
+                              std::min(static_cast<LONG>(blurHeight), m_sourceRect.bottom + reach)};
 }
 
 bool ZEL_BlurEffect::Blur(KR_ABRender& renderer, int count)
@@ -157,15 +171,7 @@ bool ZEL_BlurEffect::Blur(KR_ABRender& renderer, int count)
     if (ready) {
         effect->SetFloat("TexW", static_cast<float>(blurWidth));
         effect->SetFloat("TexH", static_cast<float>(blurHeight));
-        if (m_sourceKept) {
-            // Each pass pair spreads the source by a pass's reach in both directions.
-            const LONG reach = static_cast<LONG>(kPassReach * (1 + std::clamp(count, 0, kMaxExtraPasses)));
-            const bool empty = m_sourceRect.right <= m_sourceRect.left || m_sourceRect.bottom <= m_sourceRect.top;
-            m_passRect = empty ? RECT{0, 0, 0, 0}
-                               : RECT{std::max(0L, m_sourceRect.left - reach), std::max(0L, m_sourceRect.top - reach),
-                                      std::min(static_cast<LONG>(blurWidth), m_sourceRect.right + reach),
-                                      std::min(static_cast<LONG>(blurHeight), m_sourceRect.bottom + reach)};
-        }
+        SetPassRect(count);
         BlurPass(targetB.Get(), targetA.Get(), renderer, "GaussianBlurVFirst");
         BlurPass(targetA.Get(), targetB.Get(), renderer, "GaussianBlurH");
         const int extra = std::clamp(count, 0, kMaxExtraPasses);

@@ -39,7 +39,8 @@ public:
     // passes keep to the part of the targets that the quads and the blur of them can reach. Outside it the blur
     // of an empty source is empty, so the blurred picture is the same as without the limit. Unmeasured quads or
     // a projection that is not flat leave the passes on the whole target.
-    void KeepToQuads(const KR_SpriteArrayT<DX_V::PCT>& quads);
+    // spare: pixels kept about the quads besides the blur's reach.
+    void KeepToQuads(const KR_SpriteArrayT<DX_V::PCT>& quads, int spare = 2);
     // Blurs targetA with 1 + count pass pairs (count kept to 0..kMaxExtraPasses) and restores the target. True
     // when targetA holds the blurred picture; false without a BeginSource (or BeginMask) that succeeded.
     bool Blur(KR_ABRender& renderer, int count);
@@ -64,10 +65,12 @@ protected:
     // Between a BeginSource (or BeginMask) that succeeded and the end of its Blur.
     bool active = false;
 
-private:
+    // The rectangle the passes of a blur with count extra pass pairs keep to (when KeepToQuads kept the source).
+    void SetPassRect(int count);
     // Draws a pass's quad over the current target, within the pass rectangle when the source is kept to one.
     void DrawPass(KR_ABRender& renderer, ID3DXEffect* passEffect);
 
+private:
     // The source's pixels in the targets (KeepToQuads), then, during Blur, the rectangle its passes keep to.
     RECT m_sourceRect = {0, 0, 0, 0};
     RECT m_passRect = {0, 0, 0, 0};
