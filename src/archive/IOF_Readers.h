@@ -74,14 +74,29 @@ public:
     ZEL_IOF_Item* CreateDefault() override { return MakeZeroed(); }
 
 private:
+    // The storage comes from the class's own operator new when it has one, as its delete gives it back there.
+    static void* Allocate()
+    {
+        if constexpr (requires { T::operator new(sizeof(T)); })
+            return T::operator new(sizeof(T));
+        else
+            return ::operator new(sizeof(T));
+    }
+    static void Free(void* storage)
+    {
+        if constexpr (requires { T::operator delete(storage, sizeof(T)); })
+            T::operator delete(storage, sizeof(T));
+        else
+            ::operator delete(storage);
+    }
     static T* MakeZeroed()
     {
-        void* storage = ::operator new(sizeof(T));
+        void* storage = Allocate();
         std::memset(storage, 0, sizeof(T));
         try {
             return ::new (storage) T();
         } catch (...) {
-            ::operator delete(storage);
+            Free(storage);
             throw;
         }
     }

@@ -1,5 +1,7 @@
 #pragma once
 // Shared handles and lists of owned objects (interfaces are held by archive/SafeRelease.h).
+#include "archive/BlockPool.h"
+
 #include <cstdint>
 #include <cstddef>
 #include <list>
@@ -16,9 +18,13 @@ class KR_SafePtr {
 public:
     using element_type = std::remove_extent_t<T>;
 
+    // Boxes come from the block pool, so that handles of short-lived objects allocate nothing once warm.
     struct Box {
         element_type* object;
         std::int32_t count;
+
+        static void* operator new(std::size_t size) { return BlockPool::Allocate(size); }
+        static void operator delete(void* block, std::size_t size) noexcept { BlockPool::Free(block, size); }
     };
 
     // An empty box.

@@ -1,10 +1,11 @@
 #pragma once
 // Positions and directions at a distance along a curve's samples.
+#include "archive/BlockPool.h"
 #include "geometry/CurveSample.h"
 
 // A cursor on a curve's samples: gives position and direction at a distance along the curve. It points at the
 // curve's sample vector, so it follows the curve's resamples; it must not outlive the curve.
-struct CurveWalker {
+struct CurveWalker : PooledObject {
     const CurveSamples* samples = nullptr;
     int segment = 0;        // sample at the start of the current segment
     float distance = 0.0f;  // distance into that segment

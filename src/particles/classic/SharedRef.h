@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <utility>
 
-#include "particles/classic/ParticlePool.h"
+#include "archive/BlockPool.h"
 
 // Base of a record held by KR_SharedRef: a handle count and pooled storage.
 class SharedRecord : public PooledObject {

@@ -282,7 +282,7 @@ public:
     const NoisyCurveParams* owner;
     unsigned int lastKnot;
     float weight;
-    std::vector<Knot> knots;
+    std::vector<Knot, PoolAllocator<Knot>> knots;
 };
 
 // The octaves of one noisy-curve group; advances their knots once per step of the group's head.
@@ -296,7 +296,7 @@ public:
     static unsigned long long KnotCount(unsigned int octave, unsigned int segments);
 
     // Handles of the transform type, so that the group's points share their boxes.
-    std::vector<TransformHandle> octaves;
+    TransformList octaves;
     const NoisyCurveParams* owner;
 };
 
@@ -310,6 +310,6 @@ public:
     // New copies of the node's current effects.
     void Reset() override;
 
-    std::vector<KR_SafePtr<ZEL_PtclTransform>> transforms;
+    TransformList transforms;
     const EffectList* effects;
 };

@@ -10,7 +10,9 @@
 #include <utility>
 #include <vector>
 
-struct TreeParticle {
+// Pooled, as are its handle boxes and its transforms: a steady frame that bears and kills particles allocates
+// nothing once the pool holds as many as ever lived at once.
+struct TreeParticle : PooledObject {
     // Float parameters; parameter k (0 to 5) keeps its random jitter factor at k + kJitterOffset.
     enum FloatIndex { RelativeAge = 0, Scale = 1, Alpha = 2, Along = 3, Across = 4, Age = 5 };
     static constexpr int kFloatCount = 12;
@@ -66,14 +68,14 @@ struct TreeParticle {
     float strip[4];
     // Released after the transforms.
     KR_SafePtr<TreeParticle> parent;
-    std::vector<KR_SafePtr<ZEL_PtclTransform>> transforms;
+    TransformList transforms;
 };
 
 // The most particles one spawn or emission step makes, and the most points of one curve group or noise octave.
 inline constexpr unsigned int kMaxPartsPerSpawn = 16384;
 
 using TreeParticleHandle = KR_SafePtr<TreeParticle>;
-using TreeParticleList = std::vector<TreeParticleHandle>;
+using TreeParticleList = std::vector<TreeParticleHandle, PoolAllocator<TreeParticleHandle>>;
 
 // A new particle in a new handle, with the parent (shared) and Reset done.
 TreeParticleHandle NewTreeParticle(const TreeParticleHandle& parent);

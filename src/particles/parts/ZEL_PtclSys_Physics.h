@@ -30,7 +30,8 @@ protected:
 };
 
 // A list of points; also the container of a curve group's points.
-class ZEL_PtclSysPhys_Points : public ZEL_PtclSys_Physics {
+// Pooled: a curve makes a point list for every group, and groups come and go with their heads.
+class ZEL_PtclSysPhys_Points : public ZEL_PtclSys_Physics, public PooledObject {
 public:
     void Save(KR_IOF_Archive& archive) override;
     void Clear() override { points.clear(); }

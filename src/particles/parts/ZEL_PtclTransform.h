@@ -2,13 +2,16 @@
 // Per-particle transforms of the tree engines: what a particle does after birth is the ordered list of these.
 // Most read a parameter block of the object that made them (borrowed; the owner outlives its particles), so
 // edits act on living particles at once.
+#include "archive/BlockPool.h"
 #include "archive/KR_SafePtr.h"
 
 #include <cstdlib>
+#include <vector>
 
 struct TreeParticle;
 
-class ZEL_PtclTransform {
+// Pooled: particles are born and die every frame, and with them their transforms.
+class ZEL_PtclTransform : public PooledObject {
 public:
     virtual ~ZEL_PtclTransform() = default;
     // One step; false means the particle dies (the other transforms of the step still run).
@@ -24,6 +27,7 @@ public:
 };
 
 using TransformHandle = KR_SafePtr<ZEL_PtclTransform>;
+using TransformList = std::vector<TransformHandle, PoolAllocator<TransformHandle>>;
 
 // rand() / 32767, one draw.
 inline float Rand01()

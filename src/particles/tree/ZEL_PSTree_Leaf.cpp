@@ -217,17 +217,33 @@ void ZEL_PSTree_Leaf::DrawGlow(KR_SpriteArrayT<DX_V::PCT>& buffer, ID3DXEffect* 
 void ZEL_PSTree_Leaf::CreateDeviceObjects()
 {
     textureControl.Attach(this, &texture, &ZEL_PSTree_Leaf::OnTextureChanged);
+    glowControl.Attach(this, &glowMode, &ZEL_PSTree_Leaf::OnGlowModeChanged);
     OnTextureChanged();
-    KR_DocResManager* document = CurrentDocument();
+    MakeGlowTargets();
+    ZEL_PSTree_Node::CreateDeviceObjects();
+}
+
+void ZEL_PSTree_Leaf::MakeGlowTargets()
+{
+    // Only a glowing leaf holds blur targets.
+    if (glowMode.value < 1) {
+        blur.reset();
+        return;
+    }
     // A surface made while another store (or none) was current would not be remade around a device reset.
     if (!blur || blur->RegisteredStore() != CurrentDocumentStore())
         blur = std::make_unique<ZEL_BlurSurface>();
     blur->amount.SetValue(blurAmount.value);
     blur->Resize();
     blur->SetEffect(nullptr);
-    if (document)
+    if (KR_DocResManager* document = CurrentDocument())
         blur->SetEffect(document->GetEffect(effectLink).Get());
-    ZEL_PSTree_Node::CreateDeviceObjects();
+}
+
+void ZEL_PSTree_Leaf::OnGlowModeChanged()
+{
+    if ((glowMode.value >= 1) != (blur != nullptr))
+        MakeGlowTargets();
 }
 
 void ZEL_PSTree_Leaf::Save(KR_IOF_Archive& archive)

@@ -67,8 +67,8 @@ public:
     UINTSclaleTo<float> pivotX{50, 0.01f, -0.5f};
     UINTSclaleTo<float> pivotY{50, 0.01f, -0.5f};
     MediaParamT<unsigned int> blurAmount{0u}; // the glow's blur amount
-    // The glow's blur targets, made with the device objects (in the document current then, which remakes them
-    // around a device reset).
+    // The glow's blur targets, made with the device objects only while the glow mode is 1 or more (in the document
+    // current then, which remakes them around a device reset); made or dropped again when the glow mode changes.
     std::unique_ptr<ZEL_BlurSurface> blur;
 
 protected:
@@ -80,6 +80,11 @@ protected:
     void ComposeWhenNeeded(KR_ABRender& renderer, ID3DXEffect* effect, int* pending);
 
     SmartCalbackCtrl<ZEL_PSTree_Leaf> textureControl;
+    SmartCalbackCtrl<ZEL_PSTree_Leaf> glowControl;
+
+    // The blur targets of a glowing leaf; none without glow.
+    void MakeGlowTargets();
+    void OnGlowModeChanged();
 
     // The leaf block's fields after its tag and version, then the node block.
     bool LoadLeafBlock(KR_IOF_Archive& archive, int version);

@@ -36,5 +36,7 @@ public:
     AgeEnvelopeParams scaleOverAge;
     AgeEnvelopeParams alphaOverAge;
     // Parent particle to its trail points, oldest first.
-    std::map<TreeParticleHandle, TreeParticleList, ParticleOrder> trails;
+    std::map<TreeParticleHandle, TreeParticleList, ParticleOrder,
+             PoolAllocator<std::pair<const TreeParticleHandle, TreeParticleList>>>
+        trails;
 };

@@ -2,6 +2,7 @@
 #include "particles/tree/TreeDeviceFixture.h"
 
 #include "particles/nodes/ZEL_PtclSys_Constructor.h"
+#include "particles/parts/ZEL_ParticlSystem_Effect.h"
 
 using treetest::TreeDeviceTest;
 
@@ -94,4 +95,23 @@ TEST_F(NodeSystemDeviceTest, APictureNodeSurvivesADeviceReset)
     object->Update(0.1f);
     Frame();
     EXPECT_PIXEL_NEAR(Image(), ScreenX(8), ScreenY(4), 0xFF0000, 8);
+}
+
+// A swarm of picture points that pulse, vibrate and turn with their motion: a steady frame of update and draw
+// allocates nothing.
+TEST_F(NodeSystemDeviceTest, ASteadyFrameOfMovingPicturePointsAllocatesNothing)
+{
+    FileFrames(kHalfRed, 0xFFFF0000);
+    ZEL_PtclSys_Constructor description;
+    ZEL_PtclSysNode_Picture* picture = Describe(description, D3DXVECTOR3(8, 4, 0), 0);
+    auto* swarm = new ZEL_PtclSysPhys_Swarm();
+    swarm->count.value = 12;
+    picture->physics = KR_SafePtr<ZEL_PtclSysPhys_Points>(swarm);
+    for (ZEL_ParticlSystem_Effect* effect : std::initializer_list<ZEL_ParticlSystem_Effect*>{
+             new ZEL_PulsationEffect(), new ZEL_VibrationEffect(), new ZEL_OrientationInMotionEffect()})
+        picture->effects.value.push_back(KR_SafePtr<ZEL_ParticlSystem_Effect>(effect));
+    ZEL_PtclSys_Obj* object = Add(description);
+    EXPECT_EQ(SteadyFrameAllocations(*object), 0);
+    ASSERT_EQ(object->BufferCount(), 1u);
+    EXPECT_EQ(object->BufferAt(0)->drawTriangles, 24);
 }

@@ -2,14 +2,16 @@
 // composed picture, trace strips, a device reset and a steady frame.
 #include "particles/tree/TreeDeviceFixture.h"
 
-#include "support/AllocationCounter.h"
-
+#include "particles/parts/ZEL_PSGeometry_Emitter.h"
 #include "particles/parts/ZEL_PtclSys_Geometry.h"
 #include "particles/tree/ZEL_PSTree_Curve.h"
 #include "particles/tree/ZEL_PSTree_Leaf.h"
 #include "particles/tree/ZEL_PSTree_Root.h"
 #include "particles/tree/ZEL_PSTree_Trace.h"
 #include "particles/tree/ZEL_PartyBalloon.h"
+#include "particles/tree/ZEL_PtclSysPreset.h"
+
+#include <functional>
 
 using treetest::TreeDeviceTest;
 
@@ -64,23 +66,32 @@ protected:
         curve->innerGlowColour.colour.value = 0x0000FF; // red
         return curve;
     }
-    // The allocations of 20 frames of update and draw, after 30 frames that settle the layer.
-    int SteadyFrameAllocations(ZEL_PtclSys_Mesh& mesh)
+    static void Adopt(ZEL_PSTree_Node* parent, ZEL_PSTree_Node* child)
     {
-        float t = 0.0f;
-        auto frame = [&] {
-            mesh.Update(t += 0.02f);
-            EXPECT_EQ(device()->BeginScene(), D3D_OK);
-            int count = 0;
-            mesh.DrawLayer(*light, count);
-            device()->EndScene();
-        };
-        for (int i = 0; i < 30; ++i)
-            frame();
-        testsupport::AllocationCounter counter;
-        for (int i = 0; i < 20; ++i)
-            frame();
-        return counter.Count();
+        parent->children.value.push_back(KR_SafePtr<ZEL_PSTree_Node>(child));
+        child->SetParent(parent);
+    }
+    // A stem whose emitter sends out 20 particles a second, each living 0.3 s (a line emitter's until they reach
+    // the end of its path), holding the node.
+    static ZEL_PSTree_Stem* EmittingStem(ZEL_PSGeometry_Emitter* emitter, ZEL_PSTree_Node* child)
+    {
+        emitter->count.value = 20;
+        emitter->lifetime.value = 0.3f;
+        emitter->speed.SetValue(100);
+        emitter->size.SetValue(100);
+        auto* stem = new ZEL_PSTree_Stem(KR_SafePtr<ZEL_PtclSys_Geometry>(emitter));
+        Adopt(stem, child);
+        return stem;
+    }
+    // A line emitter's path: 30 design pixels to the right.
+    template <class Line>
+    static Line* AlongAPath()
+    {
+        auto* line = new Line();
+        line->path.AddPoint(D3DXVECTOR3(0, 0, 0), nullptr);
+        line->path.AddPoint(D3DXVECTOR3(30, 0, 0), nullptr);
+        line->path.Resample();
+        return line;
     }
     // Two updates (the first steps 0) and a frame.
     testsupport::CpuImage Show(ZEL_PtclSys_Mesh& mesh)
@@ -312,4 +323,124 @@ TEST_F(TreeLayerDeviceTest, ASteadyRibbonWithItsInnerGlowAllocatesNothing)
         EXPECT_EQ(SteadyFrameAllocations(*mesh), 0) << (fractal ? "fractal" : "straight");
         EXPECT_GT(mesh->BufferAt(0)->drawTriangles, 0) << (fractal ? "fractal" : "straight");
     }
+}
+
+// Particles moving off at 100 design pixels a second, born and dying every frame, each with its trail: trail points
+// and trails come and go, all from the pools once the layer has warmed up.
+TEST_F(TreeLayerDeviceTest, AMovingTraceWithItsTrailsAllocatesNothing)
+{
+    ZEL_PSTree_Root description;
+    auto* trace = new ZEL_PSTree_Trace(PointGeometry());
+    trace->texture.SetSource(Source({kWhite}));
+    trace->size.value = 1;
+    trace->trailLifetime.value = 0.2f;
+    Describe(description, EmittingStem(new ZEL_PSGeomEmit_Point(), trace), D3DXVECTOR3(8, 4, 0));
+    ZEL_PtclSys_Mesh* mesh = Add(description);
+    EXPECT_EQ(SteadyFrameAllocations(*mesh, 60), 0);
+    EXPECT_GT(trace->trails.size(), 2u) << "several parents with their trails";
+    EXPECT_GT(mesh->BufferAt(0)->drawTriangles, 0) << "strips drawn";
+}
+
+// Every emitter kind under a stem with a leaf, and every structural geometry kind, curve physics, the balloon and
+// the preset layer under an emitting stem: particles, groups and their transforms are born and die every frame.
+TEST_F(TreeLayerDeviceTest, EveryEmitterAndGeometryKindBearsAndKillsWithoutAllocating)
+{
+    auto leafOver = [](ZEL_PtclSys_Geometry* geometry) {
+        geometry->size.SetValue(100);
+        auto* leaf = new ZEL_PSTree_Leaf(KR_SafePtr<ZEL_PtclSys_Geometry>(geometry));
+        leaf->size.value = 1;
+        return leaf;
+    };
+    auto curveOf = [](ZEL_PtclSysPhys_Curves* physics, int kind) {
+        auto* curve = new ZEL_PSTree_Curve(PointGeometry());
+        curve->Select(kind, KR_SafePtr<ZEL_PtclSys_Physics>(physics));
+        curve->ribbonWidth.value = 1;
+        return curve;
+    };
+    auto swarm = [] {
+        auto* geometry = new ZEL_PSGeometry_Swarm();
+        geometry->swarm.count.value = 3;
+        geometry->swarm.width.value = geometry->swarm.height.value = 4;
+        return geometry;
+    };
+    auto group = [] {
+        auto* geometry = new ZEL_PSSource_Group();
+        geometry->rows.value = geometry->columns.value = 2;
+        geometry->figure.SetRect(4, 4);
+        return geometry;
+    };
+    auto balloon = [] {
+        auto* node = new ZEL_PartyBalloon(PointGeometry());
+        node->size.value = 1;
+        return node;
+    };
+    auto point = [] { return new ZEL_PSGeomEmit_Point(); };
+    struct Case {
+        const char* what;
+        std::function<ZEL_PSTree_Node*()> make;
+        bool preset = false;
+        int warmFrames = 60; // past the particles' lifetime
+    };
+    const Case cases[] = {
+        {"point emitter", [&] { return EmittingStem(point(), leafOver(new ZEL_PSGeometry_Point())); }},
+        {"circular emitter",
+         [&] { return EmittingStem(new ZEL_PSGeomEmit_Circular(), leafOver(new ZEL_PSGeometry_Point())); }},
+        {"sector emitter",
+         [&] { return EmittingStem(new ZEL_PSGeomEmit_Sector(), leafOver(new ZEL_PSGeometry_Point())); }},
+        {"rect emitter", [&] { return EmittingStem(new ZEL_PSGeomEmit_Rect(), leafOver(new ZEL_PSGeometry_Point())); }},
+        {"field emitter",
+         [&] { return EmittingStem(new ZEL_PSGeomEmit_Field(), leafOver(new ZEL_PSGeometry_Point())); }},
+        {"stream emitter",
+         [&] { return EmittingStem(new ZEL_PSGeomEmit_Stream(), leafOver(new ZEL_PSGeometry_Point())); }},
+        {"line emitter",
+         [&] { return EmittingStem(AlongAPath<ZEL_PSGeomEmit_Line>(), leafOver(new ZEL_PSGeometry_Point())); }},
+        {"path emitter",
+         [&] { return EmittingStem(AlongAPath<ZEL_PSGeomEmit_Path>(), leafOver(new ZEL_PSGeometry_Point())); }},
+        {"swarm geometry", [&] { return EmittingStem(point(), leafOver(swarm())); }},
+        {"group geometry", [&] { return EmittingStem(point(), leafOver(group())); }},
+        {"trace geometry",
+         [&] {
+             auto* stem = new ZEL_PSTree_Stem(KR_SafePtr<ZEL_PtclSys_Geometry>(new ZEL_PSGeometry_Trace()));
+             Adopt(stem, leafOver(new ZEL_PSGeometry_Point()));
+             return EmittingStem(point(), stem);
+         },
+         false, 120}, // trace points live 2 s
+        {"line curves", [&] { return EmittingStem(point(), curveOf(new ZEL_PtclSysPhys_LineCurv(), 2)); }},
+        {"fractal curves", [&] { return EmittingStem(point(), curveOf(new ZEL_PtclSysPhys_FractalCurv(), 1)); }},
+        {"noisy curves", [&] { return EmittingStem(point(), curveOf(new ZEL_PtclSysPhys_PerlinCurv(), 3)); }},
+        {"balloon", [&] { return EmittingStem(point(), balloon()); }},
+        {"preset layer", [&] { return EmittingStem(point(), leafOver(new ZEL_PSGeometry_Point())); }, true},
+    };
+    for (const Case& c : cases) {
+        layers.clear();
+        std::unique_ptr<ZEL_PSTree_Root> description(c.preset ? new ZEL_PtclSysPreset() : new ZEL_PSTree_Root());
+        Describe(*description, c.make(), D3DXVECTOR3(8, 4, 0));
+        ZEL_PtclSys_Mesh* mesh = Add(*description);
+        EXPECT_EQ(SteadyFrameAllocations(*mesh, c.warmFrames), 0) << c.what;
+        ASSERT_EQ(mesh->BufferCount(), 1u) << c.what;
+    }
+}
+
+// A leaf holds blur targets only while it glows: none without glow; made when its glow mode turns 1, and it then
+// glows on the pixels; dropped when it turns 0 again.
+TEST_F(TreeLayerDeviceTest, OnlyAGlowingLeafHoldsBlurTargets)
+{
+    ZEL_PSTree_Root description;
+    ZEL_PSTree_Leaf* leaf = WhiteLeaf(2);
+    leaf->glowColour.value = 0x00FFFF; // yellow
+    leaf->glowBrightness.SetValue(250);
+    Describe(description, leaf, D3DXVECTOR3(8, 4, 0));
+    ZEL_PtclSys_Mesh* mesh = Add(description);
+    EXPECT_EQ(leaf->blur, nullptr) << "no blur targets without glow";
+    EXPECT_NEAR(Channel(Show(*mesh), ScreenX(9.6f), ScreenY(4), 16), 0x20, 4) << "no glow around the quad";
+
+    leaf->glowMode.SetValue(1);
+    ASSERT_NE(leaf->blur, nullptr);
+    EXPECT_TRUE(leaf->CanDrawGlow());
+    mesh->Update(0.15f);
+    Frame();
+    EXPECT_GT(Channel(Image(), ScreenX(9.6f), ScreenY(4), 16), 0x20 + 0x20) << "the glow around the quad";
+
+    leaf->glowMode.SetValue(0);
+    EXPECT_EQ(leaf->blur, nullptr);
 }

@@ -1,9 +1,9 @@
-#include "particles/classic/ParticlePool.h"
+#include "archive/BlockPool.h"
 
 namespace {
 
 constexpr std::size_t kGranule = 16;
-constexpr std::size_t kClasses = ParticlePool::kLargest / kGranule;
+constexpr std::size_t kClasses = BlockPool::kLargest / kGranule;
 constexpr std::size_t kChunkBytes = 64 * 1024;
 
 struct FreeBlock {
@@ -45,7 +45,7 @@ void Refill(Pools& pools, std::size_t index)
 
 } // namespace
 
-namespace ParticlePool {
+namespace BlockPool {
 
 void* Allocate(std::size_t size)
 {
@@ -74,4 +74,4 @@ void Free(void* block, std::size_t size) noexcept
     sizeClass.free = freed;
 }
 
-} // namespace ParticlePool
+} // namespace BlockPool

@@ -1,10 +1,11 @@
 #pragma once
-// Recycled memory for the classic engine's small records (particles, routines, list nodes): a steady frame that
-// kills and bears particles takes its blocks from free lists and allocates nothing.
+// Recycled memory for small records (particles and their routines and transforms, list nodes, handle boxes): a
+// steady frame that kills and bears particles takes its blocks from free lists and allocates nothing. The free
+// lists grow only while more records live at once than ever before, and are kept for the program's life.
 #include <cstddef>
 #include <new>
 
-namespace ParticlePool {
+namespace BlockPool {
 
 // A block of at least size bytes; sizes above kLargest go to the global operator new.
 void* Allocate(std::size_t size);
@@ -13,12 +14,12 @@ void Free(void* block, std::size_t size) noexcept;
 
 constexpr std::size_t kLargest = 1024;
 
-} // namespace ParticlePool
+} // namespace BlockPool
 
 // Class-scope new and delete through the pool; the sized delete receives the dynamic type's size.
 struct PooledObject {
-    static void* operator new(std::size_t size) { return ParticlePool::Allocate(size); }
-    static void operator delete(void* block, std::size_t size) noexcept { ParticlePool::Free(block, size); }
+    static void* operator new(std::size_t size) { return BlockPool::Allocate(size); }
+    static void operator delete(void* block, std::size_t size) noexcept { BlockPool::Free(block, size); }
 };
 
 // A standard allocator over the pool, for the engine's lists.
@@ -32,8 +33,8 @@ struct PoolAllocator {
     {
     }
 
-    T* allocate(std::size_t n) { return static_cast<T*>(ParticlePool::Allocate(n * sizeof(T))); }
-    void deallocate(T* p, std::size_t n) noexcept { ParticlePool::Free(p, n * sizeof(T)); }
+    T* allocate(std::size_t n) { return static_cast<T*>(BlockPool::Allocate(n * sizeof(T))); }
+    void deallocate(T* p, std::size_t n) noexcept { BlockPool::Free(p, n * sizeof(T)); }
 
     template <class U>
     bool operator==(const PoolAllocator<U>&) const noexcept
