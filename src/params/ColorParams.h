@@ -37,7 +37,11 @@ public:
 
 class KR_IOF_Archive;
 
-// Archive form (params/ParamArchive.cpp): int COLORREF, unsigned transparency (read through its setter).
+// Archive form (params/ParamArchive.cpp) of a colour: an int COLORREF.
+void ReadColor(KR_IOF_Archive& archive, SmartCOLORREF& colour);
+void WriteColor(KR_IOF_Archive& archive, const SmartCOLORREF& colour);
+// Archive form of a colour with a transparency: the colour, then the unsigned transparency (read through its
+// setter).
 void ReadColorAlpha(KR_IOF_Archive& archive, ColorAlphaParam& colour);
 void WriteColorAlpha(KR_IOF_Archive& archive, const ColorAlphaParam& colour);
 // An unsigned setting read through the setter, so that its scaled value follows.

@@ -118,11 +118,21 @@ void ReadScaled(KR_IOF_Virtual& stream, std::initializer_list<UINTSclaleTo<float
 
 } // namespace
 
-void ReadColorAlpha(KR_IOF_Archive& archive, ColorAlphaParam& colour)
+void ReadColor(KR_IOF_Archive& archive, SmartCOLORREF& colour)
 {
     int stored = 0;
     archive->ReadInt(stored);
-    colour.colour.value = static_cast<unsigned long>(static_cast<unsigned int>(stored));
+    colour.value = static_cast<unsigned long>(static_cast<unsigned int>(stored));
+}
+
+void WriteColor(KR_IOF_Archive& archive, const SmartCOLORREF& colour)
+{
+    archive->WriteInt(static_cast<int>(colour.value));
+}
+
+void ReadColorAlpha(KR_IOF_Archive& archive, ColorAlphaParam& colour)
+{
+    ReadColor(archive, colour.colour);
     unsigned int transparency = 0;
     archive->ReadUInt(transparency);
     colour.transparency.SetValue(transparency);
@@ -130,7 +140,7 @@ void ReadColorAlpha(KR_IOF_Archive& archive, ColorAlphaParam& colour)
 
 void WriteColorAlpha(KR_IOF_Archive& archive, const ColorAlphaParam& colour)
 {
-    archive->WriteInt(static_cast<int>(colour.colour.value));
+    WriteColor(archive, colour.colour);
     archive->WriteUInt(colour.transparency.value);
 }
 

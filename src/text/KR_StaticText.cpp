@@ -9,33 +9,6 @@
 
 namespace {
 
-void ReadColour(KR_IOF_Archive& archive, SmartCOLORREF& colour)
-{
-    int stored = 0;
-    archive->ReadInt(stored);
-    colour.value = static_cast<unsigned long>(static_cast<unsigned int>(stored));
-}
-
-void WriteColour(KR_IOF_Archive& archive, const SmartCOLORREF& colour)
-{
-    archive->WriteInt(static_cast<int>(colour.value));
-}
-
-// Colour, then the transparency through its setter (its alpha byte follows).
-void ReadColourAlpha(KR_IOF_Archive& archive, ColorAlphaParam& colour)
-{
-    ReadColour(archive, colour.colour);
-    unsigned int transparency = 0;
-    archive->ReadUInt(transparency);
-    colour.transparency.SetValue(transparency);
-}
-
-void WriteColourAlpha(KR_IOF_Archive& archive, const ColorAlphaParam& colour)
-{
-    WriteColour(archive, colour.colour);
-    archive->WriteUInt(colour.transparency.value);
-}
-
 bool HiddenTimeline(const ZEL_SmartTiming& timing)
 {
     const ZEL_Timing* timeline = timing.Current();
@@ -51,15 +24,15 @@ void ReadStaticTextParams(KR_IOF_Archive& archive, StaticTextParams& p)
     archive->ReadUInt(p.size.value);
     archive->ReadInt(p.styleA.value);
     archive->ReadInt(p.styleB.value);
-    ReadColour(archive, p.colour);
+    ReadColor(archive, p.colour);
     archive->ReadInt(p.valueA.value);
     archive->ReadInt(p.valueB.value);
     archive->ReadInt(p.firstOn.value);
-    ReadColour(archive, p.firstColour);
+    ReadColor(archive, p.firstColour);
     archive->ReadUInt(p.firstAmount.value);
     archive->ReadUInt(p.valueC.value);
     archive->ReadInt(p.secondOn.value);
-    ReadColour(archive, p.secondColour);
+    ReadColor(archive, p.secondColour);
     archive->ReadUInt(p.secondAmount.value);
 }
 
@@ -70,15 +43,15 @@ void WriteStaticTextParams(KR_IOF_Archive& archive, const StaticTextParams& p)
     archive->WriteUInt(p.size.value);
     archive->WriteInt(p.styleA.value);
     archive->WriteInt(p.styleB.value);
-    WriteColour(archive, p.colour);
+    WriteColor(archive, p.colour);
     archive->WriteInt(p.valueA.value);
     archive->WriteInt(p.valueB.value);
     archive->WriteInt(p.firstOn.value);
-    WriteColour(archive, p.firstColour);
+    WriteColor(archive, p.firstColour);
     archive->WriteUInt(p.firstAmount.value);
     archive->WriteUInt(p.valueC.value);
     archive->WriteInt(p.secondOn.value);
-    WriteColour(archive, p.secondColour);
+    WriteColor(archive, p.secondColour);
     archive->WriteUInt(p.secondAmount.value);
 }
 
@@ -94,11 +67,11 @@ void KR_StaticText::Save(KR_IOF_Archive& archive)
     archive.WriteBlockHeader(L"KR_StaticText", kVersion);
     WriteStaticTextParams(archive, text);
     archive->WriteInt(shadowOn.value);
-    WriteColourAlpha(archive, shadowColour);
+    WriteColorAlpha(archive, shadowColour);
     archive->WriteUInt(shadowDistance.value);
     archive->WriteUInt(shadowDirection.value);
-    WriteColourAlpha(archive, colourA);
-    WriteColourAlpha(archive, colourB);
+    WriteColorAlpha(archive, colourA);
+    WriteColorAlpha(archive, colourB);
     archive->WriteUInt(valueC.value);
     archive->WriteUInt(valueD.value);
     ZEL_StaticObject::Save(archive);
@@ -108,12 +81,12 @@ bool KR_StaticText::Load(KR_IOF_Archive& archive, int)
 {
     ReadStaticTextParams(archive, text);
     archive->ReadInt(shadowOn.value);
-    ReadColourAlpha(archive, shadowColour);
+    ReadColorAlpha(archive, shadowColour);
     archive->ReadUInt(shadowDistance.value);
     archive->ReadUInt(shadowDirection.value);
     shadowDirection.UpdateVectors();
-    ReadColourAlpha(archive, colourA);
-    ReadColourAlpha(archive, colourB);
+    ReadColorAlpha(archive, colourA);
+    ReadColorAlpha(archive, colourB);
     archive->ReadUInt(valueC.value);
     archive->ReadUInt(valueD.value);
     const int base = archive.ReadBaseBlockHeader();

@@ -116,12 +116,8 @@ void KR_Bling::Update(float time, KR_ParticlesObj&)
     const int n = static_cast<int>(points.size());
     object->SetLayerQuadCount(0, n);
     object->SetLayerQuadCount(1, n);
-    if (!object->LockLayer(0))
+    if (!object->LockLayers(0, 1))
         return;
-    if (!object->LockLayer(1)) {
-        object->UnlockLayer(0);
-        return;
-    }
     const float k = smallestScale.cached;
     const float a = Visibility();
     const int count = std::min(object->LayerQuadCount(0), object->LayerQuadCount(1));

@@ -73,11 +73,7 @@ bool KR_FallingStars::NeedsComposedPicture() const
 
 void KR_FallingStars::Update(float time, KR_ParticlesObj&)
 {
-    clock.Advance(time);
-    StepParticleList(live, clock.step, spareStars);
-    StepParticleList(trailParticles, clock.step, spareParticles);
-    EmitTrails(clock.total);
-    EmitStars(clock.total);
+    EmitStars(StepWithTrails(clock, time, spareStars));
     BuildLayers();
 }
 
@@ -115,8 +111,7 @@ void KR_FallingStars::BuildLayers()
     object->SetLayerQuadCount(2, stars);
     object->SetLayerQuadCount(1, trails);
     object->SetLayerQuadCount(3, trails);
-    const bool starsLocked = object->LockLayer(0);
-    if (starsLocked && object->LockLayer(2)) {
+    if (object->LockLayers(0, 2)) {
         const int n = std::min(object->LayerQuadCount(0), stars);
         for (int i = 0; i < n; ++i) {
             const GenParticle& star = live[static_cast<std::size_t>(i)];
@@ -124,11 +119,9 @@ void KR_FallingStars::BuildLayers()
             object->WriteParticleQuad(2, i, star, size * glowScale.cached, v, colour2);
         }
         object->UnlockLayer(2);
-    }
-    if (starsLocked)
         object->UnlockLayer(0);
-    const bool trailsLocked = object->LockLayer(1);
-    if (trailsLocked && object->LockLayer(3)) {
+    }
+    if (object->LockLayers(1, 3)) {
         const int n = std::min(object->LayerQuadCount(1), trails);
         for (int i = 0; i < n; ++i) {
             const GenParticle& p = trailParticles[static_cast<std::size_t>(i)];
@@ -136,9 +129,8 @@ void KR_FallingStars::BuildLayers()
             object->WriteParticleQuad(3, i, p, trailSize * glowScale.cached, v, colour2);
         }
         object->UnlockLayer(3);
-    }
-    if (trailsLocked)
         object->UnlockLayer(1);
+    }
 }
 
 void KR_FallingStars::Render(KR_ABRender& renderer, KR_ParticlesObj& runtime)

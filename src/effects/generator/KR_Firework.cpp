@@ -41,11 +41,7 @@ bool KR_Firework::NeedsComposedPicture() const
 
 void KR_Firework::Update(float time, KR_ParticlesObj&)
 {
-    originClock.Advance(time);
-    StepParticleList(live, originClock.step, spareRockets);
-    StepParticleList(trailParticles, originClock.step, spareParticles);
-    EmitTrails(originClock.total);
-    Launch(originClock.total);
+    Launch(StepWithTrails(originClock, time, spareRockets));
     BuildLayers();
 }
 
@@ -83,12 +79,8 @@ void KR_Firework::BuildLayers()
                                                          static_cast<std::size_t>(KR_ParticlesObj::kMaxLayerQuads)));
     object->SetLayerQuadCount(0, n);
     object->SetLayerQuadCount(1, n);
-    if (!object->LockLayer(0))
+    if (!object->LockLayers(0, 1))
         return;
-    if (!object->LockLayer(1)) {
-        object->UnlockLayer(0);
-        return;
-    }
     const float visibility = Visibility();
     const float edge = static_cast<float>(rocketSize.value);
     const float alpha1 = static_cast<float>(colour1.Alpha()) / 255.0f;

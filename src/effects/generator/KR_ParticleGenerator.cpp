@@ -67,6 +67,15 @@ void KR_ParticleGenerator::Update(float time, KR_ParticlesObj&)
     StepParticleList(trailParticles, clock.step);
 }
 
+float KR_ParticleGenerator::StepWithTrails(MediaSpeedParam& stepClock, float time, GenParticleList& spareLive)
+{
+    stepClock.Advance(time);
+    StepParticleList(live, stepClock.step, spareLive);
+    StepParticleList(trailParticles, stepClock.step, spareParticles);
+    EmitTrails(stepClock.total);
+    return stepClock.total;
+}
+
 void KR_ParticleGenerator::InitParticle(GenParticle& p, const GenParticle& parent)
 {
     p.channels[ChannelAlpha] = parent.channels[ChannelAlpha];
@@ -108,10 +117,8 @@ void KR_TexParticleGenerator::Save(KR_IOF_Archive& archive)
     archive.WriteBlockHeader(L"KR_TexParticleGenerator", 3);
     archive.WriteImageLinks(images);
     WriteUsedEffectLink(archive, effectLink);
-    archive->WriteULong(colour1.colour.value);
-    archive->WriteUInt(colour1.transparency.value);
-    archive->WriteULong(colour2.colour.value);
-    archive->WriteUInt(colour2.transparency.value);
+    WriteColorAlpha(archive, colour1);
+    WriteColorAlpha(archive, colour2);
     archive->WriteInt(blend.value);
     archive->WriteInt(flipVertically.value);
     archive->WriteInt(flipHorizontally.value);
@@ -119,22 +126,12 @@ void KR_TexParticleGenerator::Save(KR_IOF_Archive& archive)
     KR_ParticleGenerator::Save(archive);
 }
 
-namespace {
-void ReadColourAlpha(KR_IOF_Archive& archive, ColorAlphaParam& colour)
-{
-    archive->ReadULong(colour.colour.value);
-    unsigned int transparency = 0;
-    archive->ReadUInt(transparency);
-    colour.transparency.SetValue(transparency);
-}
-} // namespace
-
 bool KR_TexParticleGenerator::Load(KR_IOF_Archive& archive, int version)
 {
     archive.ReadImageFileLinks(images);
     archive.ReadFileLink(effectLink);
-    ReadColourAlpha(archive, colour1);
-    ReadColourAlpha(archive, colour2);
+    ReadColorAlpha(archive, colour1);
+    ReadColorAlpha(archive, colour2);
     archive->ReadInt(blend.value);
     if (version > 1) {
         archive->ReadInt(flipVertically.value);

@@ -66,6 +66,10 @@ public:
     // excluded), rate x elapsed clock of them each (spare particles revived first); then every live particle keeps
     // its position.
     void EmitTrails(float t);
+    // The step of a generator whose particles shed trails: the clock advanced, the live particles stepped (the
+    // ended ones kept in spareLive) and the trail particles (kept in spareParticles), then trails shed. Answers the
+    // clock's total time, at which new particles are due.
+    float StepWithTrails(MediaSpeedParam& stepClock, float time, GenParticleList& spareLive);
     // The visibility of the layer's current timeline (1 without one).
     float Visibility() const;
     // The layer's visibility mode (how a fade acts: 0 size, 1 alpha, 2 time).

@@ -153,6 +153,16 @@ bool KR_ParticlesObj::LockLayer(int layer)
     return mesh && mesh->LockVertices() != nullptr;
 }
 
+bool KR_ParticlesObj::LockLayers(int first, int second)
+{
+    if (!LockLayer(first))
+        return false;
+    if (LockLayer(second))
+        return true;
+    UnlockLayer(first);
+    return false;
+}
+
 void KR_ParticlesObj::WriteQuad(int layer, int index, const GenQuad& quad)
 {
     KR_SpriteArrayT<DX_V::PCT>* mesh = Layer(layer);

@@ -65,6 +65,8 @@ public:
     int LayerQuadCapacity(int layer) const;
     // Locks the layer's whole vertex buffer; false when the layer does not exist or the lock fails.
     bool LockLayer(int layer);
+    // Locks both layers, or neither when one of them does not lock.
+    bool LockLayers(int first, int second);
     // Copies the quad into the locked layer at index (within the count and the buffer) and keeps its bounds.
     void WriteQuad(int layer, int index, const GenQuad& quad);
     void UnlockLayer(int layer);

@@ -6,16 +6,6 @@
 #include "render/KR_ABRender.h"
 #include "render/RenderContext.h"
 
-namespace
-{
-void ReadColour(KR_IOF_Archive& archive, SmartCOLORREF& colour)
-{
-    int stored = 0;
-    archive->ReadInt(stored);
-    colour.value = static_cast<unsigned long>(static_cast<unsigned int>(stored));
-}
-}
-
 KR_FireFX::KR_FireFX()
 {
     effectLink = KR_HLSLEffectFile(92, kCommonResources);
@@ -42,8 +32,8 @@ bool KR_FireFX::Load(KR_IOF_Archive& archive, int version)
     if (version >= 2) {
         if (version == 2)
             archive.ReadMediaQuad(region);
-        ReadColour(archive, colourA);
-        ReadColour(archive, colourB);
+        ReadColor(archive, colourA);
+        ReadColor(archive, colourB);
         archive->ReadInt(spareValue.value);
         archive.ReadImageFileLink(patternImage);
         archive.ReadImageFileLink(noiseImage);

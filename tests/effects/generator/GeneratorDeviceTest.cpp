@@ -7,6 +7,8 @@
 #include "effects/generator/KR_Plant.h"
 #include "effects/generator/KR_RadialRays.h"
 
+#include <utility>
+
 namespace
 {
 using namespace gentest;
@@ -71,6 +73,27 @@ TEST_F(GeneratorDeviceTest, WithoutItsEffectALayerDrawsStraightAndAsksForNoCompo
     EXPECT_EQ(Add(pictureless).NeedsComposedPicture(), 0) << "no picture, nothing to draw";
     Frame();
     EXPECT_PIXEL_NEAR(Image(), ScreenX(4.0f), ScreenY(4.0f), kGrey, 6);
+}
+
+// The two-layer generators lock both layers or neither: a layer left locked would never draw again.
+TEST_F(GeneratorDeviceTest, TwoLayersLockTogetherOrNotAtAll)
+{
+    KR_CustomAirBrush brush;
+    SetUpBrush(brush, kWhite, kLayersFx, 0);
+    KR_ParticlesObj& object = Add(brush);
+    object.SetLayerCount(3);
+    object.SetLayerQuadCount(0, 1);
+    object.SetLayerQuadCount(1, 1);   // layer 2 holds no buffer and does not lock
+    ASSERT_TRUE(object.LockLayers(0, 1));
+    EXPECT_NE(object.Layer(0)->lockedVertices, nullptr);
+    EXPECT_NE(object.Layer(1)->lockedVertices, nullptr);
+    object.UnlockLayer(1);
+    object.UnlockLayer(0);
+    for (const auto& pair : {std::pair(0, 2), std::pair(2, 0), std::pair(0, 7)}) {
+        SCOPED_TRACE(testing::Message() << pair.first << " and " << pair.second);
+        EXPECT_FALSE(object.LockLayers(pair.first, pair.second));
+        EXPECT_EQ(object.Layer(0)->lockedVertices, nullptr) << "the layer that locked is unlocked again";
+    }
 }
 
 TEST_F(GeneratorDeviceTest, BlingJoinsItsTwoImagesInTheirColours)

@@ -49,6 +49,18 @@ CatalogueEntry CentredEffect(const wchar_t* className, const wchar_t* fxoFile)
     });
 }
 
+// An effect over the picture drawing with the given compiled effect and the soft picture of ours under each of
+// the picture links named (members of T, filed in the order given).
+template <class T, class... Pictures>
+CatalogueEntry PicturedEffect(const wchar_t* className, const wchar_t* fxoFile, Pictures... pictures)
+{
+    return CatalogueLayer<T>(className, [fxoFile, pictures...](DemoBuilder& demo, T& effect) {
+        CoverPicture(effect);
+        UseEffect(demo, effect.effectLink, fxoFile);
+        (UseSoftPicture(demo, effect.*pictures), ...);
+    });
+}
+
 std::unique_ptr<KR_SlideContainer> MakeImageEffects(DemoBuilder& demo)
 {
     return CatalogueSlide(
@@ -56,37 +68,17 @@ std::unique_ptr<KR_SlideContainer> MakeImageEffects(DemoBuilder& demo)
         {
             Effect<KR_BackgroundCopy>(L"KR_BackgroundCopy", L"image_background_copy.fxo"),
             CentredEffect<KR_BendFX>(L"KR_BendFX", L"image_bend.fxo"),
-            CatalogueLayer<KR_BumpFX>(L"KR_BumpFX",
-                                      [](DemoBuilder& demo, KR_BumpFX& bump) {
-                                          CoverPicture(bump);
-                                          UseEffect(demo, bump.effectLink, L"image_bump.fxo");
-                                          UseSoftPicture(demo, bump.bumpImage);
-                                      }),
-            CatalogueLayer<KR_CloudFX>(L"KR_CloudFX",
-                                       [](DemoBuilder& demo, KR_CloudFX& clouds) {
-                                           CoverPicture(clouds);
-                                           UseEffect(demo, clouds.effectLink, L"image_clouds.fxo");
-                                           UseSoftPicture(demo, clouds.cloudImage);
-                                       }),
+            PicturedEffect<KR_BumpFX>(L"KR_BumpFX", L"image_bump.fxo", &KR_BumpFX::bumpImage),
+            PicturedEffect<KR_CloudFX>(L"KR_CloudFX", L"image_clouds.fxo", &KR_CloudFX::cloudImage),
             Effect<KR_DayToNight>(L"KR_DayToNight", L"image_day_to_night.fxo"),
             CentredEffect<KR_ExpandFX>(L"KR_ExpandFX", L"image_expand.fxo"),
-            CatalogueLayer<KR_FireFX>(L"KR_FireFX",
-                                      [](DemoBuilder& demo, KR_FireFX& fire) {
-                                          CoverPicture(fire);
-                                          UseEffect(demo, fire.effectLink, L"image_fire.fxo");
-                                          UseSoftPicture(demo, fire.patternImage);
-                                          UseSoftPicture(demo, fire.noiseImage);
-                                      }),
+            PicturedEffect<KR_FireFX>(L"KR_FireFX", L"image_fire.fxo", &KR_FireFX::patternImage,
+                                      &KR_FireFX::noiseImage),
             Effect<KR_HeatDistortion>(L"KR_HeatDistortion", L"image_heat.fxo"),
             Effect<KR_LightFX>(L"KR_LightFX", L"image_light.fxo"),
             Effect<KR_LightFX_II>(L"KR_LightFX_II", L"image_light_blend.fxo"),
             Effect<KR_MoveFX>(L"KR_MoveFX", L"image_move.fxo"),
-            CatalogueLayer<KR_PatternBrush>(L"KR_PatternBrush",
-                                            [](DemoBuilder& demo, KR_PatternBrush& brush) {
-                                                CoverPicture(brush);
-                                                UseEffect(demo, brush.effectLink, L"image_pattern.fxo");
-                                                UseSoftPicture(demo, brush.patternImage);
-                                            }),
+            PicturedEffect<KR_PatternBrush>(L"KR_PatternBrush", L"image_pattern.fxo", &KR_PatternBrush::patternImage),
             Effect<KR_PatternBrushC>(L"KR_PatternBrushC", nullptr),
             CentredEffect<KR_PerspectiveFX>(L"KR_PerspectiveFX", L"image_perspective.fxo"),
             CentredEffect<KR_RadialWaveFX>(L"KR_RadialWaveFX", L"image_radial_wave.fxo"),
@@ -95,18 +87,8 @@ std::unique_ptr<KR_SlideContainer> MakeImageEffects(DemoBuilder& demo)
             CentredEffect<KR_SarnikRadial>(L"KR_SarnikRadial", L"image_sarnik_radial.fxo"),
             CentredEffect<KR_SarnikVortical>(L"KR_SarnikVortical", L"image_sarnik_vortical.fxo"),
             CentredEffect<KR_StretchFX>(L"KR_StretchFX", L"image_stretch.fxo"),
-            CatalogueLayer<KR_WaterFX>(L"KR_WaterFX",
-                                       [](DemoBuilder& demo, KR_WaterFX& water) {
-                                           CoverPicture(water);
-                                           UseEffect(demo, water.effectLink, L"image_water.fxo");
-                                           UseSoftPicture(demo, water.bumpImage);
-                                       }),
-            CatalogueLayer<KR_WaterfallFX>(L"KR_WaterfallFX",
-                                           [](DemoBuilder& demo, KR_WaterfallFX& fall) {
-                                               CoverPicture(fall);
-                                               UseEffect(demo, fall.effectLink, L"image_waterfall.fxo");
-                                               UseSoftPicture(demo, fall.noiseImage);
-                                           }),
+            PicturedEffect<KR_WaterFX>(L"KR_WaterFX", L"image_water.fxo", &KR_WaterFX::bumpImage),
+            PicturedEffect<KR_WaterfallFX>(L"KR_WaterfallFX", L"image_waterfall.fxo", &KR_WaterfallFX::noiseImage),
             Effect<KR_WavesFX>(L"KR_WavesFX", L"image_waves.fxo"),
         });
 }
