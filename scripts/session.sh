@@ -59,7 +59,29 @@ session_start_xvfb() {
   return 1
 }
 
+# One session per build folder: a second one (./run while ./test runs) would replace this one's Wine server and so
+# kill every program running under it. A helper process holds the folder's lock for as long as the calling script
+# lives (its children do not inherit the lock, so a server left behind by a killed script never holds it); a second
+# session waits for it.
+session_lock_folder() {
+  local owner=$$ held="$BUILD/session.lock.held"
+  rm -f "$held"
+  (
+    exec 9>"$BUILD/session.lock"
+    if ! flock -n 9; then
+      echo "session: another ./test or ./run is using $BUILD; waiting for it to end" >&2
+      flock 9
+    fi
+    : >"$held"
+    while kill -0 "$owner" 2>/dev/null; do sleep 1; done
+  ) </dev/null >/dev/null &
+  SESSION_PIDS+=("$!")
+  while [ ! -e "$held" ]; do sleep 0.2; done
+  rm -f "$held"
+}
+
 session_start_wine() {
+  session_lock_folder
   # The service processes of a persistent wineserver inherit the standard streams: keep them on /dev/null.
   if [ ! -f "$WINEPREFIX/system.reg" ]; then
     echo "session: creating the 32-bit Wine prefix in $WINEPREFIX"
@@ -87,4 +109,19 @@ session_start_wine() {
   else
     wine reg delete "$x11" /v Managed /f </dev/null >/dev/null 2>&1 || true
   fi
+}
+
+# Under Wine the first program to need the desktop starts its manager, which keeps that program's standard error open
+# until the desktop closes: ctest would wait for a test program's output long after it ended. Opens the desktop from
+# here, with no stream of ours, and holds it open until the session ends (tools/desktophold).
+session_hold_desktop() {
+  local ready="$BUILD/desktop.ready"
+  rm -f "$ready"
+  wine "$1" "Z:${ready//\//\\}" </dev/null >/dev/null 2>&1 &
+  SESSION_PIDS+=("$!")
+  for _ in $(seq 1 300); do
+    [ -e "$ready" ] && return 0
+    sleep 0.1
+  done
+  echo "session: the desktop holder did not start; the tests run without it" >&2
 }

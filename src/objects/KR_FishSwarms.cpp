@@ -106,19 +106,8 @@ void KR_GhostConstructor::Save(KR_IOF_Archive& archive)
 bool KR_GhostConstructor::Load(KR_IOF_Archive& archive, int version)
 {
     const bool loaded = KR_FishConstructor::Load(archive, archive.ReadBaseBlockHeader());
-    if (version < 2 && !archive.Failed()) {
-        auto* random = CastMemberOrDestroy<ZEL_RandomTimeLine>(ZEL_Timing::CreateByName(L"ZEL_RandomTimeLine"));
-        if (random) {
-            random->hidden.high.SetValue(0);
-            random->hidden.low.SetValue(0);
-            random->shown.high.SetValue(0);
-            random->shown.low.SetValue(0);
-            random->fadeOut.SetValue(150);
-            random->fadeIn.SetValue(random->fadeOut.value);
-            timing.value = TimelineRandom;
-            timing.SetTimeLine(random);
-        }
-    }
+    if (version < 2 && !archive.Failed())
+        UseRandomTimeline(timing, 0, 0, 0, 150, 150);   // the ghosts' own fades of 1.5 s
     return loaded;
 }
 

@@ -74,17 +74,7 @@ void KR_StaticTextConstructor::ConvertLegacyTiming(const unsigned int (&legacy)[
 {
     if (legacy[2] == 0)
         return;
-    auto* random = CastMemberOrDestroy<ZEL_RandomTimeLine>(ZEL_Timing::CreateByName(L"ZEL_RandomTimeLine"));
-    if (!random)
-        return;
-    random->hidden.low.SetValue(legacy[3] / 10);
-    random->hidden.high.SetValue(legacy[3] / 10);
-    random->shown.low.SetValue(legacy[2] / 10);
-    random->shown.high.SetValue(legacy[2] / 10);
-    random->fadeIn.SetValue(legacy[0] / 10);
-    random->fadeOut.SetValue(legacy[1] / 10);
-    timing.value = TimelineRandom;
-    timing.SetTimeLine(random);
+    UseRandomTimeline(timing, legacy[3] / 10, legacy[3] / 10, legacy[2] / 10, legacy[0] / 10, legacy[1] / 10);
 }
 
 void KR_StaticTextConstructor::StageTextPicture() const

@@ -16,6 +16,22 @@ unsigned int SecondsToHundredths(float seconds)
     return static_cast<unsigned int>(h);
 }
 
+void UseRandomTimeline(ZEL_SmartTiming& timing, unsigned int hiddenLow, unsigned int hiddenHigh, unsigned int shown,
+                       unsigned int fadeIn, unsigned int fadeOut)
+{
+    auto* random = CastMemberOrDestroy<ZEL_RandomTimeLine>(ZEL_Timing::CreateByName(L"ZEL_RandomTimeLine"));
+    if (!random)
+        return;
+    random->hidden.low.SetValue(hiddenLow);
+    random->hidden.high.SetValue(hiddenHigh);
+    random->shown.low.SetValue(shown);
+    random->shown.high.SetValue(shown);
+    random->fadeIn.SetValue(fadeIn);
+    random->fadeOut.SetValue(fadeOut);
+    timing.value = TimelineRandom;
+    timing.SetTimeLine(random);
+}
+
 ZEL_RandomTimeLine::ZEL_RandomTimeLine()
 {
     Reset();

@@ -30,5 +30,11 @@ public:
     float shownDuration = 0.0f;   // seconds of the coming or current shown phase
 };
 
+// Makes a random timeline of the durations (hundredths of a second; shown for exactly `shown`) the current timeline
+// of the timing, as layers convert the timing of their own that older records kept; the timing stays as it was when
+// no such timeline can be made.
+void UseRandomTimeline(ZEL_SmartTiming& timing, unsigned int hiddenLow, unsigned int hiddenHigh, unsigned int shown,
+                       unsigned int fadeIn, unsigned int fadeOut);
+
 // Seconds to hundredths, truncated toward zero; negative or non-finite seconds give 0, huge ones the largest value.
 unsigned int SecondsToHundredths(float seconds);

@@ -203,11 +203,7 @@ TEST_F(Objects3DDevice, StreamingLeavesFromTheirOwnRecordFallThroughAReset)
         EXPECT_GT(CountNear(a, 0xFFFF00, 0, 0, 256, 256), 200);
         Frame(0.3f + 0.1f * static_cast<float>(pass));
         const testsupport::CpuImage b = Image();
-        int changed = 0;
-        for (int y = 0; y < 256; ++y)
-            for (int x = 0; x < 256; ++x)
-                changed += testsupport::ColorDistance(a.At(x, y), b.At(x, y)) > 40;
-        EXPECT_GT(changed, 50) << "the leaves stood still";
+        EXPECT_GT(testsupport::DifferingPixels(a, b, 0, 0, 256, 256, 40), 50) << "the leaves stood still";
     }
 }
 

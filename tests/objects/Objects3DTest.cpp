@@ -209,7 +209,8 @@ TEST_F(Objects3D, TheHandsFollowTheLocalTimeAndKeepTheirAngleWhenItCannotBeRead)
         EXPECT_FLOAT_EQ(AC_ClockArrow::AngleAt(time, false), c.minuteAngle) << c.hour << ":" << c.minute;
     }
 
-    static bool readable = true;
+    static bool readable;
+    readable = true;   // each run of the test starts readable (--gtest_repeat)
     AC_ClockArrow::timeSource = [](SYSTEMTIME& time) {
         time = SYSTEMTIME{};
         time.wHour = 3;

@@ -118,6 +118,15 @@ int ColorDistance(uint32_t a, uint32_t b, bool withAlpha)
     return d;
 }
 
+int DifferingPixels(const CpuImage& a, const CpuImage& b, int left, int top, int right, int bottom, int tolerance)
+{
+    int differing = 0;
+    for (int y = top; y < bottom; ++y)
+        for (int x = left; x < right; ++x)
+            differing += ColorDistance(a.At(x, y), b.At(x, y)) > tolerance;
+    return differing;
+}
+
 std::wstring SaveFailureImage(const CpuImage& image, const char* tag)
 {
     std::string name = "image";

@@ -22,6 +22,10 @@ bool WritePng(const CpuImage& image, const std::wstring& path);
 // Largest per-channel difference between two colours (alpha ignored unless withAlpha).
 int ColorDistance(uint32_t a, uint32_t b, bool withAlpha = false);
 
+// The pixels of the rectangle [left, right) x [top, bottom) whose colours in the two images of the same size differ
+// by more than the tolerance in a channel.
+int DifferingPixels(const CpuImage& a, const CpuImage& b, int left, int top, int right, int bottom, int tolerance);
+
 // Writes the image under build/test-images/ named after the running test and returns the path.
 std::wstring SaveFailureImage(const CpuImage& image, const char* tag = nullptr);
 

@@ -101,24 +101,9 @@ protected:
     // The share of the picture's pixels that differ by more than 8 in a channel.
     static double ChangedShare(const CpuImage& a, const CpuImage& b)
     {
-        int changed = 0;
-        for (int y = 0; y < kHeight; ++y)
-            for (int x = 0; x < kWidth; ++x)
-                changed += testsupport::ColorDistance(a.At(x, y), b.At(x, y)) > 8;
-        return static_cast<double>(changed) / (kWidth * kHeight);
+        return demotest::ChangedShare(a, b, 0, 0, kWidth, kHeight);
     }
 
-    // The current frame again with the slide's layers switched off, then on again.
-    CpuImage WithoutLayers()
-    {
-        KR_SlideContainer* slide = show->CurrentSlide();
-        for (KR_SafePtr<KR_ABObj>& layer : slide->layers)
-            layer->SetEnabled(0);
-        CpuImage bare = FrameAt(now);
-        for (KR_SafePtr<KR_ABObj>& layer : slide->layers)
-            layer->SetEnabled(1);
-        return bare;
-    }
 
     // As the player does around a device reset.
     void ResetDeviceAsThePlayer()

@@ -14,27 +14,6 @@ namespace demotest {
 namespace {
 
 class DemoImageEffectsSlideTest : public DemoProjectTest {
-protected:
-    // The current frame again with the slide's layers switched off, then on again.
-    CpuImage WithoutLayers()
-    {
-        KR_SlideContainer* slide = show->CurrentSlide();
-        for (KR_SafePtr<KR_ABObj>& layer : slide->layers)
-            layer->SetEnabled(0);
-        CpuImage bare = FrameAt(now);
-        for (KR_SafePtr<KR_ABObj>& layer : slide->layers)
-            layer->SetEnabled(1);
-        return bare;
-    }
-    // The share of the rectangle's pixels that differ by more than 8 in a channel.
-    static double ChangedShare(const CpuImage& a, const CpuImage& b, int left, int top, int right, int bottom)
-    {
-        int changed = 0;
-        for (int y = top; y < bottom; ++y)
-            for (int x = left; x < right; ++x)
-                changed += testsupport::ColorDistance(a.At(x, y), b.At(x, y)) > 8;
-        return static_cast<double>(changed) / ((right - left) * (bottom - top));
-    }
 };
 
 // The lagoon (4:3, between bars at the sides) moves under the water and the waves; every effect is there.

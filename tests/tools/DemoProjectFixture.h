@@ -10,6 +10,7 @@
 #include "render/RenderContext.h"
 #include "render/RenderGlobals.h"
 #include "scene/KR_2D_Light.h"
+#include "scene/KR_ABObj.h"
 #include "scene/KR_SlideContainer.h"
 #include "scene/KR_SlideShow_Light.h"
 #include "scene/ProjectLoader.h"
@@ -80,6 +81,13 @@ inline ::testing::AssertionResult AllBlack(const CpuImage& image, int left, int 
                                                      << image.At(x, y);
             }
     return ::testing::AssertionSuccess();
+}
+
+// The share of the rectangle's pixels that differ by more than 8 in a channel.
+inline double ChangedShare(const CpuImage& a, const CpuImage& b, int left, int top, int right, int bottom)
+{
+    return static_cast<double>(testsupport::DifferingPixels(a, b, left, top, right, bottom, 8)) /
+           ((right - left) * (bottom - top));
 }
 
 // The share of the rectangle's pixels that are clearly lit.
@@ -206,6 +214,18 @@ protected:
             for (int x = 0; x < kWidth; ++x)
                 bare.pixels[static_cast<std::size_t>(y) * bare.width + x] =
                     PictureAt(texture, 1280, 720, x * 2, (y - 20) * 2);
+        return bare;
+    }
+
+    // The current frame again with the slide's layers switched off, then on again.
+    CpuImage WithoutLayers()
+    {
+        KR_SlideContainer* slide = show->CurrentSlide();
+        for (KR_SafePtr<KR_ABObj>& layer : slide->layers)
+            layer->SetEnabled(0);
+        CpuImage bare = FrameAt(now);
+        for (KR_SafePtr<KR_ABObj>& layer : slide->layers)
+            layer->SetEnabled(1);
         return bare;
     }
 

@@ -57,11 +57,7 @@ TEST_F(DemoTextSlideTest, TheLettersStandLitAndTheLineShowsUnderThem)
     const CpuImage bare = BareWidePicture(frame);
     // 16:9 into 640 x 400: 640 x 360 from y = 20, half a screen pixel a picture pixel.
     const auto changed = [&](int top, int bottom) {
-        int n = 0;
-        for (int y = top; y < bottom; ++y)
-            for (int x = 0; x < 640; ++x)
-                n += testsupport::ColorDistance(frame.At(x, y), bare.At(x, y)) > 60;
-        return n;
+        return testsupport::DifferingPixels(frame, bare, 0, top, 640, bottom, 60);
     };
     // The letters: 7 cells of 16 design pixels about y = 230, lit gold faces among them.
     const int lettersTop = 20 + 115 - 30, lettersBottom = 20 + 115 + 30;

@@ -60,21 +60,11 @@ bool KR_ExplosionConstructor::Load(KR_IOF_Archive& archive, int version)
 
 void KR_ExplosionConstructor::LegacyTimingToTimeline()
 {
-    auto* random = CastMemberOrDestroy<ZEL_RandomTimeLine>(ZEL_Timing::CreateByName(L"ZEL_RandomTimeLine"));
-    if (!random)
-        return;
     const unsigned int* u = legacyTiming;
     // Milliseconds to the timeline's hundredths; the sum in 64 bits so that large values cannot wrap.
     const auto hidden = static_cast<unsigned int>(
         std::min<unsigned long long>((static_cast<unsigned long long>(u[3]) + u[4]) / 10, 0xFFFFFFFFull));
-    random->hidden.low.SetValue(hidden);
-    random->hidden.high.SetValue(hidden);
-    random->shown.low.SetValue(u[1] / 10);
-    random->shown.high.SetValue(u[1] / 10);
-    random->fadeIn.SetValue(u[0] / 10);
-    random->fadeOut.SetValue(u[2] / 10);
-    timing.value = TimelineRandom;
-    timing.SetTimeLine(random);
+    UseRandomTimeline(timing, hidden, hidden, u[1] / 10, u[0] / 10, u[2] / 10);
 }
 
 void KR_ExplosionConstructor::LoadEffect()

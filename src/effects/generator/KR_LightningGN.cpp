@@ -120,17 +120,7 @@ bool KR_LightningGN::Load(KR_IOF_Archive& archive, int version)
     const bool loaded = KR_StringGenerator::Load(archive, archive.ReadBaseBlockHeader());
     if (version < 2 && !archive.Failed()) {
         // The old built-in timing (milliseconds): shown t2, hidden t3 to t4, fades t0 and t1.
-        auto* random = CastMemberOrDestroy<ZEL_RandomTimeLine>(ZEL_Timing::CreateByName(L"ZEL_RandomTimeLine"));
-        if (random) {
-            random->hidden.low.SetValue(legacy[3] / 10);
-            random->hidden.high.SetValue(legacy[4] / 10);
-            random->shown.low.SetValue(legacy[2] / 10);
-            random->shown.high.SetValue(legacy[2] / 10);
-            random->fadeIn.SetValue(legacy[0] / 10);
-            random->fadeOut.SetValue(legacy[1] / 10);
-            timing.value = TimelineRandom;
-            timing.SetTimeLine(random);
-        }
+        UseRandomTimeline(timing, legacy[3] / 10, legacy[4] / 10, legacy[2] / 10, legacy[0] / 10, legacy[1] / 10);
     }
     return loaded;
 }

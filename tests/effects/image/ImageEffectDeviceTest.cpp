@@ -144,11 +144,7 @@ protected:
 int ChangedRows(const testsupport::CpuImage& image, const testsupport::CpuImage& plain, int from, int to, int left = 0,
                 int right = 128)
 {
-    int changed = 0;
-    for (int y = from; y < to; ++y)
-        for (int x = left; x < right; ++x)
-            changed += testsupport::ColorDistance(image.At(x, y), plain.At(x, y)) > 12;
-    return changed;
+    return testsupport::DifferingPixels(image, plain, left, from, right, to, 12);
 }
 
 // Changed pixels of the picture area (rows 16 to 79).

@@ -73,11 +73,7 @@ TEST_F(GlassBallDeviceTest, ScrollingMovesThePictureInTheBallAndSurvivesAReset)
     const testsupport::CpuImage before = Image();
     Frame(12.0f); // a quarter of the picture further
     const testsupport::CpuImage after = Image();
-    int moved = 0;
-    for (int y = 30; y < 66; ++y)
-        for (int x = 46; x < 82; ++x)
-            moved += testsupport::ColorDistance(before.At(x, y), after.At(x, y)) > 60;
-    EXPECT_GT(moved, 200) << "the picture in the ball scrolls";
+    EXPECT_GT(testsupport::DifferingPixels(before, after, 46, 30, 82, 66, 60), 200) << "the picture in the ball scrolls";
     EXPECT_LT(testsupport::ColorDistance(after.At(2, 48), kBlue), 30) << "the backdrop stays";
 
     ResetAndRestart();

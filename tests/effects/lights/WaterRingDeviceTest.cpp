@@ -6,6 +6,8 @@
 
 #include "effects/lights/LightStates.h"
 
+#include <cstdlib>
+
 namespace {
 
 using namespace lighttest;
@@ -65,16 +67,13 @@ TEST_F(WaterRingDeviceTest, RingsMoveThePicture)
         water.surface.Simulate(); // calm water
     Frame(0.02f);
     const testsupport::CpuImage calm = Image();
+    std::srand(1);   // the drops' places: rings that cross the picture's colour edges
     for (int i = 0; i < 12; ++i)
         water.surface.Drop();
     Frame(0.04f);
     Frame(0.06f);
     const testsupport::CpuImage rippled = Image();
-    int changed = 0;
-    for (int y = 16; y < 80; ++y)
-        for (int x = 0; x < 128; ++x)
-            changed += testsupport::ColorDistance(calm.At(x, y), rippled.At(x, y)) > 40;
-    EXPECT_GT(changed, 20) << "the rings refract the picture";
+    EXPECT_GT(testsupport::DifferingPixels(calm, rippled, 0, 16, 128, 80, 40), 20) << "the rings refract the picture";
 }
 
 TEST_F(WaterRingDeviceTest, TheClipPlaneStateIsRestoredAndSteadyFramesAllocateNothing)
