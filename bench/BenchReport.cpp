@@ -40,6 +40,8 @@ bool ParseOptions(int argc, wchar_t** argv, Options& options)
             ok = ParsePositive(value, options.warmup, 0);
         else if (ok && name == L"--step")
             ok = std::swscanf(value, L"%f", &options.step) == 1 && options.step >= 0;
+        else if (ok && name == L"--start")
+            ok = std::swscanf(value, L"%f", &options.start) == 1 && options.start >= 0;
         else if (ok && name == L"--music")
             ok = (options.music = std::wstring(value) == L"on") || std::wstring(value) == L"off";
         else if (ok && name == L"--slides")
@@ -49,7 +51,7 @@ bool ParseOptions(int argc, wchar_t** argv, Options& options)
         else
             ok = false;
         if (!ok) {
-            std::fprintf(stderr, "usage: [--size WxH] [--frames N] [--warmup N] [--step SECONDS] [--music on|off] [--slides on|off] [--picture PATH]\n");
+            std::fprintf(stderr, "usage: [--size WxH] [--frames N] [--warmup N] [--step SECONDS] [--music on|off] [--start SECONDS] [--slides on|off] [--picture PATH]\n");
             return false;
         }
         ++i;

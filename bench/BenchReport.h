@@ -15,12 +15,13 @@ struct Options {
     int warmup = 30;         // frames drawn before the clock starts
     float step = 1.0f / 30;  // show seconds per frame (the show's clock does not follow the wall clock)
     bool music = true;       // the show plays its music
-    bool slides = false;     // the show prints its working set at each slide change (a "slide" line each)
+    bool slides = false;     // the show prints its working set at each slide change (a "memory" line each)
+    float start = 0;         // show seconds at the first timed frame, reached in even steps over the warm-up
     std::wstring picture;    // the bare program's picture
 };
 
-// --size WxH, --frames N, --warmup N, --step SECONDS, --music on|off, --slides on|off, --picture PATH; false (with a
-// message) on anything else.
+// --size WxH, --frames N, --warmup N, --step SECONDS, --music on|off, --start SECONDS, --slides on|off,
+// --picture PATH; false (with a message) on anything else.
 bool ParseOptions(int argc, wchar_t** argv, Options& options);
 
 // Resizes a window so that its client area is width x height.

@@ -3,7 +3,11 @@
 // and horizontal passes of the blur effect that ping-pong between them; and the blur surface, whose targets
 // follow the render context's picture size and the blur amount.
 #include "params/MediaControlT.h"
+#include "render/SpriteArray.h"
+#include "render/VertexFormats.h"
 #include "render/ZEL_PrerenderEffect.h"
+
+#include <windows.h>
 
 class ZEL_BlurEffect : public ZEL_PrerenderEffect {
 public:
@@ -31,9 +35,17 @@ public:
     // Saves the target, makes targetA render target 0 without depth at the blur size and clears it. False, with
     // nothing changed, without device, effect or targets: the owner then draws no source and no blur.
     bool BeginSource(KR_ABRender& renderer);
+    // After a BeginSource whose source is these quads alone (as measured while they were filled): the blur's
+    // passes keep to the part of the targets that the quads and the blur of them can reach. Outside it the blur
+    // of an empty source is empty, so the blurred picture is the same as without the limit. Unmeasured quads or
+    // a projection that is not flat leave the passes on the whole target.
+    // spare: pixels kept about the quads besides the blur's reach.
+    void KeepToQuads(const KR_SpriteArrayT<DX_V::PCT>& quads, int spare = 2);
     // Blurs targetA with 1 + count pass pairs (count kept to 0..kMaxExtraPasses) and restores the target. True
     // when targetA holds the blurred picture; false without a BeginSource (or BeginMask) that succeeded.
     bool Blur(KR_ABRender& renderer, int count);
+    // Texels a pass spreads a texel by, in its direction (6, and 2 to spare for the sampling).
+    static constexpr int kPassReach = 8;
     // Clears into, then draws from through the effect's technique over the whole of into.
     void BlurPass(IDirect3DTexture9* into, IDirect3DTexture9* from, KR_ABRender& renderer, const char* technique);
 
@@ -52,6 +64,17 @@ protected:
 
     // Between a BeginSource (or BeginMask) that succeeded and the end of its Blur.
     bool active = false;
+
+    // The rectangle the passes of a blur with count extra pass pairs keep to (when KeepToQuads kept the source).
+    void SetPassRect(int count);
+    // Draws a pass's quad over the current target, within the pass rectangle when the source is kept to one.
+    void DrawPass(KR_ABRender& renderer, ID3DXEffect* passEffect);
+
+private:
+    // The source's pixels in the targets (KeepToQuads), then, during Blur, the rectangle its passes keep to.
+    RECT m_sourceRect = {0, 0, 0, 0};
+    RECT m_passRect = {0, 0, 0, 0};
+    bool m_sourceKept = false;
 };
 
 class ZEL_BlurSurface : public ZEL_BlurEffect {

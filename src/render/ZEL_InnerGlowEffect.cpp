@@ -5,6 +5,8 @@
 #include "render/RenderGlobals.h"
 #include "render/KR_ABRender.h"
 
+#include <algorithm>
+
 ZEL_InnerGlowEffect::ZEL_InnerGlowEffect()
 {
     colour.colour.SetValue(0x000000ul);
@@ -74,7 +76,7 @@ bool ZEL_InnerGlowEffect::BeginMask(KR_ABRender& renderer)
     return true;
 }
 
-void ZEL_InnerGlowEffect::RenderGlow(KR_ABRender& renderer)
+void ZEL_InnerGlowEffect::RenderGlow(KR_ABRender& renderer, const KR_SpriteArrayT<DX_V::PCT>* maskQuads)
 {
     if (!maskDrawn)
         return;
@@ -83,13 +85,21 @@ void ZEL_InnerGlowEffect::RenderGlow(KR_ABRender& renderer)
     const bool inverted = Ready() && SetTextureAsTarget(targetA.Get());
     if (inverted) {
         renderer.PushViewState(blurWidth, blurHeight, PictureAsIs);
+        // Only pixels within reach of the mask count: the mask is read where it is not empty, about a mask texel
+        // beyond the quads, and each pass reads its reach about a pixel.
+        if (maskQuads && maskWidth > 0 && maskHeight > 0) {
+            const int texel =
+                std::max((blurWidth + maskWidth - 1) / maskWidth, (blurHeight + maskHeight - 1) / maskHeight);
+            KeepToQuads(*maskQuads, 2 + texel);
+            SetPassRect(kGlowExtraPasses);
+        }
         CurrentDevice->Clear(0, nullptr, D3DCLEAR_TARGET, 0x00000000, 1.0f, 0);
         // The mask is sampled at the centres of the blur target's pixels.
         effect->SetFloat("TexW", static_cast<float>(blurWidth));
         effect->SetFloat("TexH", static_cast<float>(blurHeight));
         effect->SetTexture("Texture", mask.Get());
         effect->SetTechnique("InnerGlowFirstStep");
-        renderer.DrawTextured(renderer.GetPictureQuad(), effect.Get());
+        DrawPass(renderer, effect.Get());
         renderer.PopViewState();
     }
     // Blur pops this view when it restores the target.

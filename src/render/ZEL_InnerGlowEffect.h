@@ -27,8 +27,10 @@ public:
     // Saves the target, makes the mask render target 0 without depth in a view of its size and clears it. False,
     // with nothing changed, without device, effect, targets or mask: the owner then draws no shape.
     bool BeginMask(KR_ABRender& renderer);
-    // Ends the mask's view, makes targetA the outside of the mask and blurs it; restores the target.
-    void RenderGlow(KR_ABRender& renderer);
+    // Ends the mask's view, makes targetA the outside of the mask and blurs it; restores the target. With the quads
+    // that drew the mask (measured as they were filled), the outside and its blur are made only as far about them
+    // as ComposeMasked reads them through the mask: the glow is the same.
+    void RenderGlow(KR_ABRender& renderer, const KR_SpriteArrayT<DX_V::PCT>* maskQuads = nullptr);
     // Lays the colour over the current target where the blurred outside reaches into the mask; nothing unless
     // the last RenderGlow blurred.
     void ComposeMasked(KR_ABRender& renderer);

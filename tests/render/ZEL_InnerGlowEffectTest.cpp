@@ -34,6 +34,18 @@ protected:
         glow.ComposeMasked(*light);
         return testsupport::ReadBackBuffer(device());
     }
+
+    // The glow of a white rectangle, its outside made and blurred only about the quads when they are given.
+    testsupport::CpuImage GlowOf(ZEL_InnerGlowEffect& glow, long x1, long y1, long x2, long y2,
+                                 const KR_SpriteArrayT<DX_V::PCT>* quads)
+    {
+        device()->Clear(0, nullptr, D3DCLEAR_TARGET, kBackground, 1.0f, 0);
+        EXPECT_TRUE(glow.BeginMask(*light));
+        Paint(x1, y1, x2, y2, 0xFFFFFFFF);
+        glow.RenderGlow(*light, quads);
+        glow.ComposeMasked(*light);
+        return testsupport::ReadBackBuffer(device());
+    }
 };
 
 TEST_F(InnerGlowTest, StartsBlackAndOpaqueAndResizeMakesTheMaskAtTheVisibleSize)
@@ -225,3 +237,38 @@ TEST_F(InnerGlowTest, TheMaskAndTargetsGoBeforeADeviceResetAndComeBackAfterIt)
 }
 
 } // namespace
+
+// Given the quads that drew the mask, the outside and its blur are made only within their reach of the quads; the
+// pixels are the same as when they are made over the whole target.
+TEST_F(InnerGlowTest, AGlowKeptToItsMaskQuadsHasTheSamePixels)
+{
+    ZEL_InnerGlowEffect glow;
+    glow.Resize();
+    glow.SetEffect(effect.Get());
+    glow.colour.colour.SetValue(kRed);
+    // A rectangle by the left edge, as high above the middle as below it (whichever way the picture's y runs):
+    // the blur's reach about it ends short of the right edge.
+    KR_SpriteArrayT<DX_V::PCT> quads;
+    quads.CreateQuads(1);
+    DX_V::PCT* v = quads.LockVertices();
+    ASSERT_NE(v, nullptr);
+    const float corners[4][2] = {{2, 28}, {2, 20}, {10, 28}, {10, 20}};
+    for (int k = 0; k < 4; ++k)
+        v[k] = DX_V::PCT{corners[k][0], corners[k][1], 0.0f, 0xFFFFFFFF, 0.0f, 0.0f};
+    quads.MeasureQuads(1);
+    quads.UnlockVertices();
+    ASSERT_TRUE(quads.boundsKnown);
+
+    const testsupport::CpuImage whole = GlowOf(glow, 2, 20, 10, 28, nullptr);
+    const testsupport::CpuImage kept = GlowOf(glow, 2, 20, 10, 28, &quads);
+    ASSERT_FALSE(whole.Empty());
+    ASSERT_FALSE(kept.Empty());
+    int differing = 0, glowing = 0;
+    for (int y = 0; y < 48; ++y)
+        for (int x = 0; x < 64; ++x) {
+            differing += whole.At(x, y) != kept.At(x, y);
+            glowing += ((kept.At(x, y) >> 16) & 0xFF) > 0x40;
+        }
+    EXPECT_EQ(differing, 0);
+    EXPECT_GT(glowing, 4) << "red along the rectangle's edges";
+}

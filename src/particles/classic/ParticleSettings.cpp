@@ -486,6 +486,8 @@ void ParticleSettings::DrawGlow(ZEL_ParticleSystemMech& renderer, int batch, KR_
     effect->SetTexture("Texture0", first ? first->CurrentTexture() : nullptr);
     if (!glowSurface->BeginSource(scene))
         return;
+    if (renderer.HasBatch(batch))
+        glowSurface->KeepToQuads(renderer.batches[static_cast<std::size_t>(batch)]);
     renderer.DrawBatch(effect.Get(), "BlendNormal", batch);
     if (!glowSurface->Blur(scene, GlowPasses()))
         return;

@@ -113,8 +113,12 @@ DX_V::PCT* ZEL_ParticleSystemMech::LockBatch(int batch)
 
 void ZEL_ParticleSystemMech::UnlockBatch(int batch)
 {
-    if (HasBatch(batch))
-        batches[static_cast<std::size_t>(batch)].UnlockVertices();
+    if (!HasBatch(batch))
+        return;
+    const std::size_t b = static_cast<std::size_t>(batch);
+    // A glow blurs no further than the batch reaches.
+    batches[b].MeasureQuads(static_cast<int>(counts[b]));
+    batches[b].UnlockVertices();
 }
 
 void ZEL_ParticleSystemMech::FillQuadColor(float opacity, DX_V::PCT* quad) const

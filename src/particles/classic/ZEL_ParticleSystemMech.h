@@ -42,11 +42,9 @@ public:
     void DrawBatch(ID3DXEffect* effect, const char* technique, int batch);
     // Drops the batches' buffers (they are made again at the next update).
     void ReleaseBuffers();
+    bool HasBatch(int batch) const { return batch >= 0 && batch < static_cast<int>(batches.size()); }
 
     ZEL_ParticleSystemCtrl* controller;
     std::vector<KR_SpriteArrayT<DX_V::PCT>> batches;
     std::vector<unsigned int> counts;
-
-private:
-    bool HasBatch(int batch) const { return batch >= 0 && batch < static_cast<int>(batches.size()); }
 };

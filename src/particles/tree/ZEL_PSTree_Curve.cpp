@@ -409,6 +409,8 @@ void ZEL_PSTree_Curve::FillVertices(ZEL_PtclSys_Mesh& mesh, int& index)
         }
     }
     buffer->UnlockIndices();
+    // The inner glow reaches no further than the ribbons.
+    buffer->MeasureQuads(vertices / 4);
     buffer->UnlockVertices();
     buffer->Reserve(vertices, triangles);
     buffer->drawTriangles = triangles;
@@ -426,6 +428,6 @@ void ZEL_PSTree_Curve::Draw(ZEL_PtclSys_Mesh& mesh, int& index, ID3DXEffect* eff
         return;
     // The mask is the ribbons as the leaf draws them.
     DrawQuads(*buffer, effect, renderer);
-    innerGlow->RenderGlow(renderer);
+    innerGlow->RenderGlow(renderer, buffer);
     innerGlow->ComposeMasked(renderer);
 }

@@ -158,6 +158,8 @@ void ZEL_PSTree_Leaf::FillVertices(ZEL_PtclSys_Mesh& mesh, int& index)
             v.v = vs[k] * p.atlas[1] + p.atlas[3];
         }
     }
+    // The glow blurs no further than the quads reach.
+    buffer->MeasureQuads(quads);
     buffer->UnlockVertices();
 }
 
@@ -191,6 +193,7 @@ void ZEL_PSTree_Leaf::DrawGlow(KR_SpriteArrayT<DX_V::PCT>& buffer, ID3DXEffect* 
     effect->SetTexture("Texture0", FrameTexture(0));
     if (!blur->BeginSource(renderer))
         return;
+    blur->KeepToQuads(buffer);
     // The glow's source is the leaf's quads as the leaf draws them.
     renderer.DrawWithTechnique(buffer, effect, BlendTechnique(blendMode.value, Premultiplied()), buffer.drawTriangles);
     if (!blur->Blur(renderer, blurPasses.value))

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 
 using scenetest::SpriteSwarmDeviceTest;
 
@@ -145,6 +147,63 @@ TEST_F(ClassicDeviceTest, GlowSpreadsItsColourAroundAParticle)
     EXPECT_GT(outside[1], outside[0] + 0x20) << "the glow's yellow around the particle";
     EXPECT_LT(distant[1], outside[1] - 0x10) << "the glow fades away from the particle";
     EXPECT_NEAR(blue[1], blue[0], 8) << "yellow adds no blue";
+}
+
+// The glow's blur passes keep to the part of their targets that the particles and their blur reach: the frame is
+// the same to the last bit as one whose passes cover the whole target.
+TEST_F(ClassicDeviceTest, AGlowBlursOnlyWhereItsParticlesReachWithTheSamePixels)
+{
+    // A 128 x 64 picture on the 128 x 96 target: one design pixel a screen pixel, and a glow target of 128 x 64,
+    // wider than the blur's reach about a particle.
+    FilePicture(kGrey, 0xFF202020, 128, 64);
+    light->OnPictureChanged();
+    struct Case {
+        const char* name;
+        std::vector<D3DXVECTOR3> points;
+        int passes;
+    };
+    const Case cases[] = {
+        {"one particle", {D3DXVECTOR3(30, 20, 0)}, 0},
+        {"one particle, more passes", {D3DXVECTOR3(70, 40, 0)}, 3},
+        {"at the corners", {D3DXVECTOR3(1, 1, 0), D3DXVECTOR3(127, 63, 0)}, 1},
+        {"by the picture's edges", {D3DXVECTOR3(2, 30, 0), D3DXVECTOR3(64, 62, 0)}, 0},
+        {"none", {}, 2},
+    };
+    for (const Case& c : cases) {
+        testsupport::CpuImage images[2];
+        for (int whole : {0, 1}) {
+            FixedParticles description;
+            Describe(description.settings, 3);
+            description.settings.glowMode.value = 1;
+            description.settings.glowColour.value = 0x00FFFF;
+            description.settings.glowBlurAmount.value = 0;
+            description.settings.glowBlurPasses.value = c.passes;
+            description.settings.glowBrightness.SetValue(250);
+            description.points = c.points;
+            layers.clear();
+            ZEL_ParticleSystemMech* mech = Add(description);
+            ASSERT_TRUE(mech->controller->settings.CanDrawGlow()) << c.name;
+            mech->Update(0.1f);
+            if (!c.points.empty()) {
+                EXPECT_TRUE(mech->batches[0].boundsKnown) << c.name << ": measured as the quads were written";
+            }
+            if (whole)
+                mech->batches[0].boundsKnown = false; // the passes cover the whole target
+            Frame();
+            images[whole] = Image();
+        }
+        int differing = 0, glowing = 0;
+        for (int y = 0; y < 96; ++y)
+            for (int x = 0; x < 128; ++x) {
+                differing += images[0].At(x, y) != images[1].At(x, y);
+                glowing += Channel(images[1], x, y, 16) > 0x40;
+            }
+        EXPECT_EQ(differing, 0) << c.name;
+        if (!c.points.empty())
+            EXPECT_GT(glowing, 20) << c.name << ": the glow shows";
+        else
+            EXPECT_EQ(glowing, 0) << c.name;
+    }
 }
 
 TEST_F(ClassicDeviceTest, BatchesGrowOnlyWhenOutgrownAndDrawNothingForZeroQuads)
