@@ -72,7 +72,7 @@ DemoImage LineOfLight(DemoBuilder& demo)
         for (unsigned y = 0; y < kHeight; ++y)
             pixels[y * kWidth + x] = 0xFF000000u | c << 16 | c << 8 | c;
     }
-    return demo.MadePicture(L"Demo\line_of_light.bmp", EncodeBmp(kWidth, kHeight, pixels));
+    return demo.MadePicture(L"Demo\\line_of_light.bmp", EncodeBmp(kWidth, kHeight, pixels));
 }
 
 // A flickering fractal ribbon 900 design pixels long across the middle, thinning at both ends.
