@@ -17,16 +17,15 @@ TEST_F(CatalogueTreeTest, EveryTreeLayerShowsAtItsPlace)
 {
     GoToSlide(L"Catalogue: particle tree", 2.0f); // the emitters' particles and the trails are out
     std::vector<KR_SafePtr<KR_ABObj>>& layers = show->CurrentSlide()->layers;
-    // The swarm (its default count is 0), the group, the field and the line and path emitters do not show yet.
     const struct {
         const char* what;
         int x, y;   // design point
         bool shows;
     } places[] = {
-        {"point geometry", 40, 40, true},    {"stem over a swarm", 120, 40, false}, {"trace", 200, 40, true},
-        {"group", 280, 40, false},           {"circular emitter", 40, 110, true},  {"sector emitter", 120, 110, true},
-        {"rect emitter", 200, 110, true},    {"field emitter", 280, 110, false},   {"stream emitter", 40, 170, true},
-        {"line emitter", 120, 170, false},   {"path emitter", 200, 170, false},    {"party balloons", 280, 170, true},
+        {"point geometry", 40, 40, true},   {"stem over a swarm", 120, 40, true}, {"trace", 200, 40, true},
+        {"group", 280, 40, true},           {"circular emitter", 40, 110, true},  {"sector emitter", 120, 110, true},
+        {"rect emitter", 200, 110, true},   {"field emitter", 280, 110, true},    {"stream emitter", 40, 170, true},
+        {"line emitter", 120, 170, true},   {"path emitter", 200, 170, true},     {"party balloons", 280, 170, true},
     };
     ASSERT_EQ(layers.size(), std::size(places));
     EnableOnly(-1);

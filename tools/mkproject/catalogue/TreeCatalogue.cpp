@@ -75,11 +75,13 @@ Emitter* Emitting()
     return emitter;
 }
 
-// A line or path emitter along a path 60 pixels to the right and 20 down.
+// A line or path emitter along a path 60 pixels to the right and 20 down, attached so that the path is about the
+// layer's place (a free particle's path lies in the picture's pixels).
 template <class Line>
 Line* EmittingAlongAPath()
 {
     Line* line = Emitting<Line>();
+    line->attached.SetValue(1);
     line->path.AddPoint(D3DXVECTOR3(-30.0f, -10.0f, 0.0f), nullptr);
     line->path.AddPoint(D3DXVECTOR3(30.0f, 10.0f, 0.0f), nullptr);
     line->path.Resample();
@@ -119,7 +121,12 @@ std::unique_ptr<KR_SlideContainer> MakeTree(DemoBuilder& demo)
             Tree(L"ZEL_PSTree_Stem", 120, 40,
                  [](DemoBuilder& demo) -> ZEL_PSTree_Node* {
                      auto* stem = new ZEL_PSTree_Stem(ZEL_PtclSys_GeometryHandle(Emitting<ZEL_PSGeomEmit_Point>()));
-                     Adopt(*stem, WhiteLeaf<ZEL_PSTree_Leaf, ZEL_ImgFileTex>(demo, new ZEL_PSGeometry_Swarm()));
+                     // A few discs swarming about each emitted particle (a swarm makes none by default).
+                     auto* swarm = new ZEL_PSGeometry_Swarm();
+                     swarm->swarm.count.value = 3;
+                     swarm->swarm.width.value = 24;
+                     swarm->swarm.height.value = 16;
+                     Adopt(*stem, WhiteLeaf<ZEL_PSTree_Leaf, ZEL_ImgFileTex>(demo, swarm));
                      return stem;
                  }),
             Tree(L"ZEL_PSTree_Trace", 200, 40,
@@ -137,6 +144,7 @@ std::unique_ptr<KR_SlideContainer> MakeTree(DemoBuilder& demo)
                      auto* group = new ZEL_PSSource_Group();
                      group->rows.value = 2;
                      group->columns.value = 2;
+                     group->figure.SetRect(40, 30); // the grid's cells over a figure of no size coincide
                      return WhiteLeaf<ZEL_PSTree_Leaf, ZEL_PolygonTex>(demo, group);
                  }),
             Tree(L"ZEL_PSGeomEmit_Circular", 40, 110,
@@ -155,7 +163,13 @@ std::unique_ptr<KR_SlideContainer> MakeTree(DemoBuilder& demo)
                  }),
             Tree(L"ZEL_PSGeomEmit_Field", 280, 110,
                  [](DemoBuilder& demo) -> ZEL_PSTree_Node* {
-                     return EmitterStem(demo, Emitting<ZEL_PSGeomEmit_Field>());
+                     // Attached, so that the field lies about the layer's place (a free one lies about the
+                     // picture's corner), 80 by 40 pixels (one of no size gathers its particles in a point).
+                     auto* field = Emitting<ZEL_PSGeomEmit_Field>();
+                     field->attached.SetValue(1);
+                     field->field.width.value = 80;
+                     field->field.height.value = 40;
+                     return EmitterStem(demo, field);
                  }),
             Tree(L"ZEL_PSGeomEmit_Stream", 40, 170,
                  [](DemoBuilder& demo) -> ZEL_PSTree_Node* {
