@@ -19,10 +19,7 @@ namespace {
 
 // The registered classes not yet in the catalogue: those still without a reader, and those whose catalogue entry
 // is still to be written. Each class leaves this list when it lands in the catalogue.
-const std::set<std::wstring> kStillMissing = {
-    // read, not yet in the catalogue (a preset is saved as the plain tree layer its runtime object runs)
-    L"ZEL_PtclSysPreset",
-};
+const std::set<std::wstring> kStillMissing = {};
 
 // A class name as the archive writes it first in the class's record: FF FE FF, the length, UTF-16LE.
 Bytes TagBytes(const std::wstring& name)

@@ -2,6 +2,8 @@
 // each on its own.
 #include "CatalogueSlideFixture.h"
 
+#include "particles/tree/ZEL_PtclSysPreset.h"
+
 #include <iterator>
 #include <vector>
 
@@ -26,6 +28,7 @@ TEST_F(CatalogueTreeTest, EveryTreeLayerShowsAtItsPlace)
         {"group", 280, 40, true},           {"circular emitter", 40, 110, true},  {"sector emitter", 120, 110, true},
         {"rect emitter", 200, 110, true},   {"field emitter", 280, 110, true},    {"stream emitter", 40, 170, true},
         {"line emitter", 120, 170, true},   {"path emitter", 200, 170, true},     {"party balloons", 280, 170, true},
+        {"preset", 160, 75, true},
     };
     ASSERT_EQ(layers.size(), std::size(places));
     EnableOnly(-1);
@@ -40,6 +43,38 @@ TEST_F(CatalogueTreeTest, EveryTreeLayerShowsAtItsPlace)
         EXPECT_GT(Brighter(image, bare, x - 130, y - 130, x + 130, y + 130), 40)
             << testsupport::SaveFailureImage(image, "tree") << " against " << testsupport::SaveFailureImage(bare);
     }
+}
+
+// The preset is stored as one: it loads as a preset, whose runtime object runs a plain tree layer cloned from it.
+TEST_F(CatalogueTreeTest, ThePresetLoadsAsAPresetAndPlaysAsATreeLayer)
+{
+    KR_SlideContainer* slide = nullptr;
+    for (const KR_SafePtr<KR_SlideContainer>& each : show->Slides())
+        if (each->name.GetValue() == L"Catalogue: particle tree")
+            slide = each.Get();
+    ASSERT_TRUE(slide);
+    ASSERT_FALSE(slide->RuntimeObjectsMade());
+    int index = -1, at = 0;
+    const KR_ABObj_Constructor* stored = nullptr;
+    for (const KR_ABObj_Constructor* description : slide->layerDescriptions) {
+        if (description->name == L"ZEL_PtclSysPreset") {
+            index = at;
+            stored = description;
+        }
+        ++at;
+    }
+    ASSERT_TRUE(stored) << "no preset on the slide";
+    const auto* preset = dynamic_cast<const ZEL_PtclSysPreset*>(stored);
+    ASSERT_TRUE(preset) << "the preset was saved as another class";
+    EXPECT_EQ(preset->GetKind(), 3);
+    EXPECT_EQ(preset->children.value.size(), 1u);
+
+    GoToSlide(L"Catalogue: particle tree", 2.0f);
+    ASSERT_LT(static_cast<std::size_t>(index), show->CurrentSlide()->layers.size());
+    const KR_ABObj_Constructor* clone = show->CurrentSlide()->layers[index]->Description();
+    EXPECT_FALSE(dynamic_cast<const ZEL_PtclSysPreset*>(clone));
+    EXPECT_TRUE(dynamic_cast<const ZEL_PSTree_Root*>(clone));
+    EXPECT_EQ(clone->GetKind(), 8);
 }
 
 } // namespace

@@ -1,7 +1,9 @@
 // The particle tree of the catalogue: tree layers whose leaves draw the soft disc in white over each geometry and
 // emitter kind, each leaf naming its pictures through a texture source of another kind; the emitters and the trace
-// sit under stems (only a stem emits, and a trace follows moving particles), and a swarm of party balloons lights its
-// discs with two light maps (the curve's ribbons are on the node-system slide). The slide also plays the compressed sound layer over the first music track, its bytes in its record.
+// sit under stems (only a stem emits, and a trace follows moving particles), a swarm of party balloons lights its
+// discs with two light maps, and a preset, stored as one, plays a fountain of discs (the curve's ribbons are on the
+// node-system slide). The slide also plays the compressed sound layer over the first music track, its bytes in its
+// record.
 #include "Catalogue.h"
 
 #include "particles/parts/ZEL_PSGeometry_Emitter.h"
@@ -10,6 +12,7 @@
 #include "particles/tree/ZEL_PSTree_Root.h"
 #include "particles/tree/ZEL_PSTree_Trace.h"
 #include "particles/tree/ZEL_PartyBalloon.h"
+#include "particles/tree/ZEL_PtclSysPreset.h"
 #include "render/ZEL_TextureSRC.h"
 #include "sound/KR_MP3_Constructor.h"
 
@@ -51,17 +54,42 @@ void Adopt(Parent& parent, ZEL_PSTree_Node* child)
     child->SetParent(&parent);
 }
 
-// A tree layer at the design point holding the node.
+// A tree layer (or preset) at the design point holding the node.
+void PlaceTree(DemoBuilder& demo, ZEL_PSTree_Root& root, float x, float y, ZEL_PSTree_Node* node)
+{
+    root.keepGuid = 1;
+    root.position.value = D3DXVECTOR3(x, y, 0.0f);
+    UseEffect(demo, root.effectLink, L"particle_system.fxo");
+    Adopt(root, node);
+}
+
 CatalogueEntry Tree(const wchar_t* className, float x, float y, ZEL_PSTree_Node* (*make)(DemoBuilder& demo))
 {
     return CatalogueLayer<ZEL_PSTree_Root>(L"ZEL_PSTree_Root", [className, x, y, make](DemoBuilder& demo,
                                                                                       ZEL_PSTree_Root& root) {
         root.name = std::wstring(L"ZEL_PSTree_Root: ") + className;
-        root.keepGuid = 1;
-        root.position.value = D3DXVECTOR3(x, y, 0.0f);
-        UseEffect(demo, root.effectLink, L"particle_system.fxo");
-        Adopt(root, make(demo));
+        PlaceTree(demo, root, x, y, make(demo));
     });
+}
+
+// A layer that the slide holds as its description itself, so that the slide saves the description's own record:
+// a preset's runtime object runs a plain tree layer cloned from it, whose record is the tree layer's. The project
+// is only saved here; the player makes the preset's runtime object when it loads it.
+class KeptDescription : public KR_ABObj {
+public:
+    explicit KeptDescription(KR_ABObj_Constructor* description) : KR_ABObj(description) {}
+    void Update(float) override {}
+};
+
+// A preset at the design point holding the node, its own three values at their defaults.
+CatalogueEntry Preset(float x, float y, ZEL_PSTree_Node* (*make)(DemoBuilder& demo))
+{
+    return {L"ZEL_PtclSysPreset", [x, y, make](DemoBuilder& demo, KR_SlideContainer& slide) {
+                auto* preset = new ZEL_PtclSysPreset();
+                preset->name = L"ZEL_PtclSysPreset";
+                PlaceTree(demo, *preset, x, y, make(demo));
+                slide.layers.emplace_back(new KeptDescription(preset));
+            }};
 }
 
 // An emitter geometry sending its particles about: five a second living a second and a half, of scale 1.
@@ -198,6 +226,14 @@ std::unique_ptr<KR_SlideContainer> MakeTree(DemoBuilder& demo)
                      balloon->firstLightMap.SetValue(50);
                      return balloon;
                  }),
+            // A fountain: discs launched up in a fan of 60 degrees.
+            Preset(160, 75,
+                   [](DemoBuilder& demo) -> ZEL_PSTree_Node* {
+                       auto* fountain = Emitting<ZEL_PSGeomEmit_Sector>();
+                       fountain->sector.SetValue(90);
+                       fountain->sector.spread.SetValue(60);
+                       return EmitterStem(demo, fountain);
+                   }),
         });
     AddMp3(*slide, demo);
     return slide;
