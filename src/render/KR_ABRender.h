@@ -73,6 +73,9 @@ public:
     // Hands the picture composed so far to the layer about to draw; count is the slide's pending count of
     // layers that need it.
     virtual void ComposeLayer(int& count, bool inPlace) = 0;
+    // Spends the vote of a layer that has nothing to draw this frame: the picture composed so far stays as it is,
+    // and the slide's last vote ends the pass and shows it, as a layer that drew nothing over it would.
+    virtual void SkipComposeLayer(int& count) { --count; }
     virtual void DrawWithTechnique(KR_IndexedMesh<DX_V::PCT>& mesh, ID3DXEffect* effect, const char* technique,
                                    int triangleCount) = 0;
     // Whether layers may read the composed picture (glows blend over it).

@@ -501,6 +501,12 @@ void KR_2D_Light::ComposeLayer(int& count, bool inPlace)
         passFlags &= ~ComposingSpare;
 }
 
+void KR_2D_Light::SkipComposeLayer(int& count)
+{
+    if (--count < 1 && offscreen != Offscreen::None)
+        FinishOffscreen();
+}
+
 void KR_2D_Light::DrawBorders()
 {
     if (RenderContext* context = CurrentRenderContext())

@@ -48,6 +48,7 @@ public:
     void DrawTwoSided(KR_IndexedMesh<DX_V::PNT>& mesh, IDirect3DTexture9* texture) override;
     void DrawMirroredMesh(KR_PreparedMesh& mesh, int argument) override;
     void ComposeLayer(int& count, bool inPlace) override;
+    void SkipComposeLayer(int& count) override;
     void DrawWithTechnique(KR_IndexedMesh<DX_V::PCT>& mesh, ID3DXEffect* effect, const char* technique,
                            int triangleCount) override;
     // Always here.

@@ -71,6 +71,11 @@ bool KR_FallingStars::NeedsComposedPicture() const
     return CanDrawGlowPass(*this, kImages);
 }
 
+bool KR_FallingStars::DrawsNothing(const KR_ParticlesObj& object) const
+{
+    return !object.LayerShows(0) && !object.LayerShows(1) && !object.LayerShows(2) && !object.LayerShows(3);
+}
+
 void KR_FallingStars::Update(float time, KR_ParticlesObj&)
 {
     EmitStars(StepWithTrails(clock, time, spareStars));

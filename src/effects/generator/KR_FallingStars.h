@@ -25,6 +25,8 @@ public:
     void CreateDeviceObjects(KR_ParticlesObj& object) override;
     // The final pass reads the composed picture, when the layer can draw it: all four images are needed.
     bool NeedsComposedPicture() const override;
+    // Nothing glows: every quad of the layers the glow pass draws is fully transparent.
+    bool DrawsNothing(const KR_ParticlesObj& object) const override;
     bool HasPictures() const override;
 
     // The stars due at accumulated time t, at random places of the region.

@@ -39,6 +39,11 @@ bool KR_Firework::NeedsComposedPicture() const
     return CanDrawGlowPass(*this, 1);
 }
 
+bool KR_Firework::DrawsNothing(const KR_ParticlesObj& object) const
+{
+    return !object.LayerShows(0) && !object.LayerShows(1);
+}
+
 void KR_Firework::Update(float time, KR_ParticlesObj&)
 {
     Launch(StepWithTrails(originClock, time, spareRockets));

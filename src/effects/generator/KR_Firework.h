@@ -20,6 +20,8 @@ public:
     void CreateDeviceObjects(KR_ParticlesObj& object) override;
     // The final pass reads the composed picture whatever the blend mode, when the layer can draw it.
     bool NeedsComposedPicture() const override;
+    // Nothing glows: every quad of the layers the glow pass draws is fully transparent.
+    bool DrawsNothing(const KR_ParticlesObj& object) const override;
     // A new rocket's life and motion; its life is `life` seconds.
     virtual void LaunchRocket(GenParticle& rocket, float life) = 0;
 

@@ -138,6 +138,11 @@ bool KR_LightningGN::NeedsComposedPicture() const
     return CanDrawGlowPass(*this, 1);
 }
 
+bool KR_LightningGN::DrawsNothing(const KR_ParticlesObj& object) const
+{
+    return !object.LayerShows(0) && !object.LayerShows(1);
+}
+
 void KR_LightningGN::Update(float time, KR_ParticlesObj&)
 {
     lastTime = time;

@@ -63,6 +63,8 @@ public:
     void CreateDeviceObjects(KR_ParticlesObj& object) override;
     // The final pass reads the composed picture whatever the blend mode, when the layer can draw it.
     bool NeedsComposedPicture() const override;
+    // Nothing glows: every quad of the layers the glow pass draws is fully transparent.
+    bool DrawsNothing(const KR_ParticlesObj& object) const override;
 
     // The main branch from the start to the end point (srand(seed) first when new shape each time is 0).
     void MakeShape();

@@ -56,6 +56,8 @@ public:
     virtual void CreateDeviceObjects(KR_ParticlesObj& object) = 0;
     virtual bool HitTest(const POINT& point) const { return false; }
     virtual bool NeedsComposedPicture() const { return false; }
+    // Whether the layer's pass would leave every pixel as it is this frame (then it is not run).
+    virtual bool DrawsNothing(const KR_ParticlesObj& object) const { return false; }
     // The start of a trail particle left by parent: its alpha, a life of `life` seconds fading to transparent,
     // a random velocity of up to `speed` in any direction. A revived particle may hold processes: overrides set
     // them with SetProcesses.

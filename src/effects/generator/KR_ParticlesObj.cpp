@@ -1,6 +1,7 @@
 #include "effects/generator/KR_ParticlesObj.h"
 
 #include "effects/generator/KR_ParticleGenerator.h"
+#include "render/KR_ABRender.h"
 
 #include <algorithm>
 #include <cmath>
@@ -80,6 +81,16 @@ KR_ParticlesObj::KR_ParticlesObj(KR_ParticleGenerator* clone) : KR_ABObj(clone),
 
 KR_ParticlesObj::~KR_ParticlesObj() = default;
 
+void KR_ParticlesObj::DrawLayer(KR_ABRender& renderer, int& count)
+{
+    if (generator->DrawsNothing(*this)) {
+        if (NeedsComposedPicture())
+            renderer.SkipComposeLayer(count);
+        return;
+    }
+    KR_ABObj::DrawLayer(renderer, count);
+}
+
 void KR_ParticlesObj::Render(KR_ABRender& renderer)
 {
     generator->Render(renderer, *this);
@@ -131,9 +142,13 @@ void KR_ParticlesObj::SetLayerQuadCount(int layer, int n)
     if (!mesh)
         return;
     n = std::clamp(n, 0, kMaxLayerQuads);
-    if (mesh->QuadCapacity() < n)
+    std::vector<QuadBounds>& bounds = m_bounds[static_cast<std::size_t>(layer)];
+    if (mesh->QuadCapacity() < n) {
         mesh->CreateQuads(n);
-    m_bounds[static_cast<std::size_t>(layer)].resize(static_cast<std::size_t>(n));
+        for (QuadBounds& quad : bounds)
+            quad.shows = true;   // the new buffer holds none of the quads written
+    }
+    bounds.resize(static_cast<std::size_t>(n));
     m_counts[static_cast<std::size_t>(layer)] = n;
 }
 
@@ -145,6 +160,16 @@ int KR_ParticlesObj::LayerQuadCount(int layer) const
 int KR_ParticlesObj::LayerQuadCapacity(int layer) const
 {
     return layer >= 0 && layer < LayerCount() ? m_layers[static_cast<std::size_t>(layer)].QuadCapacity() : 0;
+}
+
+bool KR_ParticlesObj::LayerShows(int layer) const
+{
+    if (layer < 0 || layer >= LayerCount())
+        return false;
+    const std::vector<QuadBounds>& bounds = m_bounds[static_cast<std::size_t>(layer)];
+    const std::size_t count = std::min(static_cast<std::size_t>(m_counts[static_cast<std::size_t>(layer)]), bounds.size());
+    return std::any_of(bounds.begin(), bounds.begin() + static_cast<std::ptrdiff_t>(count),
+                       [](const QuadBounds& quad) { return quad.shows; });
 }
 
 bool KR_ParticlesObj::LockLayer(int layer)
@@ -171,13 +196,15 @@ void KR_ParticlesObj::WriteQuad(int layer, int index, const GenQuad& quad)
         return;
     std::copy(quad.v, quad.v + 4, mesh->lockedVertices + 4 * index);
     float left = quad.v[0].x, top = quad.v[0].y, right = left, bottom = top;
+    bool shows = false;
     for (const DX_V::PCT& v : quad.v) {
         left = std::min(left, v.x);
         top = std::min(top, v.y);
         right = std::max(right, v.x);
         bottom = std::max(bottom, v.y);
+        shows = shows || (v.color >> 24) != 0;
     }
-    m_bounds[l][static_cast<std::size_t>(index)] = QuadBounds{left, top, right - left, bottom - top};
+    m_bounds[l][static_cast<std::size_t>(index)] = QuadBounds{left, top, right - left, bottom - top, shows};
 }
 
 void KR_ParticlesObj::UnlockLayer(int layer)

@@ -17,6 +17,8 @@ class KR_ParticleGenerator;
 
 struct QuadBounds {
     float left = 0.0f, top = 0.0f, width = 0.0f, height = 0.0f;
+    // Whether a vertex of the quad is not fully transparent; a quad not written since its buffer was made counts.
+    bool shows = true;
 };
 
 // Four vertices: bottom-left, top-left, bottom-right, top-right of an unrotated quad (y grows downwards).
@@ -48,6 +50,9 @@ public:
     explicit KR_ParticlesObj(KR_ParticleGenerator* clone);
     ~KR_ParticlesObj() override;
 
+    // A layer whose generator has nothing to draw this frame spends its vote for the composed picture without a
+    // compose step: the slide is composed the same way whether or not anything glows.
+    void DrawLayer(KR_ABRender& renderer, int& count) override;
     void Render(KR_ABRender& renderer) override;
     int NeedsComposedPicture() override;
     void Update(float objectTime) override;
@@ -63,6 +68,8 @@ public:
     void SetLayerQuadCount(int layer, int n);
     int LayerQuadCount(int layer) const;
     int LayerQuadCapacity(int layer) const;
+    // Whether a quad within the layer's count is not fully transparent.
+    bool LayerShows(int layer) const;
     // Locks the layer's whole vertex buffer; false when the layer does not exist or the lock fails.
     bool LockLayer(int layer);
     // Locks both layers, or neither when one of them does not lock.

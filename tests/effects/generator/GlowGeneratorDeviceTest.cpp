@@ -2,10 +2,12 @@
 // layers drawn into the generator's pair of targets and laid over the picture composed so far.
 #include "GeneratorDeviceFixture.h"
 
+#include "effects/generator/KR_Bling.h"
 #include "effects/generator/KR_FallingStars.h"
 #include "effects/generator/KR_Firework.h"
 #include "effects/generator/KR_LightningGN.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace
@@ -207,5 +209,133 @@ TEST_F(GeneratorDeviceTest, SteadyGlowFramesAllocateNothing)
     for (int i = 301; i < 360; ++i)
         Frame(0.05f * static_cast<float>(i));
     EXPECT_EQ(counter.Count(), 0);
+}
+} // namespace
+
+namespace
+{
+using namespace gentest;
+
+// A glow layer as it ran before it skipped an empty pass: every frame composes and runs the pass.
+class EveryFramePass : public KR_ParticlesObj
+{
+public:
+    using KR_ParticlesObj::KR_ParticlesObj;
+    void DrawLayer(KR_ABRender& renderer, int& count) override { ZEL_RenderObj::DrawLayer(renderer, count); }
+};
+
+// The player's off-screen factor over a picture whose every pixel differs from its neighbours, so that any change
+// in how the frame is composed shows.
+class GlowSkipDeviceTest : public GeneratorDeviceTest
+{
+protected:
+    int UnitOffscreenFactor() const override { return 3; }
+
+    void SetUp() override
+    {
+        GeneratorDeviceTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        IDirect3DTexture9* texture = nullptr;
+        ASSERT_EQ(device()->CreateTexture(16, 12, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &texture, nullptr), D3D_OK);
+        D3DLOCKED_RECT locked = {};
+        ASSERT_EQ(texture->LockRect(0, &locked, nullptr, 0), D3D_OK);
+        for (std::uint32_t y = 0; y < 12; ++y) {
+            auto* row = reinterpret_cast<std::uint32_t*>(static_cast<unsigned char*>(locked.pBits) + y * locked.Pitch);
+            for (std::uint32_t x = 0; x < 16; ++x)
+                row[x] = 0xFF000000u | ((x * 37 + y * 11) & 0xFF) << 16 | ((x * 13 + y * 71) & 0xFF) << 8 |
+                         ((x * 89 + y * 5) & 0xFF);
+        }
+        texture->UnlockRect(0);
+        PictureTextures& record = document->pictureRecords[kPattern];
+        record.textures.emplace_back(texture);
+        record.width = 16;
+        record.height = 12;
+        record.aspect = 0.75f;
+        StartLight(kPattern);
+    }
+
+    // The frame at 0.1 s of the layers (the first drawn last), made either way.
+    testsupport::CpuImage Draw(const std::vector<KR_ParticleGenerator*>& descriptions, bool skipping)
+    {
+        layers.clear();
+        std::srand(1);
+        for (KR_ParticleGenerator* description : descriptions)
+            layers.emplace_back(skipping ? description->CreateObject() : new EveryFramePass(description->Clone()));
+        Frame(0.05f);
+        Frame(0.1f);
+        return Image();
+    }
+
+    const ResourceKey kPattern{L"C:\\pictures\\pattern.png", 14};
+};
+
+// Nothing glows while every quad of a layer's glow pass is transparent: the pass and its compose step are skipped
+// and the vote stays, so the slide is composed as before. Skipped before another layer's compose step, the layer
+// leaves the frame exactly as the slide without it; as the slide's last vote it shows the picture composed so far
+// as its pass did, which copied it through the pass's shader (a channel may round by one level).
+TEST_F(GlowSkipDeviceTest, ALayerWithNothingGlowingSkipsItsPassAndLeavesTheFrameAsItWas)
+{
+    KR_LightningGN dark;
+    dark.images = {KR_ImageFileLink(kWhite)};
+    dark.effectLink = kGlowFx;
+    dark.start.value = D3DXVECTOR3(2.0f, 2.0f, 0.0f);
+    dark.end.value = D3DXVECTOR3(14.0f, 6.0f, 0.0f);
+    dark.coreWidth.value = 2;
+    dark.glowWidth.value = 4;
+    dark.colour1.transparency.SetValue(100);
+    dark.colour2.transparency.SetValue(100);
+    KR_FireworkSimple unlit;
+    SetUpFirework(unlit, kWhite, kGlowFx);
+    unlit.origin.value = D3DXVECTOR3(4.0f, 6.0f, 0.0f);
+    unlit.colour1.transparency.SetValue(100);
+    unlit.colour2.transparency.SetValue(100);
+    KR_FireworkSimple lit;
+    SetUpFirework(lit, kWhite, kGlowFx);
+    KR_TwinklingStars plain;
+    plain.images = {KR_ImageFileLink(kWhite)};
+    plain.effectLink = kLayersFx;
+    plain.size.value = 2;
+    plain.colour1.colour.value = 0x00FF00;
+    plain.AddPoint(D3DXVECTOR3(11.0f, 3.0f, 0.0f), 1.0f, 0.0f, 0.0f, 0.0f);
+    plain.points[0].channels[ChannelAlpha] = 1.0f;
+
+    using Layers = std::vector<KR_ParticleGenerator*>;
+    const struct {
+        const char* name;
+        Layers layers;      // the first drawn last
+        Layers reference;   // drawn with every pass when withPass
+        bool withPass;
+        int tolerance;
+    } cases[] = {
+        {"a dark bolt alone", {&dark}, {&dark}, true, 1},
+        {"two dark layers", {&unlit, &dark}, {&unlit}, true, 1},
+        {"a dark bolt last", {&dark, &lit}, {&dark, &lit}, true, 1},
+        {"a dark firework last, over plain stars", {&unlit, &plain, &lit}, {&unlit, &plain, &lit}, true, 1},
+        {"a dark bolt first", {&lit, &dark}, {&lit}, false, 0},
+        {"a dark bolt first, under plain stars", {&lit, &plain, &dark}, {&lit, &plain}, false, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const testsupport::CpuImage reference = Draw(c.reference, !c.withPass);
+        const testsupport::CpuImage skipping = Draw(c.layers, true);
+        for (std::size_t i = 0; i < c.layers.size(); ++i) {
+            auto& object = static_cast<KR_ParticlesObj&>(*layers[i]);
+            const bool unseen = c.layers[i] == &dark || c.layers[i] == &unlit;
+            EXPECT_EQ(object.generator->DrawsNothing(object), unseen) << "layer " << i;
+            EXPECT_EQ(object.NeedsComposedPicture(), c.layers[i] == &plain ? 0 : 1) << "layer " << i;
+        }
+        EXPECT_EQ(composedLeft, 0) << "every vote was spent";
+        const int differing = testsupport::DifferingPixels(reference, skipping, 0, 0, reference.width,
+                                                           reference.height, c.tolerance);
+        EXPECT_EQ(differing, 0);
+        if (differing) {
+            testsupport::SaveFailureImage(reference, "reference");
+            testsupport::SaveFailureImage(skipping, "skipping");
+        }
+        if (std::find(c.layers.begin(), c.layers.end(), &lit) != c.layers.end()) {
+            EXPECT_PIXEL_NEAR(skipping, ScreenX(8.0f), 4 * 8, 0xFF0000, 10) << "the lit rocket";
+        }
+    }
 }
 } // namespace
