@@ -67,9 +67,14 @@ void KR_SlideContainer::Save(KR_IOF_Archive& archive)
     }
     if (m_layersMade || !layers.empty())
         SaveDescriptions(archive, layers);
-    else
+    else if (!m_keptDescriptions.empty())
         SaveDescriptions(archive, m_keptDescriptions);
-    SaveDescriptions(archive, sounds);
+    else
+        SaveDescriptions(archive, layerDescriptions);
+    if (m_soundsMade || !sounds.empty())
+        SaveDescriptions(archive, sounds);
+    else
+        SaveDescriptions(archive, soundDescriptions);
 }
 
 void KR_SlideContainer::ReadLayerList(KR_IOF_Archive& archive, OwnedPtrList<KR_ABObj_Constructor>& list)

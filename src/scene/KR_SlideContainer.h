@@ -26,7 +26,8 @@ public:
     ~KR_SlideContainer() override;
 
     // Tag "KR_SlideContainer", version 6. Layers and sounds are written from the runtime objects' descriptions
-    // (the kept layer descriptions while the layers are released); before those were ever made both counts are 0.
+    // (the kept layer descriptions while the layers are released), and from the loaded descriptions before the
+    // runtime objects were ever made: slides are made only when about to play, so a loaded show saves whole.
     void Save(KR_IOF_Archive& archive) override;
     // Reads every version of a record whose tag and version were read.
     bool Load(KR_IOF_Archive& archive, int version);

@@ -37,7 +37,7 @@ std::unique_ptr<KR_SlideContainer> ReadBack(const std::vector<unsigned char>& by
 
 } // namespace
 
-TEST_F(SlideRecord, RoundTripWritesTheRuntimeObjectsAndNoLayersBeforeTheyExist)
+TEST_F(SlideRecord, RoundTripWritesTheLoadedDescriptionsThenTheRuntimeObjects)
 {
     std::unique_ptr<KR_SlideContainer> slide(MakeSlide(0.5f, 3.25f, 2.0f, 1, {11, 12}));
     slide->slideValue = 7;
@@ -46,11 +46,11 @@ TEST_F(SlideRecord, RoundTripWritesTheRuntimeObjectsAndNoLayersBeforeTheyExist)
     sound->payload = 21;
     slide->soundDescriptions.PushBack(sound);
 
-    // Not made yet: both counts are 0.
+    // Not made yet: the loaded descriptions are written, so a slide that has not played yet loses nothing.
     std::unique_ptr<KR_SlideContainer> early = ReadBack(testsupport::SaveToBytes(*slide));
     ASSERT_NE(early, nullptr);
-    EXPECT_TRUE(early->layerDescriptions.empty());
-    EXPECT_TRUE(early->soundDescriptions.empty());
+    EXPECT_EQ(Payloads(early->layerDescriptions), (std::vector<int>{11, 12}));
+    EXPECT_EQ(Payloads(early->soundDescriptions), (std::vector<int>{21}));
 
     slide->CreateRuntimeObjects();
     EXPECT_TRUE(slide->layerDescriptions.empty());
@@ -70,6 +70,14 @@ TEST_F(SlideRecord, RoundTripWritesTheRuntimeObjectsAndNoLayersBeforeTheyExist)
     EXPECT_NE(loaded->GetLight().Get(), nullptr);
     EXPECT_EQ(Payloads(loaded->layerDescriptions), (std::vector<int>{11, 12}));
     EXPECT_EQ(Payloads(loaded->soundDescriptions), (std::vector<int>{21}));
+
+    // Ended: the layers are released and their kept descriptions are written; the sounds stay.
+    slide->ReleaseRuntimeObjects();
+    ASSERT_TRUE(slide->layers.empty());
+    std::unique_ptr<KR_SlideContainer> ended = ReadBack(testsupport::SaveToBytes(*slide));
+    ASSERT_NE(ended, nullptr);
+    EXPECT_EQ(Payloads(ended->layerDescriptions), (std::vector<int>{11, 12}));
+    EXPECT_EQ(Payloads(ended->soundDescriptions), (std::vector<int>{21}));
 }
 
 // Older records: no stay flag and whole seconds before 5, a layer duration from 3 to 5 (in seconds in 3) that

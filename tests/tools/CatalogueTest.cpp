@@ -84,8 +84,8 @@ protected:
         show->RestoreDeviceResources();
     }
 
-    // The loaded show and document saved again as mkproject saves them, from the descriptions (the runtime objects
-    // are not made yet).
+    // The loaded show and document saved again as mkproject saves them, each slide through its own Save (the
+    // runtime objects are not made yet, so it writes its loaded descriptions).
     Bytes SaveLoadedShow()
     {
         testsupport::ArchiveWriter writer;
@@ -94,21 +94,8 @@ protected:
         KR_IOF_Archive& archive = writer.Archive();
         archive.WriteBlockHeader(L"KR_SlideShow_Light", KR_SlideShow_Light::kVersion);
         archive->WriteInt(static_cast<int>(show->Slides().size()));
-        for (const KR_SafePtr<KR_SlideContainer>& slide : show->Slides()) {
-            archive.WriteBlockHeader(L"KR_SlideContainer", KR_SlideContainer::kVersion);
-            archive->WriteULong(static_cast<unsigned long>(slide->stay.GetValue()));
-            archive->WriteFloat(slide->fadeIn.GetValue());
-            archive->WriteFloat(slide->fadeOut.GetValue());
-            archive->WriteFloat(slide->hold.GetValue());
-            archive->WriteULong(static_cast<unsigned long>(slide->slideValue.GetValue()));
-            archive->WriteWString(slide->name.GetValue());
-            slide->root->Save(archive);
-            for (OwnedPtrList<KR_ABObj_Constructor>* list : {&slide->layerDescriptions, &slide->soundDescriptions}) {
-                archive->WriteInt(static_cast<int>(list->size()));
-                for (KR_ABObj_Constructor* description : *list)
-                    description->Save(archive);
-            }
-        }
+        for (const KR_SafePtr<KR_SlideContainer>& slide : show->Slides())
+            slide->Save(archive);
         archive->WriteInt(static_cast<int>(show->playList.size()));
         document->Save(archive);
         return writer.Bytes();
