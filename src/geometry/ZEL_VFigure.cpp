@@ -4,6 +4,7 @@
 #include "archive/KR_IOF_Archive.h"
 #include "geometry/CurveWalker.h"
 #include "geometry/SplineNodeRecords.h"
+#include "render/MathHelpers.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -166,11 +167,11 @@ void ZEL_VFigure_Sector::RandomPointAndDirection(D3DXVECTOR3& point, D3DXVECTOR3
         rho = outer * std::sqrt(Random01() * (1.0f - k) + k);
     }
     const float spread = static_cast<float>(sector.spread.value);
-    const float towards = 360.0f - static_cast<float>(sector.value);
-    const double a = (towards - RandomBetween(-spread, spread) * 0.5f) * kDegreesToRadians;
+    const float towards = 360.0f - static_cast<float>(sector.value % 360u);
+    const double a = WrapRadians((towards - RandomBetween(-spread, spread) * 0.5f) * kDegreesToRadians);
     direction = D3DXVECTOR3(static_cast<float>(std::cos(a)), static_cast<float>(std::sin(a)), 0.0f);
     if (turnAboutY) {
-        const float turn = (towards - RandomBetween(-spread, spread) * 0.5f) * kDegreesToRadians;
+        const float turn = WrapRadians((towards - RandomBetween(-spread, spread) * 0.5f) * kDegreesToRadians);
         D3DXMATRIX m;
         D3DXMatrixRotationY(&m, turn);
         TurnAboutY(direction, m);
@@ -183,9 +184,9 @@ D3DXVECTOR3& ZEL_VFigure_Sector::GridCell(D3DXVECTOR3& out, int index, int rows,
     rows = AtLeastOne(rows);
     columns = AtLeastOne(columns);
     const float spread = static_cast<float>(sector.spread.value);
-    const float a = (spread / static_cast<float>(columns) * (static_cast<float>(index % columns) + 0.5f) +
-                     (static_cast<float>(sector.value) - spread / 2.0f)) *
-                    kDegreesToRadians;
+    const float a = WrapRadians((spread / static_cast<float>(columns) * (static_cast<float>(index % columns) + 0.5f) +
+                                 (static_cast<float>(sector.value % 360u) - spread / 2.0f)) *
+                                kDegreesToRadians);
     const float inner = static_cast<float>(innerRadius.value);
     const float band = static_cast<float>(outerRadius.value) - inner;
     const float u = band / static_cast<float>(rows) * (static_cast<float>(rows - index / columns) - 0.5f) + inner;

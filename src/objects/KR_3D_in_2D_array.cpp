@@ -4,6 +4,7 @@
 #include "archive/KR_IOF_Archive.h"
 #include "archive/ResourceCache.h"
 #include "render/KR_ABRender.h"
+#include "render/MathHelpers.h"
 
 #include <algorithm>
 #include <cmath>
@@ -216,9 +217,9 @@ void KR_LeafFallAnim::Apply(KR_Frame& frame, D3DXMATRIX& world)
     const float tumbling = step * static_cast<float>(p.tumble.value) * 0.4f;
     const float swinging = step * static_cast<float>(p.drift.value) * 0.4f;
     for (Spin* spin : {&tumbleX, &tumbleY, &tumbleZ})
-        spin->angle += spin->rate * tumbling;
+        spin->angle = WrapGrowingDegrees(spin->angle + spin->rate * tumbling);
     for (Spin* spin : {&swingY, &swingX})
-        spin->angle += spin->rate * swinging;
+        spin->angle = WrapGrowingDegrees(spin->angle + spin->rate * swinging);
     D3DXMATRIX scale, rx, rz, ry, out, sy, sx;
     D3DXMatrixScaling(&scale, s, s, s);
     D3DXMatrixRotationX(&rx, tumbleX.angle * kDegrees);

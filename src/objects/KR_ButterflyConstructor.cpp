@@ -2,6 +2,7 @@
 
 #include "archive/DesignFrame.h"
 #include "archive/KR_IOF_Archive.h"
+#include "render/MathHelpers.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -148,7 +149,7 @@ void AC_Butterfly::Apply(KR_Frame& frame, D3DXMATRIX& world)
     D3DXMATRIX m;
     world = frame.local;
     D3DXMATRIX headingTurn;
-    D3DXMatrixRotationY(&headingTurn, heading * kDegrees);
+    D3DXMatrixRotationY(&headingTurn, WrapRadians(heading * kDegrees));
     world = headingTurn * world;
 
     const float error = heading - headingTarget;
@@ -160,9 +161,9 @@ void AC_Butterfly::Apply(KR_Frame& frame, D3DXMATRIX& world)
         RateToward(bankRate, bank, bankTarget);
     }
     if (speed < 100.0f)
-        world = *D3DXMatrixRotationX(&m, (1.0f - speed / 100.0f) * 15.0f * kDegrees) * world;
+        world = *D3DXMatrixRotationX(&m, WrapRadians((1.0f - speed / 100.0f) * 15.0f * kDegrees)) * world;
     world = tilt * world;
-    world = *D3DXMatrixRotationZ(&m, bank * kDegrees) * world;
+    world = *D3DXMatrixRotationZ(&m, WrapRadians(bank * kDegrees)) * world;
     if (bank == bankTarget) {
         bankTarget = 0.0f;
         RateToward(bankRate, bank, bankTarget);
@@ -174,7 +175,7 @@ void AC_Butterfly::Apply(KR_Frame& frame, D3DXMATRIX& world)
     if (flapAngle < lowerFlapLimit)
         flapRate = 100.0f;
     world = *D3DXMatrixTranslation(&m, 0.0f, flapAngle * -3.0f / 45.0f, 0.0f) * world;
-    D3DXMatrixRotationZ(&wing1->wing, flapAngle * kDegrees);
+    D3DXMatrixRotationZ(&wing1->wing, WrapRadians(flapAngle * kDegrees));
     wing2->wing = wing1->wing * mirror;
     wing1->cull = flapAngle > 0.0f;
     wing2->cull = flapAngle < 0.0f;

@@ -2,6 +2,7 @@
 
 #include "archive/KR_IOF_Archive.h"
 #include "objects/SwarmTerms.h"
+#include "render/MathHelpers.h"
 #include "scene/SpriteParticle.h"
 #include "timing/ZEL_Timing.h"
 
@@ -268,7 +269,7 @@ void KR_FlowConstructor::Bind()
 
 void KR_FlowConstructor::OnDirectionChanged(unsigned int degrees)
 {
-    D3DXMatrixRotationZ(&rotation, (360.0f - static_cast<float>(degrees)) * kPi / 180.0f);
+    D3DXMatrixRotationZ(&rotation, (360.0f - static_cast<float>(degrees % 360u)) * kPi / 180.0f);
     drift = swarm::Transformed(rotation, D3DXVECTOR3(flowSpeed, 0.0f, 0.0f));
     across = swarm::Transformed(rotation, D3DXVECTOR3(0.0f, 1.0f, 0.0f));
 }
@@ -459,7 +460,7 @@ void KR_GrassConstructor::MoveSprite(SpriteParticle& sprite)
 {
     const float w = DesignWidth();
     const float turn = w != 0.0f ? sprite.position.x / w * 2.0f * kPi : 0.0f;
-    const float c = swarm::SwayLean(std::sin(clockTotal + sprite.velocity.y + turn), swayAmplitude);
+    const float c = swarm::SwayLean(std::sin(WrapRadians(clockTotal + sprite.velocity.y + turn)), swayAmplitude);
     sprite.heightAxis = D3DXVECTOR3(c, 1.0f, 0.0f);
     sprite.position.x = sprite.velocity.z - sprite.halfHeight * c;
 }

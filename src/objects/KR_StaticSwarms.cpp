@@ -2,6 +2,7 @@
 
 #include "archive/KR_IOF_Archive.h"
 #include "objects/SwarmTerms.h"
+#include "render/MathHelpers.h"
 #include "scene/SpriteParticle.h"
 
 #include <climits>
@@ -67,7 +68,7 @@ void KR_StatObjConstructor::SpawnSprite(SpriteParticle& sprite)
     sprite.position.y = static_cast<float>(bounding.extraB.value);
     sprite.SetHalfSizes(spriteSize.value);
     sprite.UpdateColour(*this);
-    D3DXMatrixRotationZ(&rotation, -static_cast<float>(angle.value) * kPi / 180.0f);
+    D3DXMatrixRotationZ(&rotation, -static_cast<float>(angle.value % 360u) * kPi / 180.0f);
     sprite.widthAxis = swarm::Transformed(rotation, D3DXVECTOR3(1.0f, 0.0f, 0.0f));
     sprite.heightAxis = swarm::Transformed(rotation, D3DXVECTOR3(0.0f, 1.0f, 0.0f));
     const float hw = sprite.halfWidth, hh = sprite.halfHeight;
@@ -105,7 +106,7 @@ bool KR_FlowerConstructor::Load(KR_IOF_Archive& archive, int)
 void KR_FlowerConstructor::MoveSprite(SpriteParticle& sprite)
 {
     const float phase = sprite.velocity.y;   // 0 from the static object's spawn
-    const float c = swarm::SwayLean(std::sin(frameSpeed.total + phase), swayAmplitude);
+    const float c = swarm::SwayLean(std::sin(WrapRadians(frameSpeed.total + phase)), swayAmplitude);
     sprite.heightAxis = swarm::Transformed(rotation, D3DXVECTOR3(c, 1.0f, 0.0f));
     const float lean = sprite.halfHeight * c;
     sprite.position.x = static_cast<float>(bounding.extraA.value) - sprite.widthAxis.x * lean;

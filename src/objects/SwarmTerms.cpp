@@ -1,5 +1,6 @@
 #include "objects/SwarmTerms.h"
 
+#include "render/MathHelpers.h"
 #include "scene/KR_BaseSpriteProp.h"
 #include "scene/KR_ViewObjCtrl.h"
 #include "scene/SpriteParticle.h"
@@ -36,7 +37,9 @@ void PulseLife(KR_BaseSpriteProp& owner, SpriteParticle& sprite, bool respawn)
 float ClampedCotangent(float radians)
 {
     const double kMinimumTangent = 0.017455064928217585;   // tan(1 degree)
-    double t = std::tan(static_cast<double>(radians));
+    if (!std::isfinite(radians))
+        return 0.0f;
+    double t = std::tan(WrapRadians(static_cast<double>(radians)));
     if (!std::isfinite(t))
         return 0.0f;
     if (std::fabs(t) < kMinimumTangent)

@@ -1,5 +1,7 @@
 #include "params/MediaDirection.h"
 
+#include "render/MathHelpers.h"
+
 #include <cstdlib>
 
 MediaDirection::MediaDirection(unsigned int degrees)
@@ -36,7 +38,7 @@ D3DXVECTOR3 MediaSector::RandomDirection() const
     const float s = static_cast<float>(spread.value);
     const float u = static_cast<float>(std::rand()) / 32767.0f;
     const float offset = u * (s - (-s)) + (-s);
-    const float angle = (360.0f - (static_cast<float>(value) + offset)) * 3.1415927f / 180.0f;
+    const float angle = WrapRadians((360.0f - (static_cast<float>(value % 360u) + offset)) * 3.1415927f / 180.0f);
     D3DXMATRIX rot;
     D3DXMatrixRotationZ(&rot, angle);
     const D3DXVECTOR3 unitX(1.0f, 0.0f, 0.0f);

@@ -21,7 +21,7 @@ ZEL_SmartAngle& ZEL_SmartAngle::operator=(const ZEL_SmartAngle& other)
 
 void ZEL_SmartAngle::UpdateVectors()
 {
-    const float turned = static_cast<float>(value) * 3.1415927f / 180.0f;
+    const float turned = static_cast<float>(value % 360u) * 3.1415927f / 180.0f;
     radians = 6.2831855f - turned;
     D3DXMatrixRotationZ(&rotation, radians);
     const D3DXVECTOR4 unitX(1.0f, 0.0f, 0.0f, 0.0f);

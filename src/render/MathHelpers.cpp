@@ -15,7 +15,7 @@ float RandomUnit()
 void TurnAboutZ(D3DXVECTOR3* out, float length, float angleDegrees)
 {
     D3DXMATRIX rotation;
-    D3DXMatrixRotationZ(&rotation, angleDegrees * -kPi / 180);
+    D3DXMatrixRotationZ(&rotation, WrapRadians(angleDegrees * -kPi / 180));
     const D3DXVECTOR3 base(length, 0, 0);
     D3DXVec3TransformCoord(out, &base, &rotation);
 }
@@ -25,7 +25,7 @@ D3DXMATRIX* RotationAboutPointMatrix(D3DXMATRIX* out, const D3DXVECTOR3& p, floa
 {
     D3DXMATRIX to, rotation, back;
     D3DXMatrixTranslation(&to, -p.x, -p.y, -p.z);
-    D3DXMatrixRotationAxis(&rotation, &axis, angle * 2 * kPi / 360);
+    D3DXMatrixRotationAxis(&rotation, &axis, WrapRadians(angle * 2 * kPi / 360));
     D3DXMatrixTranslation(&back, p.x, p.y, p.z);
     *out = to * rotation * back;
     return out;
@@ -54,7 +54,7 @@ D3DXVECTOR3* RandomDirectionInCone(D3DXVECTOR3* out, float length, float a, floa
     const float low = spread * -0.5f;
     const float angleY = RandomUnit() * (spread * 0.5f - low) + low;
     D3DXMATRIX rotation;
-    D3DXMatrixRotationY(&rotation, angleY * kPi / 180);
+    D3DXMatrixRotationY(&rotation, WrapRadians(angleY * kPi / 180));
     const D3DXVECTOR3 sector = *out;
     D3DXVec3TransformCoord(out, &sector, &rotation);
     return out;

@@ -24,10 +24,36 @@ D3DXMATRIX* RotationFromTo(D3DXVECTOR3 d1, D3DXVECTOR3 d2, D3DXMATRIX* out);
 D3DXMATRIX* RotationFromToNormalized(D3DXMATRIX* out, const D3DXVECTOR3& d1, const D3DXVECTOR3& d2);
 
 // The same turn in (-360, 360) degrees. Wine's C runtime crashes on the sine of a huge angle, so an angle read
-// from a project is reduced before it becomes a rotation.
+// from a project is reduced before it becomes a rotation; an infinite or NaN angle turns by nothing.
 inline float WrapDegrees(float degrees)
 {
+    if (!std::isfinite(degrees))
+        return 0.0f;
     return std::fmod(degrees, 360.0f);
+}
+
+// An angle from a project or one that grows with time, for the sine or a rotation: unchanged up to 10000 turns
+// (far below where the sine fails, so ordinary angles give the very same result), brought back by whole turns
+// beyond, and 0 when infinite or NaN. A phase advanced every frame is kept this way so that it stays precise.
+inline double ReduceTurns(double angle, double turn)
+{
+    if (!std::isfinite(angle))
+        return 0.0;
+    if (std::fabs(angle) <= 10000.0 * turn)
+        return angle;
+    return std::fmod(angle, turn);
+}
+inline double WrapRadians(double radians)
+{
+    return ReduceTurns(radians, 6.283185307179586);
+}
+inline float WrapRadians(float radians)
+{
+    return static_cast<float>(ReduceTurns(radians, 6.283185307179586));
+}
+inline float WrapGrowingDegrees(float degrees)
+{
+    return static_cast<float>(ReduceTurns(degrees, 360.0));
 }
 
 // Rounds with the processor's current rounding mode (to nearest, ties to even, by default).

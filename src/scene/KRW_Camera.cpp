@@ -1,6 +1,7 @@
 #include "scene/KRW_Camera.h"
 
 #include "archive/KR_IOF_Archive.h"
+#include "render/MathHelpers.h"
 #include "render/RenderContext.h"
 #include "render/RenderGlobals.h"
 #include "render/TextureInfo.h"
@@ -162,7 +163,7 @@ void KRW_Camera::Update(float now)
         if (total >= endTime)
             NextKey(total);
         const float duration = endTime - startTime;
-        const float t = duration > 0.0f ? (1.0f - std::cos((total - startTime) * kPi / duration)) / 2.0f : 0.0f;
+        const float t = duration > 0.0f ? (1.0f - std::cos(WrapRadians((total - startTime) * kPi / duration))) / 2.0f : 0.0f;
         point = start + (end - start) * t;
         if (mode.value == AlongPath && path.PointCount() >= 2)
             zoomArg = startScale + (endScale - startScale) * t;

@@ -53,8 +53,8 @@ bool ReadInto(KR_IOF_Archive& archive, void* locked, std::int64_t bytes)
 
 D3DXVECTOR3 LightDirectionParams::GetDirection() const
 {
-    const float a = static_cast<float>(angleA.value) * kPi / 180.0f;
-    const float b = static_cast<float>(angleB.value) * kPi / 180.0f;
+    const float a = static_cast<float>(angleA.value % 360u) * kPi / 180.0f;
+    const float b = static_cast<float>(angleB.value % 360u) * kPi / 180.0f;
     const float x = std::cos(a), y = std::cos(b) * std::sin(a);
     const float zz = 1.0f - x * x - y * y;
     return D3DXVECTOR3(x, y, zz > 0.0f ? std::sqrt(zz) : 0.0f);
@@ -273,10 +273,10 @@ D3DXMATRIX ZEL_3DTex::TextMotion(float t)
         RotationAboutPointMatrix(&r, p, -total, axis);
         break;
     case 3:
-        RotationAboutPointMatrix(&r, p, std::sin(total * 0.1f) * rotationAmount.cached, axis);
+        RotationAboutPointMatrix(&r, p, std::sin(WrapRadians(total * 0.1f)) * rotationAmount.cached, axis);
         break;
     case 4: {
-        const float k = std::sin(total * 0.1f) * rotationAmount.cached * 0.01f + 1.0f;
+        const float k = std::sin(WrapRadians(total * 0.1f)) * rotationAmount.cached * 0.01f + 1.0f;
         ScalingAboutPointMatrix(&r, p, k, k, k);
         break;
     }
@@ -334,7 +334,7 @@ void ZEL_3DTex::BendLetter(std::size_t i)
     const D3DXVECTOR3 letter = QuadCentre(letterRectangles[i]);
     const float gx = QuadCentre(textRectangle).x;
     // A text of width 0 has no arc to lay its letters on.
-    const float theta = r != 0.0f ? (letter.x - gx) / r : 0.0f;
+    const float theta = r != 0.0f ? WrapRadians((letter.x - gx) / r) : 0.0f;
     const float py = bendSide.value == 1 ? textRectangle.corners[3].value.y : textRectangle.corners[0].value.y;
     D3DXMATRIX rotation, translation;
     RotationAboutPointMatrix(&rotation, D3DXVECTOR3(letter.x, py, 0.0f), theta * -360.0f / (2.0f * kPi),

@@ -2,6 +2,7 @@
 
 #include "archive/KR_IOF_Archive.h"
 #include "effects/generator/KR_ParticlesObj.h"
+#include "render/MathHelpers.h"
 
 #include <algorithm>
 #include <array>
@@ -13,7 +14,7 @@ constexpr float kTwoPi = 6.2831853f;
 // (1, 0, 0) and (0, 1, 0) turned about Z by the angle (row-vector convention).
 void TurnedAxes(float angle, D3DXVECTOR3& u, D3DXVECTOR3& v)
 {
-    const float c = std::cos(angle), s = std::sin(angle);
+    const float c = std::cos(WrapRadians(angle)), s = std::sin(WrapRadians(angle));
     u = D3DXVECTOR3(c, s, 0.0f);
     v = D3DXVECTOR3(-s, c, 0.0f);
 }
@@ -244,7 +245,7 @@ void KR_Aurora::RebuildWaves()
     object->SetLayerQuadCount(0, static_cast<int>(points.size()));
     if (!object->LockLayer(0))
         return;
-    const float angle = static_cast<float>(direction.value) * 3.1415927f / 180.0f;
+    const float angle = static_cast<float>(direction.value % 360u) * 3.1415927f / 180.0f;
     const D3DXVECTOR3 d(std::cos(angle), std::sin(angle), 0.0f);
     const float a = static_cast<float>(size.value);
     const float h = static_cast<float>(height.value);
@@ -252,9 +253,9 @@ void KR_Aurora::RebuildWaves()
     for (int i = 0; i < count; ++i) {
         GenParticle& point = points[static_cast<std::size_t>(i)];
         const float f = point.channels[ChannelLife];
-        const float w = std::sin(f / wavelength1.cached + clock1.total);
-        const float u = std::sin(f / wavelength2.cached + clock2.total);
-        const float s = std::sin(f / wavelength3.cached + clock3.total);
+        const float w = std::sin(WrapRadians(f / wavelength1.cached + clock1.total));
+        const float u = std::sin(WrapRadians(f / wavelength2.cached + clock2.total));
+        const float s = std::sin(WrapRadians(f / wavelength3.cached + clock3.total));
         const D3DXVECTOR3 kept = point.position;
         point.position += d * (s * amplitude3.cached);
         object->WriteRotatedParticleQuad(i, point, a, (w * amplitude1.cached + 1.0f) * h,

@@ -3,6 +3,7 @@
 #include "archive/KR_IOF_Archive.h"
 #include "effects/generator/GlowPass.h"
 #include "effects/generator/KR_ParticlesObj.h"
+#include "render/MathHelpers.h"
 #include "render/Noise.h"
 #include "timing/ZEL_RandomTimeLine.h"
 #include "timing/ZEL_Timing.h"
@@ -227,7 +228,8 @@ void KR_LightningGN::BuildBranch(const D3DXVECTOR3& from, const D3DXVECTOR3& to,
     const float chordLength = D3DXVec3Length(&chord);
     const D3DXVECTOR3 across =
         chordLength > 0.0f ? D3DXVECTOR3(chord.y, -chord.x, 0.0f) / chordLength : D3DXVECTOR3(0.0f, 0.0f, 0.0f);
-    const float cosAngle = std::cos(branchAngle.cached), sinAngle = std::sin(branchAngle.cached);
+    const float branch = WrapRadians(branchAngle.cached);
+    const float cosAngle = std::cos(branch), sinAngle = std::sin(branch);
     float v = endWidth.cached * width;
     for (int index = n - 1; index >= 0; --index) {
         BranchPoint& point = points[static_cast<std::size_t>(index)];

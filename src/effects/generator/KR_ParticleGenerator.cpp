@@ -352,7 +352,7 @@ void OriginFadeOut(OriginParticle& o, float dt, const std::vector<float>& params
 void OriginSpin(OriginParticle& o, float dt, const std::vector<float>& params)
 {
     D3DXMATRIX rotation;
-    D3DXMatrixRotationZ(&rotation, dt * 3.1415927f * Param(params, 0) / 180.0f);
+    D3DXMatrixRotationZ(&rotation, WrapRadians(dt * 3.1415927f * Param(params, 0) / 180.0f));
     D3DXVec3TransformNormal(&o.axis1, &o.axis1, &rotation);
     D3DXVec3TransformNormal(&o.axis2, &o.axis2, &rotation);
 }

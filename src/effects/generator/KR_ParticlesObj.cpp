@@ -2,6 +2,7 @@
 
 #include "effects/generator/KR_ParticleGenerator.h"
 #include "render/KR_ABRender.h"
+#include "render/MathHelpers.h"
 
 #include <algorithm>
 #include <cmath>
@@ -227,7 +228,7 @@ void KR_ParticlesObj::WriteRotatedParticleQuad(int index, const GenParticle& p, 
                                                const ColorAlphaParam& colour)
 {
     const float scale = p.channels[ChannelScale];
-    const float angle = p.channels[ChannelAngle];
+    const float angle = WrapRadians(p.channels[ChannelAngle]);
     const float cs = std::cos(angle), sn = std::sin(angle);
     // (x, y) turned about Z by the angle, row-vector convention: (x cos - y sin, x sin + y cos).
     const D3DXVECTOR3 u(scale * a * cs, scale * a * sn, 0.0f);

@@ -2,6 +2,7 @@
 
 #include "archive/KR_IOF_Archive.h"
 #include "effects/generator/KR_ParticlesObj.h"
+#include "render/MathHelpers.h"
 
 #include <algorithm>
 #include <cmath>
@@ -55,7 +56,7 @@ float KR_RadialRays::TurnAngle(float t) const
     case 1:
         return -t;
     case 2:
-        return std::sin(t) * swing.cached;
+        return std::sin(WrapRadians(t)) * swing.cached;
     default:
         return t;
     }
@@ -64,7 +65,7 @@ float KR_RadialRays::TurnAngle(float t) const
 void KR_RadialRays::Update(float time, KR_ParticlesObj&)
 {
     rayClock.Advance(time);
-    D3DXMatrixRotationZ(&rotation, TurnAngle(rayClock.total));
+    D3DXMatrixRotationZ(&rotation, WrapRadians(TurnAngle(rayClock.total)));
 }
 
 void KR_RadialRays::CreateDeviceObjects(KR_ParticlesObj& runtime)
@@ -127,7 +128,7 @@ void KR_RadialRays::BuildRays()
                     quad.v[c].color = colour;
                 }
                 if (jitter)
-                    D3DXMatrixRotationZ(&turn, Rand01() * ((2.0f - g) * step - g * step) + g * step);
+                    D3DXMatrixRotationZ(&turn, WrapRadians(Rand01() * ((2.0f - g) * step - g * step) + g * step));
                 D3DXVec3TransformNormal(&d, &d, &turn);
                 object->WriteQuad(0, i, quad);
             }

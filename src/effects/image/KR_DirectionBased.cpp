@@ -33,7 +33,7 @@ D3DXVECTOR3 LineThrough(const D3DXVECTOR2& p0, const D3DXVECTOR2& p1, bool norma
 
 D3DXVECTOR4 TurnedAboutZ(float x, float y, int degrees)
 {
-    const float r = static_cast<float>(degrees) * kDegrees;
+    const float r = static_cast<float>(degrees % 360) * kDegrees;
     const float c = std::cos(r);
     const float s = std::sin(r);
     return D3DXVECTOR4(x * c - y * s, x * s + y * c, 0.0f, 0.0f);

@@ -3,6 +3,7 @@
 #include "archive/DesignFrame.h"
 #include "archive/KR_IOF_Archive.h"
 #include "render/KR_ABRender.h"
+#include "render/MathHelpers.h"
 
 #include <cmath>
 
@@ -144,12 +145,12 @@ void KR_RotationFX::Step(float time)
 D3DXMATRIX KR_RotationFX::Transform() const
 {
     D3DXMATRIX r, p, q;
-    D3DXMatrixRotationZ(&r, currentAngle);
+    D3DXMatrixRotationZ(&r, WrapRadians(currentAngle));
     const float a = aspect.cached;
     r._12 *= a;
     if (a != 0.0f)
         r._21 /= a;
-    const float axis = static_cast<float>(axisAngle.value) * kDegrees;
+    const float axis = static_cast<float>(axisAngle.value % 360u) * kDegrees;
     D3DXMatrixRotationZ(&p, axis);
     D3DXMatrixRotationZ(&q, -axis);
     return q * r * p;

@@ -4,6 +4,7 @@
 #include "archive/KR_DocResManager.h"
 #include "archive/KR_IOF_Archive.h"
 #include "render/KR_ABRender.h"
+#include "render/MathHelpers.h"
 #include "render/Noise.h"
 #include "timing/ZEL_Timing.h"
 
@@ -206,11 +207,11 @@ float KR_FX_Constructor::PeriodicValue(int kind) const
         return (f - 0.25f) * 4.0f;
     }
     case 3:
-        return std::sin(x);
+        return std::sin(WrapRadians(x));
     case 4:
         return static_cast<float>(PerlinNoise1D(3, static_cast<double>(x) * 50.0, 75.0, 0.5));
     case 5:
-        return std::sin(2.0f * x + 1.5707964f) * 0.6f + std::sin(x);
+        return std::sin(WrapRadians(2.0f * x + 1.5707964f)) * 0.6f + std::sin(WrapRadians(x));
     default:
         return 0.0f;
     }

@@ -2,6 +2,7 @@
 
 #include "archive/KR_IOF_Archive.h"
 #include "render/KR_ABRender.h"
+#include "render/MathHelpers.h"
 #include "render/Noise.h"
 
 #include <cmath>
@@ -12,7 +13,7 @@ enum class PulseKind { Sine, Blink, Noise, Constant };
 
 float PulseValue(PulseKind kind, float total)
 {
-    const float sine = (std::sin(0.2f * total) + 1.0f) * 0.5f;
+    const float sine = (std::sin(WrapRadians(0.2f * total)) + 1.0f) * 0.5f;
     switch (kind) {
     case PulseKind::Sine:
         return sine;

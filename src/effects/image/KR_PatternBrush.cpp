@@ -102,7 +102,7 @@ void KR_PatternBrush::Draw(EffectParams& params, KR_ABRender& renderer)
     const float ry = flipVertical.value ? -repeatY : repeatY;
     D3DXMATRIX scaling, rotation;
     D3DXMatrixScaling(&scaling, rx, ry, 1.0f);
-    D3DXMatrixRotationZ(&rotation, static_cast<float>(angle.value) * kDegrees);
+    D3DXMatrixRotationZ(&rotation, static_cast<float>(angle.value % 360u) * kDegrees);
     const D3DXMATRIX m = scaling * rotation;
     params.SetFloat4("coord_transf", m._11, m._12, m._21, m._22);
     DrawPicture(params, renderer);

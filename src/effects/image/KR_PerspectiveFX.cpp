@@ -1,6 +1,7 @@
 #include "effects/image/KR_PerspectiveFX.h"
 
 #include "archive/KR_IOF_Archive.h"
+#include "render/MathHelpers.h"
 
 #include <algorithm>
 #include <cmath>
@@ -73,7 +74,7 @@ void KR_PerspectiveFX::Draw(EffectParams& params, KR_ABRender& renderer)
         a /= m;
         b /= m;
     }
-    const float angle = Visibility() * ((a + b) * 0.5f * d + (a - b) * 0.5f);
+    const float angle = WrapRadians(Visibility() * ((a + b) * 0.5f * d + (a - b) * 0.5f));
     params.SetFloat("amplitude", (std::fabs(std::cos(angle)) - 1.0f) * m);
     params.SetFloat("p_amplitude", std::sin(angle) * depth.cached * m * 10.0f);
     DrawByMode(params, renderer);

@@ -130,7 +130,7 @@ void KR_SarnikVortical::Draw(EffectParams& params, KR_ABRender& renderer)
     SetCommonParameters(params, renderer);
     params.SetFloat("Shift", SarnikShift(speed.total));
     SendCentre(params, *this);
-    const float swirl = static_cast<float>(swirlAngle.value) * (kTwoPi / 360.0f);
+    const float swirl = static_cast<float>(swirlAngle.value % 360u) * (kTwoPi / 360.0f);
     D3DXMATRIX turn;
     params.SetMatrix("r_matrix2", *D3DXMatrixRotationZ(&turn, swirl));
     params.SetMatrix("r_matrix3", *D3DXMatrixRotationZ(&turn, -swirl));

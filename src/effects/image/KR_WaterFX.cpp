@@ -3,6 +3,7 @@
 #include "archive/KR_IOF_Archive.h"
 #include "effects/image/KR_DirectionBased.h"
 #include "render/KR_ABRender.h"
+#include "render/MathHelpers.h"
 
 #include <cmath>
 
@@ -112,7 +113,7 @@ void KR_WaterFX::Prepare(IDirect3DTexture9* mask)
 void KR_WaterFX::Step(float time)
 {
     KR_FX_Constructor::Step(time);
-    const float w = speed.total * 0.5f * 9.0f;
+    const float w = WrapRadians(speed.total * 0.5f * 9.0f);
     const float b = bumpTurn.cached;
     bumpTransform = D3DXVECTOR4(b * std::cos(w), -b * std::sin(w), b * std::sin(w), b * std::cos(w));
 }

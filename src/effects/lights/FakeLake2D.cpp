@@ -6,6 +6,7 @@
 #include "effects/lights/DdsFiles.h"
 #include "effects/lights/LightStates.h"
 #include "render/D3DUtils.h"
+#include "render/MathHelpers.h"
 #include "render/RenderContext.h"
 #include "render/RenderGlobals.h"
 
@@ -34,7 +35,7 @@ unsigned int LakeReflectionSide(int size, unsigned int maxTextureSide)
 
 D3DXMATRIX LakeBumpMatrix(float total)
 {
-    const float a = total * 0.5f * 9.0f;
+    const float a = WrapRadians(total * 0.5f * 9.0f);
     D3DXMATRIX m;
     D3DXMatrixIdentity(&m);
     m._11 = std::cos(a) * 0.04f;

@@ -218,5 +218,5 @@ void KR_RainOnGlass::InitDrop(InnerParticle& drop)
         degrees = base + static_cast<long long>(std::rand()) % (2 * spread + 1) - spread;
     }
     SetDropCell(drop, kind);
-    D3DXMatrixRotationZ(&drop.orientation, static_cast<float>(degrees) * kPi / 180.0f);
+    D3DXMatrixRotationZ(&drop.orientation, static_cast<float>(degrees % 360) * kPi / 180.0f);
 }

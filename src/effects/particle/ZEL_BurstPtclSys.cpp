@@ -134,9 +134,10 @@ void ZEL_BurstPtclSys::InitNewParticle(InnerParticle& p)
         D3DXVECTOR3 offset;
         randomDirection(&offset, 1.0f, 0.0f, 360.0f);
         p.position += offset * r;
-        if (direction.spread.value != 0 && startRadius.value != 0) {
+        const float sine = std::sin(WrapRadians(s * kDegrees));
+        if (direction.spread.value != 0 && startRadius.value != 0 && sine != 0.0f) {
             // Every particle heads for one focal point on the axis, so that the disc's particles converge.
-            const D3DXVECTOR3 focal = emitter.point.value + Axis() * (radius / std::sin(s * kDegrees));
+            const D3DXVECTOR3 focal = emitter.point.value + Axis() * (radius / sine);
             p.velocity = NormalizeOrZero(focal - p.position);
         } else {
             p.velocity = Axis();

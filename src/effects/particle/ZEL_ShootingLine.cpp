@@ -9,6 +9,7 @@
 #include "geometry/SplineNodeRecords.h"
 #include "particles/classic/ZEL_ParticleSystemMech.h"
 #include "render/KR_ABRender.h"
+#include "render/MathHelpers.h"
 #include "timing/ZEL_SmartTiming.h"
 
 namespace {
@@ -123,7 +124,7 @@ void ZEL_ShootingLine::ReleaseDeviceObjects()
 void ZEL_ShootingLine::AddTrackRoutines(InnerParticle& p, float phase)
 {
     const float f = frequency.cached;
-    p.factors[FactorSideways] *= std::cos(p.age * f + phase);
+    p.factors[FactorSideways] *= std::cos(WrapRadians(p.age * f + phase));
     p.AddRoutine(RoutineRef(new IPR_Harmonic(FactorSideways, phase, 0.0f, f, 1.0f)), false);
     p.AddRoutine(RoutineRef(new IPR_PathPoint(&amplitude, &samples)), false);
 }

@@ -8,6 +8,7 @@
 #include "particles/classic/ParticleRoutines.h"
 #include "particles/classic/ZEL_ParticleSystemMech.h"
 #include "render/KR_ABRender.h"
+#include "render/MathHelpers.h"
 
 namespace {
 
@@ -123,8 +124,8 @@ D3DXVECTOR3 ZEL_WavingLine::WavePoint(int i, float t) const
     const float g = static_cast<float>(i) / static_cast<float>(segments);
     const float A = static_cast<float>(amplitude.value);
     const float k = ripple.cached;
-    const float wave = std::sin(g * 0.5f * kPi) * std::sin(t) +
-                       k * (std::cos(g * kPi) - std::cos(g * 2.0f * kPi)) * 0.5f * std::cos(1.7f * t);
+    const float wave = std::sin(g * 0.5f * kPi) * std::sin(WrapRadians(t)) +
+                       k * (std::cos(g * kPi) - std::cos(g * 2.0f * kPi)) * 0.5f * std::cos(WrapRadians(1.7f * t));
     return start.value + axis * (straightLength * g) + normal * (A * wave);
 }
 
@@ -133,9 +134,9 @@ D3DXVECTOR3 ZEL_WavingLine::WaveDirection(int i, float t) const
     const float g = static_cast<float>(i) / static_cast<float>(segments);
     const float A = static_cast<float>(amplitude.value);
     const float k = ripple.cached;
-    const float slope = 0.5f * kPi * std::cos(g * 0.5f * kPi) * std::sin(t) -
+    const float slope = 0.5f * kPi * std::cos(g * 0.5f * kPi) * std::sin(WrapRadians(t)) -
                         k * 0.5f * (kPi * std::sin(g * kPi) - 2.0f * kPi * std::sin(g * 2.0f * kPi)) *
-                            std::cos(1.7f * t);
+                            std::cos(WrapRadians(1.7f * t));
     return NormalizeOrZero(axis * straightLength + normal * (A * slope));
 }
 

@@ -6,6 +6,7 @@
 #include "params/ColorRampParam.h"
 #include "params/MediaQuad.h"
 #include "params/UINTSclaleTo.h"
+#include "render/MathHelpers.h"
 
 namespace {
 
@@ -176,7 +177,7 @@ bool IPR_IncrementM::Apply(float, InnerParticle& p)
 bool IPR_Harmonic::Apply(float, InnerParticle& p)
 {
     if (index >= 0 && index < 7)
-        p.factors[index] *= std::cos(p.age * frequency + phase) * amplitude + offset;
+        p.factors[index] *= std::cos(WrapRadians(p.age * frequency + phase)) * amplitude + offset;
     return true;
 }
 

@@ -424,7 +424,7 @@ D3DXMATRIX ParticleSettings::QuadOrientation(const InnerParticle& p, const D3DXV
         const float angle = p.spin * spinSpeed.total;
         if (angle != 0.0f) {
             D3DXMATRIX spinning;
-            D3DXMatrixRotationZ(&spinning, angle);
+            D3DXMatrixRotationZ(&spinning, WrapRadians(angle));
             m = m * spinning;
         }
     } else if (rotationMode.value == 1) {

@@ -2,6 +2,7 @@
 
 #include "particles/classic/OscillationParam.h"
 #include "particles/parts/TreeParticle.h"
+#include "render/MathHelpers.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -21,7 +22,7 @@ void Modulate(float& f, float w, float amplitude, float offset)
 
 bool PtclTr_Harmonic::Apply(float dt, TreeParticle& p)
 {
-    phase += block->frequency.cached * dt;
+    phase = WrapRadians(phase + block->frequency.cached * dt);
     Modulate(p.f[index], static_cast<float>(std::cos(static_cast<double>(phase))), block->amplitude.cached, offset);
     return true;
 }

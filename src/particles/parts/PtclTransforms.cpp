@@ -247,11 +247,11 @@ bool PtclTr_StandardSpin::Apply(float dt, TreeParticle& p)
         const int mode = spin->directionMode.value;
         const float s = mode == 0 ? 1.0f : mode == 1 ? -1.0f : static_cast<float>(sign);
         const float j = spin->speed.jitter.cached;
-        spinAngle += ((1.0f - r) * j + r) * spin->speed.cached * s * dt;
+        spinAngle = WrapRadians(spinAngle + ((1.0f - r) * j + r) * spin->speed.cached * s * dt);
         a += spinAngle;
     }
     D3DXMATRIX m;
-    D3DXMatrixRotationZ(&m, a);
+    D3DXMatrixRotationZ(&m, WrapRadians(a));
     if (rotation == 1) {
         D3DXMATRIX along;
         RotationFromToNormalized(&along, p.Dir(), D3DXVECTOR3(1.0f, 0.0f, 0.0f));
@@ -266,10 +266,10 @@ bool PtclTr_StandardSpin::Apply(float dt, TreeParticle& p)
 bool PtclTr_Orientation::Apply(float dt, TreeParticle& p)
 {
     if (owner->spinSpeed.value != 0)
-        angle += static_cast<float>(1 - 2 * owner->spinDirection.value) * dt * owner->spinSpeed.cached;
+        angle = WrapRadians(angle + static_cast<float>(1 - 2 * owner->spinDirection.value) * dt * owner->spinSpeed.cached);
     else
         angle = 0.0f;
-    D3DXMatrixRotationZ(&p.local, owner->angle.radians + angle);
+    D3DXMatrixRotationZ(&p.local, WrapRadians(owner->angle.radians + angle));
     return true;
 }
 

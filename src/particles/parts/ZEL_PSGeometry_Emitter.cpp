@@ -307,7 +307,8 @@ void ZEL_PSGeomEmit_Rect::EmitForParent(TreeParticleList& out, float dt, const T
             const float spread = static_cast<float>(sector.spread.value);
             const float u = Rand01() * (2.0f * spread) - spread;
             D3DXMATRIX turn;
-            D3DXMatrixRotationZ(&turn, -((360.0f - static_cast<float>(sector.value)) - u / 2.0f) * kDegreesToRadians);
+            D3DXMatrixRotationZ(&turn,
+                                WrapRadians(-((360.0f - static_cast<float>(sector.value % 360u)) - u / 2.0f) * kDegreesToRadians));
             p.Dir() = TransformedBy(turn, p.Dir());
         } else {
             if (shape)

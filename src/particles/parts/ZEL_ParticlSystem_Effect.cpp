@@ -65,7 +65,7 @@ float ZEL_PtclSysEffect_TimeFunc::NextWave(float dt, float& phase) const
     phase += wave->frequency.cached * dt;
     if (wave->mode.value == 1)
         return static_cast<float>(PerlinNoise1D(2, phase, 2.0, 0.5));
-    return static_cast<float>(std::cos(static_cast<double>(phase)));
+    return static_cast<float>(std::cos(WrapRadians(static_cast<double>(phase))));
 }
 
 void ZEL_PtclSysEffect_TimeFunc::SaveTimeFuncBlocks(KR_IOF_Archive& archive) const
