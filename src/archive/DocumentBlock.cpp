@@ -174,7 +174,10 @@ bool LoadDocumentBlock(KR_IOF_Archive& archive, int version, const DocumentBlock
         store.guidTextures[record.key].Attach(info.Detach());
         ImageFrameBuffer frame;
         frame.size = bytes.Size();
-        frame.bytes.SetObject(bytes.data.release());
+        if (bytes.SharesLastingData())
+            frame.lasting = bytes.Data();
+        else
+            frame.bytes.SetObject(bytes.ReleaseOwnedData().release());
         store.frameLists[ResourceKeyFromGuid(record.key.guid)] = {std::move(frame)};
     }
 

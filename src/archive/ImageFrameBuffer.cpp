@@ -1,6 +1,7 @@
 #include "archive/ImageFrameBuffer.h"
 
 #include "archive/KR_IOF_Archive.h"
+#include "archive/NamedData.h"
 
 #include <cstring>
 
@@ -24,11 +25,24 @@ ImageFrameBuffer ImageFrameBuffer::FromBytes(const void* data, int count, float 
     return frame;
 }
 
+ImageFrameBuffer ImageFrameBuffer::FromRecord(const NamedData& record, float delay, const std::wstring& name)
+{
+    if (!record.SharesLastingData())
+        return FromBytes(record.Data(), record.Size(), delay, name);
+    ImageFrameBuffer frame;
+    frame.lasting = record.Data();
+    frame.size = record.Size();
+    frame.delay = delay;
+    frame.name = name;
+    return frame;
+}
+
 void ImageFrameBuffer::Read(KR_IOF_Archive& archive)
 {
     unsigned long leading = 0;
     archive->ReadULong(leading);
     bytes = KR_SafePtr<unsigned char[]>();
+    lasting = nullptr;
     size = 0;
     name.clear();
     const int count = archive.ReadCount(1);

@@ -159,7 +159,7 @@ void KR_DocResManager::AddStoredFrames(const KR_FileLink3& link, ImageFrameList&
         if (records[i].Size() <= 0)
             continue;
         const float delay = delays && delays->size() == records.size() ? (*delays)[i] : 0.0f;
-        frames.push_back(ImageFrameBuffer::FromBytes(records[i].Data(), records[i].Size(), delay, link.GetFileName()));
+        frames.push_back(ImageFrameBuffer::FromRecord(records[i], delay, link.GetFileName()));
     }
 }
 

@@ -1,17 +1,44 @@
 #include "archive/NamedData.h"
 
 #include <cstring>
+#include <utility>
 
 NamedData::NamedData(const NamedData& other) : name(other.name)
 {
-    SetData(other.data.get(), other.size);
+    if (other.SharesLastingData())
+        ShareLastingData(other.m_bytes, other.size);
+    else
+        SetData(other.m_bytes, other.size);
 }
 
 NamedData& NamedData::operator=(const NamedData& other)
 {
     if (this != &other) {
         name = other.name;
-        SetData(other.data.get(), other.size);
+        if (other.SharesLastingData())
+            ShareLastingData(other.m_bytes, other.size);
+        else
+            SetData(other.m_bytes, other.size);
+    }
+    return *this;
+}
+
+NamedData::NamedData(NamedData&& other) noexcept
+    : name(std::move(other.name)), size(other.size), m_owned(std::move(other.m_owned)), m_bytes(other.m_bytes)
+{
+    other.m_bytes = nullptr;
+    other.size = 0;
+}
+
+NamedData& NamedData::operator=(NamedData&& other) noexcept
+{
+    if (this != &other) {
+        name = std::move(other.name);
+        m_owned = std::move(other.m_owned);
+        m_bytes = other.m_bytes;
+        size = other.size;
+        other.m_bytes = nullptr;
+        other.size = 0;
     }
     return *this;
 }
@@ -26,7 +53,7 @@ void NamedData::SetName(const std::wstring& newName)
 
 void NamedData::SetData(const void* bytes, int count)
 {
-    if (bytes == data.get() && count == size)
+    if (bytes == m_bytes && count == size)
         return;
     std::unique_ptr<unsigned char[]> copy;
     const int copied = (bytes && count > 0) ? count : 0;
@@ -39,12 +66,30 @@ void NamedData::SetData(const void* bytes, int count)
 
 void NamedData::AdoptData(std::unique_ptr<unsigned char[]> bytes, int count)
 {
-    data = std::move(bytes);
-    size = data ? count : 0;
+    m_owned = std::move(bytes);
+    m_bytes = m_owned.get();
+    size = m_owned ? count : 0;
+}
+
+void NamedData::ShareLastingData(const void* bytes, int count)
+{
+    m_owned.reset();
+    const bool any = bytes && count > 0;
+    m_bytes = any ? static_cast<const unsigned char*>(bytes) : nullptr;
+    size = any ? count : 0;
+}
+
+std::unique_ptr<unsigned char[]> NamedData::ReleaseOwnedData()
+{
+    std::unique_ptr<unsigned char[]> owned = std::move(m_owned);
+    m_bytes = nullptr;
+    size = 0;
+    return owned;
 }
 
 void NamedData::ClearData()
 {
-    data.reset();
+    m_owned.reset();
+    m_bytes = nullptr;
     size = 0;
 }

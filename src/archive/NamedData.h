@@ -9,8 +9,8 @@ public:
     explicit NamedData(const std::wstring& name) : name(name) {}
     NamedData(const NamedData& other);
     NamedData& operator=(const NamedData& other);
-    NamedData(NamedData&&) noexcept = default;
-    NamedData& operator=(NamedData&&) noexcept = default;
+    NamedData(NamedData&& other) noexcept;
+    NamedData& operator=(NamedData&& other) noexcept;
     ~NamedData() = default;
 
     // Only a different name replaces the old one, and it drops the data.
@@ -19,14 +19,24 @@ public:
     void SetData(const void* bytes, int count);
     // Takes a block of count bytes that the caller allocated with new[].
     void AdoptData(std::unique_ptr<unsigned char[]> bytes, int count);
+    // Refers to count bytes that stay where they are for the rest of the run (the program's own resources) instead
+    // of copying them; copies of this object refer to them too.
+    void ShareLastingData(const void* bytes, int count);
     void ClearData();
+    // Hands over the block of its own (null for lasting bytes) and holds nothing afterwards.
+    std::unique_ptr<unsigned char[]> ReleaseOwnedData();
 
-    const unsigned char* Data() const { return data.get(); }
+    const unsigned char* Data() const { return m_bytes; }
     int Size() const { return size; }
+    // Whether the bytes are the lasting ones of ShareLastingData rather than a block of its own.
+    bool SharesLastingData() const { return m_bytes && !m_owned; }
 
     std::wstring name;
-    std::unique_ptr<unsigned char[]> data;
     int size = 0;
+
+private:
+    std::unique_ptr<unsigned char[]> m_owned;
+    const unsigned char* m_bytes = nullptr; // m_owned's block, or the lasting bytes
 };
 
 class StoredResource : public NamedData {

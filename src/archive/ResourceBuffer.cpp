@@ -11,10 +11,11 @@ ResourceBuffer::~ResourceBuffer()
     Close();
 }
 
-void ResourceBuffer::Attach(const void* data, std::size_t size)
+void ResourceBuffer::Attach(const void* data, std::size_t size, bool lasting)
 {
     m_cursor = static_cast<const unsigned char*>(data);
     m_end = m_cursor ? m_cursor + size : nullptr;
+    m_lasting = lasting && m_cursor;
     m_error = ArchiveError::None;
 }
 
@@ -22,6 +23,7 @@ void ResourceBuffer::Detach()
 {
     m_cursor = nullptr;
     m_end = nullptr;
+    m_lasting = false;
 }
 
 bool ResourceBuffer::OpenFile(const std::wstring& path)
@@ -175,7 +177,10 @@ void ResourceBuffer::ReadNamedData(NamedData& value)
     value.ClearData();
     if (size < 0)
         Fail(ArchiveError::BadCount);
-    if (size > 0 && CheckCount(static_cast<std::uint64_t>(size), 1)) {
+    if (size > 0 && m_lasting && !Failed() && CheckCount(static_cast<std::uint64_t>(size), 1)) {
+        value.ShareLastingData(m_cursor, size);
+        m_cursor += size;
+    } else if (size > 0 && CheckCount(static_cast<std::uint64_t>(size), 1)) {
         std::unique_ptr<unsigned char[]> bytes(new unsigned char[size]);
         if (ReadRaw(bytes.get(), static_cast<std::size_t>(size)))
             value.AdoptData(std::move(bytes), size);

@@ -16,8 +16,10 @@ public:
     ResourceBuffer& operator=(const ResourceBuffer&) = delete;
     ~ResourceBuffer();
 
-    // The block stays the owner's; reads never go beyond size bytes from data. Clears an earlier failure.
-    void Attach(const void* data, std::size_t size);
+    // The block stays the owner's; reads never go beyond size bytes from data. Clears an earlier failure. A lasting
+    // block stays where it is for the rest of the run (the program's own resources): named data read from it refer
+    // to its bytes instead of copying them.
+    void Attach(const void* data, std::size_t size, bool lasting = false);
     void Detach();
     // Reads from a file when no block is attached.
     bool OpenFile(const std::wstring& path);
@@ -66,6 +68,7 @@ private:
 
     const unsigned char* m_cursor = nullptr;
     const unsigned char* m_end = nullptr;
+    bool m_lasting = false;
     HANDLE m_file = INVALID_HANDLE_VALUE;
     std::uint64_t m_fileLeft = 0;
     ArchiveError m_error = ArchiveError::None;

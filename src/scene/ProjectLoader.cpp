@@ -23,12 +23,12 @@ namespace {
 } // namespace
 
 std::unique_ptr<KR_SlideShow_Light> LoadProjectBytes(const void* data, std::size_t size,
-                                                     std::unique_ptr<KR_DocResManager>& document)
+                                                     std::unique_ptr<KR_DocResManager>& document, bool lasting)
 {
     if (!data || size == 0)
         FailLoad();
     ResourceBuffer buffer;
-    buffer.Attach(data, size);
+    buffer.Attach(data, size, lasting);
 
     // The header's text and value do not affect the load; they only have to be there.
     std::wstring headerText;
@@ -65,5 +65,6 @@ std::unique_ptr<KR_SlideShow_Light> LoadProject(std::unique_ptr<KR_DocResManager
     const ResourceBytes bytes = FindResourceBytes(nullptr, kProjectResourceId, QrnResourceType);
     if (!bytes)
         FailLoad();
-    return LoadProjectBytes(bytes.data, bytes.size, document);
+    // The program's resources stay mapped while it runs.
+    return LoadProjectBytes(bytes.data, bytes.size, document, true);
 }

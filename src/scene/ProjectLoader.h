@@ -15,6 +15,8 @@ inline constexpr int kProjectResourceId = 107;
 // published as the current document. A missing, empty, truncated or unreadable project raises
 // ComResultError(D3DAPPERR_MEDIANOTFOUND) and leaves the current document as it was.
 std::unique_ptr<KR_SlideShow_Light> LoadProject(std::unique_ptr<KR_DocResManager>& document);
-// The same over bytes the caller keeps alive while the show loads.
+// The same over bytes the caller keeps alive while the show loads, or, when lasting, for the rest of the run: the
+// loaded objects then refer to the stored bytes there instead of holding copies.
 std::unique_ptr<KR_SlideShow_Light> LoadProjectBytes(const void* data, std::size_t size,
-                                                     std::unique_ptr<KR_DocResManager>& document);
+                                                     std::unique_ptr<KR_DocResManager>& document,
+                                                     bool lasting = false);

@@ -215,6 +215,90 @@ TEST(ArchiveValues, NamedDataCopiesAndRenames)
     EXPECT_EQ(b.name, L"two");
 }
 
+namespace {
+
+bool Within(const unsigned char* p, const Bytes& block)
+{
+    return p && p >= block.data() && p < block.data() + block.size();
+}
+
+} // namespace
+
+// Named data read from a lasting block refer to its bytes; copies refer to them too, moves leave the source empty,
+// and SetData makes a block of its own again.
+TEST(ArchiveValues, NamedDataFromALastingBlockReferToItsBytes)
+{
+    StoredResource file(L"C:\\pictures\\sky.png");
+    file.SetData("PNGDATA", 7);
+    NamedData named(L"glow");
+    named.SetData("xyz", 3);
+    ArchiveWriter writer;
+    writer.Archive().WriteStoredResources({file});
+    writer.Archive()->WriteNamedData(named);
+    writer.Archive()->WriteNamedData(NamedData(L"empty"));
+
+    for (bool lasting : {false, true}) {
+        SCOPED_TRACE(lasting ? "lasting" : "copied");
+        ArchiveReader reader(writer.Bytes(), lasting);
+        std::vector<StoredResource> records;
+        reader.Archive().ReadStoredResources(records);
+        NamedData read;
+        reader.Archive()->ReadNamedData(read);
+        NamedData empty;
+        reader.Archive()->ReadNamedData(empty);
+        ASSERT_FALSE(reader.Archive().Failed());
+        EXPECT_EQ(reader.BytesLeft(), 0u);
+        ASSERT_EQ(records.size(), 1u);
+        ASSERT_EQ(records[0].Size(), 7);
+        EXPECT_EQ(0, std::memcmp(records[0].Data(), "PNGDATA", 7));
+        EXPECT_EQ(records[0].name, file.name);
+        ASSERT_EQ(read.Size(), 3);
+        EXPECT_EQ(0, std::memcmp(read.Data(), "xyz", 3));
+        EXPECT_EQ(read.name, L"glow");
+        EXPECT_EQ(empty.Data(), nullptr);
+        EXPECT_EQ(empty.Size(), 0);
+        EXPECT_EQ(empty.name, L"empty");
+        EXPECT_EQ(Within(records[0].Data(), reader.Bytes()), lasting);
+        EXPECT_EQ(Within(read.Data(), reader.Bytes()), lasting);
+        EXPECT_EQ(read.SharesLastingData(), lasting);
+
+        const NamedData copy(read);
+        EXPECT_EQ(copy.Data() == read.Data(), lasting);
+        EXPECT_EQ(0, std::memcmp(copy.Data(), "xyz", 3));
+        StoredResource assigned;
+        assigned = records[0];
+        EXPECT_EQ(assigned.Data() == records[0].Data(), lasting);
+        EXPECT_EQ(assigned.Size(), 7);
+
+        NamedData moved(std::move(read));
+        EXPECT_EQ(read.Data(), nullptr);
+        EXPECT_EQ(read.Size(), 0);
+        EXPECT_EQ(0, std::memcmp(moved.Data(), "xyz", 3));
+        NamedData own;
+        own.SetData(moved.Data(), moved.Size());
+        EXPECT_FALSE(own.SharesLastingData());
+        EXPECT_FALSE(Within(own.Data(), reader.Bytes()));
+        EXPECT_EQ(0, std::memcmp(own.Data(), "xyz", 3));
+        // Handing over the bytes gives no block for lasting ones.
+        EXPECT_EQ(moved.ReleaseOwnedData() == nullptr, lasting);
+        EXPECT_EQ(moved.Data(), nullptr);
+    }
+}
+
+// A count beyond a lasting block fails without referring to anything.
+TEST(ArchiveFailure, NamedDataLongerThanALastingBlockFail)
+{
+    ArchiveWriter writer;
+    writer.Stream().WriteUInt(64);
+    writer.Stream().WriteUInt(0x11111111);
+    ArchiveReader reader(writer.Bytes(), true);
+    NamedData read;
+    reader.Archive()->ReadNamedData(read);
+    EXPECT_TRUE(reader.Archive().Failed());
+    EXPECT_EQ(read.Data(), nullptr);
+    EXPECT_EQ(read.Size(), 0);
+}
+
 TEST(ArchiveSequences, FloatSequencesReplaceTheVector)
 {
     ArchiveWriter writer;

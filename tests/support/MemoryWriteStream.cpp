@@ -106,9 +106,9 @@ void MemoryWriteStream::ReadBytes(int, void*) { Fail(ArchiveError::NotReadable);
 
 ArchiveWriter::ArchiveWriter() : m_stream(new MemoryWriteStream), m_archive(m_stream) {}
 
-ArchiveReader::ArchiveReader(std::vector<unsigned char> bytes) : m_bytes(std::move(bytes))
+ArchiveReader::ArchiveReader(std::vector<unsigned char> bytes, bool lasting) : m_bytes(std::move(bytes))
 {
-    m_buffer.Attach(m_bytes.data(), m_bytes.size());
+    m_buffer.Attach(m_bytes.data(), m_bytes.size(), lasting);
     m_archive = std::make_unique<KR_IOF_Archive>(new KR_IOF_R<ResourceBuffer>(m_buffer));
 }
 

@@ -79,7 +79,9 @@ private:
 // An archive reading a private copy of the bytes through ResourceBuffer and KR_IOF_R, as the player reads.
 class ArchiveReader {
 public:
-    explicit ArchiveReader(std::vector<unsigned char> bytes);
+    // Lasting: the reader's bytes are attached as bytes that stay (they do, while the reader lives).
+    explicit ArchiveReader(std::vector<unsigned char> bytes, bool lasting = false);
+    const std::vector<unsigned char>& Bytes() const { return m_bytes; }
     KR_IOF_Archive& Archive() { return *m_archive; }
     ResourceBuffer& Buffer() { return m_buffer; }
     std::uint64_t BytesLeft() const { return m_buffer.BytesLeft(); }

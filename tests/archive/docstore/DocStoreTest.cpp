@@ -445,6 +445,49 @@ TEST_F(DocumentTest, MarkedResourcesSaveAndLoadAgain)
     EXPECT_EQ(KR_DocResManager::ReadBlock(otherReader.Archive()), nullptr);
 }
 
+// A document read from bytes that stay refers to them for its stored pictures and their frames instead of holding
+// copies; it makes the same textures and saves the same block.
+TEST_F(DocumentTest, ADocumentReadFromLastingBytesRefersToThem)
+{
+    const Bytes yellow = FixtureBytes(L"yellow_4x4.png");
+    const KR_ImageFileLink still = document->ImportImage(Record(L"C:\\show\\still.png", yellow));
+    const KR_ImageFileLink animated = document->ImportImageList(
+        {Record(L"C:\\show\\b1.png", FixtureBytes(L"green_16x8.png")),
+         Record(L"C:\\show\\b2.png", FixtureBytes(L"blue_8x4.png"))},
+        {0.4f, 0.6f});
+    EXPECT_TRUE(document->MarkImageUsed(still));
+    EXPECT_TRUE(document->MarkImageUsed(animated));
+    const Bytes saved = testsupport::SaveToBytes(*document);
+
+    ArchiveReader reader(saved, true);
+    std::unique_ptr<KR_DocResManager> loaded(KR_DocResManager::ReadBlock(reader.Archive()));
+    ASSERT_NE(loaded, nullptr);
+    ASSERT_FALSE(reader.Archive().Failed());
+    const auto within = [&](const unsigned char* p) {
+        return p && p >= reader.Bytes().data() && p < reader.Bytes().data() + reader.Bytes().size();
+    };
+    ASSERT_EQ(loaded->storedResources[still].size(), 1u);
+    EXPECT_TRUE(within(loaded->storedResources[still][0].Data()));
+    ASSERT_EQ(loaded->storedResources[animated].size(), 2u);
+    EXPECT_TRUE(within(loaded->storedResources[animated][1].Data()));
+
+    const PictureTextures& picture = loaded->GetImageTexture(animated);
+    ASSERT_EQ(picture.textures.size(), 2u);
+    EXPECT_EQ(Rgb(picture.textures[0].Get()), Green);
+    EXPECT_EQ(Rgb(picture.textures[1].Get()), Blue);
+    const TextureFrames& frames = loaded->GetImageFrames(still, D3DX_FILTER_NONE);
+    ASSERT_EQ(frames.textures.size(), 1u);
+    EXPECT_EQ(Rgb(frames.textures[0].Get()), Yellow);
+    ASSERT_EQ(loaded->frameLists[still].size(), 1u);
+    EXPECT_EQ(loaded->frameLists[still][0].Data(), loaded->storedResources[still][0].Data());
+    EXPECT_EQ(loaded->frameLists[still][0].size, static_cast<std::int32_t>(yellow.size()));
+
+    EXPECT_TRUE(loaded->MarkImageUsed(still));
+    EXPECT_TRUE(loaded->MarkImageUsed(animated));
+    EXPECT_EQ(testsupport::SaveToBytes(*loaded), saved);
+    SetCurrentDocument(document.get());
+}
+
 // What was not asked for under the newest use mark goes, where the store can make it again, and is made again when
 // asked for.
 TEST_F(DocumentTest, ObjectsNotAskedForSinceAUseMarkAreLetGoOfAndMadeAgain)
