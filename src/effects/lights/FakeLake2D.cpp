@@ -211,6 +211,24 @@ void FakeLake2D::CreateDeviceResources()
         document->guidTextures[bumpKey] = bumpTexture;
 }
 
+void FakeLake2D::ReleaseSlideResources()
+{
+    KR_2D_Light::ReleaseSlideResources();
+    reflection.Release();
+    plane.ReleaseVertexBuffer();
+    tint.ReleaseVertexBuffer();
+    shore.ReleaseVertexBuffer();
+    if (KR_DocResManager* document = CurrentDocument(); document && bumpTexture) {
+        const auto held = document->guidTextures.find(bumpKey);
+        const auto frames = document->frameLists.find(ResourceKeyFromGuid(bumpKey.guid));
+        const bool remade = frames != document->frameLists.end() && frames->second.size() == 1 &&
+                            frames->second.front().Data() && frames->second.front().size > 0;
+        if (remade && held != document->guidTextures.end() && held->second.Get() == bumpTexture.Get())
+            document->guidTextures.erase(held);
+    }
+    bumpTexture.Release();
+}
+
 void FakeLake2D::SetBumpStage() const
 {
     IDirect3DDevice9* d = CurrentDevice;

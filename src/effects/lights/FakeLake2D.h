@@ -41,6 +41,9 @@ public:
     void DrawMirroredMesh(KR_PreparedMesh& mesh, int argument) override;
     void CreateDeviceResources() override;
     void ResetDeviceResources() override;
+    // Also the reflection, the lake's quads and the bump map, which the document lets go of as well when it can
+    // make it again from its stored bytes.
+    void ReleaseSlideResources() override;
     void RenderBackground() override;
     void Update(float time) override;
     bool GetBounds(std::vector<FloatRect>& bounds) override;

@@ -289,6 +289,23 @@ void KR_GlassBallLight::ReleaseDeviceResources()
         quad.ReleaseTexture();
 }
 
+void KR_GlassBallLight::ReleaseSlideResources()
+{
+    KR_2D_Light::ReleaseSlideResources();
+    for (SafeRelease<IDirect3DTexture9>* texture :
+         {&bumpMap, &mask, &gradient, &firstOverlayTexture, &secondOverlayTexture, &standTexture})
+        texture->Release();
+    backdropInfo.Reset();
+    backdropQuad.ReleaseTexture();
+    backdropQuad.ReleaseVertexBuffer();
+    for (TexturedScreenQuad& quad : scrollQuads)
+        quad.ReleaseVertexBuffer();
+    for (ScreenQuad& quad : borderQuads)
+        quad.ReleaseVertexBuffer();
+    ballSquare.Release();
+    standRect.Release();
+}
+
 void KR_GlassBallLight::ResetDeviceResources()
 {
     KR_2D_Light::ResetDeviceResources();

@@ -45,6 +45,8 @@ public:
     void CreateDeviceResources() override;
     void ResetDeviceResources() override;
     void ReleaseDeviceResources() override;
+    // Also the ball's textures and buffers and the pictures it took; CreateDeviceResources makes them again.
+    void ReleaseSlideResources() override;
     void DrawBorders() override;
     void Update(float time) override;
     void SetViewRect(const QuadRect& rect) override;
