@@ -1,7 +1,7 @@
 // The demo project that the player embeds: the generated file read through the project loader, the player's
 // embedded copy, its pictures decoded on the real device, and its slides drawn through the show as the player
 // draws them (pictures between their bars, fades through black, cameras that move).
-#include "DemoProjectFixture.h"
+#include "tools/DemoProjectFixture.h"
 
 #include "archive/ResourceModule.h"
 #include "particles/classic/ZEL_ThroughSpaceCtrl.h"

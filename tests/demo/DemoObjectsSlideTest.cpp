@@ -1,5 +1,5 @@
 // The demo's 3D objects slide: butterflies flying over the lagoon and the clock in its top right corner.
-#include "DemoProjectFixture.h"
+#include "tools/DemoProjectFixture.h"
 
 #include "objects/KR_ButterflyConstructor.h"
 #include "objects/KR_ClockConstructor.h"

@@ -1,7 +1,7 @@
 // The demo's closing slide as the player draws it: the lit 3D letters and the 2D line under them, the text sprites
 // over the nebula, the credit line moving along the bottom, and the text effects stored in the project under their
 // links.
-#include "DemoProjectFixture.h"
+#include "tools/DemoProjectFixture.h"
 
 #include "text/KR_StaticText.h"
 #include "text/ZEL_2DTex.h"

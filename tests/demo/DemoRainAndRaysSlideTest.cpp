@@ -1,6 +1,6 @@
 // The demo's rain on the window at dusk as the player draws it: drops on the pane showing the dusk beyond them
 // turned about, sliding on, and warm rays drifting through the sky behind the glass.
-#include "DemoProjectFixture.h"
+#include "tools/DemoProjectFixture.h"
 
 #include "effects/particle/KR_RainOnGlass.h"
 #include "effects/particle/KR_RayOfLight.h"

@@ -1,6 +1,6 @@
 // The demo's fireworks slide as the player draws it: two fireworks and a lightning bolt over the night made in code,
 // compared with the bare picture.
-#include "DemoProjectFixture.h"
+#include "tools/DemoProjectFixture.h"
 
 #include <cstdlib>
 

@@ -1,6 +1,6 @@
 // The demo's smoke slide as the player draws it: the explosion burning above the far hills, the camp fire and its
 // smoke, fireflies over the meadow and the bird in the sky, each compared with the bare valley picture.
-#include "DemoProjectFixture.h"
+#include "tools/DemoProjectFixture.h"
 
 namespace {
 

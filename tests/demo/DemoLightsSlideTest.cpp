@@ -1,6 +1,6 @@
 // The demo's 2D-light slides as the player draws them: drops ringing on the lagoon's water, code raining over the
 // nebula's light, the dusk in a glass ball on its stand, and a lake mirroring the dusk's mountains.
-#include "DemoProjectFixture.h"
+#include "tools/DemoProjectFixture.h"
 
 #include "effects/lights/FakeLake2D.h"
 #include "effects/lights/KR_GlassBallLight.h"

@@ -1,6 +1,6 @@
 // The demo's particle systems slide as the player draws it: a water jet rising from the foot of the dusk, a vortex
 // of golden sparks turning in its sky and stars twinkling above the mountains.
-#include "DemoProjectFixture.h"
+#include "tools/DemoProjectFixture.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // The demo's particle-tree slide as the player draws it: glowing stars swarming about the dusk's middle, a fractal
 // ribbon of light across it and the node system's stars flying through a wider box.
-#include "DemoProjectFixture.h"
+#include "tools/DemoProjectFixture.h"
 
 #include "particles/nodes/ZEL_PtclSys_Constructor.h"
 #include "particles/tree/ZEL_PSTree_Root.h"

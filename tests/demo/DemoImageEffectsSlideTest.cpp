@@ -1,6 +1,6 @@
 // The image effects' demo slides as the player loads them: the lagoon through water, waves and a pulsing light, dusk
 // with the flame light's fire, its heat shimmer and a camp fire, and night falling over the lagoon's running rings.
-#include "DemoProjectFixture.h"
+#include "tools/DemoProjectFixture.h"
 
 #include "effects/image/KR_DayToNight.h"
 #include "effects/image/KR_FireFX.h"

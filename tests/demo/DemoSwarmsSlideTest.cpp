@@ -1,6 +1,6 @@
 // The demo's sprite-swarm slide as the player draws it: god rays, sparkles, gulls and a glowing discharge over the
 // dusk, moving from frame to frame, with the discharge's pictures and effect stored under their built-in links.
-#include "DemoProjectFixture.h"
+#include "tools/DemoProjectFixture.h"
 
 #include "objects/KR_DischargeFX.h"
 

@@ -1,6 +1,6 @@
 // The demo's generator slide as the player draws it: twinkling stars and an aurora in the dusk's sky, and a fan of
 // rays swinging from the sun, each compared with the bare picture.
-#include "DemoProjectFixture.h"
+#include "tools/DemoProjectFixture.h"
 
 namespace {
 
