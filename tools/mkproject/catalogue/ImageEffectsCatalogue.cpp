@@ -37,14 +37,24 @@ void PlaceInCell(KR_FX_Constructor& effect, int cell)
     effect.region.corners[3].value = CellCorner(cell, 1, 1);
 }
 
-// An effect over its cell drawing with the given compiled effect.
-template <class T>
-CatalogueEntry Effect(const wchar_t* className, const wchar_t* fxoFile, int cell)
+// Settings left at their defaults.
+struct Defaults {
+    template <class T>
+    void operator()(T&) const
+    {
+    }
+};
+
+// An effect over its cell drawing with the given compiled effect, its settings then changed by tune (those whose
+// strengths are 0 by default get one that shows).
+template <class T, class Tune = Defaults>
+CatalogueEntry Effect(const wchar_t* className, const wchar_t* fxoFile, int cell, Tune tune = {})
 {
-    return CatalogueLayer<T>(className, [fxoFile, cell](DemoBuilder& demo, T& effect) {
+    return CatalogueLayer<T>(className, [fxoFile, cell, tune](DemoBuilder& demo, T& effect) {
         PlaceInCell(effect, cell);
         if (fxoFile)
             UseEffect(demo, effect.effectLink, fxoFile);
+        tune(effect);
     });
 }
 
@@ -60,13 +70,14 @@ CatalogueEntry PictureEffect(const wchar_t* className, const wchar_t* fxoFile, i
 }
 
 // The same about the cell's centre.
-template <class T>
-CatalogueEntry CentredEffect(const wchar_t* className, const wchar_t* fxoFile, int cell)
+template <class T, class Tune = Defaults>
+CatalogueEntry CentredEffect(const wchar_t* className, const wchar_t* fxoFile, int cell, Tune tune = {})
 {
-    return CatalogueLayer<T>(className, [fxoFile, cell](DemoBuilder& demo, T& effect) {
+    return CatalogueLayer<T>(className, [fxoFile, cell, tune](DemoBuilder& demo, T& effect) {
         PlaceInCell(effect, cell);
         effect.centre.value = CellCorner(cell, 0.5f, 0.5f);
         UseEffect(demo, effect.effectLink, fxoFile);
+        tune(effect);
     });
 }
 
@@ -75,24 +86,65 @@ std::unique_ptr<KR_SlideContainer> MakeImageEffects(DemoBuilder& demo)
     return CatalogueSlide(
         demo, L"Catalogue: image effects",
         {
-            CentredEffect<KR_BendFX>(L"KR_BendFX", L"image_bend.fxo", 0),
+            CentredEffect<KR_BendFX>(L"KR_BendFX", L"image_bend.fxo", 0,
+                                     [](KR_BendFX& bend) {
+                                         bend.angleA.SetValue(200); // 0.4 radians
+                                         bend.bend.SetValue(50);
+                                     }),
             PictureEffect<KR_BumpFX>(L"KR_BumpFX", L"image_bump.fxo", 1, &KR_BumpFX::bumpImage),
             PictureEffect<KR_CloudFX>(L"KR_CloudFX", L"image_clouds.fxo", 2, &KR_CloudFX::cloudImage),
             Effect<KR_DayToNight>(L"KR_DayToNight", L"image_day_to_night.fxo", 3),
             PictureEffect<KR_FireFX>(L"KR_FireFX", L"image_fire.fxo", 4, &KR_FireFX::patternImage,
                                      &KR_FireFX::noiseImage),
-            Effect<KR_HeatDistortion>(L"KR_HeatDistortion", L"image_heat.fxo", 5),
-            CentredEffect<KR_PerspectiveFX>(L"KR_PerspectiveFX", L"image_perspective.fxo", 6),
-            Effect<KR_SarnikLinear>(L"KR_SarnikLinear", L"image_sarnik_linear.fxo", 7),
-            CentredEffect<KR_SarnikRadial>(L"KR_SarnikRadial", L"image_sarnik_radial.fxo", 8),
-            CentredEffect<KR_SarnikVortical>(L"KR_SarnikVortical", L"image_sarnik_vortical.fxo", 9),
-            CentredEffect<KR_StretchFX>(L"KR_StretchFX", L"image_stretch.fxo", 10),
-            PictureEffect<KR_WaterfallFX>(L"KR_WaterfallFX", L"image_waterfall.fxo", 11, &KR_WaterfallFX::noiseImage),
+            // Its bump picture is the built-in 62, filed before the layer looks it up.
+            CatalogueLayer<KR_HeatDistortion>(L"KR_HeatDistortion",
+                                              [](DemoBuilder& demo, KR_HeatDistortion& heat) {
+                                                  PlaceInCell(heat, 5);
+                                                  UseEffect(demo, heat.effectLink, L"image_heat.fxo");
+                                                  SoftBuiltInPicture(demo, 62);
+                                                  heat.strength.SetValue(250);
+                                              }),
+            CentredEffect<KR_PerspectiveFX>(L"KR_PerspectiveFX", L"image_perspective.fxo", 6,
+                                            [](KR_PerspectiveFX& perspective) {
+                                                perspective.tiltA.SetValue(250);
+                                                perspective.depth.SetValue(1);
+                                            }),
+            Effect<KR_SarnikLinear>(L"KR_SarnikLinear", L"image_sarnik_linear.fxo", 7,
+                                    [](KR_SarnikLinear& linear) { linear.amount.SetValue(10); }),
+            CentredEffect<KR_SarnikRadial>(L"KR_SarnikRadial", L"image_sarnik_radial.fxo", 8,
+                                           [](KR_SarnikRadial& radial) { radial.amplitude.SetValue(4); }),
+            CentredEffect<KR_SarnikVortical>(L"KR_SarnikVortical", L"image_sarnik_vortical.fxo", 9,
+                                             [](KR_SarnikVortical& vortical) { vortical.amplitude.SetValue(60); }),
+            CentredEffect<KR_StretchFX>(L"KR_StretchFX", L"image_stretch.fxo", 10,
+                                        [](KR_StretchFX& stretch) { stretch.amplitudeB.SetValue(30); }),
+            // Three colour waves falling over its noise.
+            CatalogueLayer<KR_WaterfallFX>(L"KR_WaterfallFX",
+                                           [](DemoBuilder& demo, KR_WaterfallFX& waterfall) {
+                                               PlaceInCell(waterfall, 11);
+                                               UseEffect(demo, waterfall.effectLink, L"image_waterfall.fxo");
+                                               UseSoftPicture(demo, waterfall.noiseImage);
+                                               waterfall.layers.SetValue(3);
+                                               waterfall.amount.SetValue(25);
+                                               waterfall.angle.SetValue(270);
+                                               waterfall.threshold.SetValue(800);
+                                               waterfall.noiseAmplitude.SetValue(100);
+                                               waterfall.colour.SetValue(0xFFE0C0);
+                                           }),
             // These draw over the whole picture whatever their regions: after the others in the table, so drawn
             // under them; the expansion shows in the cells that no effect above covers.
             CentredEffect<KR_ExpandFX>(L"KR_ExpandFX", L"image_expand.fxo", 12),
-            Effect<KR_LightFX>(L"KR_LightFX", L"image_light.fxo", 13),
-            Effect<KR_LightFX_II>(L"KR_LightFX_II", L"image_light_blend.fxo", 14),
+            // A slow pulse, bright over most of the slide.
+            Effect<KR_LightFX>(L"KR_LightFX", L"image_light.fxo", 13,
+                               [](KR_LightFX& light) {
+                                   light.intensity.SetValue(100);
+                                   light.speed.SetValue(5);
+                               }),
+            Effect<KR_LightFX_II>(L"KR_LightFX_II", L"image_light_blend.fxo", 14,
+                                  [](KR_LightFX_II& light) {
+                                      light.intensity.SetValue(80);
+                                      light.blendMode.SetValue(1); // screen
+                                      light.colour.SetValue(0x40A0FF);
+                                  }),
             Effect<KR_MoveFX>(L"KR_MoveFX", L"image_move.fxo", 15),
             PictureEffect<KR_PatternBrush>(L"KR_PatternBrush", L"image_pattern.fxo", 16,
                                            &KR_PatternBrush::patternImage),
