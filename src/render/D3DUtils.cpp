@@ -4,6 +4,9 @@
 
 #include <d3dx9.h>
 
+#include <cstddef>
+#include <cstdint>
+
 D3DSURFACE_DESC GetBackBufferDesc()
 {
     D3DSURFACE_DESC desc = {};
@@ -49,7 +52,27 @@ bool IsOpaqueFormat(D3DFORMAT format)
 bool IsOpaqueTexture(IDirect3DTexture9* texture)
 {
     D3DSURFACE_DESC desc = {};
-    return texture && SUCCEEDED(texture->GetLevelDesc(0, &desc)) && IsOpaqueFormat(desc.Format);
+    if (!texture || FAILED(texture->GetLevelDesc(0, &desc)))
+        return false;
+    if (IsOpaqueFormat(desc.Format))
+        return true;
+    // Only a lockable pool can be read; a render target's or a default texture's alpha is not known here.
+    if (desc.Format != D3DFMT_A8R8G8B8 || (desc.Pool != D3DPOOL_MANAGED && desc.Pool != D3DPOOL_SYSTEMMEM))
+        return false;
+    D3DLOCKED_RECT locked = {};
+    if (FAILED(texture->LockRect(0, &locked, nullptr, D3DLOCK_READONLY)) || !locked.pBits)
+        return false;
+    bool opaque = true;
+    for (UINT y = 0; y < desc.Height && opaque; ++y) {
+        const auto* row = reinterpret_cast<const std::uint32_t*>(static_cast<const unsigned char*>(locked.pBits) +
+                                                                 static_cast<std::size_t>(y) * locked.Pitch);
+        std::uint32_t all = 0xFF000000u;
+        for (UINT x = 0; x < desc.Width; ++x)
+            all &= row[x];
+        opaque = (all & 0xFF000000u) == 0xFF000000u;
+    }
+    texture->UnlockRect(0);
+    return opaque;
 }
 
 D3DSURFACE_DESC GetRenderTargetDesc()

@@ -18,7 +18,8 @@ UINT PictureTextureExtent();
 
 // Whether every texel of the format is opaque (it has no alpha, or none that can be below 1).
 bool IsOpaqueFormat(D3DFORMAT format);
-// Whether level 0 of the texture is in an opaque format; false without a texture.
+// Whether every texel of level 0 is opaque: its format is, or it is A8R8G8B8 that can be read and holds no alpha
+// below 255 (a picture saved with an alpha channel it does not use). False without a texture.
 bool IsOpaqueTexture(IDirect3DTexture9* texture);
 
 // A new managed texture (full mip chain) whose level 0 receives level 0 of the source (triangle filter);

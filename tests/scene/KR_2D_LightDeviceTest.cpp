@@ -273,8 +273,8 @@ TEST_F(SceneRendererDeviceTest, BackgroundIsPlacedByThePicturePosition)
     }
 }
 
-// Whatever blending the last frame left: a picture with alpha blends over the cleared target, an opaque one is
-// drawn as it is, and the layers start with blending on.
+// Whatever blending the last frame left: a picture with alpha blends over the cleared target, an opaque one (also
+// one saved with an alpha channel that is everywhere 255) is drawn as it is, and the layers start with blending on.
 TEST_F(SceneRendererDeviceTest, BackgroundBlendsOnlyAPictureWithAlphaAndLayersStartBlending)
 {
     struct Case {
@@ -285,6 +285,7 @@ TEST_F(SceneRendererDeviceTest, BackgroundBlendsOnlyAPictureWithAlphaAndLayersSt
         std::uint32_t drawn;
     } cases[] = {
         {D3DFMT_A8R8G8B8, D3DXIFF_PNG, 0x80FF0000, false, 0x800000},
+        {D3DFMT_A8R8G8B8, D3DXIFF_PNG, 0xFF0000FF, true, 0x0000FF},
         {D3DFMT_X8R8G8B8, D3DXIFF_JPG, 0xFF00FF00, true, 0x00FF00},
     };
     for (const Case& c : cases) {
@@ -307,6 +308,10 @@ TEST_F(SceneRendererDeviceTest, BackgroundBlendsOnlyAPictureWithAlphaAndLayersSt
         light = NewLight();
         light->image.key = document->ImportImage(record).key;
         StartSlide(PictureStretch);
+        D3DSURFACE_DESC loaded = {};
+        ASSERT_TRUE(light->pictureQuad.drawTexture);
+        light->pictureQuad.drawTexture->GetLevelDesc(0, &loaded);
+        EXPECT_EQ(loaded.Format, c.format) << "the picture keeps its channels";
         EXPECT_EQ(light->pictureQuad.Opaque(), c.opaque);
         device()->SetRenderState(D3DRS_ALPHABLENDENABLE, FALSE);
         Frame();
