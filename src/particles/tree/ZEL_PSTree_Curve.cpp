@@ -178,6 +178,17 @@ void ZEL_PSTree_Curve::OnTextureChanged()
 void ZEL_PSTree_Curve::CreateDeviceObjects()
 {
     ZEL_PSTree_Leaf::CreateDeviceObjects();
+    m_innerGlowControl.Attach(this, &innerGlowAmount, &ZEL_PSTree_Curve::OnInnerGlowChanged);
+    MakeInnerGlow();
+}
+
+void ZEL_PSTree_Curve::MakeInnerGlow()
+{
+    // Amount 0 draws no inner glow: no targets, no mask.
+    if (innerGlowAmount.value == 0) {
+        innerGlow.reset();
+        return;
+    }
     if (!innerGlow || innerGlow->RegisteredStore() != CurrentDocumentStore())
         innerGlow = std::make_unique<ZEL_InnerGlowEffect>();
     innerGlow->amount.SetValue(innerGlowAmount.value);
@@ -187,6 +198,14 @@ void ZEL_PSTree_Curve::CreateDeviceObjects()
     innerGlow->SetEffect(nullptr);
     if (KR_DocResManager* document = CurrentDocument())
         innerGlow->SetEffect(document->GetEffect(glowEffectLink).Get());
+}
+
+void ZEL_PSTree_Curve::OnInnerGlowChanged()
+{
+    if ((innerGlowAmount.value > 0) != (innerGlow != nullptr))
+        MakeInnerGlow();
+    else if (innerGlow)
+        innerGlow->amount.SetValue(innerGlowAmount.value);
 }
 
 float ZEL_PSTree_Curve::Profile(const ZEL_CustomGraph (&profile)[3], float x, const TreeParticle& h) const

@@ -74,11 +74,16 @@ public:
     std::map<int, KR_SafePtr<ZEL_PtclSys_Physics>> physicsChoices;
     KR_HLSLEffectFile glowEffectLink{202, L"common_res.dll"};
     KR_SafePtr<ZEL_PtclSys_Physics> physics;
-    // The inner glow's targets, made with the device objects in the document current then.
+    // The inner glow's targets and mask, made with the device objects in the document current then, and only while
+    // the inner glow amount is above 0; made, resized or dropped again when the amount changes.
     std::unique_ptr<ZEL_InnerGlowEffect> innerGlow;
 
 private:
     void PickAtlasCell(TreeParticle& head) const;
+    void MakeInnerGlow();
+    void OnInnerGlowChanged();
+
+    SmartCalbackCtrl<ZEL_PSTree_Curve> m_innerGlowControl;
 
     std::vector<Sample> m_samples;   // one group's samples; kept for its capacity
     TreeParticleList m_oneParent;    // SpawnForParent's list; kept for its capacity

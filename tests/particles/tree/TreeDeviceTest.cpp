@@ -444,3 +444,26 @@ TEST_F(TreeLayerDeviceTest, OnlyAGlowingLeafHoldsBlurTargets)
     leaf->glowMode.SetValue(0);
     EXPECT_EQ(leaf->blur, nullptr);
 }
+
+// A ribbon holds inner-glow targets and a mask only while its inner glow amount is above 0: none at 0, with the
+// ribbon white to its edge; made when the amount rises, and the edge then reddens; dropped when it is 0 again.
+TEST_F(TreeLayerDeviceTest, OnlyARibbonWithAnInnerGlowHoldsItsTargets)
+{
+    ZEL_PSTree_Root description;
+    ZEL_PSTree_Curve* curve = Ribbon(0);
+    curve->texture.SetSource(Source({kWhite}));
+    Describe(description, curve, D3DXVECTOR3(8, 4, 0));
+    ZEL_PtclSys_Mesh* mesh = Add(description);
+    EXPECT_EQ(curve->innerGlow, nullptr) << "no inner glow targets at amount 0";
+    EXPECT_GT(Channel(Show(*mesh), ScreenX(8), ScreenY(2.2f), 8), 0xC0) << "white at the edge";
+
+    curve->innerGlowAmount.SetValue(40);
+    ASSERT_NE(curve->innerGlow, nullptr);
+    EXPECT_TRUE(curve->innerGlow->targetA && curve->innerGlow->targetB && curve->innerGlow->mask);
+    mesh->Update(0.15f);
+    Frame();
+    EXPECT_LT(Channel(Image(), ScreenX(8), ScreenY(2.2f), 8), 0xA0) << "red (less green) at the edge";
+
+    curve->innerGlowAmount.SetValue(0);
+    EXPECT_EQ(curve->innerGlow, nullptr);
+}
