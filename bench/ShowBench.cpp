@@ -3,7 +3,8 @@
 // number of frames. The show's clock advances by a fixed step per frame, so that every run draws the same slides,
 // fades and camera moves whatever the frame rate. With --music off the show's play list is emptied at its load.
 // Besides the totals it prints, per slide of the show, the timed frames that slide drew with their wall and
-// processor time ("slide" lines, in play order).
+// processor time and the wall time of its first frame, the frame that switched to it ("slide" lines, in play
+// order).
 #include "BenchReport.h"
 
 #include "app/SaverSystem.h"
@@ -38,6 +39,7 @@ struct SlideSpan {
     int frames = 0;
     double seconds = 0;
     double cpuSeconds = 0;
+    double firstSeconds = 0; // the longest first frame of the slide's spans
 };
 
 class SlideTable {
@@ -50,6 +52,8 @@ public:
             KR_SlideShow_Light::SlideEnded(t - show->slideStartTime, slide->FadeIn(), slide->Hold(), slide->FadeOut(),
                                            slide->Stays()))
             slide = nullptr; // this frame starts the next slide
+        if (open_ && frames_ == 1)
+            firstSeconds_ = clock_.Stop();
         if (open_ && slide != current_) {
             Close();
         }
@@ -76,6 +80,8 @@ public:
         if (!open_)
             return;
         const double seconds = clock_.Stop();
+        if (frames_ == 1)
+            firstSeconds_ = seconds;
         SlideSpan* span = nullptr;
         for (SlideSpan& s : spans_)
             if (s.slide == current_)
@@ -88,12 +94,14 @@ public:
         span->frames += frames_;
         span->seconds += seconds;
         span->cpuSeconds += clock_.CpuSeconds();
+        span->firstSeconds = std::max(span->firstSeconds, firstSeconds_);
+        firstSeconds_ = 0;
         frames_ = 0;
         open_ = false;
     }
 
     // One line per slide, in the order of the show: "slide index=.. frames=.. seconds=.. fps=.. cpu_ms=..
-    // name=..", the name running to the end of the line.
+    // first_ms=.. name=..", the name running to the end of the line.
     void Print(const KR_SlideShow_Light* show) const
     {
         if (!show)
@@ -108,10 +116,10 @@ public:
                 for (char& c : name)
                     if (c == ' ' || static_cast<unsigned char>(c) >= 0x80)
                         c = '_';
-                std::printf("slide index=%u frames=%d seconds=%.3f fps=%.1f cpu_ms=%.3f name=%s\n",
+                std::printf("slide index=%u frames=%d seconds=%.3f fps=%.1f cpu_ms=%.3f first_ms=%.1f name=%s\n",
                             static_cast<unsigned>(i + 1), span.frames, span.seconds,
                             span.seconds > 0 ? span.frames / span.seconds : 0.0,
-                            1000.0 * span.cpuSeconds / span.frames, name.c_str());
+                            1000.0 * span.cpuSeconds / span.frames, 1000.0 * span.firstSeconds, name.c_str());
             }
         }
         std::fflush(stdout);
@@ -122,6 +130,7 @@ private:
     bench::FrameClock clock_;
     const KR_SlideContainer* current_ = nullptr;
     int frames_ = 0;
+    double firstSeconds_ = 0;
     bool open_ = false;
     bool slideKnown_ = false;
 };
