@@ -1,15 +1,13 @@
-// The catalogue's slides of the smoke, explosion and sprite animations and of the shapes as the player draws them:
-// each layer, and each track of the node-system layer, shows over the picture on its own and in its place; the
-// wave sound layer's wave, made in code, is stored and playable.
+// The catalogue's slide of the smoke, explosion and sprite animations as the player draws it: each layer shows over
+// the picture on its own and in its place; the wave sound layer's wave, made in code, is stored and playable.
 #include "CatalogueSlideFixture.h"
 
 #include "archive/KR_DocResManager.h"
-#include "particles/nodes/ZEL_PtclSys_Constructor.h"
-#include "particles/tree/ZEL_PSTree_Leaf.h"
-#include "particles/tree/ZEL_PSTree_Root.h"
 #include "scene/KR_SlideContainer.h"
 #include "sound/KR_Sound_Ctrl.h"
 #include "sound/KR_WAV_Constructor.h"
+#include "sound/DirectSoundOutput.h"
+#include "sound/SoundTestSupport.h"
 #include "sound/WaveData.h"
 
 #include <vector>
@@ -83,61 +81,35 @@ TEST_F(CatalogueGeneratorTest, TheWaveSoundLayerHoldsAPlayableWave)
     EXPECT_EQ(wave->length, 25);
 }
 
-// Each track of the node-system layer alone (the other's disc fully transparent) shows along its curve.
-TEST_F(CatalogueGeneratorTest, EachTrackShowsAlongItsCurve)
+// With a sound device, the slide plays the wave's tone (peak 0.47) looping into it.
+TEST_F(CatalogueGeneratorTest, TheWaveSoundLayerPlaysItsToneIntoTheSoundDevice)
 {
-    GoToSlide(L"Catalogue: shapes, figures and graphs", 1.5f);
-    std::vector<KR_SafePtr<KR_ABObj>>& layers = show->CurrentSlide()->layers;
-    ASSERT_GE(layers.size(), 1u);
-    auto* system = dynamic_cast<ZEL_PtclSys_Obj*>(layers[0].Get());
-    ASSERT_TRUE(system && system->system->root);
-    std::vector<ZEL_PtclSysNode_Picture*> discs;
-    for (std::size_t i = 0; i < system->system->root->children.size(); ++i)
-        discs.push_back(dynamic_cast<ZEL_PtclSysNode_Picture*>(system->system->root->children[i]->children[0].Get()));
-    const Place places[] = {
-        {"the disc on the polyline", 20, 20, 300, 160, 300},
-        {"the disc on the cubic spline", 340, 20, 620, 160, 300},
-    };
-    ASSERT_EQ(discs.size(), std::size(places));
-    EnableOnly(-1);
-    const CpuImage bare = FrameAt(now + 0.05f);
-    EnableOnly(0);
-    for (std::size_t i = 0; i < discs.size(); ++i) {
-        SCOPED_TRACE(places[i].what);
-        ASSERT_NE(discs[i], nullptr);
-        for (std::size_t j = 0; j < discs.size(); ++j)
-            discs[j]->colour.opacity.SetValue(i == j ? 0 : 100);
-        ExpectShownIn(FrameAt(now + 0.05f), bare, places[i]);
-    }
-}
-
-// Each emitter of the tree layer alone (the other's discs fully transparent) sends its discs out from its figure:
-// upwards from the ring sector on the left, along the spline on the right.
-TEST_F(CatalogueGeneratorTest, EachEmitterSendsItsDiscsFromItsFigure)
-{
-    GoToSlide(L"Catalogue: shapes, figures and graphs", 1.5f);
-    std::vector<KR_SafePtr<KR_ABObj>>& layers = show->CurrentSlide()->layers;
-    ASSERT_EQ(layers.size(), 2u);
-    auto* tree = dynamic_cast<ZEL_PtclSys_Mesh*>(layers[1].Get());
-    ASSERT_TRUE(tree && tree->tree);
-    std::vector<ZEL_PSTree_Leaf*> leaves;
-    for (std::size_t i = 0; i < tree->tree->children.size(); ++i)
-        leaves.push_back(dynamic_cast<ZEL_PSTree_Leaf*>(tree->tree->children[i]->children[0].Get()));
-    const Place places[] = {
-        {"the discs from the ring sector", 20, 20, 300, 380, 100},
-        {"the discs from along the spline", 320, 140, 640, 400, 100},
-    };
-    ASSERT_EQ(leaves.size(), std::size(places));
-    EnableOnly(-1);
-    const CpuImage bare = FrameAt(now + 0.05f);
-    EnableOnly(1);
-    for (std::size_t i = 0; i < leaves.size(); ++i) {
-        SCOPED_TRACE(places[i].what);
-        ASSERT_NE(leaves[i], nullptr);
-        for (std::size_t j = 0; j < leaves.size(); ++j)
-            leaves[j]->colour.opacity.SetValue(i == j ? 0 : 100);
-        ExpectShownIn(FrameAt(now + 0.05f), bare, places[i]);
-    }
+    soundtest::Capture capture;
+    ASSERT_TRUE(capture.Available()) << "run the tests through the test command";
+    ASSERT_TRUE(InitDirectSound(soundtest::HiddenWindow()));
+    // The layers' buffers go before the sound device, which the other tests play without.
+    struct Release {
+        std::unique_ptr<KR_SlideShow_Light>& show;
+        ~Release()
+        {
+            show.reset();
+            ReleaseDirectSound();
+        }
+    } release{show};
+    Sleep(200);
+    capture.Mark();
+    GoToSlide(L"Catalogue: smoke, explosion and sprite animations", 0.5f);
+    ASSERT_EQ(show->CurrentSlide()->sounds.size(), 1u);
+    auto* wave = dynamic_cast<KR_WAV_Constructor*>(
+        static_cast<KR_Sound*>(show->CurrentSlide()->sounds[0].Get())->Sound());
+    ASSERT_TRUE(wave && wave->buffer) << "no sound buffer made of the stored wave";
+    PlayInRealTime(0.8f, [] {});
+    DWORD status = 0;
+    wave->buffer->GetStatus(&status);
+    EXPECT_TRUE(status & DSBSTATUS_PLAYING);
+    EXPECT_TRUE(status & DSBSTATUS_LOOPING);
+    Sleep(200);
+    EXPECT_GT(capture.PeakSinceMark(), 0.3f) << "the tone did not reach the sound device";
 }
 
 } // namespace

@@ -6,8 +6,36 @@
 
 namespace demotest {
 
+// A rectangle of unit pixels (the catalogue's 320 x 200 picture is drawn at 640 x 400).
+struct UnitBox {
+    int left, top, right, bottom;
+};
+
+// Where a layer shows on its own.
+struct LayerPlace {
+    const char* what;
+    UnitBox where;  // it shows here
+    UnitBox bounds; // and nowhere outside
+    int least;      // pixels of where that differ clearly from the bare frame
+};
+
+// How many pixels of the box differ by more than 24 in a channel from the bare frame.
+inline int ChangedIn(const CpuImage& image, const CpuImage& bare, const UnitBox& box)
+{
+    return testsupport::DifferingPixels(image, bare, box.left, box.top, box.right, box.bottom, 24);
+}
+
 class CatalogueSlideTest : public DemoProjectTest {
 protected:
+    // The layer's frame, alone over the picture, shows in its place and nowhere else.
+    static void ExpectShownIn(const CpuImage& image, const CpuImage& bare, const LayerPlace& place)
+    {
+        EXPECT_GT(ChangedIn(image, bare, place.where), place.least)
+            << testsupport::SaveFailureImage(image, "layer") << " against " << testsupport::SaveFailureImage(bare);
+        EXPECT_EQ(ChangedIn(image, bare, {0, 0, kWidth, kHeight}), ChangedIn(image, bare, place.bounds))
+            << "drawn outside its place: " << testsupport::SaveFailureImage(image, "outside");
+    }
+
     void SetUp() override
     {
         DemoProjectTest::SetUp();
@@ -17,6 +45,20 @@ protected:
         ASSERT_FALSE(bytes.empty()) << "no catalogue at " << VELMORA_CATALOGUE_FILE;
         std::srand(1); // the random draws made with the runtime objects
         Prepare();
+    }
+
+    // Moves the show on in real time for the seconds (the sound layers play meanwhile), calling each() after every
+    // frame.
+    template <class Each>
+    void PlayInRealTime(float seconds, Each each)
+    {
+        const DWORD start = GetTickCount();
+        const float from = now;
+        for (float elapsed = 0.0f; elapsed < seconds; elapsed = static_cast<float>(GetTickCount() - start) / 1000.0f) {
+            Sleep(15);
+            FrameMove(from + static_cast<float>(GetTickCount() - start) / 1000.0f);
+            each();
+        }
     }
 };
 

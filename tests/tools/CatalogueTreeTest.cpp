@@ -3,7 +3,10 @@
 #include "CatalogueSlideFixture.h"
 
 #include "particles/tree/ZEL_PtclSysPreset.h"
+#include "sound/KR_MP3_Constructor.h"
+#include "sound/SoundTestSupport.h"
 
+#include <algorithm>
 #include <iterator>
 #include <vector>
 
@@ -75,6 +78,31 @@ TEST_F(CatalogueTreeTest, ThePresetLoadsAsAPresetAndPlaysAsATreeLayer)
     EXPECT_FALSE(dynamic_cast<const ZEL_PtclSysPreset*>(clone));
     EXPECT_TRUE(dynamic_cast<const ZEL_PSTree_Root*>(clone));
     EXPECT_EQ(clone->GetKind(), 8);
+}
+
+// The slide plays its compressed sound layer, the first music track, into the sound device while it plays.
+TEST_F(CatalogueTreeTest, TheCompressedSoundLayerPlaysIntoTheSoundDevice)
+{
+    soundtest::Capture capture;
+    ASSERT_TRUE(capture.Available()) << "run the tests through the test command";
+    capture.Mark();
+    GoToSlide(L"Catalogue: particle tree", 0.5f);
+    ASSERT_EQ(show->CurrentSlide()->sounds.size(), 1u);
+    auto* mp3 = dynamic_cast<KR_MP3_Constructor*>(
+        static_cast<KR_Sound*>(show->CurrentSlide()->sounds[0].Get())->Sound());
+    ASSERT_TRUE(mp3 && mp3->graph.Exists()) << "the stored track did not open";
+    EXPECT_GT(mp3->length, 0);
+    // Rendering the graph opens the sound device anew, which starts the capture again: look while it plays.
+    bool ran = false;
+    float peak = 0.0f;
+    int frame = 0;
+    PlayInRealTime(1.5f, [&] {
+        ran |= mp3->graph.State(0) == State_Running;
+        if (++frame % 8 == 0)
+            peak = std::max(peak, capture.PeakSinceMark());
+    });
+    EXPECT_TRUE(ran);
+    EXPECT_GT(peak, 0.2f) << "the track did not reach the sound device";
 }
 
 } // namespace

@@ -1,7 +1,10 @@
 #include "TextPictures.h"
 
+#include "text/ZEL_3DTex.h"
+
 #include <algorithm>
 #include <cctype>
+#include <cstring>
 
 namespace mkproject {
 
@@ -167,6 +170,37 @@ TextMesh BuildTextMesh(const std::string& text, float depth)
     const float width = text.empty() ? 0.0f : static_cast<float>(text.size() * (kCellWidth + 1) - 1);
     mesh.text = {0.0f, 0.0f, width, static_cast<float>(h)};
     return mesh;
+}
+
+namespace {
+
+void SetRectangle(MediaQuad& quad, const TextMesh::Box& box)
+{
+    quad.corners[0].value = D3DXVECTOR3(box.left, box.bottom, 0.0f);
+    quad.corners[1].value = D3DXVECTOR3(box.left, box.top, 0.0f);
+    quad.corners[2].value = D3DXVECTOR3(box.right, box.bottom, 0.0f);
+    quad.corners[3].value = D3DXVECTOR3(box.right, box.top, 0.0f);
+}
+
+} // namespace
+
+void SetTextMesh(ZEL_3DTex& text, const std::string& line, float depth)
+{
+    const TextMesh mesh = BuildTextMesh(line, depth);
+    text.depth.SetValue(static_cast<unsigned>((depth - 0.001f) / 0.004f + 0.5f));
+    SetRectangle(text.textRectangle, mesh.text);
+    text.letterRectangles.resize(mesh.letters.size());
+    for (std::size_t i = 0; i < mesh.letters.size(); ++i)
+        SetRectangle(text.letterRectangles[i], mesh.letters[i]);
+    text.letterMatrices.resize(mesh.letters.size());
+    ZEL_3DTex::MeshBlock& block = text.authoredMesh;
+    block.faces = static_cast<int>(mesh.attributes.size());
+    block.vertices = static_cast<int>(mesh.vertices.size() / 8);
+    const std::size_t vertexBytes = mesh.vertices.size() * 4, indexBytes = mesh.indices.size() * 2;
+    block.bytes.resize(vertexBytes + indexBytes + mesh.attributes.size() * 4);
+    std::memcpy(block.bytes.data(), mesh.vertices.data(), vertexBytes);
+    std::memcpy(block.bytes.data() + vertexBytes, mesh.indices.data(), indexBytes);
+    std::memcpy(block.bytes.data() + vertexBytes + indexBytes, mesh.attributes.data(), mesh.attributes.size() * 4);
 }
 
 } // namespace mkproject

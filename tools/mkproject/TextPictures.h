@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+class ZEL_3DTex;
+
 namespace mkproject {
 
 struct TextPicture {
@@ -39,5 +41,9 @@ struct TextMesh {
     Box text{0, 0, 0, 0};
 };
 TextMesh BuildTextMesh(const std::string& text, float depth);
+
+// The 3D text's mesh, stored in its record, of the line in our font: its depth, text and letter rectangles (mesh
+// units) and one letter matrix a letter.
+void SetTextMesh(ZEL_3DTex& text, const std::string& line, float depth);
 
 } // namespace mkproject

@@ -33,6 +33,18 @@ void StoreDisc(DemoBuilder& demo, const KR_MeshFile& link)
     demo.StoreResource(static_cast<int>(link.Key().stamp), link.Key().name, mesh.data(), mesh.size());
 }
 
+// The clock's rectangle: size x size design pixels about the centre.
+void PlaceClock(KR_ClockConstructor& clock, int cx, int cy, int size)
+{
+    clock.size.Assign(static_cast<unsigned>(size));
+    clock.rectangle.extraA.value = cx;
+    clock.rectangle.extraB.value = cy;
+    clock.rectangle.left.value = cx - size / 2;
+    clock.rectangle.right.value = cx + size / 2;
+    clock.rectangle.top.value = cy - size / 2;
+    clock.rectangle.bottom.value = cy + size / 2;
+}
+
 std::unique_ptr<KR_SlideContainer> MakeObjects(DemoBuilder& demo)
 {
     return CatalogueSlide(
@@ -53,6 +65,10 @@ std::unique_ptr<KR_SlideContainer> MakeObjects(DemoBuilder& demo)
                                                           }),
             CatalogueLayer<KR_ButterflyConstructor>(L"KR_ButterflyConstructor",
                                                     [](DemoBuilder& demo, KR_ButterflyConstructor& butterfly) {
+                                                        // One of the default size, its flat discs seen almost
+                                                        // edge on, hardly shows.
+                                                        butterfly.count.Assign(3);
+                                                        butterfly.size.Assign(220);
                                                         StoreDisc(demo, butterfly.mesh);
                                                         StoreDisc(demo, butterfly.bodyMesh);
                                                         UseSoftPicture(demo, butterfly.texture);
@@ -60,6 +76,9 @@ std::unique_ptr<KR_SlideContainer> MakeObjects(DemoBuilder& demo)
                                                     }),
             CatalogueLayer<KR_ClockConstructor>(L"KR_ClockConstructor",
                                                 [](DemoBuilder& demo, KR_ClockConstructor& clock) {
+                                                    // 100 pixels wide in the middle: made with its defaults it
+                                                    // is 400 wide, twice the picture's height.
+                                                    PlaceClock(clock, 160, 100, 100);
                                                     StoreDisc(demo, clock.mesh);
                                                     UseSoftPicture(demo, clock.texture);
                                                     UseSoftPicture(demo, clock.handsTexture);

@@ -1,6 +1,6 @@
 // The text layers of the catalogue: their text pictures drawn in our pixel font (TextPictures.h) and filed under
-// the links they name, with the text effects of ours. The 3D text stores its mesh in its own record; made with its
-// defaults it has none and draws nothing.
+// the links they name, with the text effects of ours; the text sprites draw with the built-in one (198). The 3D
+// text stores its mesh, made in the same font, in its own record.
 #include "Catalogue.h"
 #include "TextPictures.h"
 
@@ -10,6 +10,7 @@
 #include "text/KR_StaticTextConstructor.h"
 #include "text/ZEL_2DTex.h"
 #include "text/ZEL_3DTex.h"
+#include "timing/ZEL_RandomTimeLine.h"
 
 namespace mkproject {
 
@@ -32,7 +33,7 @@ CatalogueEntry TextSprite(const wchar_t* className, float top)
         text.settings.textureLink.value.links.push_back(picture.link);
         text.settings.textureLink.value.currentName = picture.link.key.name;
         text.settings.textureLink.value.currentStamp = picture.link.key.stamp;
-        UseEffect(demo, text.settings.effectLink, L"text_sprites.fxo");
+        text.settings.effectLink = demo.FileEffect(KR_StaticText::kEffectId, L"text_sprites.fxo");
         text.quad.corners[0].value = D3DXVECTOR3(40, top, 0.0f);
         text.quad.corners[1].value = D3DXVECTOR3(40, top + 20, 0.0f);
         text.quad.corners[2].value = D3DXVECTOR3(280, top, 0.0f);
@@ -60,13 +61,23 @@ CatalogueEntry TextConstructor(const wchar_t* className, float centreY)
     });
 }
 
+// The entry with its layer on a random timeline of 5 s, all of it shown: faded in and out in 0.5 s each.
+CatalogueEntry WithRandomCycle(CatalogueEntry entry)
+{
+    return {entry.className, [add = std::move(entry.add)](DemoBuilder& demo, KR_SlideContainer& slide) {
+                add(demo, slide);
+                UseRandomTimeline(slide.layers.back()->GetTiming(), 0, 0, 400, 50, 50);
+            }};
+}
+
 std::unique_ptr<KR_SlideContainer> MakeText(DemoBuilder& demo)
 {
     return CatalogueSlide(
         demo, L"Catalogue: text",
         {
             TextSprite<KR_StaticText>(L"KR_StaticText", 20),
-            TextSprite<KR_ScrollingTex>(L"KR_ScrollingTex", 45),
+            // Through its quad once a cycle of its timeline: 5 s, so that it crosses within the slide.
+            WithRandomCycle(TextSprite<KR_ScrollingTex>(L"KR_ScrollingTex", 45)),
             TextSprite<KR_TextLink>(L"KR_TextLink", 70),
             TextConstructor<KR_StaticTextConstructor>(L"KR_StaticTextConstructor", 105),
             TextConstructor<KR_ScrollingTextConstructor>(L"KR_ScrollingTextConstructor", 130),
@@ -79,7 +90,14 @@ std::unique_ptr<KR_SlideContainer> MakeText(DemoBuilder& demo)
                                               demo.MadePicture(L"Catalogue\\ZEL_2DTex.dds", TextDds("ZEL_2DTex"));
                                           text.textPictures.value.links = {picture.link, picture.link};
                                       }),
-            CatalogueLayer<ZEL_3DTex>(L"ZEL_3DTex"),
+            CatalogueLayer<ZEL_3DTex>(L"ZEL_3DTex",
+                                      [](DemoBuilder&, ZEL_3DTex& text) {
+                                          text.params.text.value = L"ZEL_3DTex";
+                                          SetTextMesh(text, "ZEL_3DTex", 1.6f);
+                                          text.params.font.size.value = 3;
+                                          text.params.font.colour.colour.value = 0xFFFFFF;
+                                          text.offset.value = D3DXVECTOR3(160.0f, 100.0f, 0.0f);
+                                      }),
         });
 }
 

@@ -19,7 +19,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 
 namespace mkproject {
 
@@ -83,14 +82,6 @@ std::uint32_t Argb(float a, float r, float g, float b)
     return byte(a) << 24 | byte(r) << 16 | byte(g) << 8 | byte(b);
 }
 
-void SetRectangle(MediaQuad& quad, const TextMesh::Box& box)
-{
-    quad.corners[0].value = D3DXVECTOR3(box.left, box.bottom, 0.0f);
-    quad.corners[1].value = D3DXVECTOR3(box.left, box.top, 0.0f);
-    quad.corners[2].value = D3DXVECTOR3(box.right, box.bottom, 0.0f);
-    quad.corners[3].value = D3DXVECTOR3(box.right, box.top, 0.0f);
-}
-
 // A line under the letters: slides in from the right, stays, and is wiped away downwards, over a soft
 // dark panel, its letters filled with a gold to orange gradient and shadowed below and to the right.
 ZEL_2DTex* SubtitleLine(DemoBuilder& demo, const DemoImage& picture)
@@ -147,9 +138,6 @@ ZEL_2DTex* SubtitleLine(DemoBuilder& demo, const DemoImage& picture)
 // "THE END" in extruded gold letters above the middle, rocking about the vertical axis, a wave running through.
 ZEL_3DTex* TheEnd(const DemoImage& picture)
 {
-    const std::string line = "THE END";
-    const float depth = 1.6f;
-    const TextMesh mesh = BuildTextMesh(line, depth);
     auto* end = new ZEL_3DTex();
     end->name = L"The end";
     end->params.text.value = L"THE END";
@@ -157,7 +145,6 @@ ZEL_3DTex* TheEnd(const DemoImage& picture)
     end->params.font.colour.colour.value = 0x30B8F0;
     end->offset.value = D3DXVECTOR3(static_cast<float>(picture.width) * 0.5f,
                                     static_cast<float>(picture.height) * 0.32f, 0.0f);
-    end->depth.SetValue(static_cast<unsigned>((depth - 0.001f) / 0.004f + 0.5f));
     end->light.ambient.value = 70;
     end->light.angleA.value = 70;
     end->light.angleB.value = 75;
@@ -169,19 +156,7 @@ ZEL_3DTex* TheEnd(const DemoImage& picture)
     end->letterAmount.value = 12;
     end->letterSpeed.SetValue(60);
     end->letterDelay.SetValue(140);
-    SetRectangle(end->textRectangle, mesh.text);
-    end->letterRectangles.resize(mesh.letters.size());
-    for (std::size_t i = 0; i < mesh.letters.size(); ++i)
-        SetRectangle(end->letterRectangles[i], mesh.letters[i]);
-    end->letterMatrices.resize(mesh.letters.size());
-    ZEL_3DTex::MeshBlock& block = end->authoredMesh;
-    block.faces = static_cast<int>(mesh.attributes.size());
-    block.vertices = static_cast<int>(mesh.vertices.size() / 8);
-    const std::size_t vertexBytes = mesh.vertices.size() * 4, indexBytes = mesh.indices.size() * 2;
-    block.bytes.resize(vertexBytes + indexBytes + mesh.attributes.size() * 4);
-    std::memcpy(block.bytes.data(), mesh.vertices.data(), vertexBytes);
-    std::memcpy(block.bytes.data() + vertexBytes, mesh.indices.data(), indexBytes);
-    std::memcpy(block.bytes.data() + vertexBytes + indexBytes, mesh.attributes.data(), mesh.attributes.size() * 4);
+    SetTextMesh(*end, "THE END", 1.6f);
     return end;
 }
 
