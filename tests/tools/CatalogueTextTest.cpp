@@ -29,7 +29,7 @@ const LayerPlace kPlaces[] = {
     {"ZEL_3DTex", {160, 178, 480, 222}, {150, 170, 490, 230}, 2000},
 };
 
-TEST_F(CatalogueTextTest, EachTextLayerShowsInItsBand)
+TEST_F(CatalogueTextTest, EachTextLayerShowsInItsBandAndTheScrollingOnesMove)
 {
     GoToSlide(L"Catalogue: text", 2.0f);
     std::vector<KR_SafePtr<KR_ABObj>>& layers = show->CurrentSlide()->layers;
@@ -41,13 +41,8 @@ TEST_F(CatalogueTextTest, EachTextLayerShowsInItsBand)
         EnableOnly(static_cast<int>(i));
         ExpectShownIn(FrameAt(now + 0.05f), bare, kPlaces[i]);
     }
-}
 
-// Half a second later the scrolling texts stand elsewhere in their bands.
-TEST_F(CatalogueTextTest, TheScrollingTextsMove)
-{
-    GoToSlide(L"Catalogue: text", 2.0f);
-    ASSERT_EQ(show->CurrentSlide()->layers.size(), std::size(kPlaces));
+    // Half a second later the scrolling texts stand elsewhere in their bands.
     for (int i : {1, 4}) {
         SCOPED_TRACE(kPlaces[i].what);
         EnableOnly(i);
