@@ -3,6 +3,7 @@
 #include "Catalogue.h"
 
 #include "archive/GuidPicture.h"
+#include "effects/lights/DdsFiles.h"
 #include "effects/lights/FakeLake2D.h"
 #include "effects/lights/FakeUndervater.h"
 #include "effects/lights/KR_FlameLight.h"
@@ -10,6 +11,10 @@
 #include "effects/lights/KR_MatrixCodeLight.h"
 #include "effects/lights/KR_WaterRingLight.h"
 #include "scene/KRW_Camera.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
 
 namespace mkproject {
 
@@ -61,12 +66,28 @@ std::unique_ptr<KR_SlideContainer> MakeFlames(DemoBuilder& demo)
     });
 }
 
+// A white highlight fading out from a point of the picture (fractions of its side) over the radius, transparent
+// elsewhere, filed under a built-in id.
+DemoImage Highlight(DemoBuilder& demo, int id, float cx, float cy, float radius)
+{
+    constexpr unsigned kSide = 64;
+    std::vector<std::uint32_t> pixels(kSide * kSide);
+    for (unsigned y = 0; y < kSide; ++y)
+        for (unsigned x = 0; x < kSide; ++x) {
+            const float d = std::hypot((x + 0.5f) / kSide - cx, (y + 0.5f) / kSide - cy) / radius;
+            const float alpha = 0.8f * std::max(0.0f, 1.0f - d);
+            pixels[y * kSide + x] = static_cast<std::uint32_t>(alpha * 255.0f + 0.5f) << 24 | 0xFFFFFFu;
+        }
+    return demo.BuiltInPicture(id, L"common_res.dll", WriteArgbDds(kSide, kSide, pixels));
+}
+
 std::unique_ptr<KR_SlideContainer> MakeGlassBall(DemoBuilder& demo)
 {
     return LightSlide<KR_GlassBallLight>(demo, L"Catalogue: KR_GlassBallLight",
                                          [](DemoBuilder& demo, KR_GlassBallLight& ball) {
-                                             ball.firstOverlay = SoftBuiltInPicture(demo, 58).link;
-                                             ball.secondOverlay = SoftBuiltInPicture(demo, 59).link;
+                                             // Highlights over the ball (opaque ones would hide it).
+                                             ball.firstOverlay = Highlight(demo, 58, 0.35f, 0.3f, 0.15f).link;
+                                             ball.secondOverlay = Highlight(demo, 59, 0.7f, 0.75f, 0.08f).link;
                                              ball.stand = SoftBuiltInPicture(demo, 184).link;
                                          });
 }
@@ -86,8 +107,14 @@ std::unique_ptr<KR_SlideContainer> MakeMatrixCode(DemoBuilder& demo)
 
 std::unique_ptr<KR_SlideContainer> MakeWaterRing(DemoBuilder& demo)
 {
+    // Half a weak drop a second by default, too few and too faint to ring the water in the slide's seconds: four
+    // strong drops a second, seen through deeper water.
     return LightSlide<KR_WaterRingLight>(demo, L"Catalogue: KR_WaterRingLight",
-                                         [](DemoBuilder&, KR_WaterRingLight&) {});
+                                         [](DemoBuilder&, KR_WaterRingLight& water) {
+                                             water.dropRate.SetValue(240);
+                                             water.dropStrength.SetValue(100);
+                                             water.refractionDepth.SetValue(100);
+                                         });
 }
 
 const DemoSlideRegistration lake(60, &MakeLake, DemoShow::Catalogue);
