@@ -38,8 +38,8 @@ protected:
 
 TEST_F(CatalogueLightsTest, EachLightShowsInItsPlace)
 {
-    // The plain light of the first catalogue slide, its layers off: the picture over the whole frame.
-    GoToSlide(L"Catalogue: image effects", 2.0f);
+    // The plain light of the slide before the lights, its layers off: the picture over the whole frame.
+    GoToSlide(L"Catalogue: swarms", 2.0f);
     EnableOnly(-1);
     const CpuImage bare = FrameAt(now + 0.05f);
     {

@@ -117,12 +117,12 @@ std::unique_ptr<KR_SlideContainer> MakeWaterRing(DemoBuilder& demo)
                                          });
 }
 
-const DemoSlideRegistration lake(60, &MakeLake, DemoShow::Catalogue);
-const DemoSlideRegistration underwater(61, &MakeUnderwater, DemoShow::Catalogue);
-const DemoSlideRegistration flames(62, &MakeFlames, DemoShow::Catalogue);
-const DemoSlideRegistration glassBall(63, &MakeGlassBall, DemoShow::Catalogue);
-const DemoSlideRegistration matrixCode(64, &MakeMatrixCode, DemoShow::Catalogue);
-const DemoSlideRegistration waterRing(65, &MakeWaterRing, DemoShow::Catalogue);
+const DemoSlideRegistration lake(150, &MakeLake, DemoShow::Catalogue);
+const DemoSlideRegistration underwater(151, &MakeUnderwater, DemoShow::Catalogue);
+const DemoSlideRegistration flames(152, &MakeFlames, DemoShow::Catalogue);
+const DemoSlideRegistration glassBall(153, &MakeGlassBall, DemoShow::Catalogue);
+const DemoSlideRegistration matrixCode(154, &MakeMatrixCode, DemoShow::Catalogue);
+const DemoSlideRegistration waterRing(155, &MakeWaterRing, DemoShow::Catalogue);
 
 } // namespace
 
