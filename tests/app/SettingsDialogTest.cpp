@@ -462,8 +462,9 @@ TEST(SettingsDialog, CreditsLineAndWebsiteButton)
                           Click(d, 1017);
                       PostMessageW(d, WM_COMMAND, IDCANCEL, 0);
                   });
-        if (*address)
+        if (*address) {
             EXPECT_EQ(browser.WaitForAddress(), address);
+        }
     }
 }
 

@@ -37,8 +37,9 @@ TEST_F(DemoProjectTest, TheButterfliesSlideShowsButterfliesAndTheClockOverTheLag
     for (const auto& [dx, dy] : {std::pair{-25, -25}, std::pair{25, 25}, std::pair{-25, 25}, std::pair{25, -25}}) {
         const std::uint32_t p = frame.At(cx + dx, cy + dy);
         const bool handOver = Brightest(p) < 80;
-        if (!handOver)
+        if (!handOver) {
             EXPECT_GT(std::min({Channel(p, 16), Channel(p, 8), Channel(p, 0)}), 200) << std::hex << p;
+        }
     }
     EXPECT_LT(Brightest(frame.At(cx, cy - 64)), 90) << "the dark rim at twelve";
     int dark = 0;

@@ -204,8 +204,9 @@ TEST_F(DischargeFX, TheFlickerRateSetsHowOftenTheSpritesChangeTheirHalfOfThePict
             }
         }
         EXPECT_NEAR(discharge.FlickerInterval(), c.interval, 1e-6f);
-        if (c.interval == 0.0f)
+        if (c.interval == 0.0f) {
             EXPECT_EQ(changes, 40) << "every update";
+        }
         EXPECT_GT(changes, 0);
     }
 }

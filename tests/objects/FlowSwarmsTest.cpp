@@ -228,8 +228,9 @@ TEST_F(FlowSwarms, WrapTakesASpriteOutThroughTheTopAndBackInThroughTheBottom)
         EXPECT_EQ(s.hold, u.hold);
         EXPECT_EQ(s.frame, u.engaged);
         EXPECT_EQ(s.reentry, u.reentry);
-        if (update < 4)
+        if (update < 4) {
             EXPECT_EQ(s.position.x, 200.0f);
+        }
         EXPECT_GE(s.position.x, 0.0f);
         EXPECT_LE(s.position.x, 640.0f);
     }

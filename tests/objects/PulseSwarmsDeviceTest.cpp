@@ -54,8 +54,9 @@ TEST_F(PulseSwarmsDevice, UprightGodRaysAndFogShowTheirPictureThroughADeviceRese
             EXPECT_PIXEL_NEAR(image, ScreenX(9.0f), top, kBlue, 8) << "pass " << pass;
             EXPECT_PIXEL_NEAR(image, ScreenX(9.0f), bottom, kBlue, 8) << "pass " << pass;
             EXPECT_PIXEL_NEAR(image, ScreenX(3.0f), top, background.At(ScreenX(3.0f), top), 8) << "outside the sprite";
-            if (c.top > 0.0f)
+            if (c.top > 0.0f) {
                 EXPECT_PIXEL_NEAR(image, ScreenX(7.0f), ScreenY(1.0f), background.At(ScreenX(7.0f), ScreenY(1.0f)), 8);
+            }
         }
     }
 }

@@ -154,8 +154,9 @@ TEST_F(PulseSwarms, RayAnglesLeanTheRaysAndMultiplesOf180StayFinite)
         SpriteParticle sprite;
         rays.SpawnSprite(sprite);
         EXPECT_NEAR(std::fabs(sprite.heightAxis.x), std::fabs(c.lean), 0.01f) << c.angle;
-        if (c.angle == 80 || c.angle == 100)
+        if (c.angle == 80 || c.angle == 100) {
             EXPECT_NEAR(sprite.heightAxis.x, c.lean, 1e-4f) << c.angle;
+        }
         EXPECT_EQ(sprite.heightAxis.y, 1.0f);
         EXPECT_EQ(sprite.halfWidth, 15.0f);
         EXPECT_EQ(sprite.halfHeight, 240.0f);

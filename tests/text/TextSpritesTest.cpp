@@ -357,8 +357,9 @@ TEST(TextSpritesTest, EffectSpriteTextRecordsOfEveryVersionRead)
         ArchiveWriter writer;
         WriteConstructorHead(writer.Archive(), c.version, c.legacy);
         layer.KR_StatBaseFXCtrl::Save(writer.Archive());
-        if (c.version == 3)
+        if (c.version == 3) {
             EXPECT_EQ(testsupport::SaveToBytes(layer), writer.Bytes()) << "the newest version is saved";
+        }
         std::size_t left = 1;
         auto back = testsupport::ReadBackAs<KR_StaticTextConstructor>(writer.Bytes(), &KR_IOF_Archive::ReadLayer,
                                                                        &left);

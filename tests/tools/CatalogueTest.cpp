@@ -194,8 +194,9 @@ TEST_F(CatalogueTest, EverySlidePlaysAcrossADeviceReset)
         EXPECT_GT(ChangedShare(shown, bare), 0.002)
             << "nothing drawn over the picture: " << Narrow(testsupport::SaveFailureImage(shown, "catalogue"))
             << " against " << Narrow(testsupport::SaveFailureImage(bare, "bare"));
-        if (!show->CurrentSlide()->layers.empty())
+        if (!show->CurrentSlide()->layers.empty()) {
             EXPECT_GT(ChangedShare(FrameAt(now + 0.1f), WithoutLayers()), 0.0) << "the layers draw nothing";
+        }
     }
 }
 

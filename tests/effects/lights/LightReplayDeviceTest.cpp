@@ -120,8 +120,9 @@ TEST_F(LightReplayTest, EveryKindDrawsTheSamePixelsWhenItsSlidePlaysAgain)
         light->ReleaseSlideResources();
         document->BeginUse();
         document->ReleaseUnused(document->UseMark());
-        if (c.heldAfterEnd)
+        if (c.heldAfterEnd) {
             EXPECT_EQ(c.heldAfterEnd(*light, *document), "");
+        }
 
         document->BeginUse();
         const testsupport::CpuImage again = Play();

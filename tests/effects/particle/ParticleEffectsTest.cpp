@@ -131,8 +131,9 @@ TEST(ParticlePathTest, SpeedFactorIsTwoMinusTheDrawScaledByTheVariation)
             auto* tracker = dynamic_cast<IPR_PathTracker*>(p.lifeRoutine.Get());
             ASSERT_NE(tracker, nullptr);
             EXPECT_FLOAT_EQ(tracker->speedFactor, 2.0f - (r * (1.0f - m) + m)) << variation << " %";
-            if (variation == 0)
+            if (variation == 0) {
                 EXPECT_EQ(tracker->speedFactor, 1.0f);
+            }
         }
     }
 }
@@ -566,8 +567,9 @@ TEST(VortexTest, ArmsAreSpacedEvenlyAndNoArmsCountAsOne)
             const float a = ScreenAngle(p.velocity);
             const float k = std::fmod(a - 30.0f + 360.0f + 0.01f, 90.0f);
             EXPECT_NEAR(k, 0.01f, 0.02f) << a;
-            if (arms == 0)
+            if (arms == 0) {
                 EXPECT_NEAR(a, 30.0f, 0.01f);
+            }
             EXPECT_NEAR(D3DXVec3Length(&p.velocity), 1.0f, 1e-4f) << "a unit vector";
         }
     }

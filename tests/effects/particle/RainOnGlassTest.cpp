@@ -191,8 +191,9 @@ TEST(RainOnGlassTest, TheMergeAnswersFollowTheTwoDropsFlags)
         EXPECT_EQ(PRA_RainMerge::Shared()->Do(*a, b), c.answer) << c.upper << " " << c.lower;
         EXPECT_EQ((a->flags & DropMerging) != 0 && !(c.upper & DropMerging), c.merges);
         EXPECT_EQ(a->routines.size(), c.merges ? 1u : 0u);
-        if (c.merges)
+        if (c.merges) {
             EXPECT_EQ(a->velocity, D3DXVECTOR3(0, 0, 0));
+        }
     }
 }
 
@@ -270,7 +271,8 @@ TEST(RainOnGlassTest, AnyStoredRotationSpreadGivesAFiniteAngle)
         ParticleRef drop = rain.Land(D3DXVECTOR3(10, 10, 0), false);
         const float angle = std::atan2(drop->orientation._12, drop->orientation._11) * 180.0f / 3.1415927f;
         EXPECT_TRUE(std::isfinite(drop->orientation._11)) << spread;
-        if (spread <= 30u)
+        if (spread <= 30u) {
             EXPECT_LE(std::fabs(angle - 10.0f), static_cast<float>(spread) + 1e-3f) << spread;
+        }
     }
 }

@@ -97,8 +97,9 @@ TEST(ParticleRecordTest, SettingsBlocksOfEveryVersionReadWhole)
             EXPECT_EQ(settings.textureLink.value.currentName, L"spark.png");
             EXPECT_EQ(settings.textureLink.value.currentStamp, 42);
         }
-        if (version < 11)
+        if (version < 11) {
             EXPECT_EQ(settings.colour.colours.value.front(), 0x102030u);
+        }
         // Before version 4 a spinning record gets rotation mode 2.
         EXPECT_EQ(settings.rotationMode.value, version >= 4 ? 1 : version >= 2 ? 2 : 0) << version;
         if (version >= 3) {

@@ -147,8 +147,9 @@ TEST(ParticleTreeCurve, RibbonsEmitFourVerticesPerSampleAndNothingBeyondTheirEnd
         EXPECT_EQ(emitted, c.emitted) << c.start << ".." << c.end;
         for (int i = 0; i < 4 * emitted; ++i)
             EXPECT_TRUE(std::isfinite(vertices[static_cast<std::size_t>(i)].v));
-        if (c.width == 0)
+        if (c.width == 0) {
             EXPECT_FLOAT_EQ(vertices[8].v, 0.0f) << "a tile of 0";
+        }
     }
     EXPECT_EQ(curve.BuildRibbon(samples, head, vertices.data(), indices.data(), 0, 0, 8), 2)
         << "stops where the vertices run out";
