@@ -100,6 +100,20 @@ SafeRelease<IDirect3DTexture9> CopyTexture(IDirect3DTexture9* source, UINT width
     return copy;
 }
 
+SafeRelease<IDirect3DTexture9> CreateColourTexture(D3DCOLOR colour)
+{
+    SafeRelease<IDirect3DTexture9> texture;
+    if (!CurrentDevice ||
+        FAILED(CurrentDevice->CreateTexture(1, 1, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, texture.Out(), nullptr)))
+        return nullptr;
+    D3DLOCKED_RECT locked = {};
+    if (FAILED(texture->LockRect(0, &locked, nullptr, 0)))
+        return nullptr;
+    *static_cast<D3DCOLOR*>(locked.pBits) = colour;
+    texture->UnlockRect(0);
+    return texture;
+}
+
 HRESULT BeginEffect(ID3DXEffect* effect, UINT& passes)
 {
     passes = 0;

@@ -25,6 +25,9 @@ bool IsOpaqueTexture(IDirect3DTexture9* texture);
 // A new managed texture (full mip chain) whose level 0 receives level 0 of the source (triangle filter);
 // null without a source or when creation fails. D3DFMT_UNKNOWN lets the library choose the format.
 SafeRelease<IDirect3DTexture9> CopyTexture(IDirect3DTexture9* source, UINT width, UINT height, D3DFORMAT format);
+// A new managed 1 x 1 A8R8G8B8 texture of one colour on the current device; null without a device or when creation
+// fails.
+SafeRelease<IDirect3DTexture9> CreateColourTexture(D3DCOLOR colour);
 
 // ID3DXEffect::Begin on the current device, with the texture stages unbound first. An effect that saves state keeps
 // the state block it captures at Begin, and with it a reference to every texture then bound on a stage its

@@ -4,6 +4,7 @@
 #include "archive/GuidPicture.h"
 #include "archive/KR_DocResManager.h"
 #include "archive/KR_IOF_Archive.h"
+#include "render/D3DUtils.h"
 #include "render/KR_ABRender.h"
 #include "render/RenderContext.h"
 #include "render/RenderGlobals.h"
@@ -96,8 +97,20 @@ void KR_StaticTextConstructor::LoadEffect()
 {
     KR_StatBaseFXCtrl::LoadEffect();
     textTexture.Release();
+    plainTexture.Release();
     if (KR_DocResManager* document = CurrentDocument())
         textTexture = SafeRelease<IDirect3DTexture9>::Share(document->GetGuidTexture(textKey));
+    // The effect multiplies its picture by the vertex colour: a white one leaves the plain colour.
+    if (!textTexture)
+        plainTexture = CreateColourTexture(0xFFFFFFFF);
+}
+
+void KR_StaticTextConstructor::ShowPlainColour(SpriteParticle& sprite) const
+{
+    if (textTexture || !plainTexture)
+        return;
+    sprite.uLeft = sprite.uRight = 0.5f;
+    sprite.vTop = sprite.vBottom = 0.5f;
 }
 
 void KR_StaticTextConstructor::MoveSprite(SpriteParticle& sprite)
@@ -108,12 +121,13 @@ void KR_StaticTextConstructor::MoveSprite(SpriteParticle& sprite)
     const unsigned int alpha = static_cast<unsigned int>(static_cast<int>(transparency.cached * sprite.life)) & 0xFF;
     const unsigned long c = colour.value;
     sprite.colour = D3DCOLOR_ARGB(alpha, c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF);
+    ShowPlainColour(sprite);
 }
 
 void KR_StaticTextConstructor::DrawSprite(KR_ABRender& renderer, ParticleGeomArray& geometry, const char* technique)
 {
     effect->SetTechnique(technique);
-    effect->SetTexture("Texture1", textTexture.Get());
+    effect->SetTexture("Texture1", textTexture ? textTexture.Get() : plainTexture.Get());
     renderer.DrawIndexedSprites(geometry, effect.Get());
 }
 
@@ -210,6 +224,7 @@ void KR_ScrollingTextConstructor::MoveSprite(SpriteParticle& sprite)
     sprite.uRight = scrollX + Share(width.value, secondExtent);
     sprite.vTop = scrollY;
     sprite.vBottom = scrollY + Share(height.value, firstExtent);
+    ShowPlainColour(sprite);
 }
 
 bool KR_ScrollingTextConstructor::SetupEffect(KR_ABRender& renderer, ParticleGeomArray& geometry)

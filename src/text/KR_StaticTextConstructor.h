@@ -27,9 +27,11 @@ public:
     bool Load(KR_IOF_Archive& archive, int version);
     KR_BaseSpriteProp* Clone() const override { return new KR_StaticTextConstructor(*this); }
 
-    // The effect, then the document's picture under the key (null when it has none).
+    // The effect, then the document's picture under the key (null when it has none, and then a plain white
+    // picture to draw with).
     void LoadEffect() override;
-    // The one sprite on the centre, as large as the width and height, in the colour with the faded alpha.
+    // The one sprite on the centre, as large as the width and height, in the colour with the faded alpha; without a
+    // text picture but with the plain one every corner takes its middle, so that the sprite shows its plain colour.
     void MoveSprite(SpriteParticle& sprite) override;
     // Texture times vertex colour through "CommonVretexColor"; draws the sprite itself and answers false.
     bool SetupEffect(KR_ABRender& renderer, ParticleGeomArray& geometry) override;
@@ -43,11 +45,14 @@ public:
     MediaParamT<zel_string> text;
     FontMediaParam font{FontData()};
     SafeRelease<IDirect3DTexture9> textTexture;
+    SafeRelease<IDirect3DTexture9> plainTexture;   // 1 x 1 white, only while there is no text picture
     GuidResourceKey textKey;
 
 protected:
-    // Draws the sprite with the technique and the text picture as "Texture1".
+    // Draws the sprite with the technique and the text picture (or the plain one) as "Texture1".
     void DrawSprite(KR_ABRender& renderer, ParticleGeomArray& geometry, const char* technique);
+    // While drawing with the plain picture: the sprite's texture rectangle collapses onto its one texel.
+    void ShowPlainColour(SpriteParticle& sprite) const;
 
 private:
     void StageTextPicture() const;

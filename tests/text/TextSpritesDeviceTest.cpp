@@ -212,6 +212,55 @@ TEST_F(TextSpritesDeviceTest, EffectSpriteLinkTextShowsItsPictureInItsColour)
     EXPECT_PIXEL_NEAR(image, TexelX(3), TexelY(3), kGrey, 4);
 }
 
+// A key with no picture in the document draws the sprite untextured: its rectangle in its plain colour, faded by
+// its alpha, through a device reset.
+TEST_F(TextSpritesDeviceTest, EffectSpriteTextsWithoutAPictureShowTheirPlainColour)
+{
+    KR_StaticTextConstructor still;
+    KR_ScrollingTextConstructor scrolling;
+    KR_TextLinkConstructor link;
+    struct Case {
+        const char* name;
+        KR_StaticTextConstructor* description;
+        unsigned long colour;   // COLORREF
+        unsigned int transparency;
+        std::uint32_t shown;    // over the grey slide
+    };
+    const Case cases[] = {
+        {"static", &still, 0x00FF00, 0, 0x00FF00},
+        {"scrolling", &scrolling, 0xFF0000, 0, 0x0000FF},
+        {"link, half transparent", &link, 0x0000FF, 50, 0x8F1010},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        layers.clear();
+        const GuidResourceKey key(GUID{0x7E4A, 0x1, 0x2, {3, 4, 5, 6, 7, 8, 9, 10}}, L"missing");
+        c.description->effectLink.key = kConstructorEffect;
+        c.description->keepGuid = 1;
+        c.description->textKey = key;
+        c.description->colour.value = c.colour;
+        c.description->transparency.SetValue(c.transparency);
+        c.description->centre.value = D3DXVECTOR3(6, 4, 0);   // design 2..10 x 2..6
+        c.description->width.value = 8;
+        c.description->height.value = 4;
+        KR_FXObj* object = AddSprite(*c.description);
+        auto* layer = static_cast<KR_StaticTextConstructor*>(object->fx);
+        ASSERT_NE(layer->effect.Get(), nullptr);
+        ASSERT_EQ(layer->textTexture.Get(), nullptr) << "the document has no picture under the key";
+        for (const char* when : {"first frame", "after a reset"}) {
+            if (when[0] == 'a')
+                ResetSlide();
+            object->Update(0.1f);
+            Frame();
+            const testsupport::CpuImage image = Image();
+            for (const auto& [column, row] : {std::pair{0, 0}, std::pair{3, 1}, std::pair{7, 3}})
+                EXPECT_PIXEL_NEAR(image, TexelX(column), TexelY(row), c.shown, 8) << when << ": inside the sprite";
+            EXPECT_PIXEL_NEAR(image, TexelX(-2), TexelY(1), kGrey, 4) << when << ": beside it";
+            EXPECT_PIXEL_NEAR(image, TexelX(3), TexelY(5), kGrey, 4) << when << ": below it";
+        }
+    }
+}
+
 TEST_F(TextSpritesDeviceTest, SteadyFramesOfEveryTextSpriteAllocateNothing)
 {
     FilePicture(kTextPicture, 8, 4, TextTexels(2, 5, 1, 2), 8, 4);
