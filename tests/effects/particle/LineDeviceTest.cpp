@@ -224,6 +224,60 @@ TEST_F(LineDeviceTest, AMultipliedStripDarkensThePictureAndTheSlideReachesTheBac
     }
 }
 
+// The strip's picture repeats along its length, one copy per width x aspect design pixels: a picture red above
+// and green below, on a strip 2 wide, turns red, green, red... every design pixel, to the line's far end.
+TEST_F(LineDeviceTest, AStripRepeatsItsPictureAlongItsLength)
+{
+    const ResourceKey striped{L"C:\\pictures\\striped.png", 13};
+    const D3DCOLOR texels[2] = {0xFFFF0000, 0xFF00FF00};
+    PictureTextures& record = document->pictureRecords[striped];
+    record.textures.emplace_back(rendertest::MakeTexture(device(), 1, 2, texels));
+    record.width = record.height = 2;
+    record.aspect = 1.0f;
+    struct Case {
+        const char* name;
+        std::function<void()> make;
+        float headX;   // where v is 0: v = |x - headX| / 2
+    };
+    const Case cases[] = {
+        {"sliding line",
+         [&] {
+             ZEL_SlidingLine line;
+             line.width.SetValue(2);
+             Describe(line.line.settings, 0xFFFFFF);
+             line.line.settings.textureLink.value.links.back().key = striped;
+             MiddleRow(line.path, 1.5f, 15.5f);
+             Controller<ZEL_SlidingLine>(Add(line)).BuildVisibleLine(0.0f, 14.0f, 0.0f);
+         },
+         15.5f},
+        {"waving line",
+         [&] {
+             ZEL_WavingLine wave;
+             wave.width.SetValue(2);
+             wave.start.value = D3DXVECTOR3(1.5f, 4.5f, 0);
+             wave.end.value = D3DXVECTOR3(15.5f, 4.5f, 0);
+             Describe(wave.line.settings, 0xFFFFFF);
+             wave.line.settings.textureLink.value.links.back().key = striped;
+             Add(wave)->Update(0.1f);
+         },
+         1.5f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        layers.clear();
+        c.make();
+        Frame();
+        const testsupport::CpuImage image = Image();
+        for (float v : {0.25f, 0.75f, 2.25f, 2.75f, 5.25f, 5.75f}) {
+            const float x = c.headX < 8.0f ? c.headX + 2.0f * v : c.headX - 2.0f * v;
+            const bool red = v - static_cast<float>(static_cast<int>(v)) < 0.5f;
+            const auto [r, g] = RedGreen(image, x, 4.5f);
+            EXPECT_GT(red ? r : g, 0xC0) << "v " << v << " at design x " << x;
+            EXPECT_LT(red ? g : r, 0x40) << "v " << v << " at design x " << x;
+        }
+    }
+}
+
 // Shown particles ride at the head of a growing line in batch 1.
 TEST_F(LineDeviceTest, AShownHeadParticleRidesAtTheLinesEnd)
 {
