@@ -127,7 +127,7 @@ HRESULT WaterSurface::CreateBuffers()
         return D3DERR_INVALIDCALL;
     if (!indexBuffer) {
         HRESULT hr = CurrentDevice->CreateIndexBuffer(indexCount * sizeof(std::uint16_t), D3DUSAGE_WRITEONLY,
-                                                      D3DFMT_INDEX16, D3DPOOL_DEFAULT, indexBuffer.Out(), nullptr);
+                                                      D3DFMT_INDEX16, D3DPOOL_MANAGED, indexBuffer.Out(), nullptr);
         if (FAILED(hr))
             return hr;
         std::vector<std::uint16_t> indices;
@@ -140,9 +140,11 @@ HRESULT WaterSurface::CreateBuffers()
         indexBuffer->Unlock();
     }
     if (!vertexBuffer) {
-        const HRESULT hr =
-            CurrentDevice->CreateVertexBuffer(vertexCount * sizeof(WaterVertex), D3DUSAGE_DYNAMIC | D3DUSAGE_WRITEONLY,
-                                              WaterVertex::FVF, D3DPOOL_DEFAULT, vertexBuffer.Out(), nullptr);
+        // Managed, not dynamic: here a dynamic or default-pool buffer makes the driver set aside tens of megabytes
+        // that it keeps after the buffer is gone.
+        const HRESULT hr = CurrentDevice->CreateVertexBuffer(vertexCount * sizeof(WaterVertex), D3DUSAGE_WRITEONLY,
+                                                             WaterVertex::FVF, D3DPOOL_MANAGED, vertexBuffer.Out(),
+                                                             nullptr);
         if (FAILED(hr))
             return hr;
     }
@@ -205,7 +207,7 @@ HRESULT WaterSurface::Step(const D3DXVECTOR3& light)
     if (!vertexBuffer)
         return 0;
     void* bytes = nullptr;
-    const HRESULT hr = vertexBuffer->Lock(0, 0, &bytes, D3DLOCK_DISCARD);
+    const HRESULT hr = vertexBuffer->Lock(0, 0, &bytes, 0);
     if (FAILED(hr))
         return hr;
     FillVertices(light, static_cast<WaterVertex*>(bytes));

@@ -53,7 +53,7 @@ public:
 
     // A flat grid for the size (WaterGridFor); the device buffers are made again when there is a device.
     void SetGrid(float width, float height, float rowFactor, float density);
-    // Index and vertex buffers (default pool) when missing: the first failing call's error, else 0.
+    // Index and vertex buffers (managed pool) when missing: the first failing call's error, else 0.
     HRESULT CreateBuffers();
     void ReleaseBuffers();
 

@@ -91,4 +91,21 @@ TEST_F(WaterRingDeviceTest, TheClipPlaneStateIsRestoredAndSteadyFramesAllocateNo
     EXPECT_EQ(counter.Count(), 0);
 }
 
+// A dynamic or default-pool buffer makes the driver here set aside about 64 MB each for the rest of the process:
+// the water's buffers are managed and static (the frames above show the picture through them, and through a reset).
+TEST_F(WaterRingDeviceTest, TheWaterBuffersAreManagedAndStatic)
+{
+    const WaterSurface& surface = MakeWater(0).surface;
+    StartSlide();
+    Frame(0.0f);
+    ASSERT_TRUE(surface.vertexBuffer && surface.indexBuffer);
+    D3DVERTEXBUFFER_DESC vertices = {};
+    D3DINDEXBUFFER_DESC indices = {};
+    surface.vertexBuffer->GetDesc(&vertices);
+    surface.indexBuffer->GetDesc(&indices);
+    EXPECT_EQ(vertices.Pool, D3DPOOL_MANAGED);
+    EXPECT_EQ(indices.Pool, D3DPOOL_MANAGED);
+    EXPECT_EQ(vertices.Usage & D3DUSAGE_DYNAMIC, 0u);
+}
+
 } // namespace
