@@ -404,11 +404,24 @@ void KR_2D_Light::RenderBackground()
     // A picture that could not be loaded leaves the background black. One with alpha blends over the cleared
     // target; an opaque one gives the same pixels unblended, without the blend's cost.
     if (pictureQuad.drawTexture && pictureQuad.vertexBuffer) {
-        CurrentDevice->SetRenderState(D3DRS_ALPHABLENDENABLE, pictureQuad.Opaque() ? FALSE : TRUE);
-        CurrentDevice->SetTexture(0, pictureQuad.drawTexture.Get());
-        CurrentDevice->SetFVF(DX_V::PT::FVF);
-        CurrentDevice->SetStreamSource(0, pictureQuad.vertexBuffer.Get(), 0, sizeof(DX_V::PT));
-        CurrentDevice->DrawPrimitive(D3DPT_TRIANGLESTRIP, 0, 2);
+        IDirect3DDevice9* d = CurrentDevice;
+        const bool faded = m_pictureFade > 0;
+        if (faded) {
+            const DWORD level = static_cast<DWORD>(255 - m_pictureFade);
+            d->SetRenderState(D3DRS_TEXTUREFACTOR, D3DCOLOR_ARGB(255, level, level, level));
+            d->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
+            d->SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_TFACTOR);
+            d->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
+        }
+        d->SetRenderState(D3DRS_ALPHABLENDENABLE, pictureQuad.Opaque() ? FALSE : TRUE);
+        d->SetTexture(0, pictureQuad.drawTexture.Get());
+        d->SetFVF(DX_V::PT::FVF);
+        d->SetStreamSource(0, pictureQuad.vertexBuffer.Get(), 0, sizeof(DX_V::PT));
+        d->DrawPrimitive(D3DPT_TRIANGLESTRIP, 0, 2);
+        if (faded) {
+            d->SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
+            d->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+        }
     }
     // Every frame's layers start with alpha blending on.
     CurrentDevice->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);

@@ -15,6 +15,7 @@
 
 #include <d3dx9.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -72,9 +73,13 @@ public:
     virtual void ReleaseSlideResources();
 
     virtual void DrawBorders();
-    // Clears the target to black and draws the picture through the camera, blended when it has alpha; leaves the
-    // blend factors as they were and alpha blending on for the layers.
+    // Clears the target to black and draws the picture through the camera, blended when it has alpha, darkened by
+    // the picture fade; leaves the blend factors as they were and alpha blending on for the layers.
     virtual void RenderBackground();
+    // The picture is drawn darkened as a black quad of this alpha (0..255) over it would darken it; 0 draws it as
+    // it is. The show sets it for each frame of a slide that draws its picture alone.
+    void SetPictureFade(int alphaByte) { m_pictureFade = std::clamp(alphaByte, 0, 255); }
+    int PictureFade() const { return m_pictureFade; }
     virtual void Update(float time);
     // Lays the picture out in the rectangle and publishes the design frame.
     virtual void SetViewRect(const QuadRect& rect);
@@ -140,6 +145,7 @@ private:
     Offscreen offscreen = Offscreen::None;
     // The last attempt at making the targets failed.
     bool m_targetsRefused = false;
+    int m_pictureFade = 0;
 };
 
 // Fills the current document's design frame: the scale from the view to the back buffer, the picture's quad

@@ -10,6 +10,7 @@
 #include "sound/KR_AudioFile.h"
 
 #include <algorithm>
+#include <typeinfo>
 
 KR_SlideShow_Light::KR_SlideShow_Light() : currentSlide(nullptr) {}
 
@@ -183,11 +184,16 @@ void KR_SlideShow_Light::Render()
     KR_SlideContainer* slide = currentSlide.Get();
     if (!slide)
         return;
+    KR_2D_Light* light = slide->root.Get();
+    const bool shown = OverlayShown();
+    // A slide of its picture alone (the plain renderer, no layers) has black everywhere but on the picture: the
+    // picture drawn darkened gives the overlay's pixels without a second pass over the whole target.
+    const bool pictureOnly = light && slide->layers.empty() && typeid(*light) == typeid(KR_2D_Light);
+    if (light)
+        light->SetPictureFade(shown && pictureOnly ? m_overlayAlphaByte : 0);
     slide->Render();
-    if (OverlayShown()) {
-        if (KR_2D_Light* light = slide->root.Get())
-            light->DrawColorQuad(overlay.get());
-    }
+    if (shown && !pictureOnly && light)
+        light->DrawColorQuad(overlay.get());
 }
 
 void KR_SlideShow_Light::ReleaseDeviceResources()

@@ -78,7 +78,8 @@ protected:
         return -1;
     }
     // The alpha byte of the overlay's vertices (the same on all four).
-    int OverlayAlpha() const
+    int OverlayAlpha() const { return OverlayAlphaOf(show); }
+    static int OverlayAlphaOf(const KR_SlideShow_Light& show)
     {
         ScreenQuad* overlay = show.Overlay();
         if (!overlay || !overlay->vertexBuffer)
@@ -235,6 +236,42 @@ TEST_F(SlideShowTest, TheOverlayDarkensTheDrawnSlideByItsAlphaDuringASwitch)
         const testsupport::CpuImage image = testsupport::ReadBackBuffer(device());
         EXPECT_PIXEL_NEAR(image, 64, 64, D3DCOLOR_XRGB(f.red, 0, 0), 6);
         EXPECT_PIXEL_NEAR(image, 64, 8, D3DCOLOR_XRGB(0, 0, 0), 2);   // the border stays black
+    }
+}
+
+// A slide of its picture alone is darkened with its picture instead of under the overlay: the same pixels as the
+// overlay gives over a slide with a layer (one that draws nothing), without the overlay's pass.
+TEST_F(SlideShowTest, APictureOnlySlideFadesWithItsPictureToTheOverlaysPixels)
+{
+    const KR_ImageFileLink picture = ImportRedPicture();
+    const float times[] = {0.0f, 2.25f, 2.75f, 3.1f, 3.6f, 4.6f};
+    std::vector<testsupport::CpuImage> drawn[2];
+    for (const bool layered : {true, false}) {
+        KR_SlideShow_Light faded;
+        for (int i = 0; i < 2; ++i) {
+            KR_SlideContainer* slide = MakeSlide(1.0f, 2.0f, 1.0f, 0, layered ? std::initializer_list<int>{1}
+                                                                              : std::initializer_list<int>{});
+            slide->root->image = picture;
+            slide->CreateRuntimeObjects();
+            faded.slides.emplace_back(slide);
+        }
+        for (float t : times) {
+            SCOPED_TRACE(t);
+            faded.FrameMove(t);
+            ASSERT_TRUE(SUCCEEDED(device()->BeginScene()));
+            faded.Render();
+            device()->EndScene();
+            drawn[layered ? 0 : 1].push_back(testsupport::ReadBackBuffer(device()));
+            const int fade = faded.CurrentSlide()->root->PictureFade();
+            EXPECT_EQ(fade, layered || !faded.OverlayShown() ? 0 : OverlayAlphaOf(faded)) << "layered " << layered;
+            if (!layered && t > 2.0f && t < 4.0f)
+                EXPECT_GT(fade, 0);
+        }
+    }
+    for (std::size_t i = 0; i < std::size(times); ++i) {
+        SCOPED_TRACE(times[i]);
+        const testsupport::CpuImage& overlaid = drawn[0][i];
+        EXPECT_EQ(testsupport::DifferingPixels(overlaid, drawn[1][i], 0, 0, overlaid.width, overlaid.height, 1), 0);
     }
 }
 
