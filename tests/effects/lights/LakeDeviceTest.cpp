@@ -3,6 +3,7 @@
 #include "effects/lights/FakeLake2D.h"
 
 #include "LightDeviceFixture.h"
+#include "WaveBumpMap.h"
 
 #include "archive/KR_DocResManager.h"
 #include "archive/ResourceKey.h"
@@ -25,24 +26,8 @@ protected:
         lake.shoreWidth.value = 0;
         lake.speed.SetValue(0);
         if (rippled)
-            StoreBumpMap(lake.bumpKey);
+            StoreWaveBumpMap(*document, lake.bumpKey, 64);
         return lake;
-    }
-
-    // Waves across the lake: du and dv of full strength turning over 16 texels.
-    void StoreBumpMap(const GuidResourceKey& key)
-    {
-        constexpr int kSide = 64;
-        std::vector<std::int8_t> dudv(kSide * kSide * 2);
-        for (int y = 0; y < kSide; ++y)
-            for (int x = 0; x < kSide; ++x) {
-                const float a = 6.2831853f * static_cast<float>(x + y) / 16.0f;
-                dudv[(y * kSide + x) * 2] = static_cast<std::int8_t>(127 * std::sin(a));
-                dudv[(y * kSide + x) * 2 + 1] = static_cast<std::int8_t>(127 * std::cos(a));
-            }
-        const std::vector<std::uint8_t> file = WriteV8U8Dds(kSide, kSide, dudv);
-        document->frameLists[ResourceKeyFromGuid(key.guid)] = {
-            ImageFrameBuffer::FromBytes(file.data(), static_cast<int>(file.size()), 0, L"")};
     }
 };
 

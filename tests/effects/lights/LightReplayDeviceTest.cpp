@@ -6,6 +6,7 @@
 #include "effects/lights/KR_WaterRingLight.h"
 
 #include "LightDeviceFixture.h"
+#include "WaveBumpMap.h"
 
 #include "archive/KR_DocResManager.h"
 #include "archive/ResourceKey.h"
@@ -19,22 +20,6 @@
 namespace {
 
 using namespace lighttest;
-
-// A 32 x 32 bump map of waves, as a V8U8 file in the document's frames under the key's GUID.
-void StoreWaves(KR_DocResManager& document, const GuidResourceKey& key)
-{
-    constexpr int kSide = 32;
-    std::vector<std::int8_t> dudv(kSide * kSide * 2);
-    for (int y = 0; y < kSide; ++y)
-        for (int x = 0; x < kSide; ++x) {
-            const float a = 6.2831853f * static_cast<float>(x + y) / 16.0f;
-            dudv[(y * kSide + x) * 2] = static_cast<std::int8_t>(127 * std::sin(a));
-            dudv[(y * kSide + x) * 2 + 1] = static_cast<std::int8_t>(127 * std::cos(a));
-        }
-    const std::vector<std::uint8_t> file = WriteV8U8Dds(kSide, kSide, dudv);
-    document.frameLists[ResourceKeyFromGuid(key.guid)] = {
-        ImageFrameBuffer::FromBytes(file.data(), static_cast<int>(file.size()), 0, L"")};
-}
 
 class LightReplayTest : public LightDeviceTest {
 public:
@@ -74,7 +59,7 @@ TEST_F(LightReplayTest, EveryKindDrawsTheSamePixelsWhenItsSlidePlaysAgain)
              FakeLake2D& lake = t.MakeLight<FakeLake2D>();
              lake.lakeLevel.SetValue(0);
              lake.speed.SetValue(0); // its ripple clock runs on from play to play
-             StoreWaves(document, lake.bumpKey);
+             StoreWaveBumpMap(document, lake.bumpKey, 32);
          },
          [](KR_2D_Light& light, KR_DocResManager& document) {
              auto& lake = static_cast<FakeLake2D&>(light);
