@@ -56,5 +56,21 @@ inline float WrapGrowingDegrees(float degrees)
     return static_cast<float>(ReduceTurns(degrees, 360.0));
 }
 
+// One step of dt of a body turning at a steady acceleration with timeLeft seconds of its turn to go: the
+// acceleration acts for that time at most, so a step longer than what is left ends the turn on its new velocity
+// and goes on at it. Returns the way travelled; the acceleration is dropped once a step goes past the turn's end.
+inline D3DXVECTOR3 SteerStep(D3DXVECTOR3& velocity, D3DXVECTOR3& acceleration, float& timeLeft, float dt)
+{
+    const float turning = dt < timeLeft ? dt : (timeLeft > 0.0f ? timeLeft : 0.0f);
+    const D3DXVECTOR3 way = velocity * dt + acceleration * (turning * (dt - 0.5f * turning));
+    velocity += acceleration * turning;
+    timeLeft -= dt;
+    if (timeLeft < 0.0f) {
+        acceleration = D3DXVECTOR3(0.0f, 0.0f, 0.0f);
+        timeLeft = 0.0f;
+    }
+    return way;
+}
+
 // Rounds with the processor's current rounding mode (to nearest, ties to even, by default).
 int RoundToInt(float value);

@@ -1,6 +1,7 @@
 #include "effects/generator/GenParticle.h"
 
 #include "archive/KR_IOF_Archive.h"
+#include "render/MathHelpers.h"
 
 #include <algorithm>
 #include <cmath>
@@ -201,7 +202,7 @@ bool PBrownian::Apply(float dt, GenParticle& p)
                           -p.position.z);
             D3DXVec3Normalize(&d, &d);
             steering = (d * 100.0f - velocity) / steerTime;
-            steeringTimer = tau;
+            steeringTimer = steerTime;
         }
         inside = 0;
     }
@@ -211,16 +212,10 @@ bool PBrownian::Apply(float dt, GenParticle& p)
         if (inside) {
             const D3DXVECTOR3 target = RandomWanderVelocity();
             steering = (target - velocity) / steerTime;
-            steeringTimer = tau;
+            steeringTimer = steerTime;
         }
     }
-    steeringTimer -= dt;
-    if (steeringTimer < 0.0f) {
-        steeringTimer = 0.0f;
-        steering = D3DXVECTOR3(0.0f, 0.0f, 0.0f);
-    }
-    p.position += (velocity * dt + steering * (dt * dt * 0.5f)) * s;
-    velocity += steering * dt;
+    p.position += SteerStep(velocity, steering, steeringTimer, dt) * s;
     return true;
 }
 

@@ -68,13 +68,7 @@ bool IPR_Brownian::Apply(float dt, InnerParticle& p)
             acceleration = (target - velocity) / T;
         }
     }
-    timeLeft -= dt;
-    if (timeLeft < 0.0f) {
-        acceleration = D3DXVECTOR3(0.0f, 0.0f, 0.0f);
-        timeLeft = 0.0f;
-    }
-    p.position += (velocity * dt + acceleration * (0.5f * dt * dt)) * A;
-    velocity += acceleration * dt;
+    p.position += SteerStep(velocity, acceleration, timeLeft, dt) * A;
     return true;
 }
 

@@ -74,17 +74,11 @@ void Fly(FlightState& s, TreeParticle& p, float dt, bool inside, const D3DXVECTO
             s.acceleration = (w - s.velocity) / steerTime;
         }
     }
-    s.steeringLeft -= dt;
-    if (s.steeringLeft < 0.0f) {
-        s.acceleration = D3DXVECTOR3(0.0f, 0.0f, 0.0f);
-        s.steeringLeft = 0.0f;
-    }
-    const float half = 0.5f * dt * dt;
-    pos.x += (s.velocity.x * dt + half * s.acceleration.x) * speedFactor;
-    pos.y += verticalFactor * (s.velocity.y * dt + half * s.acceleration.y) * speedFactor;
-    pos.z += (s.velocity.z * dt + half * s.acceleration.z) * speedFactor;
     p.Vel() = s.velocity;
-    s.velocity += s.acceleration * dt;
+    const D3DXVECTOR3 way = SteerStep(s.velocity, s.acceleration, s.steeringLeft, dt);
+    pos.x += way.x * speedFactor;
+    pos.y += verticalFactor * way.y * speedFactor;
+    pos.z += way.z * speedFactor;
     p.Dir() = NormalizeOrZero(s.velocity);
 }
 

@@ -365,6 +365,67 @@ TEST(BrownianTest, AParticleOutsideHeadsForTheCentreAtAHundred)
     EXPECT_FALSE(routine.inside);
 }
 
+// A turn home from (400, 50) towards (50, 50) over 0.32 s, stepped in steps shorter and longer than the turn: at
+// every step the velocity lies between the old and the new one, it is the new one once the turn's time has
+// passed, and the way covered is the same whatever the step.
+TEST(BrownianTest, AStepLongerThanTheTurnCompletesTheTurnWithinIt)
+{
+    MediaQuad area;
+    area.SetRect(100, 100, D3DXVECTOR3(50, 50, 0));
+    UINTSclaleTo<float> speedFactor{25, 0.04f};
+    UINTSclaleTo<float> rate{0, 0.02f, 0.1f};
+    UINTSclaleTo<float> turn{15, 0.02f, 0.02f}; // 0.32 s
+    const D3DXVECTOR3 target(-100, 0, 0);
+    for (float dt : {0.01f, 0.05f, 0.15f, 0.3f, 0.32f, 0.5f, 1.0f}) {
+        srand(5);
+        IPR_Brownian routine(&area, &speedFactor, &rate, &turn);
+        routine.changeTimer = 100.0f;
+        const D3DXVECTOR3 start = routine.velocity;
+        const D3DXVECTOR3 change = target - start;
+        const float turnLength = D3DXVec3Length(&change);
+        InnerParticle p(D3DXVECTOR3(400, 50, 0));
+        const int steps = static_cast<int>(std::ceil(0.32f / dt - 1e-4f));
+        for (int i = 0; i < steps; ++i) {
+            routine.Apply(dt, p);
+            const D3DXVECTOR3 done = routine.velocity - start;
+            EXPECT_LE(D3DXVec3Length(&done), turnLength + 1e-2f) << dt << " step " << i << ": no overshoot";
+            EXPECT_GE(D3DXVec3Dot(&done, &change), -1e-2f) << dt << " step " << i;
+        }
+        EXPECT_NEAR(routine.velocity.x, target.x, 1e-2f) << dt;
+        EXPECT_NEAR(routine.velocity.y, target.y, 1e-2f) << dt;
+        // Half way from the old velocity to the new over the turn, then the new velocity for the rest.
+        const D3DXVECTOR3 way = (start + target) * (0.32f / 2.0f) + target * (dt * steps - 0.32f);
+        EXPECT_NEAR(p.position.x, 400.0f + way.x, 0.05f) << dt;
+        EXPECT_NEAR(p.position.y, 50.0f + way.y, 0.05f) << dt;
+    }
+}
+
+// A swarm with the quickest turn stays within a step's and a turn's travel of its area through the pre-run (steps
+// of 0.1 s) and then at 20 frames a second.
+TEST(BrownianTest, TheSwarmStaysInItsAreaThroughThePrewarmAndAtLowFrameRates)
+{
+    srand(11);
+    ZEL_BrownAnimation swarm;
+    swarm.count.value = 60;
+    swarm.changeRate.SetValue(95); // two changes a second
+    swarm.area.region.SetRect(200, 100, D3DXVECTOR3(300, 200, 0));
+    swarm.Attach(nullptr);
+    auto expectInside = [&](float dt, const char* when) {
+        const float margin = 100.0f * (dt + swarm.turnTime.cached) + 0.5f;
+        for (const ParticleRef& p : swarm.particles) {
+            EXPECT_NEAR(p->position.x, 300.0f, 100.0f + margin) << when;
+            EXPECT_NEAR(p->position.y, 200.0f, 50.0f + margin) << when;
+        }
+    };
+    swarm.Reset();
+    expectInside(ZEL_ParticleSystemCtrl::kPrewarmStep, "after the pre-run");
+    for (int frame = 1; frame <= 600 && !HasFailure(); ++frame) {
+        swarm.Update(static_cast<float>(frame) * 0.05f);
+        expectInside(0.05f, "at 20 frames a second");
+    }
+    EXPECT_EQ(swarm.particles.size(), 60u);
+}
+
 TEST(BrownianTest, TheSwarmIsPopulatedAtAttachAndAgainAfterAResetThatEmptiedIt)
 {
     ZEL_BrownAnimation swarm;

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <initializer_list>
 #include <string>
@@ -329,6 +330,56 @@ TEST_F(LineDeviceTest, AMultipliedLineAndFirefliesSurviveADeviceReset)
 
     ResetSlide();
     frame(0.2f);
+}
+
+// A Brownian swarm and fireflies turning home in 0.02 s, stepped at 20 frames a second for 20 s: both stay on the
+// picture about their areas (within two design pixels: a step's and a turn's travel and their quads' size), and
+// nothing of them is drawn anywhere else.
+TEST_F(LineDeviceTest, AtTwentyFramesASecondTheSwarmsStayInTheirArea)
+{
+    ZEL_BrownAnimation swarm;
+    swarm.count.value = 12;
+    swarm.speedFactor.SetValue(1); // 3 to 4 design pixels a second
+    swarm.area.region.SetRect(2, 2, D3DXVECTOR3(4, 4, 0));
+    swarm.settings.size.value = 100; // quads of 1 x 1
+    Describe(swarm.settings, kRed);
+    ZEL_Firefly flies;
+    flies.count.value = 12;
+    flies.speedFactor.SetValue(1);
+    flies.area.region.SetRect(2, 2, D3DXVECTOR3(12, 4, 0));
+    flies.settings.size.value = 1;
+    Describe(flies.settings, kRed);
+    Describe(flies.trail.settings, kRed);
+    ZEL_ParticleSystemMech* swarmMech = Add(swarm);
+    ZEL_ParticleSystemMech* flyMech = Add(flies);
+    for (int frame = 1; frame <= 400; ++frame) {
+        const float t = static_cast<float>(frame) * 0.05f;
+        swarmMech->Update(t);
+        flyMech->Update(t);
+        if (frame % 100 != 0)
+            continue;
+        Frame();
+        const testsupport::CpuImage image = Image();
+        int swarmShown = 0, fliesShown = 0, strays = 0;
+        for (int y = ScreenY(0); y < ScreenY(8); ++y)
+            for (int x = 0; x < ScreenX(16); ++x) {
+                if (testsupport::ColorDistance(image.At(x, y), 0x808080) <= 24)
+                    continue;
+                const float dx = static_cast<float>(x) / 8.0f, dy = static_cast<float>(y - ScreenY(0)) / 8.0f;
+                const bool nearSwarm = std::fabs(dx - 4) <= 3 && std::fabs(dy - 4) <= 3;
+                const bool nearFlies = std::fabs(dx - 12) <= 3 && std::fabs(dy - 4) <= 3;
+                swarmShown += nearSwarm;
+                fliesShown += nearFlies;
+                strays += !nearSwarm && !nearFlies;
+            }
+        EXPECT_GT(swarmShown, 0) << "the swarm at " << t << " s";
+        EXPECT_GT(fliesShown, 0) << "the fireflies at " << t << " s";
+        EXPECT_EQ(strays, 0) << "pixels drawn away from both areas at " << t << " s";
+        if (HasFailure()) {
+            testsupport::SaveFailureImage(image);
+            break;
+        }
+    }
 }
 
 // Steady frames of a growing line (its head restarted every frame), a waving line, shooting lines and fireflies
