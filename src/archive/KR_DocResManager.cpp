@@ -448,6 +448,21 @@ bool KR_DocResManager::StageGuidPicture(const GuidResourceKey& key)
     return true;
 }
 
+bool KR_DocResManager::StageGuidPicture(const GuidResourceKey& key, IDirect3DTexture9* made)
+{
+    if (StageGuidPicture(key))
+        return true;
+    ID3DXBuffer* encoded = nullptr;
+    if (!made || FAILED(D3DXSaveTextureToFileInMemory(&encoded, D3DXIFF_PNG, made, nullptr)) || !encoded)
+        return false;
+    GuidPicture record;
+    record.key = key;
+    record.picture.SetData(encoded->GetBufferPointer(), static_cast<int>(encoded->GetBufferSize()));
+    encoded->Release();
+    savedGuidPictures.insert(std::move(record));
+    return true;
+}
+
 bool KR_DocResManager::MarkImageUsed(const ResourceKey& link)
 {
     if (link.name.empty())

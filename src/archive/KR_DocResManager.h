@@ -107,6 +107,9 @@ public:
     // Stages the picture loaded under a GUID (the one-frame list filed under the GUID's key) as a GUID picture of
     // the next save, its bytes as they were read. False when the store holds no such picture.
     bool StageGuidPicture(const GuidResourceKey& key);
+    // The same; when the store holds no picture under the GUID, the texture made for it at run time (if any) is
+    // read back and staged as a PNG picture instead, so that the save keeps it. False when nothing was staged.
+    bool StageGuidPicture(const GuidResourceKey& key, IDirect3DTexture9* made);
 
     std::unique_ptr<ResourceCache> resourceCache;
     StoredResourceMap savedEffects;

@@ -80,17 +80,8 @@ void KR_StaticTextConstructor::ConvertLegacyTiming(const unsigned int (&legacy)[
 
 void KR_StaticTextConstructor::StageTextPicture() const
 {
-    KR_DocResManager* document = CurrentDocument();
-    if (!document || document->StageGuidPicture(textKey) || !textTexture)
-        return;
-    ID3DXBuffer* encoded = nullptr;
-    if (FAILED(D3DXSaveTextureToFileInMemory(&encoded, D3DXIFF_PNG, textTexture.Get(), nullptr)) || !encoded)
-        return;
-    GuidPicture record;
-    record.key = textKey;
-    record.picture.SetData(encoded->GetBufferPointer(), static_cast<int>(encoded->GetBufferSize()));
-    encoded->Release();
-    document->savedGuidPictures.insert(std::move(record));
+    if (KR_DocResManager* document = CurrentDocument())
+        document->StageGuidPicture(textKey, textTexture.Get());
 }
 
 void KR_StaticTextConstructor::LoadEffect()

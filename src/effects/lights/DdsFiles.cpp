@@ -72,24 +72,26 @@ bool ParseV8U8Dds(const void* data, std::size_t size, V8U8Image& image)
 
 namespace {
 
-// The header of one level of width x height texels of the given bits, with the pixel format's flags and masks.
+// The header of width x height texels of the given bits in the given number of levels, with the pixel format's
+// flags and masks.
 std::vector<std::uint8_t> DdsHeader(std::uint32_t width, std::uint32_t height, std::uint32_t bits, std::uint32_t flags,
-                                    const std::uint32_t (&masks)[4])
+                                    const std::uint32_t (&masks)[4], std::uint32_t levels = 1)
 {
     std::vector<std::uint8_t> out(kHeaderSize, 0);
     PutWord(out, 0, kMagic);
     PutWord(out, 4, 124);
-    PutWord(out, 8, 0x1 | 0x2 | 0x4 | 0x8 | 0x1000); // caps, height, width, pitch, pixel format
+    // caps, height, width, pitch, pixel format, and the level count when there are more levels than one
+    PutWord(out, 8, 0x1 | 0x2 | 0x4 | 0x8 | 0x1000 | (levels > 1 ? 0x20000 : 0));
     PutWord(out, 12, height);
     PutWord(out, 16, width);
     PutWord(out, 20, width * bits / 8);
-    PutWord(out, 28, 1);
+    PutWord(out, 28, levels);
     PutWord(out, 76, 32);
     PutWord(out, 80, flags);
     PutWord(out, 88, bits);
     for (int i = 0; i < 4; ++i)
         PutWord(out, 92 + 4 * static_cast<std::size_t>(i), masks[i]);
-    PutWord(out, 108, 0x1000); // a texture
+    PutWord(out, 108, 0x1000 | (levels > 1 ? 0x400008 : 0)); // a texture, with its smaller levels
     return out;
 }
 
@@ -114,6 +116,35 @@ std::vector<std::uint8_t> WriteArgbDds(std::uint32_t width, std::uint32_t height
     constexpr std::uint32_t kRgbWithAlpha = 0x40 | 0x1;
     return WithTexels(DdsHeader(width, height, 32, kRgbWithAlpha, {0xFF0000, 0xFF00, 0xFF, 0xFF000000}),
                       std::size_t{width} * height * 4, argb);
+}
+
+std::vector<std::uint8_t> ReadV8U8Dds(IDirect3DTexture9* texture)
+{
+    D3DSURFACE_DESC desc = {};
+    if (!texture || FAILED(texture->GetLevelDesc(0, &desc)) || desc.Format != D3DFMT_V8U8 || desc.Width == 0 ||
+        desc.Height == 0 || desc.Width > kMaxSide || desc.Height > kMaxSide)
+        return {};
+    const std::uint32_t levels = std::clamp<std::uint32_t>(texture->GetLevelCount(), 1u, 15u);
+    V8U8Image image;
+    image.width = desc.Width;
+    image.height = desc.Height;
+    image.levels = levels;
+    std::vector<std::uint8_t> file = DdsHeader(desc.Width, desc.Height, 16, kBumpDuDv, {0xFF, 0xFF00, 0, 0}, levels);
+    file.resize(kHeaderSize + image.LevelOffset(levels));
+    for (std::uint32_t level = 0; level < levels; ++level) {
+        D3DLOCKED_RECT locked = {};
+        if (FAILED(texture->LockRect(level, &locked, nullptr, D3DLOCK_READONLY)))
+            return {};
+        const std::uint32_t w = std::max(image.width >> level, 1u), h = std::max(image.height >> level, 1u);
+        std::uint8_t* to = file.data() + kHeaderSize + image.LevelOffset(level);
+        for (std::uint32_t row = 0; row < h; ++row)
+            std::memcpy(to + std::size_t{row} * w * 2,
+                        static_cast<const std::uint8_t*>(locked.pBits) +
+                            static_cast<std::ptrdiff_t>(row) * locked.Pitch,
+                        std::size_t{w} * 2);
+        texture->UnlockRect(level);
+    }
+    return file;
 }
 
 SafeRelease<IDirect3DTexture9> CreateV8U8Texture(const void* bytes, std::size_t size)

@@ -31,6 +31,10 @@ std::vector<std::uint8_t> WriteV8U8Dds(std::uint32_t width, std::uint32_t height
 // A DDS file of one A8R8G8B8 level: width x height texels (0xAARRGGBB), row by row from the top.
 std::vector<std::uint8_t> WriteArgbDds(std::uint32_t width, std::uint32_t height, const std::vector<std::uint32_t>& argb);
 
+// A V8U8 DDS file of every level of a lockable V8U8 texture, read back from the device; empty for another format
+// or a texture that cannot be read.
+std::vector<std::uint8_t> ReadV8U8Dds(IDirect3DTexture9* texture);
+
 // A managed V8U8 texture with the file's levels on the current device; null when the bytes are no V8U8 DDS file
 // or the texture cannot be made.
 SafeRelease<IDirect3DTexture9> CreateV8U8Texture(const void* bytes, std::size_t size);

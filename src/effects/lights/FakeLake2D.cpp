@@ -56,13 +56,8 @@ std::array<UINTSclaleTo<float>*, 6> FakeLake2D::ScaledParameters()
 
 void FakeLake2D::Save(KR_IOF_Archive& archive)
 {
-    KR_DocResManager* document = CurrentDocument();
-    if (document && bumpTexture)
-        document->guidTextures[bumpKey] = bumpTexture;
-    // The bump map as it was loaded goes with the project again, also before the device texture exists (a V8U8
-    // texture cannot be encoded on every platform).
-    if (document)
-        document->StageGuidPicture(bumpKey);
+    if (KR_DocResManager* document = CurrentDocument())
+        StageBumpMap(*document);
     archive.WriteBlockHeader(L"FakeLake2D", 2);
     for (const UINTSclaleTo<float>* p : ScaledParameters())
         archive->WriteUInt(p->value);
@@ -74,6 +69,28 @@ void FakeLake2D::Save(KR_IOF_Archive& archive)
     archive->WriteWString(bumpKey.name);
     archive->WriteByte(bumpKey.flag);
     KR_2D_Light::Save(archive);
+}
+
+void FakeLake2D::StageBumpMap(KR_DocResManager& document)
+{
+    if (bumpTexture)
+        document.guidTextures[bumpKey] = bumpTexture;
+    // The bump map as it was loaded goes with the project again, also before the device texture exists.
+    if (document.StageGuidPicture(bumpKey))
+        return;
+    // One made on the device is read back from it: a V8U8 texture in our own DDS writing (the platform's encoder
+    // may not write that format), another as a PNG picture.
+    const auto held = document.guidTextures.find(bumpKey);
+    IDirect3DTexture9* made = held != document.guidTextures.end() ? held->second.Get() : nullptr;
+    const std::vector<std::uint8_t> file = ReadV8U8Dds(made);
+    if (file.empty()) {
+        document.StageGuidPicture(bumpKey, made);
+        return;
+    }
+    GuidPicture record;
+    record.key = bumpKey;
+    record.picture.SetData(file.data(), static_cast<int>(file.size()));
+    document.savedGuidPictures.insert(std::move(record));
 }
 
 bool FakeLake2D::Load(KR_IOF_Archive& archive, int version)

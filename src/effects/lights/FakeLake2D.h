@@ -12,6 +12,8 @@
 
 #include <array>
 
+class KR_DocResManager;
+
 // The band of the picture that the lake covers, in picture pixels.
 struct LakeLayout {
     // b = lake level fraction; the shoreline is at y = H (1 - b).
@@ -31,7 +33,7 @@ public:
     FakeLake2D();
 
     // Tag "FakeLake2D", version 2; the current bump map goes into the document's GUID textures first, and the one
-    // loaded under its key is staged for the document block again.
+    // loaded under its key is staged for the document block again (one made on the device is read back from it).
     void Save(KR_IOF_Archive& archive) override;
     // Version 1 holds only the bump-map key.
     bool Load(KR_IOF_Archive& archive, int version);
@@ -72,6 +74,7 @@ public:
 private:
     // The six scaled values in record order.
     std::array<UINTSclaleTo<float>*, 6> ScaledParameters();
+    void StageBumpMap(KR_DocResManager& document);
     void Layout();
     void MakeReflection();
     void SetBumpStage() const;

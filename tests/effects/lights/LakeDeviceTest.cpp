@@ -5,11 +5,16 @@
 #include "LightDeviceFixture.h"
 #include "WaveBumpMap.h"
 
+#include "support/MemoryWriteStream.h"
+#include "support/RecordRoundTrip.h"
+
 #include "archive/KR_DocResManager.h"
 #include "archive/ResourceKey.h"
 #include "effects/lights/DdsFiles.h"
 
+#include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -100,6 +105,92 @@ TEST_F(LakeDeviceTest, SteadyFramesAllocateNothingAndTheReflectionTakesItsSize)
         Frame(0.02f * i);
     EXPECT_EQ(counter.Count(), 0);
     EXPECT_EQ(lake.targets.currentTexture, nullptr) << "the lake composes nothing off screen";
+}
+
+// A bump map made on the device, with no picture stored under the lake's key, goes with a saved project: every
+// level is read back from the texture, and the lake of the saved project ripples as the first one did.
+TEST_F(LakeDeviceTest, ABumpMapMadeOnTheDeviceIsSavedWithTheProject)
+{
+    MakeLake(false);
+    StartSlide();
+    Frame(0.0f);
+    const testsupport::CpuImage calm = Image();
+
+    FakeLake2D& lake = MakeLake(false);
+    const GuidResourceKey key = lake.bumpKey;
+    SafeRelease<IDirect3DTexture9> made;
+    ASSERT_EQ(device()->CreateTexture(64, 64, 0, 0, D3DFMT_V8U8, D3DPOOL_MANAGED, made.Out(), nullptr), D3D_OK);
+    const DWORD levels = made->GetLevelCount();
+    ASSERT_GT(levels, 1u);
+    // Waves across level 0 as in the stored map; the smaller levels each a value pair of their own.
+    auto texel = [](DWORD level, int x, int y) {
+        const float a = 6.2831853f * static_cast<float>(x + y) / 16.0f;
+        return level == 0
+                   ? std::pair<int, int>(static_cast<int>(127 * std::sin(a)), static_cast<int>(127 * std::cos(a)))
+                   : std::pair<int, int>(static_cast<int>(level) * 10 + x, -static_cast<int>(level) - y);
+    };
+    for (DWORD level = 0; level < levels; ++level) {
+        D3DLOCKED_RECT locked = {};
+        ASSERT_EQ(made->LockRect(level, &locked, nullptr, 0), D3D_OK);
+        const int side = std::max(64 >> level, 1);
+        for (int y = 0; y < side; ++y)
+            for (int x = 0; x < side; ++x) {
+                auto* at = static_cast<std::int8_t*>(locked.pBits) + y * locked.Pitch + x * 2;
+                at[0] = static_cast<std::int8_t>(texel(level, x, y).first);
+                at[1] = static_cast<std::int8_t>(texel(level, x, y).second);
+            }
+        made->UnlockRect(level);
+    }
+    document->guidTextures[key] = made;
+    StartSlide();
+    ASSERT_EQ(lake.bumpTexture.Get(), made.Get());
+    Frame(0.0f);
+    const testsupport::CpuImage rippled = Image();
+    testsupport::SaveToBytes(lake);
+    testsupport::ArchiveReader block(testsupport::SaveToBytes(*document));
+    light.reset();
+    made.Release();
+    document.reset(KR_DocResManager::ReadBlock(block.Archive()));
+    SetCurrentDocument(document.get());
+    ASSERT_NE(document, nullptr);
+
+    const auto frames = document->frameLists.find(ResourceKeyFromGuid(key.guid));
+    ASSERT_NE(frames, document->frameLists.end()) << "the bump map is lost";
+    ASSERT_EQ(frames->second.size(), 1u);
+    V8U8Image image;
+    ASSERT_TRUE(
+        ParseV8U8Dds(frames->second.front().Data(), static_cast<std::size_t>(frames->second.front().size), image));
+    ASSERT_EQ(image.levels, levels);
+    EXPECT_EQ(image.width, 64u);
+    int wrong = 0;
+    for (DWORD level = 0; level < levels; ++level) {
+        const int side = std::max(64 >> level, 1);
+        const auto* texels = reinterpret_cast<const std::int8_t*>(image.texels + image.LevelOffset(level));
+        for (int y = 0; y < side; ++y)
+            for (int x = 0; x < side; ++x)
+                wrong += texels[(y * side + x) * 2] != static_cast<std::int8_t>(texel(level, x, y).first) ||
+                         texels[(y * side + x) * 2 + 1] != static_cast<std::int8_t>(texel(level, x, y).second);
+    }
+    EXPECT_EQ(wrong, 0);
+
+    FakeLake2D& again = MakeLake(false);
+    again.bumpKey = key;
+    StartSlide();
+    ASSERT_NE(again.bumpTexture, nullptr);
+    Frame(0.0f);
+    const testsupport::CpuImage replayed = Image();
+    int bent = 0, same = 0;
+    for (int y = 48; y < 80; ++y)
+        for (int x = 0; x < 128; ++x) {
+            bent += testsupport::ColorDistance(calm.At(x, y), replayed.At(x, y)) > 60;
+            same += testsupport::ColorDistance(rippled.At(x, y), replayed.At(x, y)) <= 8;
+        }
+    EXPECT_GT(bent, 100) << "the saved bump map ripples the lake";
+    EXPECT_EQ(same, 128 * 32) << "as the one made on the device";
+    if (HasFailure()) {
+        testsupport::SaveFailureImage(rippled, "made");
+        testsupport::SaveFailureImage(replayed, "saved");
+    }
 }
 
 } // namespace
