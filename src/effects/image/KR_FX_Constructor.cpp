@@ -48,6 +48,9 @@ KR_FX_Constructor::KR_FX_Constructor(const KR_FX_Constructor& other)
 
 void KR_FX_Constructor::Save(KR_IOF_Archive& archive)
 {
+    // The mask picture goes with the project again: the one loaded under the key, or the one made on the device.
+    if (KR_DocResManager* document = CurrentDocument())
+        document->StageGuidPicture(maskKey, maskTexture.Get());
     archive.WriteBlockHeader(L"KR_FX_Constructor", 4);
     archive->WriteUInt(speed.value);
     archive->WriteInt(fxMode.value);

@@ -5,13 +5,21 @@
 #include "support/RecordRoundTrip.h"
 
 #include "archive/IOF_Readers.h"
+#include "effects/image/KR_CloudFX.h"
+#include "effects/image/KR_DayToNight.h"
 #include "effects/image/KR_ExpandFX.h"
+#include "effects/image/KR_FireFX.h"
 #include "effects/image/KR_LightFX.h"
 #include "effects/image/KR_MoveFX.h"
 #include "effects/image/KR_PatternBrush.h"
+#include "effects/image/KR_PerspectiveFX.h"
+#include "effects/image/KR_Sarnik.h"
 #include "effects/image/KR_WaterFX.h"
 #include "effects/image/KR_WavesFX.h"
+#include "archive/KR_DocResManager.h"
+#include "archive/ResourceKey.h"
 #include "effects/lights/FakeUndervater.h"
+#include "effects/lights/KR_FlameLight.h"
 
 #include <gtest/gtest.h>
 
@@ -22,14 +30,15 @@ namespace
 using ImageEffectRecords = imagetest::EffectRecords;
 
 // The base record of one version, from its own tag on, with the fields the version has.
-void WriteFXBase(KR_IOF_Archive& archive, int version, unsigned int speed, unsigned int scale)
+void WriteFXBase(KR_IOF_Archive& archive, int version, unsigned int speed, unsigned int scale,
+                 const GuidResourceKey& mask = GuidResourceKey(GUID{}))
 {
     archive.WriteBlockHeader(L"KR_FX_Constructor", version);
     archive->WriteUInt(speed);
     archive->WriteInt(1);
-    archive.WriteGuid(GUID{});
-    archive->WriteWString(L"");
-    archive->WriteByte(1);
+    archive.WriteGuid(mask.guid);
+    archive->WriteWString(mask.name);
+    archive->WriteByte(mask.flag);
     archive.WriteFileLink(KR_FileLink3(77, L"common_res.dll"));
     if (version >= 2)
         archive->WriteUInt(scale);
@@ -39,6 +48,131 @@ void WriteFXBase(KR_IOF_Archive& archive, int version, unsigned int speed, unsig
         archive->WriteInt(5);
     }
 }
+
+// A mask key unlike the default one: its own GUID, a name and flag 0.
+GuidResourceKey MaskKey()
+{
+    GuidResourceKey key(GUID{0x12345678, 0x9ABC, 0xDEF0, {1, 2, 3, 4, 5, 6, 7, 8}}, L"mask");
+    key.flag = 0;
+    return key;
+}
+
+::testing::AssertionResult SameKey(const GuidResourceKey& read, const GuidResourceKey& written)
+{
+    if (IsEqualGUID(read.guid, written.guid) && read.name == written.name && read.flag == written.flag)
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "mask \"" << std::string(read.name.begin(), read.name.end()) << "\" flag "
+                                         << int(read.flag);
+}
+
+// Every image effect with the mask key set, saved and read back through its reader.
+template <class T>
+void ExpectMaskKeyReadsBack(const char* name)
+{
+    T saved;
+    saved.maskKey = MaskKey();
+    const std::vector<unsigned char> bytes = testsupport::SaveToBytes(saved);
+    std::unique_ptr<T> back = testsupport::ReadBackWhole<T>(bytes);
+    ASSERT_TRUE(back) << name;
+    EXPECT_TRUE(SameKey(back->maskKey, saved.maskKey)) << name;
+    EXPECT_EQ(back->effectLink.key, saved.effectLink.key) << name << ": the fields after the mask";
+}
+} // namespace
+
+TEST_F(ImageEffectRecords, MaskKeysReadBackInEveryClassAndEveryBaseVersion)
+{
+    ExpectMaskKeyReadsBack<KR_BackgroundCopy>("background copy");
+    ExpectMaskKeyReadsBack<KR_BendFX>("bend");
+    ExpectMaskKeyReadsBack<KR_BumpFX>("bump");
+    ExpectMaskKeyReadsBack<KR_CloudFX>("cloud");
+    ExpectMaskKeyReadsBack<KR_DayToNight>("day to night");
+    ExpectMaskKeyReadsBack<KR_ExpandFX>("expand");
+    ExpectMaskKeyReadsBack<KR_FireFX>("fire");
+    ExpectMaskKeyReadsBack<KR_HeatDistortion>("heat");
+    ExpectMaskKeyReadsBack<KR_LightFX>("light");
+    ExpectMaskKeyReadsBack<KR_LightFX_II>("light II");
+    ExpectMaskKeyReadsBack<KR_MoveFX>("move");
+    ExpectMaskKeyReadsBack<KR_PatternBrush>("pattern brush");
+    ExpectMaskKeyReadsBack<KR_PatternBrushC>("pattern brush C");
+    ExpectMaskKeyReadsBack<KR_PerspectiveFX>("perspective");
+    ExpectMaskKeyReadsBack<KR_RadialWaveFX>("radial wave");
+    ExpectMaskKeyReadsBack<KR_RotationFX>("rotation");
+    ExpectMaskKeyReadsBack<KR_SarnikLinear>("linear");
+    ExpectMaskKeyReadsBack<KR_SarnikRadial>("radial");
+    ExpectMaskKeyReadsBack<KR_SarnikVortical>("vortical");
+    ExpectMaskKeyReadsBack<KR_StretchFX>("stretch");
+    ExpectMaskKeyReadsBack<KR_WaterFX>("water");
+    ExpectMaskKeyReadsBack<KR_WaterfallFX>("waterfall");
+    ExpectMaskKeyReadsBack<KR_WavesFX>("waves");
+
+    // The effects inside lights.
+    FakeUndervater underwater;
+    underwater.effect.maskKey = MaskKey();
+    auto underwaterBack = ReadBackLight<FakeUndervater>(underwater);
+    ASSERT_TRUE(underwaterBack);
+    EXPECT_TRUE(SameKey(underwaterBack->effect.maskKey, MaskKey())) << "underwater";
+    KR_FlameLight flame;
+    flame.fire->maskKey = MaskKey();
+    auto flameBack = ReadBackLight<KR_FlameLight>(flame);
+    ASSERT_TRUE(flameBack && flameBack->fire);
+    EXPECT_TRUE(SameKey(flameBack->fire->maskKey, MaskKey())) << "flame";
+
+    // Every version of the base record keeps the key, and the fields after it.
+    for (int version = 1; version <= 4; ++version) {
+        SCOPED_TRACE(version);
+        KR_WavesFX saved;
+        const std::vector<unsigned char> bytes =
+            imagetest::OlderRecord(saved, L"KR_ABObj_Constructor", [&](KR_IOF_Archive& archive) {
+                archive.WriteBlockHeader(L"KR_WavesFX", 1);
+                archive->WriteUInt(50);
+                archive->WriteUInt(50);
+                archive->WriteUInt(0);
+                archive->WriteInt(0);
+                WriteFXBase(archive, version, 30, 70, MaskKey());
+                if (version >= 4)
+                    archive->WriteUInt(12);
+            });
+        auto read = Read<KR_WavesFX>(bytes);
+        ASSERT_TRUE(read);
+        EXPECT_TRUE(SameKey(read->maskKey, MaskKey()));
+        EXPECT_EQ(read->effectLink.key, KR_FileLink3(77, L"common_res.dll").key);
+        EXPECT_EQ(read->speed.value, 30u);
+        EXPECT_EQ(read->phase.value, version >= 4 ? 12u : 0u);
+    }
+}
+
+// A loaded project saved again keeps the mask picture stored under an effect's mask key, byte for byte; an effect
+// whose key holds no picture stages nothing.
+TEST_F(ImageEffectRecords, ALoadedEffectSavesItsMaskPictureAgain)
+{
+    const std::vector<unsigned char> mask = {'m', 'a', 's', 'k', 0, 1, 2, 3};
+    KR_WavesFX waves;
+    waves.maskKey = MaskKey();
+    KR_DocResManager saved;
+    GuidPicture picture;
+    picture.key = waves.maskKey;
+    picture.picture.SetData(mask.data(), static_cast<int>(mask.size()));
+    saved.savedGuidPictures.insert(std::move(picture));
+    testsupport::ArchiveReader block(testsupport::SaveToBytes(saved));
+    std::unique_ptr<KR_DocResManager> loaded(KR_DocResManager::ReadBlock(block.Archive()));
+    ASSERT_NE(loaded, nullptr);
+
+    SetCurrentDocument(loaded.get());
+    KR_LightFX other;
+    testsupport::SaveToBytes(other);
+    EXPECT_TRUE(loaded->savedGuidPictures.empty()) << "an effect whose key holds no picture stages nothing";
+    auto back = ReadBack<KR_WavesFX>(waves);
+    testsupport::ArchiveReader again(testsupport::SaveToBytes(*loaded));
+    std::unique_ptr<KR_DocResManager> reloaded(KR_DocResManager::ReadBlock(again.Archive()));
+    SetCurrentDocument(nullptr);
+    ASSERT_TRUE(back);
+    ASSERT_NE(reloaded, nullptr);
+    const auto frames = reloaded->frameLists.find(ResourceKeyFromGuid(waves.maskKey.guid));
+    ASSERT_NE(frames, reloaded->frameLists.end()) << "the mask picture is lost";
+    ASSERT_EQ(frames->second.size(), 1u);
+    const ImageFrameBuffer& frame = frames->second.front();
+    ASSERT_EQ(frame.size, static_cast<int>(mask.size()));
+    EXPECT_TRUE(std::equal(mask.begin(), mask.end(), frame.Data()));
 }
 
 TEST_F(ImageEffectRecords, EveryClassReadsBackThroughItsReader)
