@@ -10,39 +10,24 @@ namespace {
 
 using namespace demotest;
 
-struct Rect {
-    int left, top, right, bottom; // unit pixels: the 320 x 200 picture is drawn at 640 x 400
-};
-
-constexpr Rect kFrame{0, 0, 640, 400};
-constexpr Rect kNowhere{0, 0, 0, 0};
+constexpr UnitBox kFrame{0, 0, 640, 400};
+constexpr UnitBox kNowhere{0, 0, 0, 0};
 
 // The picture in 6 x 4 cells, one per effect in table order: 106.7 x 100 unit pixels each.
-constexpr Rect Cell(int cell)
+constexpr UnitBox Cell(int cell)
 {
     return {cell % 6 * 640 / 6, cell / 6 * 100, (cell % 6 + 1) * 640 / 6 + 1, (cell / 6 + 1) * 100};
 }
 
 struct Place {
     const char* what;
-    Rect where;         // it shows here
-    Rect bounds;        // and nowhere outside
+    UnitBox where;      // it shows here
+    UnitBox bounds;     // and nowhere outside
     int least;          // pixels of where that differ clearly from the bare frame
     int most = INT_MAX; // pixels of the frame that may
 };
 
-class CatalogueImageEffectsTest : public CatalogueSlideTest {
-protected:
-    // How many pixels of the rectangle differ by more than 24 from the bare frame.
-    static int Changed(const CpuImage& image, const CpuImage& bare, const Rect& r)
-    {
-        int count = 0;
-        for (int y = r.top; y < r.bottom; ++y)
-            for (int x = r.left; x < r.right; ++x)
-                count += testsupport::ColorDistance(image.At(x, y), bare.At(x, y)) > 24;
-        return count;
-    }
-};
+class CatalogueImageEffectsTest : public CatalogueSlideTest {};
 
 TEST_F(CatalogueImageEffectsTest, EachLayerShowsInItsPlace)
 {
@@ -80,10 +65,10 @@ TEST_F(CatalogueImageEffectsTest, EachLayerShowsInItsPlace)
         SCOPED_TRACE(places[i].what);
         EnableOnly(static_cast<int>(i));
         const CpuImage image = FrameAt(now + 0.05f);
-        const int all = Changed(image, bare, kFrame);
-        EXPECT_GT(Changed(image, bare, places[i].where), places[i].least)
+        const int all = ChangedIn(image, bare, kFrame);
+        EXPECT_GT(ChangedIn(image, bare, places[i].where), places[i].least)
             << testsupport::SaveFailureImage(image, "layer") << " against " << testsupport::SaveFailureImage(bare);
-        EXPECT_EQ(all, Changed(image, bare, places[i].bounds)) << "drawn outside its place";
+        EXPECT_EQ(all, ChangedIn(image, bare, places[i].bounds)) << "drawn outside its place";
         EXPECT_LE(all, places[i].most) << testsupport::SaveFailureImage(image, "layer");
     }
 }

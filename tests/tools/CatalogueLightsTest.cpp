@@ -9,32 +9,14 @@ namespace {
 
 using namespace demotest;
 
-struct Rect {
-    int left, top, right, bottom; // unit pixels: the 320 x 200 picture is drawn at 640 x 400
-};
-
-constexpr Rect kFrame{0, 0, 640, 400};
+constexpr UnitBox kFrame{0, 0, 640, 400};
 
 struct Place {
     const wchar_t* slide;
-    const char* what;
-    Rect where;  // it shows here
-    Rect bounds; // and nowhere outside
-    int least;   // pixels of where that differ clearly from the bare frame
+    LayerPlace place;
 };
 
-class CatalogueLightsTest : public CatalogueSlideTest {
-protected:
-    // How many pixels of the rectangle differ by more than 24 from the bare frame.
-    static int Changed(const CpuImage& image, const CpuImage& bare, const Rect& r)
-    {
-        int count = 0;
-        for (int y = r.top; y < r.bottom; ++y)
-            for (int x = r.left; x < r.right; ++x)
-                count += testsupport::ColorDistance(image.At(x, y), bare.At(x, y)) > 24;
-        return count;
-    }
-};
+class CatalogueLightsTest : public CatalogueSlideTest {};
 
 TEST_F(CatalogueLightsTest, EachLightShowsInItsPlace)
 {
@@ -50,39 +32,34 @@ TEST_F(CatalogueLightsTest, EachLightShowsInItsPlace)
             for (int x = 0; x < kFrame.right; ++x)
                 picture.pixels[static_cast<std::size_t>(y) * picture.width + x] =
                     PictureAt(texture, 320, 200, x / 2, y / 2);
-        EXPECT_LT(Changed(bare, picture, kFrame), kFrame.right * kFrame.bottom / 50)
+        EXPECT_LT(ChangedIn(bare, picture, kFrame), kFrame.right * kFrame.bottom / 50)
             << testsupport::SaveFailureImage(bare, "plain") << " against " << testsupport::SaveFailureImage(picture);
     }
 
     // Each light 1.5 s into its slide, its last second drawn (the code and the water move on with each frame).
     const Place places[] = {
         {L"Catalogue: FakeLake2D",
-         "FakeLake2D, the lower 0.375 of the picture a lake under its shore band",
-         {0, 250, 640, 400},
-         {0, 236, 640, 400},
-         30000},
-        {L"Catalogue: FakeUndervater", "FakeUndervater, the whole slide under water", kFrame, kFrame, 8000},
+         {"FakeLake2D, the lower 0.375 of the picture a lake under its shore band",
+          {0, 250, 640, 400},
+          {0, 236, 640, 400},
+          30000}},
+        {L"Catalogue: FakeUndervater", {"FakeUndervater, the whole slide under water", kFrame, kFrame, 8000}},
         {L"Catalogue: KR_FlameLight",
-         "KR_FlameLight, flames over the lowest 0.65 of the picture",
-         {0, 140, 640, 400},
-         {0, 120, 640, 400},
-         25000},
-        {L"Catalogue: KR_GlassBallLight", "KR_GlassBallLight, the slide in a ball before a black backdrop", kFrame,
-         kFrame, 100000},
-        {L"Catalogue: KR_MatrixCodeLight", "KR_MatrixCodeLight, glyphs raining over the picture", kFrame, kFrame,
-         40000},
-        {L"Catalogue: KR_WaterRingLight", "KR_WaterRingLight, drops ringing the water over the picture", kFrame, kFrame,
-         10000},
+         {"KR_FlameLight, flames over the lowest 0.65 of the picture", {0, 140, 640, 400}, {0, 120, 640, 400}, 25000}},
+        {L"Catalogue: KR_GlassBallLight",
+         {"KR_GlassBallLight, the slide in a ball before a black backdrop", kFrame, kFrame, 100000}},
+        {L"Catalogue: KR_MatrixCodeLight",
+         {"KR_MatrixCodeLight, glyphs raining over the picture", kFrame, kFrame, 40000}},
+        {L"Catalogue: KR_WaterRingLight",
+         {"KR_WaterRingLight, drops ringing the water over the picture", kFrame, kFrame, 10000}},
     };
     for (const Place& place : places) {
-        SCOPED_TRACE(place.what);
+        SCOPED_TRACE(place.place.what);
         GoToSlide(place.slide, 0.5f);
         CpuImage image;
         for (int frame = 0; frame < 20; ++frame)
             image = FrameAt(now + 0.05f);
-        EXPECT_GT(Changed(image, bare, place.where), place.least)
-            << testsupport::SaveFailureImage(image, "light") << " against " << testsupport::SaveFailureImage(bare);
-        EXPECT_EQ(Changed(image, bare, kFrame), Changed(image, bare, place.bounds)) << "drawn outside its place";
+        ExpectShownIn(image, bare, place.place);
     }
 }
 

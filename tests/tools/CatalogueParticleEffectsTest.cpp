@@ -9,37 +9,16 @@ namespace {
 
 using namespace demotest;
 
-struct Rect {
-    int left, top, right, bottom; // unit pixels: the 320 x 200 picture is drawn at 640 x 400
-};
-
 // Design rectangles of the slide, in unit pixels.
-constexpr Rect kFrame{0, 0, 640, 400};
-constexpr Rect kRegion{80, 60, 560, 340};       // the middle 240 x 140, where the region emitters make their particles
-constexpr Rect kAboveMiddle{220, 20, 420, 220}; // the fountains rise from the middle
-constexpr Rect kRisen{160, 0, 480, 240};
-constexpr Rect kQuad{200, 120, 440, 280}; // the middle 120 x 80 quad of the streams
-constexpr Rect kPath{60, 80, 600, 320};   // the path of four points zigzagging across the picture
-
-struct Place {
-    const char* what;
-    Rect where;  // it shows here
-    Rect bounds; // and nowhere outside
-    int least;   // pixels of where that differ clearly from the bare frame
-};
+constexpr UnitBox kFrame{0, 0, 640, 400};
+constexpr UnitBox kRegion{80, 60, 560, 340}; // the middle 240 x 140, where the region emitters make their particles
+constexpr UnitBox kAboveMiddle{220, 20, 420, 220}; // the fountains rise from the middle
+constexpr UnitBox kRisen{160, 0, 480, 240};
+constexpr UnitBox kQuad{200, 120, 440, 280}; // the middle 120 x 80 quad of the streams
+constexpr UnitBox kPath{60, 80, 600, 320};   // the path of four points zigzagging across the picture
 
 class CatalogueParticleEffectsTest : public CatalogueSlideTest {
 protected:
-    // How many pixels of the rectangle differ by more than 24 from the bare frame.
-    static int Changed(const CpuImage& image, const CpuImage& bare, const Rect& r)
-    {
-        int count = 0;
-        for (int y = r.top; y < r.bottom; ++y)
-            for (int x = r.left; x < r.right; ++x)
-                count += testsupport::ColorDistance(image.At(x, y), bare.At(x, y)) > 24;
-        return count;
-    }
-
     // The layer's frame drawn at the moment of the bare one: disabled layers are stepped as the enabled ones.
     CpuImage LayerAlone(int index)
     {
@@ -52,7 +31,7 @@ TEST_F(CatalogueParticleEffectsTest, EachLayerShowsInItsPlace)
 {
     // Those shown in phases are 1.75 s into their first shown phase.
     GoToSlide(L"Catalogue: particle effects", 2.0f);
-    const Place places[] = {
+    const LayerPlace places[] = {
         {"KR_BokehLights, drifting from the region", kRegion, kFrame, 5000},
         {"KR_LightBeams, rising from the middle", kAboveMiddle, kRisen, 3000},
         {"KR_PtclFire", kAboveMiddle, kRisen, 3000},
@@ -91,9 +70,7 @@ TEST_F(CatalogueParticleEffectsTest, EachLayerShowsInItsPlace)
     for (std::size_t i = 0; i < std::size(places); ++i) {
         SCOPED_TRACE(places[i].what);
         const CpuImage image = LayerAlone(static_cast<int>(i));
-        EXPECT_GT(Changed(image, bare, places[i].where), places[i].least)
-            << testsupport::SaveFailureImage(image, "layer") << " against " << testsupport::SaveFailureImage(bare);
-        EXPECT_EQ(Changed(image, bare, kFrame), Changed(image, bare, places[i].bounds)) << "drawn outside its place";
+        ExpectShownIn(image, bare, places[i]);
     }
 }
 
@@ -113,7 +90,7 @@ TEST_F(CatalogueParticleEffectsTest, TheFlightThroughSpaceDoesNotFloodThePicture
             for (int x = 0; x < kFrame.right; ++x)
                 white += Brightest(image.At(x, y)) > 250;
         EXPECT_LT(white, kFrame.right * kFrame.bottom / 8) << testsupport::SaveFailureImage(image, "flight");
-        EXPECT_GT(Changed(image, bare, kRegion), 4000) << testsupport::SaveFailureImage(image, "flight");
+        EXPECT_GT(ChangedIn(image, bare, kRegion), 4000) << testsupport::SaveFailureImage(image, "flight");
     }
 }
 

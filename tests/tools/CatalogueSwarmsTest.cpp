@@ -11,38 +11,23 @@ namespace {
 
 using namespace demotest;
 
-struct Rect {
-    int left, top, right, bottom; // unit pixels: the 320 x 200 picture is drawn at 640 x 400
-};
-
-constexpr Rect kFrame{0, 0, 640, 400};
+constexpr UnitBox kFrame{0, 0, 640, 400};
 
 // A 32-pixel sprite standing at a design point, with a little room for its sway.
-constexpr Rect StandingAt(int x, int y)
+constexpr UnitBox StandingAt(int x, int y)
 {
     return {2 * x - 36, 2 * y - 36, 2 * x + 36, 2 * y + 36};
 }
 
 struct Place {
     const char* what;
-    Rect where;     // it shows here
-    Rect bounds;    // and nowhere outside
+    UnitBox where;  // it shows here
+    UnitBox bounds; // and nowhere outside
     int least;      // pixels of where that differ clearly from the bare frame
     int frames = 1; // in one of this many frames 0.05 s apart
 };
 
-class CatalogueSwarmsTest : public CatalogueSlideTest {
-protected:
-    // How many pixels of the rectangle differ by more than 24 from the bare frame.
-    static int Changed(const CpuImage& image, const CpuImage& bare, const Rect& r)
-    {
-        int count = 0;
-        for (int y = r.top; y < r.bottom; ++y)
-            for (int x = r.left; x < r.right; ++x)
-                count += testsupport::ColorDistance(image.At(x, y), bare.At(x, y)) > 24;
-        return count;
-    }
-};
+class CatalogueSwarmsTest : public CatalogueSlideTest {};
 
 TEST_F(CatalogueSwarmsTest, EachLayerShowsInItsPlace)
 {
@@ -78,12 +63,12 @@ TEST_F(CatalogueSwarmsTest, EachLayerShowsInItsPlace)
         CpuImage shown;
         for (int frame = 0; frame < places[i].frames; ++frame) {
             const CpuImage image = FrameAt(now + 0.05f);
-            const int changed = Changed(image, bare, places[i].where);
+            const int changed = ChangedIn(image, bare, places[i].where);
             if (changed > most) {
                 most = changed;
                 shown = image;
             }
-            EXPECT_EQ(Changed(image, bare, kFrame), Changed(image, bare, places[i].bounds))
+            EXPECT_EQ(ChangedIn(image, bare, kFrame), ChangedIn(image, bare, places[i].bounds))
                 << "drawn outside its place: " << testsupport::SaveFailureImage(image, "layer");
         }
         EXPECT_GT(most, places[i].least) << testsupport::SaveFailureImage(shown, "layer") << " against "
