@@ -441,10 +441,7 @@ bool KR_DocResManager::StageGuidPicture(const GuidResourceKey& key)
     if (frames == frameLists.end() || frames->second.size() != 1 || !frames->second.front().Data())
         return false;
     const ImageFrameBuffer& frame = frames->second.front();
-    GuidPicture record;
-    record.key = key;
-    record.picture.SetData(frame.Data(), static_cast<int>(frame.size));
-    savedGuidPictures.insert(std::move(record));
+    StageGuidPicture(key, frame.Data(), static_cast<int>(frame.size));
     return true;
 }
 
@@ -455,12 +452,17 @@ bool KR_DocResManager::StageGuidPicture(const GuidResourceKey& key, IDirect3DTex
     ID3DXBuffer* encoded = nullptr;
     if (!made || FAILED(D3DXSaveTextureToFileInMemory(&encoded, D3DXIFF_PNG, made, nullptr)) || !encoded)
         return false;
+    StageGuidPicture(key, encoded->GetBufferPointer(), static_cast<int>(encoded->GetBufferSize()));
+    encoded->Release();
+    return true;
+}
+
+void KR_DocResManager::StageGuidPicture(const GuidResourceKey& key, const void* bytes, int size)
+{
     GuidPicture record;
     record.key = key;
-    record.picture.SetData(encoded->GetBufferPointer(), static_cast<int>(encoded->GetBufferSize()));
-    encoded->Release();
+    record.picture.SetData(bytes, size);
     savedGuidPictures.insert(std::move(record));
-    return true;
 }
 
 bool KR_DocResManager::MarkImageUsed(const ResourceKey& link)

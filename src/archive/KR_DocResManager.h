@@ -110,6 +110,8 @@ public:
     // The same; when the store holds no picture under the GUID, the texture made for it at run time (if any) is
     // read back and staged as a PNG picture instead, so that the save keeps it. False when nothing was staged.
     bool StageGuidPicture(const GuidResourceKey& key, IDirect3DTexture9* made);
+    // Stages the encoded picture bytes under the GUID for the next save.
+    void StageGuidPicture(const GuidResourceKey& key, const void* bytes, int size);
 
     std::unique_ptr<ResourceCache> resourceCache;
     StoredResourceMap savedEffects;

@@ -87,10 +87,7 @@ void FakeLake2D::StageBumpMap(KR_DocResManager& document)
         document.StageGuidPicture(bumpKey, made);
         return;
     }
-    GuidPicture record;
-    record.key = bumpKey;
-    record.picture.SetData(file.data(), static_cast<int>(file.size()));
-    document.savedGuidPictures.insert(std::move(record));
+    document.StageGuidPicture(bumpKey, file.data(), static_cast<int>(file.size()));
 }
 
 bool FakeLake2D::Load(KR_IOF_Archive& archive, int version)
