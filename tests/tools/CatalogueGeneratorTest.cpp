@@ -54,14 +54,9 @@ TEST_F(CatalogueGeneratorTest, EachAnimationTheSmokeAndTheExplosionShowInTheirPl
         {"the smoke, rising on the right", 360, 0, 640, 400, 6000},
         {"the explosion, 120 pixels wide at the middle", 190, 90, 450, 350, 10000},
     };
-    ASSERT_EQ(show->CurrentSlide()->layers.size(), std::size(places));
-    EnableOnly(-1);
-    const CpuImage bare = FrameAt(now + 0.05f);
-    for (std::size_t i = 0; i < std::size(places); ++i) {
-        SCOPED_TRACE(places[i].what);
-        EnableOnly(static_cast<int>(i));
-        ExpectShownIn(FrameAt(now + 0.05f), bare, places[i]);
-    }
+    EachLayerAlone(places, [&](const Place& place, const CpuImage& image, const CpuImage& bare) {
+        ExpectShownIn(image, bare, place);
+    });
 }
 
 TEST_F(CatalogueGeneratorTest, TheWaveSoundLayerHoldsAPlayableWave)
@@ -100,8 +95,8 @@ TEST_F(CatalogueGeneratorTest, TheWaveSoundLayerPlaysItsToneIntoTheSoundDevice)
     capture.Mark();
     GoToSlide(L"Catalogue: smoke, explosion and sprite animations", 0.5f);
     ASSERT_EQ(show->CurrentSlide()->sounds.size(), 1u);
-    auto* wave = dynamic_cast<KR_WAV_Constructor*>(
-        static_cast<KR_Sound*>(show->CurrentSlide()->sounds[0].Get())->Sound());
+    auto* wave =
+        dynamic_cast<KR_WAV_Constructor*>(static_cast<KR_Sound*>(show->CurrentSlide()->sounds[0].Get())->Sound());
     ASSERT_TRUE(wave && wave->buffer) << "no sound buffer made of the stored wave";
     PlayInRealTime(0.8f, [] {});
     DWORD status = 0;

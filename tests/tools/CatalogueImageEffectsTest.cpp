@@ -57,20 +57,13 @@ TEST_F(CatalogueImageEffectsTest, EachLayerShowsInItsPlace)
         {"KR_WavesFX, waves over the picture", kFrame, kFrame, 8000},
         {"KR_BackgroundCopy, the picture as it is", kNowhere, kFrame, -1, 640 * 400 / 100},
     };
-    std::vector<KR_SafePtr<KR_ABObj>>& layers = show->CurrentSlide()->layers;
-    ASSERT_EQ(layers.size(), std::size(places));
-    EnableOnly(-1);
-    const CpuImage bare = FrameAt(now + 0.05f);
-    for (std::size_t i = 0; i < std::size(places); ++i) {
-        SCOPED_TRACE(places[i].what);
-        EnableOnly(static_cast<int>(i));
-        const CpuImage image = FrameAt(now + 0.05f);
+    EachLayerAlone(places, [&](const Place& place, const CpuImage& image, const CpuImage& bare) {
         const int all = ChangedIn(image, bare, kFrame);
-        EXPECT_GT(ChangedIn(image, bare, places[i].where), places[i].least)
+        EXPECT_GT(ChangedIn(image, bare, place.where), place.least)
             << testsupport::SaveFailureImage(image, "layer") << " against " << testsupport::SaveFailureImage(bare);
-        EXPECT_EQ(all, ChangedIn(image, bare, places[i].bounds)) << "drawn outside its place";
-        EXPECT_LE(all, places[i].most) << testsupport::SaveFailureImage(image, "layer");
-    }
+        EXPECT_EQ(all, ChangedIn(image, bare, place.bounds)) << "drawn outside its place";
+        EXPECT_LE(all, place.most) << testsupport::SaveFailureImage(image, "layer");
+    });
 }
 
 } // namespace

@@ -22,17 +22,10 @@ TEST_F(CatalogueObjectsTest, EachObjectLayerShowsInItsPlace)
         // 100 x 100 design pixels about the middle.
         {"KR_ClockConstructor, the dial in the middle", {220, 100, 420, 300}, {216, 96, 424, 304}, 20000},
     };
-    std::vector<KR_SafePtr<KR_ABObj>>& layers = show->CurrentSlide()->layers;
-    ASSERT_EQ(layers.size(), std::size(places));
-    EnableOnly(-1);
-    const CpuImage bare = FrameAt(now + 0.05f);
-    for (std::size_t i = 0; i < std::size(places); ++i) {
-        SCOPED_TRACE(places[i].what);
-        EnableOnly(static_cast<int>(i));
-        const CpuImage image = FrameAt(now + 0.05f);
-        ExpectShownIn(image, bare, places[i]);
+    EachLayerAlone(places, [&](const LayerPlace& place, const CpuImage& image, const CpuImage& bare) {
+        ExpectShownIn(image, bare, place);
         EXPECT_LT(ChangedIn(image, bare, kFrame), 640 * 400 / 4) << "covers the picture";
-    }
+    });
 }
 
 } // namespace

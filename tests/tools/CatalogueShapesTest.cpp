@@ -26,15 +26,9 @@ TEST_F(CatalogueShapesTest, EachLayerShowsInItsPlace)
         {"ZEL_PtclSys_Constructor, a disc on each curve", {20, 20, 620, 160}, {20, 20, 620, 160}, 600},
         {"ZEL_PSTree_Root, discs from the sector and the spline", {20, 20, 640, 400}, {20, 20, 640, 400}, 1000},
     };
-    std::vector<KR_SafePtr<KR_ABObj>>& layers = show->CurrentSlide()->layers;
-    ASSERT_EQ(layers.size(), std::size(places));
-    EnableOnly(-1);
-    const CpuImage bare = FrameAt(now + 0.05f);
-    for (std::size_t i = 0; i < std::size(places); ++i) {
-        SCOPED_TRACE(places[i].what);
-        EnableOnly(static_cast<int>(i));
-        ExpectShownIn(FrameAt(now + 0.05f), bare, places[i]);
-    }
+    EachLayerAlone(places, [&](const LayerPlace& place, const CpuImage& image, const CpuImage& bare) {
+        ExpectShownIn(image, bare, place);
+    });
 }
 
 // Each track of the node-system layer alone (the other's disc fully transparent) shows along its curve.

@@ -2,6 +2,7 @@
 // A catalogue slide as the player draws it, whose layers the tests switch on one at a time.
 #include "DemoProjectFixture.h"
 
+#include <cstddef>
 #include <cstdlib>
 
 namespace demotest {
@@ -34,6 +35,21 @@ protected:
             << testsupport::SaveFailureImage(image, "layer") << " against " << testsupport::SaveFailureImage(bare);
         EXPECT_EQ(ChangedIn(image, bare, {0, 0, kWidth, kHeight}), ChangedIn(image, bare, place.bounds))
             << "drawn outside its place: " << testsupport::SaveFailureImage(image, "outside");
+    }
+
+    // Each layer of the current slide alone, in the order of the table (one entry a layer): check(place, frame,
+    // bare) with the frame drawn 0.05 s after the bare one (no layer shown) or after the layer before.
+    template <class Place, std::size_t N, class Check>
+    void EachLayerAlone(const Place (&places)[N], Check check)
+    {
+        ASSERT_EQ(show->CurrentSlide()->layers.size(), N);
+        EnableOnly(-1);
+        const CpuImage bare = FrameAt(now + 0.05f);
+        for (std::size_t i = 0; i < N; ++i) {
+            SCOPED_TRACE(places[i].what);
+            EnableOnly(static_cast<int>(i));
+            check(places[i], FrameAt(now + 0.05f), bare);
+        }
     }
 
     void SetUp() override
