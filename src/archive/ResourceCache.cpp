@@ -1,6 +1,7 @@
 #include "archive/ResourceCache.h"
 
 #include "archive/ResourceModule.h"
+#include "archive/WicPictureLoader.h"
 #include "render/D3DUtils.h"
 #include "render/RenderGlobals.h"
 
@@ -24,15 +25,17 @@ int ResourceIdentifier(const StoredResource& record)
 }
 
 // One level, the image's format (at its own size where the device allows any size), managed pool, triangle
-// filter, no mip filter, no colour key.
+// filter, no mip filter, no colour key. The common pictures decode faster through WIC into the same texture.
 TextureInfo CreateTextureFromBytes(const void* bytes, UINT size)
 {
     TextureInfo info;
     if (!CurrentDevice || !bytes || !size)
         return info;
+    const UINT extent = PictureTextureExtent();
+    if (LoadWicPicture(CurrentDevice, bytes, size, extent, info))
+        return info;
     D3DXIMAGE_INFO image = {};
     IDirect3DTexture9* texture = nullptr;
-    const UINT extent = PictureTextureExtent();
     if (SUCCEEDED(D3DXCreateTextureFromFileInMemoryEx(CurrentDevice, bytes, size, extent, extent, 1, 0,
                                                       D3DFMT_UNKNOWN, D3DPOOL_MANAGED, D3DX_FILTER_TRIANGLE,
                                                       D3DX_FILTER_NONE, 0, &image, nullptr, &texture)))
@@ -45,9 +48,11 @@ TextureInfo CreateTextureFromFile(const std::wstring& path)
     TextureInfo info;
     if (!CurrentDevice || path.empty())
         return info;
+    const UINT extent = PictureTextureExtent();
+    if (LoadWicPictureFile(CurrentDevice, path, extent, info))
+        return info;
     D3DXIMAGE_INFO image = {};
     IDirect3DTexture9* texture = nullptr;
-    const UINT extent = PictureTextureExtent();
     if (SUCCEEDED(D3DXCreateTextureFromFileExW(CurrentDevice, path.c_str(), extent, extent, 1, 0,
                                                D3DFMT_UNKNOWN, D3DPOOL_MANAGED, D3DX_FILTER_TRIANGLE,
                                                D3DX_FILTER_NONE, 0, &image, nullptr, &texture)))

@@ -74,30 +74,40 @@ std::vector<uint8_t> ZlibStore(const std::vector<uint8_t>& raw)
 
 } // namespace
 
+std::vector<uint8_t> EncodePng(int width, int height, int colourType, const std::vector<uint8_t>& samples,
+                               const std::vector<uint8_t>& palette)
+{
+    const size_t channels = colourType == 6 ? 4 : colourType == 2 ? 3 : 1;
+    const size_t rowBytes = static_cast<size_t>(width) * channels;
+    std::vector<uint8_t> raw;
+    raw.reserve(static_cast<size_t>(height) * (rowBytes + 1));
+    for (int y = 0; y < height; ++y) {
+        raw.push_back(0);
+        raw.insert(raw.end(), samples.begin() + y * rowBytes, samples.begin() + (y + 1) * rowBytes);
+    }
+    std::vector<uint8_t> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    std::vector<uint8_t> ihdr;
+    PutBE32(ihdr, static_cast<uint32_t>(width));
+    PutBE32(ihdr, static_cast<uint32_t>(height));
+    ihdr.insert(ihdr.end(), {8, static_cast<uint8_t>(colourType), 0, 0, 0});
+    PutChunk(png, "IHDR", ihdr);
+    if (colourType == 3)
+        PutChunk(png, "PLTE", palette);
+    PutChunk(png, "IDAT", ZlibStore(raw));
+    PutChunk(png, "IEND", {});
+    return png;
+}
+
 bool WritePng(const CpuImage& image, const std::wstring& path)
 {
     if (image.width <= 0 || image.height <= 0)
         return false;
-    std::vector<uint8_t> raw;
-    raw.reserve(static_cast<size_t>(image.height) * (image.width * 4 + 1));
-    for (int y = 0; y < image.height; ++y) {
-        raw.push_back(0);
-        for (int x = 0; x < image.width; ++x) {
-            uint32_t p = image.At(x, y);
-            raw.push_back(static_cast<uint8_t>(p >> 16));
-            raw.push_back(static_cast<uint8_t>(p >> 8));
-            raw.push_back(static_cast<uint8_t>(p));
-            raw.push_back(static_cast<uint8_t>(p >> 24));
-        }
-    }
-    std::vector<uint8_t> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-    std::vector<uint8_t> ihdr;
-    PutBE32(ihdr, static_cast<uint32_t>(image.width));
-    PutBE32(ihdr, static_cast<uint32_t>(image.height));
-    ihdr.insert(ihdr.end(), {8, 6, 0, 0, 0});
-    PutChunk(png, "IHDR", ihdr);
-    PutChunk(png, "IDAT", ZlibStore(raw));
-    PutChunk(png, "IEND", {});
+    std::vector<uint8_t> samples;
+    samples.reserve(image.pixels.size() * 4);
+    for (uint32_t p : image.pixels)
+        samples.insert(samples.end(), {static_cast<uint8_t>(p >> 16), static_cast<uint8_t>(p >> 8),
+                                       static_cast<uint8_t>(p), static_cast<uint8_t>(p >> 24)});
+    const std::vector<uint8_t> png = EncodePng(image.width, image.height, 6, samples);
 
     FILE* f = _wfopen(path.c_str(), L"wb");
     if (!f)

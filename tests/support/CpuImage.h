@@ -19,6 +19,11 @@ struct CpuImage {
 // Writes the image as an RGBA PNG; returns false when the file could not be written.
 bool WritePng(const CpuImage& image, const std::wstring& path);
 
+// A PNG file of 8-bit samples, uncompressed: colour type 0 (grey), 2 (RGB), 3 (palette indices, the palette's RGB
+// triples given) or 6 (RGBA); samples row by row, top to bottom, without filter bytes.
+std::vector<uint8_t> EncodePng(int width, int height, int colourType, const std::vector<uint8_t>& samples,
+                               const std::vector<uint8_t>& palette = {});
+
 // Largest per-channel difference between two colours (alpha ignored unless withAlpha).
 int ColorDistance(uint32_t a, uint32_t b, bool withAlpha = false);
 

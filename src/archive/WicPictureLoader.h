@@ -1,0 +1,17 @@
+#pragma once
+// Pictures decoded with WIC straight into a managed texture: one level at the image's own size. A load is taken only
+// where it gives exactly the texture that D3DXCreateTextureFromFileInMemoryEx makes of the same bytes with one level,
+// no colour key and the extent given (same format, size and texels): PNG and JPEG images whose frame is 32bppBGRA
+// (A8R8G8B8) or 24bppBGR (X8R8G8B8), sized as the device takes them. Anything else, and any failure, declines
+// (false, info untouched) and the caller loads with D3DX. Needs COM on the calling thread; declines without it.
+#include "render/TextureInfo.h"
+
+#include <windows.h>
+#include <d3d9.h>
+
+#include <string>
+
+// extent: D3DX_DEFAULT_NONPOW2 where the device takes any size, else D3DX_DEFAULT (powers of two only).
+bool LoadWicPicture(IDirect3DDevice9* device, const void* bytes, UINT size, UINT extent, TextureInfo& info);
+// The file's bytes, as above; declines when the file cannot be read.
+bool LoadWicPictureFile(IDirect3DDevice9* device, const std::wstring& path, UINT extent, TextureInfo& info);
