@@ -1,9 +1,11 @@
 #pragma once
 // Pictures decoded with WIC straight into a managed texture: one level at the image's own size. A load is taken only
 // where it gives exactly the texture that D3DXCreateTextureFromFileInMemoryEx makes of the same bytes with one level,
-// no colour key and the extent given (same format, size and texels): PNG and JPEG images whose frame is 32bppBGRA
-// (A8R8G8B8) or 24bppBGR (X8R8G8B8), sized as the device takes them. Anything else, and any failure, declines
-// (false, info untouched) and the caller loads with D3DX. Needs COM on the calling thread; declines without it.
+// the image's format, no colour key, the extent given and a triangle filter or none (at its own size no filter
+// touches the image): same format, size and texels. That is PNG and JPEG images whose frame is 32bppBGRA
+// (A8R8G8B8) or 24bppBGR (X8R8G8B8, unused byte zero), sized as the device takes them. Anything else, and any
+// failure, declines (false, info untouched) and the caller loads with D3DX. Needs COM on the calling thread;
+// declines without it.
 #include "render/TextureInfo.h"
 
 #include <windows.h>

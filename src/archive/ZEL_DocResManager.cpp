@@ -2,6 +2,7 @@
 
 #include "archive/KR_FileLink3.h"
 #include "archive/ThreadSlot.h"
+#include "archive/WicPictureLoader.h"
 #include "render/D3DUtils.h"
 #include "render/RenderGlobals.h"
 #include "render/ZEL_LosableObj.h"
@@ -48,6 +49,30 @@ bool ZEL_DocResManagerTmp::LoadLinkBytes(const KR_FileLink3&, ImageFrameList&)
     return false;
 }
 
+namespace {
+
+// One level in the format asked for (the image's own where unknown), managed pool, no mip filter, no colour key.
+// Pictures kept at their own size, which no filter touches, decode faster through WIC into the same texture.
+TextureInfo MakeFrameTexture(const ImageFrameBuffer& frame, UINT extent, D3DFORMAT format, DWORD filter)
+{
+    TextureInfo made;
+    if (!CurrentDevice || !frame.Data() || frame.size <= 0)
+        return made;
+    const UINT size = static_cast<UINT>(frame.size);
+    if (format == D3DFMT_UNKNOWN && (filter == D3DX_FILTER_NONE || filter == D3DX_FILTER_TRIANGLE) &&
+        LoadWicPicture(CurrentDevice, frame.Data(), size, extent, made))
+        return made;
+    D3DXIMAGE_INFO image = {};
+    IDirect3DTexture9* texture = nullptr;
+    if (SUCCEEDED(D3DXCreateTextureFromFileInMemoryEx(CurrentDevice, frame.Data(), size, extent, extent, 1, 0, format,
+                                                      D3DPOOL_MANAGED, filter, D3DX_FILTER_NONE, 0, &image, nullptr,
+                                                      &texture)))
+        made.Adopt(texture, image.Width, image.Height);
+    return made;
+}
+
+} // namespace
+
 TextureFrames& ZEL_DocResManagerTmp::GetImageFrames(const KR_FileLink3& link, DWORD filter)
 {
     TextureFrames& record = frameRecords[link];
@@ -67,16 +92,11 @@ TextureFrames& ZEL_DocResManagerTmp::GetImageFrames(const KR_FileLink3& link, DW
     for (std::size_t i = 0; i < frames.size(); ++i) {
         const ImageFrameBuffer& frame = frames[i];
         record.delays[i] = frame.delay;
-        D3DXIMAGE_INFO image = {};
-        SafeRelease<IDirect3DTexture9> texture;
-        if (CurrentDevice && frame.Data() && frame.size > 0 &&
-            SUCCEEDED(D3DXCreateTextureFromFileInMemoryEx(CurrentDevice, frame.Data(), static_cast<UINT>(frame.size),
-                                                          extent, extent, 1, 0, format, D3DPOOL_MANAGED,
-                                                          filter, D3DX_FILTER_NONE, 0, &image, nullptr,
-                                                          texture.Out()))) {
-            record.imageWidth = image.Width;
-            record.imageHeight = image.Height;
-            record.textures[i] = std::move(texture);
+        TextureInfo made = MakeFrameTexture(frame, extent, format, filter);
+        if (made.texture) {
+            record.imageWidth = made.width;
+            record.imageHeight = made.height;
+            record.textures[i] = std::move(made.texture);
         }
     }
     record.UpdateScales();

@@ -4,11 +4,14 @@
 
 #include "archive/KR_IOF_Archive.h"
 #include "archive/ResourceModule.h"
+#include "render/D3DUtils.h"
 #include "render/PingPongTarget.h"
+#include "support/CpuImage.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <tuple>
 
 using docstoretest::AbsentModule;
 using docstoretest::Bytes;
@@ -244,6 +247,35 @@ TEST_F(DocumentTest, FramesOfFilesPacksModulesAndStoredGifs)
                                                              D3DX_DEFAULT);
     EXPECT_EQ(filtered.uScale, 1.0f);
     EXPECT_EQ(filtered.vScale, 1.0f);
+}
+
+TEST_F(DocumentTest, PictureFramesAreTheTexturesD3DXMakesWithOrWithoutAFilter)
+{
+    const resourcetest::ComApartment com;
+    ASSERT_TRUE(com.ready);
+    // An RGB and an RGBA picture of varying texels.
+    std::vector<Bytes> pictures;
+    for (const auto& [width, height, type, channels] : {std::tuple{24, 10, 2, 3}, std::tuple{16, 16, 6, 4}}) {
+        Bytes samples(static_cast<std::size_t>(width) * height * channels);
+        for (std::size_t i = 0; i < samples.size(); ++i)
+            samples[i] = static_cast<unsigned char>(i * 41 + i / 7);
+        pictures.push_back(testsupport::EncodePng(width, height, type, samples));
+    }
+    int id = 1;
+    for (const Bytes& picture : pictures)
+        for (const DWORD filter : {DWORD(D3DX_FILTER_NONE), DWORD(D3DX_FILTER_TRIANGLE)}) {
+            const ResourceKey key(L"C:\\show\\still.png", id++);
+            document->frameLists[key] = {
+                ImageFrameBuffer::FromBytes(picture.data(), static_cast<int>(picture.size()), 0.0f, L"")};
+            const TextureFrames& frames = document->GetImageFrames(KR_FileLink3(key), filter);
+            ASSERT_EQ(frames.textures.size(), 1u);
+            TextureInfo made;
+            made.Assign(frames.textures[0].Get(), frames.imageWidth, frames.imageHeight);
+            const auto reference = resourcetest::D3DXPicture(device(), picture, PictureTextureExtent(), filter);
+            resourcetest::ExpectSameTexture(reference, made);
+            EXPECT_EQ(frames.uScale, 1.0f);
+            EXPECT_EQ(frames.vScale, 1.0f);
+        }
 }
 
 TEST_F(DocumentTest, EffectsFromTheModuleOrTheProjectMadeOncePerKey)

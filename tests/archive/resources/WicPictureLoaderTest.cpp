@@ -16,6 +16,9 @@
 #include <vector>
 
 using Bytes = std::vector<std::uint8_t>;
+using resourcetest::D3DXPicture;
+using resourcetest::ExpectSameTexture;
+using resourcetest::Reference;
 
 namespace {
 
@@ -105,73 +108,6 @@ Bytes Jpeg(IDirect3DDevice9* device, UINT width, UINT height)
     return out;
 }
 
-// The picture texture as D3DX makes it (the loader's fallback).
-struct Reference {
-    SafeRelease<IDirect3DTexture9> texture;
-    D3DXIMAGE_INFO image = {};
-};
-
-Reference D3DXPicture(IDirect3DDevice9* device, const Bytes& bytes, UINT extent)
-{
-    Reference made;
-    D3DXCreateTextureFromFileInMemoryEx(device, bytes.data(), static_cast<UINT>(bytes.size()), extent, extent, 1, 0,
-                                        D3DFMT_UNKNOWN, D3DPOOL_MANAGED, D3DX_FILTER_TRIANGLE, D3DX_FILTER_NONE, 0,
-                                        &made.image, nullptr, made.texture.Out());
-    return made;
-}
-
-UINT BytesPerTexel(D3DFORMAT format)
-{
-    switch (format) {
-    case D3DFMT_L8:
-    case D3DFMT_A8:
-    case D3DFMT_P8: return 1;
-    case D3DFMT_A8L8:
-    case D3DFMT_R5G6B5:
-    case D3DFMT_X1R5G5B5:
-    case D3DFMT_A1R5G5B5: return 2;
-    default: return 4;
-    }
-}
-
-// Same levels, format, pool, size and every texel's bytes as the reference, and the same size reported.
-void ExpectSameTexture(const Reference& expected, const TextureInfo& actual)
-{
-    ASSERT_TRUE(actual.texture);
-    EXPECT_EQ(actual.width, expected.image.Width);
-    EXPECT_EQ(actual.height, expected.image.Height);
-    D3DSURFACE_DESC want = {};
-    D3DSURFACE_DESC got = {};
-    ASSERT_TRUE(SUCCEEDED(expected.texture->GetLevelDesc(0, &want)));
-    ASSERT_TRUE(SUCCEEDED(actual.texture->GetLevelDesc(0, &got)));
-    EXPECT_EQ(actual.texture->GetLevelCount(), expected.texture->GetLevelCount());
-    EXPECT_EQ(got.Format, want.Format);
-    EXPECT_EQ(got.Pool, want.Pool);
-    EXPECT_EQ(got.Usage, want.Usage);
-    ASSERT_EQ(got.Width, want.Width);
-    ASSERT_EQ(got.Height, want.Height);
-    D3DLOCKED_RECT a = {};
-    D3DLOCKED_RECT b = {};
-    ASSERT_TRUE(SUCCEEDED(expected.texture->LockRect(0, &a, nullptr, D3DLOCK_READONLY)));
-    ASSERT_TRUE(SUCCEEDED(actual.texture->LockRect(0, &b, nullptr, D3DLOCK_READONLY)));
-    const UINT texel = BytesPerTexel(want.Format);
-    int differing = 0;
-    for (UINT y = 0; y < want.Height; ++y)
-        for (UINT x = 0; x < want.Width; ++x) {
-            const auto* p = static_cast<const std::uint8_t*>(a.pBits) + y * a.Pitch + x * texel;
-            const auto* q = static_cast<const std::uint8_t*>(b.pBits) + y * b.Pitch + x * texel;
-            if (std::memcmp(p, q, texel) != 0 && differing++ < 3) {
-                std::uint32_t pv = 0, qv = 0;
-                std::memcpy(&pv, p, texel);
-                std::memcpy(&qv, q, texel);
-                ADD_FAILURE() << "texel " << x << "," << y << ": " << std::hex << qv << " instead of " << pv;
-            }
-        }
-    EXPECT_EQ(differing, 0);
-    actual.texture->UnlockRect(0);
-    expected.texture->UnlockRect(0);
-}
-
 struct PictureCase {
     const char* name;
     Bytes bytes;
@@ -184,14 +120,7 @@ protected:
     void SetUp() override
     {
         CurrentDeviceTest::SetUp();
-        comReady = SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED));
-        ASSERT_TRUE(comReady);
-    }
-    void TearDown() override
-    {
-        if (comReady)
-            CoUninitialize();
-        CurrentDeviceTest::TearDown();
+        ASSERT_TRUE(com.ready);
     }
 
     std::vector<PictureCase> Cases()
@@ -210,7 +139,7 @@ protected:
         };
     }
 
-    bool comReady = false;
+    resourcetest::ComApartment com;
 };
 
 bool IsPowerOfTwo(UINT value)
@@ -236,8 +165,11 @@ TEST_F(WicPictureLoaderTest, CommonPicturesDecodeToTheTextureD3DXMakes)
             EXPECT_EQ(LoadWicPicture(device(), picture.bytes.data(), static_cast<UINT>(picture.bytes.size()), extent,
                                      decoded),
                       picture.decodedWithWic && asIs);
-            if (decoded.texture)
+            if (decoded.texture) {
                 ExpectSameTexture(reference, decoded);
+                // Nothing to filter at the image's own size.
+                ExpectSameTexture(D3DXPicture(device(), picture.bytes, extent, D3DX_FILTER_NONE), decoded);
+            }
         }
         const Reference reference = D3DXPicture(device(), picture.bytes, PictureTextureExtent());
         const TextureInfo loaded =
