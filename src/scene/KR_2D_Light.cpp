@@ -217,6 +217,7 @@ void KR_2D_Light::ReleaseDeviceResources()
     if (offscreen == Offscreen::Active)
         targets.EndPass();
     offscreen = Offscreen::None;
+    m_screenClearPending = false;
     targets.ReleaseTextures();
     m_targetsRefused = false;
     composedTexture.Release();
@@ -368,15 +369,24 @@ IDirect3DTexture9* KR_2D_Light::EndOffscreen(bool clear)
     offscreen = Offscreen::None;
     if (active) {
         targets.EndPass();
-        if (clear && CurrentDevice)
-            CurrentDevice->Clear(0, nullptr, D3DCLEAR_TARGET, 0x00FFFFFF, 1.0f, 0);
+        if ((clear || m_screenClearPending) && CurrentDevice)
+            CurrentDevice->Clear(0, nullptr, D3DCLEAR_TARGET, clear ? 0x00FFFFFF : 0x00000000, 1.0f, 0);
     }
+    m_screenClearPending = false;
     if (!viewRectStack.empty()) {
         viewRect = viewRectStack.back();
         viewRectStack.pop_back();
     }
     ApplyCameraView(picturePosition, false);
     return active ? targets.currentTexture.Get() : composedTexture.Get();
+}
+
+void KR_2D_Light::ClearScreen()
+{
+    if (offscreen == Offscreen::Active)
+        m_screenClearPending = true;
+    else if (CurrentDevice)
+        CurrentDevice->Clear(0, nullptr, D3DCLEAR_TARGET, 0x00000000, 1.0f, 0);
 }
 
 void KR_2D_Light::FinishOffscreen()

@@ -94,6 +94,12 @@ public:
     virtual void BeginOffscreen();
     virtual IDirect3DTexture9* SwapOffscreen(bool clear);
     virtual IDirect3DTexture9* EndOffscreen(bool clear);
+    // Clears the screen to transparent black for a frame that composes, after BeginOffscreen: at once while the
+    // frame draws straight to it; while a pass draws into the targets, when the pass ends on the screen (unless
+    // that end clears it white anyway), so the screen is not cleared twice.
+    void ClearScreen();
+    // A ClearScreen waits for the pass to end.
+    bool ScreenClearPending() const { return m_screenClearPending; }
     // Starts or stops the camera afresh; answers whether it was running.
     virtual bool SetCameraRunning(bool on);
     virtual bool NeedsOffscreen() { return false; }
@@ -145,6 +151,7 @@ private:
     Offscreen offscreen = Offscreen::None;
     // The last attempt at making the targets failed.
     bool m_targetsRefused = false;
+    bool m_screenClearPending = false;
     int m_pictureFade = 0;
 };
 

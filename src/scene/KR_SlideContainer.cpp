@@ -201,9 +201,8 @@ void KR_SlideContainer::Render()
     if (root->NeedsOffscreen())
         ++pending;
     if (pending > 0) {
-        if (CurrentDevice)
-            CurrentDevice->Clear(0, nullptr, D3DCLEAR_TARGET, D3DCOLOR_ARGB(0, 0, 0, 0), 1.0f, 0);
         root->BeginOffscreen();
+        root->ClearScreen();
     }
     root->RenderBackground();
     root->RenderLayers(layers, pending);

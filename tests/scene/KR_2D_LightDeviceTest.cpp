@@ -138,8 +138,11 @@ protected:
             vote += layer->NeedsComposedPicture();
         ASSERT_EQ(device()->BeginScene(), D3D_OK);
         if (vote > 0) {
-            device()->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
+            if (!clearThroughLight)
+                device()->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
             light->BeginOffscreen();
+            if (clearThroughLight)
+                light->ClearScreen();
         }
         light->RenderBackground();
         light->RenderLayers(layers, vote);
@@ -242,6 +245,8 @@ protected:
     std::unique_ptr<KR_2D_Light> light;
     std::vector<KR_SafePtr<KR_ABObj>> layers;
     ID3DXEffect* effect = nullptr;
+    // Frame clears the screen through the renderer (as a slide does) instead of before the pass.
+    bool clearThroughLight = false;
 };
 
 // 16 x 8 on 128 x 96: stretch fills the target; fit is 128 x 64 between bars above and below; fill is 192 x 96
@@ -651,6 +656,65 @@ TEST_F(SceneRendererDeviceTest, PassLeftRunningByTheLayersIsEndedAndShown)
     EXPECT_PIXEL_NEAR(image, 16, 32, kWhite, 3);
     EXPECT_PIXEL_NEAR(image, 48, 40, kDarkRed, 4);
     EXPECT_PIXEL_NEAR(image, 64, 8, kBlack, 0);
+}
+
+// A composing frame's screen clear waits for the pass to end on the screen: while the layers draw into the targets
+// the screen still holds what it held, and the frame shows every pixel as one cleared before its pass. Without
+// targets the screen is cleared at once.
+TEST_F(SceneRendererDeviceTest, ComposingFrameClearsTheScreenWhenItsPassEnds)
+{
+    const struct {
+        const char* name;
+        bool targets;
+        bool hiddenVoter; // the pass is left running and ended after the layers; else a layer composes over it
+    } cases[] = {
+        {"a composing layer ends the pass", true, false},
+        {"the pass is ended after the layers", true, true},
+        {"no targets", false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        layers.clear();
+        light = NewLight();
+        if (!c.targets)
+            BackBufferWidth = 1 << 20;
+        StartSlide(PictureFit);
+        if (c.hiddenVoter) {
+            ProbeLayer& voter = AddLayer();
+            voter.needs = 1;
+            voter.visible = 0;
+        } else {
+            AddTintLayer(D3DXVECTOR4(0.5f, 0.5f, 0.5f, 1.0f));
+        }
+        ProbeLayer& square = AddRectLayer(FloatRect{0, 0, 4, 4}, 0xFFFFFFFF);
+        bool pendingWhileDrawing = false;
+        std::uint32_t barWhileDrawing = 0;
+        const std::function<void(KR_ABRender&)> drawSquare = square.draw;
+        square.draw = [&, drawSquare](KR_ABRender& renderer) {
+            pendingWhileDrawing = light->ScreenClearPending();
+            barWhileDrawing = testsupport::ReadBackBuffer(device()).At(64, 8) & 0xFFFFFF;
+            drawSquare(renderer);
+        };
+        const auto frame = [&](bool throughLight) {
+            device()->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFFFF0000, 1.0f, 0);
+            clearThroughLight = throughLight;
+            Frame();
+            return Image();
+        };
+        const testsupport::CpuImage before = frame(false);
+        BackBufferWidth = TargetWidth();
+        const testsupport::CpuImage image = frame(true);
+        ASSERT_EQ(light->targets.currentTexture != nullptr, c.targets);
+
+        EXPECT_EQ(pendingWhileDrawing, c.targets);
+        EXPECT_EQ(barWhileDrawing, c.targets ? kRed : kBlack) << "the screen while the layers draw";
+        EXPECT_FALSE(light->ScreenClearPending());
+        EXPECT_EQ(testsupport::DifferingPixels(before, image, 0, 0, image.width, image.height, 0), 0)
+            << testsupport::SaveFailureImage(image);
+        EXPECT_PIXEL_NEAR(image, 64, 8, kBlack, 0);
+        if (c.targets)
+            EXPECT_PIXEL_NEAR(image, 16, 32, c.hiddenVoter ? kWhite : 0x7F7F7F, 3) << "the square, composed";
+    }
 }
 
 TEST_F(SceneRendererDeviceTest, PictureThatCannotBeLoadedLeavesABlackSlide)
