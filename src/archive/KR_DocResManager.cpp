@@ -185,6 +185,20 @@ PictureTextures& KR_DocResManager::GetImageTexture(const ResourceKey& link)
     return picture;
 }
 
+void KR_DocResManager::DecodeAhead(const ResourceKey& link)
+{
+    const auto loaded = pictureRecords.find(link);
+    if (loaded != pictureRecords.end() && !loaded->second.textures.empty())
+        return;
+    const auto stored = storedResources.find(link);
+    if (stored == storedResources.end() || stored->second.size() != 1)
+        return;
+    // A named record is loaded from its bytes (ResourceCache::LoadTexture).
+    const StoredResource& record = stored->second.front();
+    if (!record.name.empty() && record.SharesLastingData())
+        resourceCache->DecodeAhead(record.Data(), record.Size());
+}
+
 std::vector<PictureTextures> KR_DocResManager::GetImageTextures(const std::vector<KR_ImageFileLink>& links)
 {
     std::vector<PictureTextures> pictures;

@@ -56,6 +56,9 @@ public:
     // texture made through the cache. Other links get an empty record.
     PictureTextures& GetImageTexture(const ResourceKey& link);
     std::vector<PictureTextures> GetImageTextures(const std::vector<KR_ImageFileLink>& links);
+    // Begins decoding the picture of a link that is not loaded yet, when its one record holds bytes of the
+    // program's own resources (an embedded project's), so that GetImageTexture finds its pixels ready.
+    void DecodeAhead(const ResourceKey& link);
     // The frames of a module's resource pack, one texture per record, with the pack's delays.
     PictureTextures& GetResourcePackTextures(const ResourceKey& link);
     std::vector<PictureTextures> GetResourcePacks(const std::vector<KR_ImageFileLink>& links);

@@ -226,7 +226,20 @@ bool ResourceCache::FindModule(const std::wstring& path, HMODULE& module)
 
 TextureInfo ResourceCache::LoadTextureFromMemory(const void* bytes, int size)
 {
-    return size > 0 ? CreateTextureFromBytes(bytes, static_cast<UINT>(size)) : TextureInfo();
+    if (size <= 0)
+        return TextureInfo();
+    DecodedPicture decoded;
+    TextureInfo info;
+    if (CurrentDevice && m_decodeAhead.Take(bytes, static_cast<UINT>(size), decoded) &&
+        LoadDecodedPicture(CurrentDevice, decoded, PictureTextureExtent(), info))
+        return info;
+    return CreateTextureFromBytes(bytes, static_cast<UINT>(size));
+}
+
+void ResourceCache::DecodeAhead(const void* bytes, int size)
+{
+    if (size > 0)
+        m_decodeAhead.Request(bytes, static_cast<UINT>(size));
 }
 
 namespace {

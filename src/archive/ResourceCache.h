@@ -3,6 +3,7 @@
 // each made once, on the current device. The cache of the document made last is the process-wide current cache.
 #include "archive/MeshBuffers.h"
 #include "archive/NamedData.h"
+#include "archive/PictureDecodeAhead.h"
 #include "archive/SafeRelease.h"
 #include "render/TextureInfo.h"
 
@@ -34,8 +35,12 @@ public:
     // whose module cannot be loaded uses its bytes, cached by module path and identifier, sized 800 x 600 when they
     // make no texture.
     TextureInfo LoadTexture(const StoredResource& record);
-    // A new texture from encoded image bytes with the image's size; no texture when creation fails.
+    // A new texture from encoded image bytes with the image's size; no texture when creation fails. Bytes that
+    // DecodeAhead was given are made from the pixels decoded meanwhile.
     TextureInfo LoadTextureFromMemory(const void* bytes, int size);
+    // Begins decoding a picture that is soon to be loaded from these bytes, which stay where they are for the whole
+    // run (the program's own resources), so that its load only fills the texture.
+    void DecodeAhead(const void* bytes, int size);
     // Cached by path; a failed creation is tried again on the next call.
     TextureInfo LoadTextureFromFile(const std::wstring& path);
     // Lets go of the file and module textures that nobody but the cache holds any more (their document let go of
@@ -56,6 +61,9 @@ public:
     std::map<std::pair<std::wstring, int>, TextureInfo> pathTextures;
     std::map<int, std::vector<MeshBuffers>> meshLists;
     std::map<std::wstring, HMODULE> modules;
+
+private:
+    PictureDecodeAhead m_decodeAhead;
 };
 
 // Creates a texture from the program's own resource of type "QRN" into the holder (releasing what it held): one

@@ -92,11 +92,11 @@ bool FillTexture(IWICBitmapFrameDecode* frame, IDirect3DTexture9* texture, UINT 
     return copied;
 }
 
-} // namespace
-
-bool LoadWicPicture(IDirect3DDevice9* device, const void* bytes, UINT size, UINT extent, TextureInfo& info)
+// The first frame of PNG or JPEG bytes, with its size and a pixel format this loader takes. False otherwise.
+bool OpenFrame(const void* bytes, UINT size, SafeRelease<IWICBitmapFrameDecode>& frame, UINT& width, UINT& height,
+               FrameFormat& format)
 {
-    if (!device || !bytes || !size)
+    if (!bytes || !size)
         return false;
     const GUID* container = ContainerOf(static_cast<const unsigned char*>(bytes), size);
     if (!container)
@@ -104,7 +104,6 @@ bool LoadWicPicture(IDirect3DDevice9* device, const void* bytes, UINT size, UINT
     SafeRelease<IWICImagingFactory> factory;
     SafeRelease<IWICStream> stream;
     SafeRelease<IWICBitmapDecoder> decoder;
-    SafeRelease<IWICBitmapFrameDecode> frame;
     if (FAILED(CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER, IID_IWICImagingFactory,
                                 reinterpret_cast<void**>(factory.Out()))) ||
         FAILED(factory->CreateStream(stream.Out())) ||
@@ -113,18 +112,75 @@ bool LoadWicPicture(IDirect3DDevice9* device, const void* bytes, UINT size, UINT
         FAILED(decoder->Initialize(stream.Get(), WICDecodeMetadataCacheOnDemand)) ||
         FAILED(decoder->GetFrame(0, frame.Out())))
         return false;
+    WICPixelFormatGUID pixel = {};
+    return SUCCEEDED(frame->GetSize(&width, &height)) && width && height &&
+           SUCCEEDED(frame->GetPixelFormat(&pixel)) && FormatOf(pixel, format);
+}
+
+} // namespace
+
+bool LoadWicPicture(IDirect3DDevice9* device, const void* bytes, UINT size, UINT extent, TextureInfo& info)
+{
+    SafeRelease<IWICBitmapFrameDecode> frame;
     UINT width = 0;
     UINT height = 0;
-    WICPixelFormatGUID pixel = {};
     FrameFormat format = {};
-    if (FAILED(frame->GetSize(&width, &height)) || !width || !height || FAILED(frame->GetPixelFormat(&pixel)) ||
-        !FormatOf(pixel, format) || !TakesAsIs(device, width, height, extent, format))
+    if (!device || !OpenFrame(bytes, size, frame, width, height, format) ||
+        !TakesAsIs(device, width, height, extent, format))
         return false;
     SafeRelease<IDirect3DTexture9> texture;
     if (FAILED(device->CreateTexture(width, height, 1, 0, format.texture, D3DPOOL_MANAGED, texture.Out(), nullptr)) ||
         !FillTexture(frame.Get(), texture.Get(), width, height, format))
         return false;
     info.Adopt(texture.Detach(), width, height);
+    return true;
+}
+
+bool DecodeWicPicture(const void* bytes, UINT size, DecodedPicture& picture)
+{
+    picture = DecodedPicture();
+    SafeRelease<IWICBitmapFrameDecode> frame;
+    UINT width = 0;
+    UINT height = 0;
+    FrameFormat format = {};
+    if (!OpenFrame(bytes, size, frame, width, height, format) || width > 0x4000 || height > 0x4000)
+        return false;
+    const UINT pitch = width * 4;
+    picture.pixels.resize(static_cast<std::size_t>(pitch) * height);
+    const UINT total = pitch * (height - 1) + width * format.bytesPerPixel;
+    if (FAILED(frame->CopyPixels(nullptr, pitch, total, picture.pixels.data()))) {
+        picture = DecodedPicture();
+        return false;
+    }
+    if (format.bytesPerPixel == 3)
+        WidenRows(picture.pixels.data(), static_cast<INT>(pitch), width, height);
+    picture.width = width;
+    picture.height = height;
+    picture.imageFormat = format.image;
+    picture.textureFormat = format.texture;
+    return true;
+}
+
+bool LoadDecodedPicture(IDirect3DDevice9* device, const DecodedPicture& picture, UINT extent, TextureInfo& info)
+{
+    if (!device || picture.pixels.size() != static_cast<std::size_t>(picture.width) * 4 * picture.height ||
+        picture.pixels.empty())
+        return false;
+    const FrameFormat format = {picture.imageFormat, picture.textureFormat, 4};
+    if (!TakesAsIs(device, picture.width, picture.height, extent, format))
+        return false;
+    SafeRelease<IDirect3DTexture9> texture;
+    D3DLOCKED_RECT locked = {};
+    if (FAILED(device->CreateTexture(picture.width, picture.height, 1, 0, format.texture, D3DPOOL_MANAGED,
+                                     texture.Out(), nullptr)) ||
+        FAILED(texture->LockRect(0, &locked, nullptr, 0)) || !locked.pBits)
+        return false;
+    const std::size_t row = static_cast<std::size_t>(picture.width) * 4;
+    for (UINT y = 0; y < picture.height; ++y)
+        std::memcpy(static_cast<unsigned char*>(locked.pBits) + static_cast<std::size_t>(y) * locked.Pitch,
+                    picture.pixels.data() + y * row, row);
+    texture->UnlockRect(0);
+    info.Adopt(texture.Detach(), picture.width, picture.height);
     return true;
 }
 

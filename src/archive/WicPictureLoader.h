@@ -12,8 +12,22 @@
 #include <d3d9.h>
 
 #include <string>
+#include <vector>
 
 // extent: D3DX_DEFAULT_NONPOW2 where the device takes any size, else D3DX_DEFAULT (powers of two only).
 bool LoadWicPicture(IDirect3DDevice9* device, const void* bytes, UINT size, UINT extent, TextureInfo& info);
 // The file's bytes, as above; declines when the file cannot be read.
 bool LoadWicPictureFile(IDirect3DDevice9* device, const std::wstring& path, UINT extent, TextureInfo& info);
+
+// A picture decoded ahead of its texture (on any thread with COM): rows of width x 4 bytes in the texture's layout.
+struct DecodedPicture {
+    UINT width = 0;
+    UINT height = 0;
+    D3DFORMAT imageFormat = D3DFMT_UNKNOWN;   // the format D3DX gives the image
+    D3DFORMAT textureFormat = D3DFMT_UNKNOWN; // the texture's format
+    std::vector<unsigned char> pixels;
+};
+// The pixels of the images LoadWicPicture takes; false (picture empty) for the others. Needs no device.
+bool DecodeWicPicture(const void* bytes, UINT size, DecodedPicture& picture);
+// The texture LoadWicPicture makes of the same bytes, from their decoded pixels; declines as it does.
+bool LoadDecodedPicture(IDirect3DDevice9* device, const DecodedPicture& picture, UINT extent, TextureInfo& info);

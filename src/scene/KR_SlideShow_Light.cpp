@@ -151,6 +151,7 @@ void KR_SlideShow_Light::FrameMove(float t)
         overlay.reset(new ScreenQuad());
         overlay->Set(rect, 0);
         m_overlayAlphaByte = 0;
+        m_nextPictureAsked = false;
     } else if (slides.size() >= 2) {
         KR_SlideContainer* slide = currentSlide.Get();
         if (SlideEnded(t - slideStartTime, slide->FadeIn(), slide->Hold(), slide->FadeOut(), slide->Stays())) {
@@ -172,11 +173,28 @@ void KR_SlideShow_Light::FrameMove(float t)
                 ReleaseSlide(*slide);
             StartCurrentSlide();
             slide = currentSlide.Get();
+            m_nextPictureAsked = false;
         }
         SetOverlayAlpha(OverlayAlpha(t - slideStartTime, slide->FadeIn(), slide->Hold(), slide->FadeOut(),
                                      slide->Stays()));
+        // Shortly before the slide ends, so that the decoded pixels are held only briefly.
+        const float left = slide->FadeIn() + slide->Hold() + slide->FadeOut() - (t - slideStartTime);
+        if (!m_nextPictureAsked && !slide->Stays() && left < kDecodeAheadSeconds) {
+            m_nextPictureAsked = true;
+            DecodeNextPicture();
+        }
     }
     currentSlide->Update(t - slideStartTime);
+}
+
+void KR_SlideShow_Light::DecodeNextPicture()
+{
+    KR_DocResManager* document = CurrentDocument();
+    if (!document || slides.size() < 2 || nextIndex < 0 || static_cast<std::size_t>(nextIndex) >= slides.size())
+        return;
+    const KR_SlideContainer* next = slides[static_cast<std::size_t>(nextIndex)].Get();
+    if (next && next != currentSlide.Get() && next->root && !next->RuntimeObjectsMade())
+        document->DecodeAhead(next->root->image);
 }
 
 void KR_SlideShow_Light::Render()

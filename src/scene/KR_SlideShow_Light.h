@@ -73,6 +73,10 @@ public:
 
 private:
     void SetOverlayAlpha(float alpha);
+    // Has the next slide's picture decoded while this one ends.
+    void DecodeNextPicture();
+    static constexpr float kDecodeAheadSeconds = 1.0f;
+    bool m_nextPictureAsked = false;
 
     int m_overlayAlphaByte = 0;   // the alpha written into the overlay's vertices
     unsigned m_playMark = 0;      // the document's use mark under which the playing slide was made; 0 unknown

@@ -1,5 +1,6 @@
 #include "ResourceTestSupport.h"
 
+#include "archive/PictureDecodeAhead.h"
 #include "archive/ResourceCache.h"
 #include "archive/WicPictureLoader.h"
 #include "render/D3DUtils.h"
@@ -239,4 +240,66 @@ TEST_F(WicPictureLoaderTest, ThreadsWithoutComLeaveThePictureToD3DX)
         decoded = LoadWicPicture(device(), png.data(), static_cast<UINT>(png.size()), PictureTextureExtent(), info);
     }).join();
     EXPECT_FALSE(decoded);
+}
+
+TEST_F(WicPictureLoaderTest, PicturesDecodedAheadMakeTheTextureD3DXMakes)
+{
+    for (const PictureCase& picture : Cases()) {
+        SCOPED_TRACE(picture.name);
+        const UINT size = static_cast<UINT>(picture.bytes.size());
+        PictureDecodeAhead ahead;
+        ahead.Request(picture.bytes.data(), size);
+        EXPECT_EQ(ahead.WaitDecoded(10000), picture.decodedWithWic);
+        DecodedPicture decoded;
+        ASSERT_EQ(ahead.Take(picture.bytes.data(), size, decoded), picture.decodedWithWic);
+        if (!picture.decodedWithWic)
+            continue;
+        TextureInfo made;
+        ASSERT_TRUE(LoadDecodedPicture(device(), decoded, PictureTextureExtent(), made));
+        ExpectSameTexture(D3DXPicture(device(), picture.bytes, PictureTextureExtent()), made);
+        EXPECT_FALSE(ahead.Take(picture.bytes.data(), size, decoded)) << "taken once";
+    }
+}
+
+TEST_F(WicPictureLoaderTest, OnlyTheLastRequestedBytesAreHandedOut)
+{
+    const Bytes first = Png(32, 16, 2);
+    const Bytes second = Png(16, 32, 6);
+    const Bytes same = first; // equal bytes elsewhere are other bytes
+    DecodedPicture decoded;
+    {
+        PictureDecodeAhead ahead;
+        ahead.Request(first.data(), static_cast<UINT>(first.size()));
+        ahead.Request(second.data(), static_cast<UINT>(second.size()));
+        ASSERT_TRUE(ahead.WaitDecoded(10000));
+        EXPECT_FALSE(ahead.Take(first.data(), static_cast<UINT>(first.size()), decoded));
+        EXPECT_FALSE(ahead.Take(second.data(), static_cast<UINT>(second.size()) - 1, decoded));
+        ASSERT_TRUE(ahead.Take(second.data(), static_cast<UINT>(second.size()), decoded));
+        EXPECT_EQ(decoded.width, 16u);
+        EXPECT_EQ(decoded.height, 32u);
+        ahead.Request(first.data(), static_cast<UINT>(first.size()));
+        ASSERT_TRUE(ahead.WaitDecoded(10000));
+        EXPECT_FALSE(ahead.Take(same.data(), static_cast<UINT>(same.size()), decoded));
+    }
+    // Let go of while its worker may still be decoding: the worker ends on its own.
+    for (int i = 0; i < 8; ++i) {
+        PictureDecodeAhead ahead;
+        ahead.Request(first.data(), static_cast<UINT>(first.size()));
+    }
+    PictureDecodeAhead never;
+    EXPECT_FALSE(never.Take(first.data(), static_cast<UINT>(first.size()), decoded));
+    EXPECT_FALSE(never.WaitDecoded(0));
+}
+
+TEST_F(WicPictureLoaderTest, TheCacheLoadsBytesDecodedAheadAsAnyOther)
+{
+    ResourceCache cache;
+    for (const PictureCase& picture : Cases()) {
+        SCOPED_TRACE(picture.name);
+        cache.DecodeAhead(picture.bytes.data(), static_cast<int>(picture.bytes.size()));
+        const TextureInfo loaded =
+            cache.LoadTextureFromMemory(picture.bytes.data(), static_cast<int>(picture.bytes.size()));
+        ExpectSameTexture(D3DXPicture(device(), picture.bytes, PictureTextureExtent()), loaded);
+        EXPECT_EQ(IsOpaqueTexture(loaded.texture.Get()), picture.opaque);
+    }
 }
