@@ -41,6 +41,8 @@ public:
     // Begins decoding a picture that is soon to be loaded from these bytes, which stay where they are for the whole
     // run (the program's own resources), so that its load only fills the texture.
     void DecodeAhead(const void* bytes, int size);
+    // Waits up to the time for the picture DecodeAhead was given; whether its pixels are ready to be taken.
+    bool DecodedAhead(unsigned milliseconds) { return m_decodeAhead.WaitDecoded(milliseconds); }
     // Cached by path; a failed creation is tried again on the next call.
     TextureInfo LoadTextureFromFile(const std::wstring& path);
     // Lets go of the file and module textures that nobody but the cache holds any more (their document let go of

@@ -4,6 +4,7 @@
 #include "support/MemoryWriteStream.h"
 
 #include "archive/KR_IOF_Archive.h"
+#include "archive/ResourceCache.h"
 #include "support/CpuImage.h"
 #include "support/TestPaths.h"
 #include "render/PingPongTarget.h"
@@ -16,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cmath>
 #include <limits>
 #include <vector>
@@ -583,6 +585,49 @@ TEST_F(SlideLifetimeTest, AnEndedSlideLetsGoOfItsPicturesLayersAndTargetsAndDraw
     const testsupport::CpuImage again = DrawnFrame();
     EXPECT_TRUE(again.pixels == first.pixels);
     EXPECT_FALSE(document->pictureRecords[red].textures.empty());
+}
+
+// Slides of 1 s fade-in, 2 s hold and 1 s fade-out: the first ends at 3, the second starts there.
+TEST_F(SlideLifetimeTest, TheNextPictureOfTheEmbeddedProjectIsDecodedInTheLastSecondAndLoadsTheSame)
+{
+    // Bytes that stay where they are for the run, as an embedded project's do.
+    static const std::vector<unsigned char> lasting = [] {
+        std::vector<unsigned char> bytes;
+        FILE* file = _wfopen(testsupport::FixturePath(L"resources\\green_16x8.png").c_str(), L"rb");
+        if (file) {
+            unsigned char chunk[4096];
+            for (std::size_t n; (n = std::fread(chunk, 1, sizeof(chunk), file)) > 0;)
+                bytes.insert(bytes.end(), chunk, chunk + n);
+            std::fclose(file);
+        }
+        return bytes;
+    }();
+    ASSERT_FALSE(lasting.empty());
+    StoredResource record(L"green.png");
+    record.ShareLastingData(lasting.data(), static_cast<int>(lasting.size()));
+    const KR_ImageFileLink green = document->ImportImage(record);
+    document->pictureRecords[green].ReleaseTextures(); // as a loaded project holds it: not made yet
+    AddUnmadeSlide(ImportRedPicture(), counts[0], false);
+    AddUnmadeSlide(green, counts[1], false);
+    ResourceCache& cache = *document->resourceCache;
+
+    show.FrameMove(0.0f);
+    show.FrameMove(1.9f);
+    EXPECT_FALSE(cache.DecodedAhead(0)) << "nothing is held while the slide has more than a second left";
+    show.FrameMove(2.1f);
+    EXPECT_TRUE(cache.DecodedAhead(10000));
+    show.FrameMove(3.5f);
+    ASSERT_EQ(CurrentIndex(), 1);
+    EXPECT_FALSE(cache.DecodedAhead(0)) << "the starting slide took the pixels";
+    const TextureInfo direct = cache.LoadTextureFromMemory(lasting.data(), static_cast<int>(lasting.size()));
+    ASSERT_TRUE(direct.texture);
+    const testsupport::CpuImage expected = testsupport::ReadTexture(device(), direct.texture.Get());
+    const testsupport::CpuImage loaded =
+        testsupport::ReadTexture(device(), Slide(1).GetLight()->pictureQuad.drawTexture.Get());
+    EXPECT_EQ(loaded.width, 16);
+    EXPECT_TRUE(loaded.pixels == expected.pixels);
+    show.FrameMove(5.0f);
+    EXPECT_PIXEL_NEAR(DrawnFrame(), 64, 64, D3DCOLOR_XRGB(0, 255, 0), 6);
 }
 
 // Starting a slide, rebuilding after a reset and a real device reset reach the device objects of the playing slide
