@@ -34,22 +34,29 @@ bool CanDrawGlowPass(const KR_TexParticleGenerator& generator, std::size_t image
 }
 
 void RenderGlowPass(KR_TexParticleGenerator& generator, KR_ABRender& renderer, KR_ParticlesObj& object,
-                    std::initializer_list<GlowLayer> core, std::initializer_list<GlowLayer> glow)
+                    std::initializer_list<GlowLayer> core, std::initializer_list<GlowLayer> glow, GlowStep step)
 {
     PingPongTarget* target = generator.targetSet;
-    if (!CurrentDevice || !generator.CanCompose() || !target->textures[0] || !target->textures[1])
+    if (!CurrentDevice || !generator.CanCompose() || !target->textures[0] || !target->textures[1]) {
+        generator.glowCore = nullptr;
         return;
+    }
     ID3DXEffect* fx = generator.effect.Get();
-    fx->SetTechnique("BlendMask_Max");
-    IDirect3DTexture9* coreTarget = target->currentTexture.Get();   // held by its slot
-    target->BeginPass(coreTarget);
-    renderer.PushViewState(target->width, target->height, PictureAsIs);
-    DrawLayers(generator, renderer, object, core);
-    target->Select(target->currentIndex == 0 ? 1 : 0);
-    DrawLayers(generator, renderer, object, glow);
-    target->EndPass();
-    renderer.PopViewState();
-
+    if (step == GlowStep::Targets || !generator.glowCore) {
+        fx->SetTechnique("BlendMask_Max");
+        generator.glowCore = target->currentTexture.Get();
+        target->BeginPass(generator.glowCore);
+        renderer.PushViewState(target->width, target->height, PictureAsIs);
+        DrawLayers(generator, renderer, object, core);
+        target->Select(target->currentIndex == 0 ? 1 : 0);
+        DrawLayers(generator, renderer, object, glow);
+        target->EndPass();
+        renderer.PopViewState();
+        if (step == GlowStep::Targets)
+            return;
+    }
+    IDirect3DTexture9* coreTarget = generator.glowCore;
+    generator.glowCore = nullptr;
     fx->SetTechnique("Main");
     fx->SetTexture("Texture1", renderer.GetComposedTexture());
     fx->SetTexture("Texture2", target->currentTexture.Get());

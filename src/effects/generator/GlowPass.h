@@ -22,5 +22,8 @@ bool CanDrawGlowPass(const KR_TexParticleGenerator& generator, std::size_t image
 // "BlendMask_Max": the core layers, in order, into the current target of the pair cleared to transparent black,
 // then the glow layers into the other one; "Main" with "Texture1" the composed picture, "Texture2" the glow target
 // and "Texture3" the core target, drawn over the picture quad.
+// Without a Targets step before it, the whole pass; after one, the compose step alone over the targets it drew.
+enum class GlowStep { Targets, Whole };
 void RenderGlowPass(KR_TexParticleGenerator& generator, KR_ABRender& renderer, KR_ParticlesObj& object,
-                    std::initializer_list<GlowLayer> core, std::initializer_list<GlowLayer> glow);
+                    std::initializer_list<GlowLayer> core, std::initializer_list<GlowLayer> glow,
+                    GlowStep step = GlowStep::Whole);

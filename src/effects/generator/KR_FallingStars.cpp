@@ -140,7 +140,17 @@ void KR_FallingStars::BuildLayers()
 
 void KR_FallingStars::Render(KR_ABRender& renderer, KR_ParticlesObj& runtime)
 {
+    GlowPass(renderer, runtime, GlowStep::Whole);
+}
+
+void KR_FallingStars::RenderTargets(KR_ABRender& renderer, KR_ParticlesObj& runtime)
+{
+    GlowPass(renderer, runtime, GlowStep::Targets);
+}
+
+void KR_FallingStars::GlowPass(KR_ABRender& renderer, KR_ParticlesObj& runtime, GlowStep step)
+{
     if (!CanDrawGlowPass(*this, kImages))
         return;
-    RenderGlowPass(*this, renderer, runtime, {{0, 0}, {1, 1}}, {{3, 3}, {2, 2}});
+    RenderGlowPass(*this, renderer, runtime, {{0, 0}, {1, 1}}, {{3, 3}, {2, 2}}, step);
 }

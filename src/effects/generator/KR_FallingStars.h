@@ -2,6 +2,7 @@
 // Falling stars: stars appear at random places of the region at a random rate, drift in one direction while they
 // turn, fade in, shine and fade out, each leaving a trail of small particles; stars and trails get a soft glow.
 // Four layers (stars, trails, star glows, trail glows, each with its own image) through the glow pass.
+#include "effects/generator/GlowPass.h"
 #include "effects/generator/KR_ParticleGenerator.h"
 
 class KR_FallingStars : public KR_ParticleRctRgnGenerator {
@@ -19,6 +20,7 @@ public:
     // The glow pass: stars (image 0) and trails (image 1) as the core, trail glows (image 3) and star glows
     // (image 2) as the glow.
     void Render(KR_ABRender& renderer, KR_ParticlesObj& object) override;
+    void RenderTargets(KR_ABRender& renderer, KR_ParticlesObj& object) override;
     // The clock, the particles stepped (the ended ones kept as spares), trails shed, new stars, the four layers.
     void Update(float time, KR_ParticlesObj& object) override;
     // The region generator's objects, the target set, no live stars, four layers.
@@ -42,4 +44,7 @@ public:
     TimeParam fadeInTime;
     TimeParam fadeOutTime;
     GenParticleList spareStars;   // ended stars, revived by the next ones
+
+private:
+    void GlowPass(KR_ABRender& renderer, KR_ParticlesObj& object, GlowStep step);
 };

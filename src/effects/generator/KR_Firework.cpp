@@ -111,9 +111,19 @@ void KR_Firework::BuildLayers()
 
 void KR_Firework::Render(KR_ABRender& renderer, KR_ParticlesObj& runtime)
 {
+    GlowPass(renderer, runtime, GlowStep::Whole);
+}
+
+void KR_Firework::RenderTargets(KR_ABRender& renderer, KR_ParticlesObj& runtime)
+{
+    GlowPass(renderer, runtime, GlowStep::Targets);
+}
+
+void KR_Firework::GlowPass(KR_ABRender& renderer, KR_ParticlesObj& runtime, GlowStep step)
+{
     if (!CanDrawGlowPass(*this, 1))
         return;
-    RenderGlowPass(*this, renderer, runtime, {{0, 0}}, {{1, 0}});
+    RenderGlowPass(*this, renderer, runtime, {{0, 0}}, {{1, 0}}, step);
 }
 
 // ---- KR_FireworkSimple

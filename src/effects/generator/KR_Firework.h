@@ -3,6 +3,7 @@
 // sparks that fade and grow; rockets and sparks are quads with a glow quad around each, drawn through the glow pass.
 // KR_Firework holds the settings, the launches and the layers; KR_FireworkSimple, the stored class, gives rockets
 // and sparks their processes.
+#include "effects/generator/GlowPass.h"
 #include "effects/generator/KR_ParticleGenerator.h"
 
 class KR_Firework : public KR_ParticleOriginGenerator {
@@ -13,6 +14,7 @@ public:
 
     // The glow pass: layer 0 (rockets and sparks) as the core, layer 1 as their glow, both with image 0.
     void Render(KR_ABRender& renderer, KR_ParticlesObj& object) override;
+    void RenderTargets(KR_ABRender& renderer, KR_ParticlesObj& object) override;
     // The origin clock, the particles stepped (the ended ones kept as spares), sparks shed, rockets launched by the
     // timeline, both layers rebuilt.
     void Update(float time, KR_ParticlesObj& object) override;
@@ -39,6 +41,9 @@ public:
     bool armed = true;                      // not stored
     float nextLaunch = 0.0f;                // not stored
     GenParticleList spareRockets;           // ended rockets, revived by the next launches
+
+private:
+    void GlowPass(KR_ABRender& renderer, KR_ParticlesObj& object, GlowStep step);
 };
 
 class KR_FireworkSimple : public KR_Firework {

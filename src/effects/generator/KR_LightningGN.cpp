@@ -159,9 +159,19 @@ void KR_LightningGN::Update(float time, KR_ParticlesObj&)
 
 void KR_LightningGN::Render(KR_ABRender& renderer, KR_ParticlesObj& runtime)
 {
+    GlowPass(renderer, runtime, GlowStep::Whole);
+}
+
+void KR_LightningGN::RenderTargets(KR_ABRender& renderer, KR_ParticlesObj& runtime)
+{
+    GlowPass(renderer, runtime, GlowStep::Targets);
+}
+
+void KR_LightningGN::GlowPass(KR_ABRender& renderer, KR_ParticlesObj& runtime, GlowStep step)
+{
     if (!CanDrawGlowPass(*this, 1))
         return;
-    RenderGlowPass(*this, renderer, runtime, {{0, 0}}, {{1, 0}});
+    RenderGlowPass(*this, renderer, runtime, {{0, 0}}, {{1, 0}}, step);
 }
 
 void KR_LightningGN::MakeShape()

@@ -4,6 +4,7 @@
 // tapering ribbon of textured quads (the core) inside a wider one (the glow), through the glow pass. A new shape is
 // made each time the layer comes into view (always the same one from a stored seed, when asked); the bolt lights
 // up from its start while the layer fades in and flickers while it is shown.
+#include "effects/generator/GlowPass.h"
 #include "effects/generator/KR_ParticleGenerator.h"
 
 #include <vector>
@@ -57,6 +58,7 @@ public:
     void Reset() override { lastTime = 0.0f; }
     // The glow pass: layer 0 (core ribbons) as the core, layer 1 (glow ribbons) as its glow, both with image 0.
     void Render(KR_ABRender& renderer, KR_ParticlesObj& object) override;
+    void RenderTargets(KR_ABRender& renderer, KR_ParticlesObj& object) override;
     // A new shape when the layer comes out of hiding, then the layers.
     void Update(float time, KR_ParticlesObj& object) override;
     // The pictures and the effect, a first shape, the target set, three layers.
@@ -95,6 +97,7 @@ public:
     bool shapeMade = false;
 
 private:
+    void GlowPass(KR_ABRender& renderer, KR_ParticlesObj& object, GlowStep step);
     struct LayerCursor;
     void WriteBranch(const std::vector<BranchPoint>& points, LayerCursor& cursor);
 };

@@ -51,6 +51,10 @@ public:
     KR_ABObj* CreateObject() override;
 
     virtual void Render(KR_ABRender& renderer, KR_ParticlesObj& object) = 0;
+    // The off-screen passes of Render that read nothing of the composed picture, drawn before the layer's
+    // composition so that composing does not end a pass for a cleared target alone; Render then only lays them over
+    // the picture. Nothing here.
+    virtual void RenderTargets(KR_ABRender& renderer, KR_ParticlesObj& object) {}
     // The clock step, then the live and the trail particles stepped with it.
     virtual void Update(float time, KR_ParticlesObj& object);
     virtual void CreateDeviceObjects(KR_ParticlesObj& object) = 0;
@@ -137,6 +141,9 @@ public:
     std::vector<PictureTextures> textures;
     SafeRelease<ID3DXEffect> effect;
     PingPongTarget* targetSet = nullptr;    // the document's
+    // The glow pass's core target while its targets wait for the compose step (GlowPass.h); borrowed, held by its
+    // slot of the target set.
+    IDirect3DTexture9* glowCore = nullptr;
     GuidResourceKey targetKey;              // a new GUID per default-constructed description
     KR_ParticlesObj* object = nullptr;      // the runtime object, known from CreateDeviceObjects
 };

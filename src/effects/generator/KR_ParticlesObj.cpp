@@ -89,6 +89,7 @@ void KR_ParticlesObj::DrawLayer(KR_ABRender& renderer, int& count)
             renderer.SkipComposeLayer(count);
         return;
     }
+    generator->RenderTargets(renderer, *this);
     KR_ABObj::DrawLayer(renderer, count);
 }
 

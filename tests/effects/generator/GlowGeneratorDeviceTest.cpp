@@ -224,6 +224,24 @@ public:
     void DrawLayer(KR_ABRender& renderer, int& count) override { ZEL_RenderObj::DrawLayer(renderer, count); }
 };
 
+// A glow layer that composes before it draws its targets: its whole pass runs after the composition.
+class TargetsAfterComposing : public KR_ParticlesObj
+{
+public:
+    using KR_ParticlesObj::KR_ParticlesObj;
+    void DrawLayer(KR_ABRender& renderer, int& count) override
+    {
+        if (generator->DrawsNothing(*this)) {
+            renderer.SkipComposeLayer(count);
+            return;
+        }
+        ZEL_RenderObj::DrawLayer(renderer, count);
+        auto* textured = dynamic_cast<KR_TexParticleGenerator*>(generator);
+        targetsLeft = textured && textured->glowCore != nullptr;
+    }
+    bool targetsLeft = false;
+};
+
 // The player's off-screen factor over a picture whose every pixel differs from its neighbours, so that any change
 // in how the frame is composed shows.
 class GlowSkipDeviceTest : public GeneratorDeviceTest
@@ -255,13 +273,17 @@ protected:
         StartLight(kPattern);
     }
 
-    // The frame at 0.1 s of the layers (the first drawn last), made either way.
-    testsupport::CpuImage Draw(const std::vector<KR_ParticleGenerator*>& descriptions, bool skipping)
+    // The frame at 0.1 s of the layers (the first drawn last), made either way (or with the whole glow passes
+    // after their compositions).
+    testsupport::CpuImage Draw(const std::vector<KR_ParticleGenerator*>& descriptions, bool skipping,
+                               bool targetsFirst = true)
     {
         layers.clear();
         std::srand(1);
         for (KR_ParticleGenerator* description : descriptions)
-            layers.emplace_back(skipping ? description->CreateObject() : new EveryFramePass(description->Clone()));
+            layers.emplace_back(!targetsFirst ? new TargetsAfterComposing(description->Clone())
+                                : skipping    ? description->CreateObject()
+                                              : new EveryFramePass(description->Clone()));
         Frame(0.05f);
         Frame(0.1f);
         return Image();
@@ -336,6 +358,76 @@ TEST_F(GlowSkipDeviceTest, ALayerWithNothingGlowingSkipsItsPassAndLeavesTheFrame
         if (std::find(c.layers.begin(), c.layers.end(), &lit) != c.layers.end()) {
             EXPECT_PIXEL_NEAR(skipping, ScreenX(8.0f), 4 * 8, 0xFF0000, 10) << "the lit rocket";
         }
+    }
+}
+
+// A glow layer draws its pair of targets before its composition, which then composes straight over the picture
+// without ending a pass for its cleared target alone: the frame is the same, pixel for pixel, as with the targets
+// drawn after the composition, whether the layer composes in place between others, last on the screen or alone.
+TEST_F(GlowSkipDeviceTest, GlowTargetsAreDrawnBeforeTheCompositionWithTheSameFrame)
+{
+    KR_LightningGN bolt;
+    bolt.images = {KR_ImageFileLink(kWhite)};
+    bolt.effectLink = kGlowFx;
+    bolt.start.value = D3DXVECTOR3(2.0f, 2.0f, 0.0f);
+    bolt.end.value = D3DXVECTOR3(14.0f, 6.0f, 0.0f);
+    bolt.coreWidth.value = 2;
+    bolt.glowWidth.value = 4;
+    KR_FireworkSimple firework;
+    SetUpFirework(firework, kWhite, kGlowFx);
+    firework.origin.value = D3DXVECTOR3(4.0f, 6.0f, 0.0f);
+    KR_FallingStars stars;
+    stars.images = {KR_ImageFileLink(kWhite), KR_ImageFileLink(kWhite), KR_ImageFileLink(kWhite),
+                    KR_ImageFileLink(kWhite2)};
+    stars.effectLink = kGlowFx;
+    stars.starSize.value = 2;
+    stars.starRate.SetValue(1000);
+    stars.fadeInTime.SetValue(10);
+    stars.shineTime.SetValue(20);
+    stars.fadeOutTime.SetValue(20);
+    stars.region.SetRect(16.0f, 8.0f, D3DXVECTOR3(8.0f, 4.0f, 0.0f));
+    KR_TwinklingStars plain;
+    plain.images = {KR_ImageFileLink(kWhite)};
+    plain.effectLink = kLayersFx;
+    plain.size.value = 2;
+    plain.colour1.colour.value = 0x00FF00;
+    plain.AddPoint(D3DXVECTOR3(11.0f, 3.0f, 0.0f), 1.0f, 0.0f, 0.0f, 0.0f);
+    plain.points[0].channels[ChannelAlpha] = 1.0f;
+
+    using Layers = std::vector<KR_ParticleGenerator*>;
+    const struct {
+        const char* name;
+        Layers layers; // the first drawn last
+    } cases[] = {
+        {"a bolt alone", {&bolt}},
+        {"falling stars alone", {&stars}},
+        {"a firework over a bolt", {&firework, &bolt}},
+        {"a bolt over plain stars over falling stars", {&bolt, &plain, &stars}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const testsupport::CpuImage reference = Draw(c.layers, true, false);
+        for (const KR_SafePtr<KR_ABObj>& layer : layers)
+            if (auto* after = dynamic_cast<TargetsAfterComposing*>(layer.Get()))
+                EXPECT_FALSE(after->targetsLeft) << "the whole pass composed its own targets";
+        const testsupport::CpuImage image = Draw(c.layers, true);
+        for (const KR_SafePtr<KR_ABObj>& layer : layers) {
+            auto& object = static_cast<KR_ParticlesObj&>(*layer);
+            EXPECT_FALSE(object.generator->DrawsNothing(object));
+            if (auto* tex = dynamic_cast<KR_TexParticleGenerator*>(object.generator))
+                EXPECT_EQ(tex->glowCore, nullptr) << "the compose step used the targets drawn before it";
+        }
+        EXPECT_EQ(composedLeft, 0) << "every vote was spent";
+        const int differing =
+            testsupport::DifferingPixels(reference, image, 0, 0, reference.width, reference.height, 0);
+        EXPECT_EQ(differing, 0);
+        if (differing) {
+            testsupport::SaveFailureImage(reference, "reference");
+            testsupport::SaveFailureImage(image, "targets-first");
+        }
+        EXPECT_NE(testsupport::DifferingPixels(reference, Draw({}, true), 0, 0, reference.width, reference.height, 4),
+                  0)
+            << "the layers show";
     }
 }
 } // namespace
