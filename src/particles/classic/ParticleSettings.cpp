@@ -478,18 +478,32 @@ int ParticleSettings::GlowPasses() const
     return std::clamp(glowBlurPasses.value, 0, kMaxGlowPasses);
 }
 
-void ParticleSettings::DrawGlow(ZEL_ParticleSystemMech& renderer, int batch, KR_ABRender& scene)
+bool ParticleSettings::BlurGlow(ZEL_ParticleSystemMech& renderer, int batch, KR_ABRender& scene)
 {
-    if (!CanDrawGlow())
-        return;
     const TextureFrames* first = FirstTexture();
     effect->SetTexture("Texture0", first ? first->CurrentTexture() : nullptr);
     if (!glowSurface->BeginSource(scene))
-        return;
+        return false;
     if (renderer.HasBatch(batch))
         glowSurface->KeepToQuads(renderer.batches[static_cast<std::size_t>(batch)]);
     renderer.DrawBatch(effect.Get(), "BlendNormal", batch);
-    if (!glowSurface->Blur(scene, GlowPasses()))
+    return glowSurface->Blur(scene, GlowPasses());
+}
+
+void ParticleSettings::BlurGlowAhead(ZEL_ParticleSystemMech& renderer, int batch, KR_ABRender& scene)
+{
+    m_glowAhead = GlowAhead::None;
+    if (CanDrawGlow())
+        m_glowAhead = BlurGlow(renderer, batch, scene) ? GlowAhead::Blurred : GlowAhead::Failed;
+}
+
+void ParticleSettings::DrawGlow(ZEL_ParticleSystemMech& renderer, int batch, KR_ABRender& scene)
+{
+    const GlowAhead ahead = m_glowAhead;
+    m_glowAhead = GlowAhead::None;
+    if (!CanDrawGlow() || ahead == GlowAhead::Failed)
+        return;
+    if (ahead == GlowAhead::None && !BlurGlow(renderer, batch, scene))
         return;
     const SafeRelease<IDirect3DTexture9> blurred = glowSurface->targetA;
     effect->SetTexture("Texture0", blurred.Get());

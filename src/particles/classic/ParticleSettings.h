@@ -82,6 +82,10 @@ public:
     // The glow of batch i (modes 1 and 2), then the batch.
     void Draw(ZEL_ParticleSystemMech& renderer, int batch, KR_ABRender& scene);
     void DrawGlow(ZEL_ParticleSystemMech& renderer, int batch, KR_ABRender& scene);
+    // The glow's source and blur passes of batch i, ahead of the layer's composition (they read nothing of the
+    // composed picture), so that composing does not end a pass before them; the next DrawGlow lays that glow over
+    // the picture without blurring again.
+    void BlurGlowAhead(ZEL_ParticleSystemMech& renderer, int batch, KR_ABRender& scene);
     // A glow mode with the effect, the glow targets and the blur effect in place.
     bool CanDrawGlow() const;
     // Glow mode 2 (over the composed picture) that can be drawn.
@@ -127,6 +131,13 @@ public:
     std::vector<TextureFrames> textures;
     SafeRelease<ID3DXEffect> effect;
     std::unique_ptr<ZEL_BlurSurface> glowSurface;  // made with the device objects
+
+private:
+    // The source and blur passes into the glow surface; false when they did not run.
+    bool BlurGlow(ZEL_ParticleSystemMech& renderer, int batch, KR_ABRender& scene);
+    // What a BlurGlowAhead left for the next DrawGlow.
+    enum class GlowAhead { None, Blurred, Failed };
+    GlowAhead m_glowAhead = GlowAhead::None;
 };
 
 // The built-in blur effect the glow uses.

@@ -174,8 +174,10 @@ void ZEL_ParticleSystemCtrl::Draw(KR_ABRender& scene, int& count)
 {
     if (!renderer)
         return;
-    if (NeedsComposedPicture())
+    if (NeedsComposedPicture()) {
+        settings.BlurGlowAhead(*renderer, 0, scene);
         scene.ComposeLayer(count, false);
+    }
     settings.Draw(*renderer, 0, scene);
 }
 

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 
 using particletest::ParticleEffectDeviceTest;
 
@@ -64,7 +65,54 @@ protected:
     ZEL_SmartTiming timing;
 };
 
+// Rain that composes before its glow's source and blur passes: the glow pass runs whole after the composition.
+class BlurAfterComposing : public ZEL_ParticleSystemMech {
+public:
+    using ZEL_ParticleSystemMech::ZEL_ParticleSystemMech;
+    void DrawLayer(KR_ABRender& light, int& count) override
+    {
+        if (controller->NeedsComposedPicture())
+            light.ComposeLayer(count, false);
+        controller->settings.Draw(*this, 0, light);
+    }
+};
+
 } // namespace
+
+TEST_F(RainOnGlassDeviceTest, TheGlowIsBlurredBeforeTheCompositionWithTheSameFrame)
+{
+    KR_RainOnGlass description;
+    Describe(description);
+    description.emitter.counter.rate.SetValue(200);
+    description.settings.glowBlurPasses.value = 1;
+    const auto frame = [&](bool blurFirst) {
+        layers.clear();
+        std::srand(1);
+        ZEL_ParticleSystemMech* mech = blurFirst ? Add(description)
+                                                 : static_cast<ZEL_ParticleSystemMech*>(
+                                                       layers.emplace_back(new BlurAfterComposing(description.Clone()))
+                                                           .Get());
+        mech->Update(0.05f);
+        mech->Update(0.1f);
+        EXPECT_GT(mech->counts[0], 5u);
+        Frame();
+        EXPECT_EQ(composedLeft, 0) << "every vote was spent";
+        return Image();
+    };
+    const testsupport::CpuImage reference = frame(false);
+    const testsupport::CpuImage image = frame(true);
+    const int differing = testsupport::DifferingPixels(reference, image, 0, 0, image.width, image.height, 0);
+    EXPECT_EQ(differing, 0);
+    int seenThrough = 0;
+    for (int y = 16; y < 80; ++y)
+        for (int x = 0; x < 128; ++x)
+            seenThrough += testsupport::ColorDistance(image.At(x, y), y < 48 ? 0xFF0000 : 0x0000FF) > 16;
+    EXPECT_GT(seenThrough, 50) << "the drops show";
+    if (HasFailure()) {
+        testsupport::SaveFailureImage(reference, "reference");
+        testsupport::SaveFailureImage(image, "blur-first");
+    }
+}
 
 TEST_F(RainOnGlassDeviceTest, ADropShowsThePictureBeyondItTurnedAbout)
 {
