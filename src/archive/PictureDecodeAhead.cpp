@@ -16,11 +16,11 @@ struct PictureDecodeAhead::Shared {
     State state = State::Idle;
     bool stop = false;
     bool started = false;
-    bool decoded = false;
     const void* bytes = nullptr;
     UINT size = 0;
     // Counts requests, so that a decode that a newer request overtook is dropped.
     unsigned serial = 0;
+    // Done: the pixels, or none when the bytes did not decode.
     DecodedPicture picture;
 };
 
@@ -41,11 +41,11 @@ void Work(std::shared_ptr<PictureDecodeAhead::Shared> shared)
         const unsigned serial = shared->serial;
         lock.unlock();
         DecodedPicture picture;
-        const bool decoded = com && DecodeWicPicture(bytes, size, picture);
+        if (com)
+            DecodeWicPicture(bytes, size, picture);
         lock.lock();
         if (shared->serial == serial && shared->state == State::Decoding) {
             shared->picture = std::move(picture);
-            shared->decoded = decoded;
             shared->state = State::Done;
             shared->changed.notify_all();
         }
@@ -79,7 +79,6 @@ void PictureDecodeAhead::Request(const void* bytes, UINT size)
     m_shared->size = size;
     ++m_shared->serial;
     m_shared->picture = DecodedPicture();
-    m_shared->decoded = false;
     m_shared->state = Shared::State::Queued;
     if (!m_shared->started) {
         // The worker holds the shared state, not this object: a stop leaves it to end on its own.
@@ -101,7 +100,7 @@ bool PictureDecodeAhead::WaitDecoded(unsigned milliseconds)
     m_shared->changed.wait_for(lock, std::chrono::milliseconds(milliseconds), [&] {
         return m_shared->state != Shared::State::Queued && m_shared->state != Shared::State::Decoding;
     });
-    return m_shared->state == Shared::State::Done && m_shared->decoded;
+    return m_shared->state == Shared::State::Done && !m_shared->picture.pixels.empty();
 }
 
 bool PictureDecodeAhead::Take(const void* bytes, UINT size, DecodedPicture& picture)
@@ -118,9 +117,7 @@ bool PictureDecodeAhead::Take(const void* bytes, UINT size, DecodedPicture& pict
     if (m_shared->state != Shared::State::Done)
         return false;
     m_shared->state = Shared::State::Idle;
-    const bool decoded = m_shared->decoded;
-    if (decoded)
-        picture = std::move(m_shared->picture);
+    picture = std::move(m_shared->picture);
     m_shared->picture = DecodedPicture();
-    return decoded;
+    return !picture.pixels.empty();
 }
