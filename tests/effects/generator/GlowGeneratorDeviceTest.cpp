@@ -249,6 +249,28 @@ class GlowSkipDeviceTest : public GeneratorDeviceTest
 protected:
     int UnitOffscreenFactor() const override { return 3; }
 
+    // A bolt from (2, 2) to (14, 6) in its default colours: a core 2 picture pixels wide in a glow 4 wide.
+    void SetUpBolt(KR_LightningGN& bolt)
+    {
+        bolt.images = {KR_ImageFileLink(kWhite)};
+        bolt.effectLink = kGlowFx;
+        bolt.start.value = D3DXVECTOR3(2.0f, 2.0f, 0.0f);
+        bolt.end.value = D3DXVECTOR3(14.0f, 6.0f, 0.0f);
+        bolt.coreWidth.value = 2;
+        bolt.glowWidth.value = 4;
+    }
+
+    // One opaque green star 2 pixels wide at (11, 3), drawn without a glow.
+    void SetUpPlainStar(KR_TwinklingStars& plain)
+    {
+        plain.images = {KR_ImageFileLink(kWhite)};
+        plain.effectLink = kLayersFx;
+        plain.size.value = 2;
+        plain.colour1.colour.value = 0x00FF00;
+        plain.AddPoint(D3DXVECTOR3(11.0f, 3.0f, 0.0f), 1.0f, 0.0f, 0.0f, 0.0f);
+        plain.points[0].channels[ChannelAlpha] = 1.0f;
+    }
+
     void SetUp() override
     {
         GeneratorDeviceTest::SetUp();
@@ -299,12 +321,7 @@ protected:
 TEST_F(GlowSkipDeviceTest, ALayerWithNothingGlowingSkipsItsPassAndLeavesTheFrameAsItWas)
 {
     KR_LightningGN dark;
-    dark.images = {KR_ImageFileLink(kWhite)};
-    dark.effectLink = kGlowFx;
-    dark.start.value = D3DXVECTOR3(2.0f, 2.0f, 0.0f);
-    dark.end.value = D3DXVECTOR3(14.0f, 6.0f, 0.0f);
-    dark.coreWidth.value = 2;
-    dark.glowWidth.value = 4;
+    SetUpBolt(dark);
     dark.colour1.transparency.SetValue(100);
     dark.colour2.transparency.SetValue(100);
     KR_FireworkSimple unlit;
@@ -315,12 +332,7 @@ TEST_F(GlowSkipDeviceTest, ALayerWithNothingGlowingSkipsItsPassAndLeavesTheFrame
     KR_FireworkSimple lit;
     SetUpFirework(lit, kWhite, kGlowFx);
     KR_TwinklingStars plain;
-    plain.images = {KR_ImageFileLink(kWhite)};
-    plain.effectLink = kLayersFx;
-    plain.size.value = 2;
-    plain.colour1.colour.value = 0x00FF00;
-    plain.AddPoint(D3DXVECTOR3(11.0f, 3.0f, 0.0f), 1.0f, 0.0f, 0.0f, 0.0f);
-    plain.points[0].channels[ChannelAlpha] = 1.0f;
+    SetUpPlainStar(plain);
 
     using Layers = std::vector<KR_ParticleGenerator*>;
     const struct {
@@ -367,12 +379,7 @@ TEST_F(GlowSkipDeviceTest, ALayerWithNothingGlowingSkipsItsPassAndLeavesTheFrame
 TEST_F(GlowSkipDeviceTest, GlowTargetsAreDrawnBeforeTheCompositionWithTheSameFrame)
 {
     KR_LightningGN bolt;
-    bolt.images = {KR_ImageFileLink(kWhite)};
-    bolt.effectLink = kGlowFx;
-    bolt.start.value = D3DXVECTOR3(2.0f, 2.0f, 0.0f);
-    bolt.end.value = D3DXVECTOR3(14.0f, 6.0f, 0.0f);
-    bolt.coreWidth.value = 2;
-    bolt.glowWidth.value = 4;
+    SetUpBolt(bolt);
     KR_FireworkSimple firework;
     SetUpFirework(firework, kWhite, kGlowFx);
     firework.origin.value = D3DXVECTOR3(4.0f, 6.0f, 0.0f);
@@ -387,12 +394,7 @@ TEST_F(GlowSkipDeviceTest, GlowTargetsAreDrawnBeforeTheCompositionWithTheSameFra
     stars.fadeOutTime.SetValue(20);
     stars.region.SetRect(16.0f, 8.0f, D3DXVECTOR3(8.0f, 4.0f, 0.0f));
     KR_TwinklingStars plain;
-    plain.images = {KR_ImageFileLink(kWhite)};
-    plain.effectLink = kLayersFx;
-    plain.size.value = 2;
-    plain.colour1.colour.value = 0x00FF00;
-    plain.AddPoint(D3DXVECTOR3(11.0f, 3.0f, 0.0f), 1.0f, 0.0f, 0.0f, 0.0f);
-    plain.points[0].channels[ChannelAlpha] = 1.0f;
+    SetUpPlainStar(plain);
 
     using Layers = std::vector<KR_ParticleGenerator*>;
     const struct {
