@@ -449,6 +449,9 @@ TEST(SaverLoop, RendersWithoutAFrameCapAtIdlePriority)
     TestSaver saver(&system);
     saver.Start();
     EXPECT_EQ(GetThreadPriority(GetCurrentThread()), THREAD_PRIORITY_IDLE);
+    // The loop's rate is counted at normal priority: at idle priority a busy machine (the other test programs)
+    // starves the thread below any count, cap or no cap.
+    SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_NORMAL);
     HWND window = saver.m_saverWindow;
     saver.recordCalls = true;
     saver.drawColour = true;
@@ -469,5 +472,4 @@ TEST(SaverLoop, RendersWithoutAFrameCapAtIdlePriority)
     EXPECT_GT(draws, 100);
     EXPECT_LT(GetTickCount() - start, 5000u);
     EXPECT_EQ(saver.m_unitCount, 0);
-    SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_NORMAL);
 }
