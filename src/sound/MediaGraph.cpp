@@ -1,11 +1,94 @@
 #include "sound/MediaGraph.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace {
 
 // Most filters a graph holds at once; more are left in place (a graph of one track has about four).
 constexpr int kMaxFilters = 32;
+
+// Takes every filter of the graph out except the `keptCount` filters kept.
+void RemoveFiltersBut(IGraphBuilder* graph, IBaseFilter* const* kept, int keptCount)
+{
+    IBaseFilter* filters[kMaxFilters];
+    int count = 0;
+    SafeRelease<IEnumFilters> list;
+    if (SUCCEEDED(graph->EnumFilters(list.Out())) && list) {
+        IBaseFilter* filter = nullptr;
+        while (count < kMaxFilters && list->Next(1, &filter, nullptr) == S_OK)
+            filters[count++] = filter;
+    }
+    for (int i = 0; i < count; ++i) {
+        if (std::find(kept, kept + keptCount, filters[i]) == kept + keptCount)
+            graph->RemoveFilter(filters[i]);
+        filters[i]->Release();
+    }
+}
+
+// Breaks every connection of the filter by taking it out of the graph and putting it back under its name; the
+// graph's reference goes with the removal, so a reference of its own keeps it alive meanwhile.
+void Disconnect(IGraphBuilder* graph, IBaseFilter* filter)
+{
+    const SafeRelease<IBaseFilter> kept = SafeRelease<IBaseFilter>::Share(filter);
+    FILTER_INFO info = {};
+    if (SUCCEEDED(kept->QueryFilterInfo(&info))) {
+        const SafeRelease<IFilterGraph> owner(info.pGraph); // QueryFilterInfo adds a reference to the graph
+        graph->RemoveFilter(kept.Get());
+        graph->AddFilter(kept.Get(), info.achName);
+    }
+}
+
+// Calls `visit` with each of the filter's pins of the direction that is connected, or free, as asked, until it
+// answers false.
+template <class Visit>
+void VisitPins(IBaseFilter* filter, PIN_DIRECTION direction, bool connected, Visit visit)
+{
+    SafeRelease<IEnumPins> pins;
+    if (FAILED(filter->EnumPins(pins.Out())) || !pins)
+        return;
+    for (SafeRelease<IPin> pin; pins->Next(1, pin.Out(), nullptr) == S_OK;) {
+        PIN_DIRECTION own = PINDIR_INPUT;
+        SafeRelease<IPin> peer;
+        if (SUCCEEDED(pin->QueryDirection(&own)) && own == direction &&
+            (SUCCEEDED(pin->ConnectedTo(peer.Out())) && peer) == connected && !visit(pin))
+            return;
+    }
+}
+
+SafeRelease<IPin> FirstFreePin(IBaseFilter* filter, PIN_DIRECTION direction)
+{
+    SafeRelease<IPin> found;
+    VisitPins(filter, direction, false, [&](const SafeRelease<IPin>& pin) {
+        found = pin;
+        return false;
+    });
+    return found;
+}
+
+// The filters the stream from the pin runs through, in order, when it runs through one filter after another to
+// its end; empty when it branches or is not connected.
+std::vector<SafeRelease<IBaseFilter>> FiltersDownstream(IPin* output)
+{
+    std::vector<SafeRelease<IBaseFilter>> chain;
+    SafeRelease<IPin> out = SafeRelease<IPin>::Share(output);
+    while (out && chain.size() < static_cast<size_t>(kMaxFilters)) {
+        SafeRelease<IPin> in;
+        PIN_INFO info = {};
+        if (FAILED(out->ConnectedTo(in.Out())) || !in || FAILED(in->QueryPinInfo(&info)) || !info.pFilter)
+            return {};
+        chain.emplace_back(info.pFilter); // QueryPinInfo adds a reference to the filter
+        int outputs = 0;
+        out.Release();
+        VisitPins(chain.back().Get(), PINDIR_OUTPUT, true, [&](const SafeRelease<IPin>& pin) {
+            out = pin;
+            return ++outputs < 2;
+        });
+        if (outputs > 1)
+            return {};
+    }
+    return chain;
+}
 
 } // namespace
 
@@ -32,6 +115,7 @@ void MediaGraph::Release()
         control->Stop();
     if (events)
         events->SetNotifyWindow(0, 0, 0);
+    chain.clear();
     source.Release();
     audio.Release();
     events.Release();
@@ -60,35 +144,45 @@ bool MediaGraph::RenderSourceAndRun()
         return false;
     control->Stop();
 
-    // Take out every filter but the source: the chain is built afresh, and an earlier track's filters (and the
-    // file its source holds open) do not pile up in the graph.
-    IBaseFilter* filters[kMaxFilters];
-    int count = 0;
-    SafeRelease<IEnumFilters> list;
-    if (SUCCEEDED(graph->EnumFilters(list.Out())) && list) {
-        IBaseFilter* filter = nullptr;
-        while (count < kMaxFilters && list->Next(1, &filter, nullptr) == S_OK)
-            filters[count++] = filter;
-    }
-    for (int i = 0; i < count; ++i) {
-        if (filters[i] != source.Get())
-            graph->RemoveFilter(filters[i]);
-        filters[i]->Release();
-    }
-    // Disconnect the source's pins by taking it out and putting it back under its name; the graph's reference
-    // goes with the removal, so a reference of its own keeps it alive meanwhile.
-    const SafeRelease<IBaseFilter> kept = source;
-    FILTER_INFO info = {};
-    if (SUCCEEDED(kept->QueryFilterInfo(&info))) {
-        const SafeRelease<IFilterGraph> owner(info.pGraph); // QueryFilterInfo adds a reference to the graph
-        graph->RemoveFilter(kept.Get());
-        graph->AddFilter(kept.Get(), info.achName);
+    // An earlier track's source (and the file it holds open) leaves the graph; the chain a render built stays,
+    // and the source is connected through it pin to pin.
+    IBaseFilter* kept[kMaxFilters + 1] = {source.Get()};
+    int keptCount = 1;
+    for (const SafeRelease<IBaseFilter>& filter : chain)
+        kept[keptCount++] = filter.Get();
+    RemoveFiltersBut(graph.Get(), kept, keptCount);
+    if (ConnectThroughChain(pin.Get())) {
+        Rewind();
+        return true;
     }
 
-    const HRESULT rendered = graph->Render(pin.Get());
-    if (FAILED(rendered))
+    // Otherwise the chain is built afresh from the source alone.
+    chain.clear();
+    RemoveFiltersBut(graph.Get(), kept, 1);
+    Disconnect(graph.Get(), source.Get());
+    if (FAILED(graph->Render(pin.Get())))
         return false;
+    chain = FiltersDownstream(pin.Get());
     Rewind();
+    return true;
+}
+
+bool MediaGraph::ConnectThroughChain(IPin* output)
+{
+    if (chain.empty())
+        return false;
+    Disconnect(graph.Get(), source.Get());
+    for (const SafeRelease<IBaseFilter>& filter : chain)
+        Disconnect(graph.Get(), filter.Get());
+    SafeRelease<IPin> out = SafeRelease<IPin>::Share(output);
+    for (size_t i = 0; i < chain.size(); ++i) {
+        const SafeRelease<IPin> in = FirstFreePin(chain[i].Get(), PINDIR_INPUT);
+        if (!out || !in || FAILED(graph->ConnectDirect(out.Get(), in.Get(), nullptr)))
+            return false;
+        // A parser makes its output pins as its input connects.
+        if (i + 1 < chain.size())
+            out = FirstFreePin(chain[i].Get(), PINDIR_OUTPUT);
+    }
     return true;
 }
 

@@ -7,6 +7,7 @@
 #include <dshow.h>
 
 #include <string>
+#include <vector>
 
 class MediaGraph {
 public:
@@ -19,16 +20,21 @@ public:
     // window as `message` (no window: no notification). The first failure stops and answers false, keeping what
     // was obtained.
     bool Create(HWND window, UINT message);
-    // Releases the audio, event, seeking, control and graph interfaces, in that order, and the source filter.
+    // Releases the audio, event, seeking, control and graph interfaces, in that order, the source filter and the
+    // chain.
     void Release();
     bool Exists() const { return graph != nullptr; }
 
     // Adds the file as the graph's source filter (named by the path) and plays its "Output" pin from the start;
     // false, with nothing played, when there is no such source or pin.
     bool PlaySource(const std::wstring& path);
-    // Plays the source filter added last again from the start: the graph is stopped, every other filter is taken
-    // out (breaking every connection), the source's "Output" pin is rendered anew, the position set to 0 and the
-    // graph run. False when there is no source or pin.
+    // Plays the source filter added last again from the start: the graph is stopped, every filter but the source
+    // and the chain is taken out, the source's "Output" pin is connected pin to pin through the chain (every
+    // connection broken first), the position set to 0 and the graph run. Where the chain does not take it, the
+    // chain goes too and the pin is rendered anew, and the filters it runs through become the chain. False when
+    // there is no source or pin, or the render fails.
+    // Rendering asks the filter mapper, whose device enumeration leaves registry keys open under Wine at every
+    // render: a chain made once lets track after track play without it.
     bool RenderSourceAndRun();
     // Renders the whole file and runs the graph (the fallback when the source cannot be added).
     bool RenderFileAndRun(const std::wstring& path);
@@ -49,4 +55,11 @@ public:
     SafeRelease<IMediaEventEx> events;
     SafeRelease<IBasicAudio> audio;
     SafeRelease<IBaseFilter> source; // the source added last
+    // The filters the source's stream runs through to the renderer, in order, as the last render made them.
+    std::vector<SafeRelease<IBaseFilter>> chain;
+
+private:
+    // Connects the pin pin to pin through the chain, every connection of the source and the chain broken first;
+    // false when the chain is empty or a pin does not connect.
+    bool ConnectThroughChain(IPin* output);
 };

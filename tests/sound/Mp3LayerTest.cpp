@@ -1,5 +1,6 @@
 // MP3 sound layers play a temporary copy through their own DirectShow graph and delete it with the layer.
 #include "support/AllocationCounter.h"
+#include "support/ProcessCensus.h"
 #include "SoundTestSupport.h"
 
 #include "sound/KR_MP3_Constructor.h"
@@ -103,6 +104,7 @@ TEST_F(Mp3Layer, FramesAllocateNothingAndACopyOpensItsOwnGraphAndFile)
     ASSERT_NE(Playing().graph.source, nullptr);
     sound->Tick(0.0f);
     int allocations = 0;
+    const int keys = testsupport::TakeCensus(GetCurrentProcess()).HandlesOf(L"Key");
     {
         // Through the end of the track and its restart.
         testsupport::AllocationCounter counter;
@@ -110,6 +112,8 @@ TEST_F(Mp3Layer, FramesAllocateNothingAndACopyOpensItsOwnGraphAndFile)
         allocations = counter.Count();
     }
     EXPECT_EQ(allocations, 0);
+    // The restart runs through the chain the opening rendered, without the filter mapper's registry keys.
+    EXPECT_LE(testsupport::TakeCensus(GetCurrentProcess()).HandlesOf(L"Key"), keys + 2);
 
     std::unique_ptr<KR_Sound_Ctrl> copy(Playing().Clone());
     auto* mp3 = static_cast<KR_MP3_Constructor*>(copy.get());

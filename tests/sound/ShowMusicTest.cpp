@@ -6,6 +6,7 @@
 #include "sound/MediaGraph.h"
 #include "sound/ShowMusic.h"
 #include "sound/TempSoundFile.h"
+#include "support/ProcessCensus.h"
 
 #include <gtest/gtest.h>
 
@@ -95,13 +96,22 @@ TEST(ShowMusic, ATrackPlaysToItsCompletionEventAndRewindsWithoutPilingUpFilters)
     RewindMusic();
     EXPECT_GE(WaitForCompletion(8000), 800);
 
-    // Each new track builds its chain afresh: the graph does not grow track after track.
+    // Each new track replaces the last one's source: the graph does not grow track after track, and the chain
+    // the first track was rendered through takes the next ones pin to pin, without the filter mapper whose device
+    // enumeration leaves registry keys open at every render.
     const std::wstring copy = WriteMusicTempFile(L"copy.mp3", soundtest::FileBytes(tone).data(),
                                                  static_cast<int>(soundtest::FileBytes(tone).size()));
     ASSERT_FALSE(copy.empty());
+    const int keys = testsupport::TakeCensus(GetCurrentProcess()).HandlesOf(L"Key");
+    ASSERT_GT(keys, 0);
     for (int i = 0; i < 3; ++i)
         PlayTrack(i % 2 ? tone : copy);
     EXPECT_EQ(FilterCount(), filters);
+    EXPECT_LE(testsupport::TakeCensus(GetCurrentProcess()).HandlesOf(L"Key"), keys + 2) << "keys left by track changes";
+    EXPECT_GE(WaitForCompletion(8000), 800);
+
+    // A wave track after the MP3 ones plays to its end as well.
+    PlayTrack(testsupport::FixturePath(L"tone.wav"));
     EXPECT_GE(WaitForCompletion(8000), 800);
 
     ReleaseMusicGraph();

@@ -1,0 +1,32 @@
+#pragma once
+// What another process holds, counted from outside: its open handles by object type, its committed memory and its
+// threads.
+#include <windows.h>
+
+#include <map>
+#include <string>
+
+namespace testsupport {
+
+struct ProcessCensus {
+    bool taken = false;
+    // The handles in use (the process's entries in the system handle list), in all and by object type.
+    int handles = 0;
+    std::map<std::wstring, int> handlesByType;
+    // Private memory committed in the process's address space, and its working set, in bytes.
+    unsigned long long committed = 0;
+    unsigned long long workingSet = 0;
+    unsigned long long privateUsage = 0;
+    int threads = 0;
+
+    int HandlesOf(const std::wstring& type) const;
+};
+
+// The census of the process, which the handle must allow to be queried and its handles duplicated; not taken when
+// the system lists cannot be read.
+ProcessCensus TakeCensus(HANDLE process);
+
+// "handles=363 Key=120 File=40 ... committed_kib=... working_set_kib=... threads=12", for reports.
+std::string FormatCensus(const ProcessCensus& census);
+
+} // namespace testsupport
