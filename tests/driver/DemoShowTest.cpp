@@ -62,44 +62,6 @@ ClientImage CaptureClient(HWND window)
     return image;
 }
 
-// A setting the player reads at its project load (the picture position "fit", so that the slides show their bars;
-// the mute flag), set for one test and put back afterwards.
-class ScopedSetting {
-public:
-    ScopedSetting(const wchar_t* name, DWORD value) : name_(name)
-    {
-        if (RegCreateKeyExW(HKEY_CURRENT_USER, kKey, 0, nullptr, 0, KEY_READ | KEY_WRITE, nullptr, &key_, nullptr) !=
-            ERROR_SUCCESS) {
-            key_ = nullptr;
-            return;
-        }
-        DWORD size = sizeof(old_);
-        hadValue_ = RegQueryValueExW(key_, name_, nullptr, nullptr, reinterpret_cast<BYTE*>(&old_), &size) ==
-                    ERROR_SUCCESS;
-        written_ = RegSetValueExW(key_, name_, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof(value)) ==
-                   ERROR_SUCCESS;
-    }
-    ~ScopedSetting()
-    {
-        if (!key_)
-            return;
-        if (hadValue_)
-            RegSetValueExW(key_, name_, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&old_), sizeof(old_));
-        else
-            RegDeleteValueW(key_, name_);
-        RegCloseKey(key_);
-    }
-    bool Written() const { return written_; }
-
-private:
-    static constexpr const wchar_t* kKey = L"Software\\Corvanesoft\\Velmora\\Screensaver\\";
-    const wchar_t* const name_;
-    HKEY key_ = nullptr;
-    DWORD old_ = 0;
-    bool hadValue_ = false;
-    bool written_ = false;
-};
-
 // Writes the image where failing pixel tests leave theirs; answers the path.
 std::string Saved(const ClientImage& image)
 {
@@ -136,9 +98,6 @@ bool ShowsFirstSlide(const ClientImage& image)
            Lit(image.At(595, 200)) && Channel(sky, 0) > Channel(sky, 16) && Channel(sun, 16) > 200 &&
            Channel(sun, 8) > 150 && Lit(ridge) && Brightest(ridge) < 80;
 }
-
-const wchar_t kPicturePosition[] = L"\"PicPos\"";
-const wchar_t kMuteSound[] = L"\"MuteSound\"";
 
 // Waits (pumping) until the window shows the first slide; false when it did not within the time.
 bool WaitForFirstSlide(const SaverProcess& saver, HWND window, DWORD timeoutMs)

@@ -135,6 +135,30 @@ bool SaverProcess::WaitExit(DWORD timeoutMs, DWORD* exitCode)
     return true;
 }
 
+ScopedSetting::ScopedSetting(const wchar_t* name, DWORD value) : name_(name)
+{
+    if (RegCreateKeyExW(HKEY_CURRENT_USER, L"Software\\Corvanesoft\\Velmora\\Screensaver\\", 0, nullptr, 0,
+                        KEY_READ | KEY_WRITE, nullptr, &key_, nullptr) != ERROR_SUCCESS) {
+        key_ = nullptr;
+        return;
+    }
+    DWORD size = sizeof(old_);
+    hadValue_ = RegQueryValueExW(key_, name_, nullptr, nullptr, reinterpret_cast<BYTE*>(&old_), &size) == ERROR_SUCCESS;
+    written_ = RegSetValueExW(key_, name_, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof(value)) ==
+               ERROR_SUCCESS;
+}
+
+ScopedSetting::~ScopedSetting()
+{
+    if (!key_)
+        return;
+    if (hadValue_)
+        RegSetValueExW(key_, name_, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&old_), sizeof(old_));
+    else
+        RegDeleteValueW(key_, name_);
+    RegCloseKey(key_);
+}
+
 HWND CreateHostWindow(int clientWidth, int clientHeight)
 {
     return testsupport::TestWindow({.width = clientWidth,

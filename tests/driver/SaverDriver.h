@@ -37,6 +37,27 @@ private:
     PROCESS_INFORMATION info_ = {};
 };
 
+// A setting the player reads at its project load (in its registry key), set for one test and put back afterwards.
+class ScopedSetting {
+public:
+    ScopedSetting(const wchar_t* name, DWORD value);
+    ~ScopedSetting();
+    ScopedSetting(const ScopedSetting&) = delete;
+    ScopedSetting& operator=(const ScopedSetting&) = delete;
+    bool Written() const { return written_; }
+
+private:
+    const wchar_t* const name_;
+    HKEY key_ = nullptr;
+    DWORD old_ = 0;
+    bool hadValue_ = false;
+    bool written_ = false;
+};
+
+// The picture position ("fit" is 1, so that the slides show their bars) and the mute flag.
+inline constexpr wchar_t kPicturePosition[] = L"\"PicPos\"";
+inline constexpr wchar_t kMuteSound[] = L"\"MuteSound\"";
+
 using testsupport::PumpMessagesFor;
 
 // A visible top-level window of the driver with the given client size, as a host's preview pane.
