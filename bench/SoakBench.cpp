@@ -1,6 +1,6 @@
 // The long run: the real saver (velmora.scr) in its test mode, playing its embedded show loop after loop with its
 // music, watched from outside. Every few seconds it counts the saver's open handles by object type, its committed
-// private memory, working set and threads ("sample" lines); at the end of each loop of the show it prints that
+// memory (all and private), working set and threads ("sample" lines); at the end of each loop of the show it prints that
 // loop's figures and their growth against the loop before ("loop" lines), then a verdict line ("soak flat" or
 // "soak growing") by the margins given.
 // Usage: bench_soak --loop-seconds S [--loops N] [--every SECONDS] [--handle-margin N] [--memory-margin-kib N]
@@ -62,6 +62,7 @@ struct LoopFigures {
     ProcessCensus last;
     int mostHandles = 0;
     unsigned long long mostCommitted = 0;
+    unsigned long long mostPrivate = 0;
     int mostThreads = 0;
 
     void Add(const ProcessCensus& census)
@@ -69,6 +70,7 @@ struct LoopFigures {
         last = census;
         mostHandles = std::max(mostHandles, census.handles);
         mostCommitted = std::max(mostCommitted, census.committed);
+        mostPrivate = std::max(mostPrivate, census.committedPrivate);
         mostThreads = std::max(mostThreads, census.threads);
     }
 };
@@ -147,15 +149,21 @@ int wmain(int argc, wchar_t** argv)
         if (!loopEnds)
             continue;
         const LoopFigures& now = loops[loop];
-        std::printf("loop %d: handles=%d (most %d) committed_kib=%lld (most %lld) threads=%d (most %d)", loop + 1,
-                    now.last.handles, now.mostHandles, KiB(now.last.committed), KiB(now.mostCommitted),
-                    now.last.threads, now.mostThreads);
+        std::printf("loop %d: handles=%d (most %d) committed_kib=%lld (most %lld) private_kib=%lld (most %lld) "
+                    "working_set_kib=%lld threads=%d (most %d)",
+                    loop + 1, now.last.handles, now.mostHandles, KiB(now.last.committed), KiB(now.mostCommitted),
+                    KiB(now.last.committedPrivate), KiB(now.mostPrivate), KiB(now.last.workingSet), now.last.threads,
+                    now.mostThreads);
         if (loop > 0) {
             const LoopFigures& before = loops[loop - 1];
-            std::printf(" growth: handles=%+d (most %+d) committed_kib=%+lld (most %+lld) threads=%+d by type:%s",
+            std::printf(" growth: handles=%+d (most %+d) committed_kib=%+lld (most %+lld) private_kib=%+lld (most "
+                        "%+lld) working_set_kib=%+lld threads=%+d by type:%s",
                         now.last.handles - before.last.handles, now.mostHandles - before.mostHandles,
                         KiB(now.last.committed) - KiB(before.last.committed),
-                        KiB(now.mostCommitted) - KiB(before.mostCommitted), now.last.threads - before.last.threads,
+                        KiB(now.mostCommitted) - KiB(before.mostCommitted),
+                        KiB(now.last.committedPrivate) - KiB(before.last.committedPrivate),
+                        KiB(now.mostPrivate) - KiB(before.mostPrivate),
+                        KiB(now.last.workingSet) - KiB(before.last.workingSet), now.last.threads - before.last.threads,
                         TypeGrowth(before.last, now.last).c_str());
         }
         std::printf("\n");
@@ -178,7 +186,9 @@ int wmain(int argc, wchar_t** argv)
         flat = flat && now.last.handles - before.last.handles <= options.handleMargin &&
                now.mostHandles - before.mostHandles <= options.handleMargin &&
                KiB(now.last.committed) - KiB(before.last.committed) <= options.memoryMarginKiB &&
-               KiB(now.mostCommitted) - KiB(before.mostCommitted) <= options.memoryMarginKiB;
+               KiB(now.mostCommitted) - KiB(before.mostCommitted) <= options.memoryMarginKiB &&
+               KiB(now.last.committedPrivate) - KiB(before.last.committedPrivate) <= options.memoryMarginKiB &&
+               KiB(now.mostPrivate) - KiB(before.mostPrivate) <= options.memoryMarginKiB;
     }
     std::printf("soak %s (each loop after the first against the one before; margins: %d handles, %lld KiB)\n",
                 flat ? "flat" : "growing", options.handleMargin, options.memoryMarginKiB);

@@ -68,21 +68,22 @@ std::wstring TypeName(HANDLE process, USHORT value, BYTE number)
     return names[number] = name;
 }
 
-// Private memory committed in the process: its address space walked region by region.
-unsigned long long CommittedBytes(HANDLE process)
+// The memory committed in the process, in all and private: its address space walked region by region.
+void CountCommitted(HANDLE process, ProcessCensus& census)
 {
-    unsigned long long committed = 0;
     MEMORY_BASIC_INFORMATION region = {};
     for (const BYTE* address = nullptr;
          VirtualQueryEx(process, address, &region, sizeof region) == sizeof region && region.RegionSize;) {
-        if (region.State == MEM_COMMIT && region.Type == MEM_PRIVATE)
-            committed += region.RegionSize;
+        if (region.State == MEM_COMMIT) {
+            census.committed += region.RegionSize;
+            if (region.Type == MEM_PRIVATE)
+                census.committedPrivate += region.RegionSize;
+        }
         const BYTE* next = static_cast<const BYTE*>(region.BaseAddress) + region.RegionSize;
         if (next <= address)
             break;
         address = next;
     }
-    return committed;
 }
 
 int ThreadCount(DWORD pid)
@@ -124,13 +125,11 @@ ProcessCensus TakeCensus(HANDLE process)
         ++census.handles;
         ++census.handlesByType[TypeName(process, entry.HandleValue, entry.ObjectType)];
     }
-    census.committed = CommittedBytes(process);
-    PROCESS_MEMORY_COUNTERS_EX memory = {};
+    CountCommitted(process, census);
+    PROCESS_MEMORY_COUNTERS memory = {};
     memory.cb = sizeof memory;
-    if (GetProcessMemoryInfo(process, reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&memory), sizeof memory)) {
+    if (GetProcessMemoryInfo(process, &memory, sizeof memory))
         census.workingSet = memory.WorkingSetSize;
-        census.privateUsage = memory.PrivateUsage;
-    }
     census.threads = ThreadCount(pid);
     census.taken = true;
     return census;
@@ -147,7 +146,7 @@ std::string FormatCensus(const ProcessCensus& census)
     }
     char tail[128];
     std::snprintf(tail, sizeof tail, " committed_kib=%llu private_kib=%llu working_set_kib=%llu threads=%d",
-                  census.committed / 1024, census.privateUsage / 1024, census.workingSet / 1024, census.threads);
+                  census.committed / 1024, census.committedPrivate / 1024, census.workingSet / 1024, census.threads);
     return text + tail;
 }
 

@@ -13,10 +13,11 @@ struct ProcessCensus {
     // The handles in use (the process's entries in the system handle list), in all and by object type.
     int handles = 0;
     std::map<std::wstring, int> handlesByType;
-    // Private memory committed in the process's address space, and its working set, in bytes.
+    // Memory committed in the process's address space (images, mapped views and private memory), the private part
+    // of it, and the working set, in bytes.
     unsigned long long committed = 0;
+    unsigned long long committedPrivate = 0;
     unsigned long long workingSet = 0;
-    unsigned long long privateUsage = 0;
     int threads = 0;
 
     int HandlesOf(const std::wstring& type) const;
@@ -26,7 +27,7 @@ struct ProcessCensus {
 // the system lists cannot be read.
 ProcessCensus TakeCensus(HANDLE process);
 
-// "handles=363 Key=120 File=40 ... committed_kib=... working_set_kib=... threads=12", for reports.
+// "handles=363 Key=120 File=40 ... committed_kib=... private_kib=... working_set_kib=... threads=12", for reports.
 std::string FormatCensus(const ProcessCensus& census);
 
 } // namespace testsupport
