@@ -2,6 +2,7 @@
 
 #include "archive/ImagePack.h"
 #include "archive/KR_IOF_Archive.h"
+#include "archive/NetworkNameGate.h"
 #include "archive/ResourceCache.h"
 #include "archive/ResourceModule.h"
 #include "archive/ResourcePack.h"
@@ -33,25 +34,6 @@ void AddBlockFrames(const void* data, std::size_t size, const std::wstring& name
         ReadImagePack(data, size, frames);
     else
         frames.push_back(ImageFrameBuffer::FromBytes(data, static_cast<int>(size), 0.0f, name));
-}
-
-// The whole file, or nothing when it cannot be opened or read or is too large for a frame.
-std::vector<unsigned char> ReadWholeFile(const std::wstring& path)
-{
-    std::vector<unsigned char> bytes;
-    HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE)
-        return bytes;
-    LARGE_INTEGER size = {};
-    if (GetFileSizeEx(file, &size) && size.QuadPart > 0 && size.QuadPart <= INT_MAX) {
-        bytes.resize(static_cast<std::size_t>(size.QuadPart));
-        DWORD read = 0;
-        if (!ReadFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &read, nullptr) || read != bytes.size())
-            bytes.clear();
-    }
-    CloseHandle(file);
-    return bytes;
 }
 
 // Calls visit(object) for every registered object still registered when its turn comes: an object may register or
@@ -138,7 +120,7 @@ bool KR_DocResManager::LoadLinkBytes(const KR_FileLink3& link, ImageFrameList& f
         if (bytes)
             AddBlockFrames(bytes.data, bytes.size, link.GetFileName(), frames);
     } else if (extension != L".gif") {
-        const std::vector<unsigned char> bytes = ReadWholeFile(link.key.name);
+        const std::vector<unsigned char> bytes = ReadLocalFile(link.key.name, INT_MAX);
         if (bytes.size() > 5)
             AddBlockFrames(bytes.data(), bytes.size(), link.GetFileName(), frames);
     }

@@ -2,7 +2,8 @@
 // The document resource store of one loaded project: the stored bytes of its pictures, compiled effects and
 // meshes, the Direct3D objects made from them on demand through file links, the objects to rebuild after device
 // loss, render-target sets per GUID and the design frame. The store of the unit being drawn is the current
-// document, published in the current-document slot together with its resource cache.
+// document, published in the current-document slot together with its resource cache. The files and modules that
+// links name are opened only at the local paths of archive/NetworkNameGate.h: a network name is a missing file.
 //
 // The store and its parts (document block, resource cache, design frame) make and hold render/'s textures, target
 // sets and device-loss objects, so archive/ includes render/ for those types: the one arrow from archive/ to a

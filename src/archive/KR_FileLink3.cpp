@@ -4,6 +4,7 @@
 #include "archive/KR_DocResManager.h"
 #include "archive/KR_IOF_Archive.h"
 #include "archive/NamedData.h"
+#include "archive/NetworkNameGate.h"
 
 #include <sys/stat.h>
 
@@ -13,8 +14,9 @@ namespace {
 
 std::int64_t FileStamp(const std::wstring& path)
 {
+    const std::wstring local = LocalPath(path);
     struct _stat64 info = {};
-    return _wstat64(path.c_str(), &info) == 0 ? static_cast<std::int64_t>(info.st_mtime) : 0;
+    return !local.empty() && _wstat64(local.c_str(), &info) == 0 ? static_cast<std::int64_t>(info.st_mtime) : 0;
 }
 
 // Stamps of stored records without an identifier; used on the program's one thread only.

@@ -20,7 +20,8 @@ public:
         key = other.key;
         return *this;
     }
-    // A file: stamp = its modification time in seconds since 1970, 0 when it cannot be examined.
+    // A file: stamp = its modification time in seconds since 1970, 0 when it cannot be examined (a network name is
+    // not examined).
     explicit KR_FileLink3(const std::wstring& path);
     // A module resource: stamp = the identifier, sign-extended.
     KR_FileLink3(int resourceId, const std::wstring& moduleName);

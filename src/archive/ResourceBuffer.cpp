@@ -1,6 +1,7 @@
 #include "archive/ResourceBuffer.h"
 
 #include "archive/NamedData.h"
+#include "archive/NetworkNameGate.h"
 
 #include <algorithm>
 #include <cstring>
@@ -29,8 +30,11 @@ void ResourceBuffer::Detach()
 bool ResourceBuffer::OpenFile(const std::wstring& path)
 {
     Close();
-    m_file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                         FILE_ATTRIBUTE_NORMAL, nullptr);
+    const std::wstring local = LocalPath(path);
+    if (local.empty())
+        return false;
+    m_file = CreateFileW(local.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+                         nullptr);
     if (m_file == INVALID_HANDLE_VALUE)
         return false;
     LARGE_INTEGER size = {};

@@ -21,7 +21,7 @@ public:
     // to its bytes instead of copying them.
     void Attach(const void* data, std::size_t size, bool lasting = false);
     void Detach();
-    // Reads from a file when no block is attached.
+    // Reads from a file when no block is attached; false for a network name (archive/NetworkNameGate.h).
     bool OpenFile(const std::wstring& path);
     void Close();
 

@@ -1,5 +1,6 @@
 #include "archive/ResourceCache.h"
 
+#include "archive/NetworkNameGate.h"
 #include "archive/ResourceModule.h"
 #include "archive/WicPictureLoader.h"
 #include "render/D3DUtils.h"
@@ -46,16 +47,17 @@ TextureInfo CreateTextureFromBytes(const void* bytes, UINT size)
 TextureInfo CreateTextureFromFile(const std::wstring& path)
 {
     TextureInfo info;
-    if (!CurrentDevice || path.empty())
+    const std::wstring local = LocalPath(path);
+    if (!CurrentDevice || local.empty())
         return info;
     const UINT extent = PictureTextureExtent();
-    if (LoadWicPictureFile(CurrentDevice, path, extent, info))
+    if (LoadWicPictureFile(CurrentDevice, local, extent, info))
         return info;
     D3DXIMAGE_INFO image = {};
     IDirect3DTexture9* texture = nullptr;
-    if (SUCCEEDED(D3DXCreateTextureFromFileExW(CurrentDevice, path.c_str(), extent, extent, 1, 0,
-                                               D3DFMT_UNKNOWN, D3DPOOL_MANAGED, D3DX_FILTER_TRIANGLE,
-                                               D3DX_FILTER_NONE, 0, &image, nullptr, &texture)))
+    if (SUCCEEDED(D3DXCreateTextureFromFileExW(CurrentDevice, local.c_str(), extent, extent, 1, 0, D3DFMT_UNKNOWN,
+                                               D3DPOOL_MANAGED, D3DX_FILTER_TRIANGLE, D3DX_FILTER_NONE, 0, &image,
+                                               nullptr, &texture)))
         info.Adopt(texture, image.Width, image.Height);
     return info;
 }
@@ -158,12 +160,13 @@ MeshBuffers BuildMeshFromMemory(const void* bytes, DWORD size, UINT vertexSize)
 MeshBuffers BuildMeshFromFile(const std::wstring& path, UINT vertexSize)
 {
     MeshBuffers result;
-    if (!CurrentDevice || path.empty())
+    const std::wstring local = LocalPath(path);
+    if (!CurrentDevice || local.empty())
         return result;
     SafeRelease<ID3DXMesh> loaded;
     SafeRelease<ID3DXBuffer> adjacency;
-    if (SUCCEEDED(D3DXLoadMeshFromXW(path.c_str(), D3DXMESH_SYSTEMMEM, CurrentDevice, adjacency.Out(), nullptr, nullptr,
-                                     nullptr, loaded.Out())) &&
+    if (SUCCEEDED(D3DXLoadMeshFromXW(local.c_str(), D3DXMESH_SYSTEMMEM, CurrentDevice, adjacency.Out(), nullptr,
+                                     nullptr, nullptr, loaded.Out())) &&
         loaded)
         result = ConvertMesh(loaded.Get(), adjacency.Get(), vertexSize);
     return result;

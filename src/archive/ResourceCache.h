@@ -43,7 +43,8 @@ public:
     void DecodeAhead(const void* bytes, int size);
     // Waits up to the time for the picture DecodeAhead was given; whether its pixels are ready to be taken.
     bool DecodedAhead(unsigned milliseconds) { return m_decodeAhead.WaitDecoded(milliseconds); }
-    // Cached by path; a failed creation is tried again on the next call.
+    // Cached by path; a failed creation is tried again on the next call. Files are opened at their local path
+    // (archive/NetworkNameGate.h): a network name makes no texture, as a missing file makes none.
     TextureInfo LoadTextureFromFile(const std::wstring& path);
     // Lets go of the file and module textures that nobody but the cache holds any more (their document let go of
     // them): the next request makes them again.
@@ -75,4 +76,5 @@ HRESULT LoadTextureResource(int id, SafeRelease<IDirect3DTexture9>& holder, bool
 // A mesh from .x bytes (text or binary): position, normal and one texture coordinate, normals computed, optimised
 // where the platform allows, copied into managed buffers of vertexSize bytes a vertex.
 MeshBuffers BuildMeshFromMemory(const void* bytes, DWORD size, UINT vertexSize);
+// The same from a .x file at the path's local path; empty for a network name.
 MeshBuffers BuildMeshFromFile(const std::wstring& path, UINT vertexSize);

@@ -13,10 +13,11 @@ bool StoredResource::LoadBytes()
         SetData(bytes.data, static_cast<int>(bytes.size));
         return true;
     }
-    if (sourcePath.empty())
+    // Last try as a plain data file; as everywhere, the module is mapped as data and never run.
+    const std::wstring file = FindModuleFile(sourcePath);
+    if (file.empty())
         return false;
-    // Last try by the full path; as everywhere, the module is mapped as data and never run.
-    HMODULE library = LoadLibraryExW(sourcePath.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+    HMODULE library = LoadLibraryExW(file.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
     if (!library)
         return false;
     bytes = FindResourceBytes(library, id, QrnResourceType);

@@ -1,5 +1,6 @@
 #include "archive/WicPictureLoader.h"
 
+#include "archive/NetworkNameGate.h"
 #include "archive/SafeRelease.h"
 
 #include <d3dx9.h>
@@ -186,18 +187,6 @@ bool LoadDecodedPicture(IDirect3DDevice9* device, const DecodedPicture& picture,
 
 bool LoadWicPictureFile(IDirect3DDevice9* device, const std::wstring& path, UINT extent, TextureInfo& info)
 {
-    HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE)
-        return false;
-    LARGE_INTEGER size = {};
-    std::vector<unsigned char> bytes;
-    DWORD read = 0;
-    bool whole = GetFileSizeEx(file, &size) && size.QuadPart > 0 && size.QuadPart < 0x40000000;
-    if (whole) {
-        bytes.resize(static_cast<std::size_t>(size.QuadPart));
-        whole = ReadFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &read, nullptr) && read == bytes.size();
-    }
-    CloseHandle(file);
-    return whole && LoadWicPicture(device, bytes.data(), static_cast<UINT>(bytes.size()), extent, info);
+    const std::vector<unsigned char> bytes = ReadLocalFile(path, 0x3FFFFFFF);
+    return !bytes.empty() && LoadWicPicture(device, bytes.data(), static_cast<UINT>(bytes.size()), extent, info);
 }

@@ -16,7 +16,8 @@
 
 // extent: D3DX_DEFAULT_NONPOW2 where the device takes any size, else D3DX_DEFAULT (powers of two only).
 bool LoadWicPicture(IDirect3DDevice9* device, const void* bytes, UINT size, UINT extent, TextureInfo& info);
-// The file's bytes, as above; declines when the file cannot be read.
+// The file's bytes, as above; declines when the file cannot be read or its name is a network name
+// (archive/NetworkNameGate.h).
 bool LoadWicPictureFile(IDirect3DDevice9* device, const std::wstring& path, UINT extent, TextureInfo& info);
 
 // A picture decoded ahead of its texture (on any thread with COM): rows of width x 4 bytes in the texture's layout.

@@ -1,5 +1,7 @@
 #include "sound/MediaGraph.h"
 
+#include "archive/NetworkNameGate.h"
+
 #include <algorithm>
 #include <utility>
 
@@ -126,10 +128,11 @@ void MediaGraph::Release()
 
 bool MediaGraph::PlaySource(const std::wstring& path)
 {
-    if (!graph)
+    const std::wstring local = LocalPath(path);
+    if (!graph || local.empty())
         return false;
     SafeRelease<IBaseFilter> added;
-    if (FAILED(graph->AddSourceFilter(path.c_str(), path.c_str(), added.Out())) || !added)
+    if (FAILED(graph->AddSourceFilter(local.c_str(), path.c_str(), added.Out())) || !added)
         return false;
     source = std::move(added);
     return RenderSourceAndRun();
@@ -190,7 +193,8 @@ bool MediaGraph::RenderFileAndRun(const std::wstring& path)
 {
     if (control)
         control->Stop();
-    if (!graph || FAILED(graph->RenderFile(path.c_str(), nullptr)))
+    const std::wstring local = LocalPath(path);
+    if (!graph || local.empty() || FAILED(graph->RenderFile(local.c_str(), nullptr)))
         return false;
     Duration();
     return control && SUCCEEDED(control->Run());

@@ -26,7 +26,8 @@ public:
     bool Exists() const { return graph != nullptr; }
 
     // Adds the file as the graph's source filter (named by the path) and plays its "Output" pin from the start;
-    // false, with nothing played, when there is no such source or pin.
+    // false, with nothing played, when there is no such source or pin. A network name (archive/NetworkNameGate.h)
+    // is a missing file here and in RenderFileAndRun.
     bool PlaySource(const std::wstring& path);
     // Plays the source filter added last again from the start: the graph is stopped, every filter but the source
     // and the chain is taken out, the source's "Output" pin is connected pin to pin through the chain (every

@@ -2,14 +2,7 @@
 
 #include <windows.h>
 
-#include <cwctype>
-
 namespace {
-
-bool IsSeparator(wchar_t c)
-{
-    return c == L'\\' || c == L'/';
-}
 
 std::wstring PlainExtension(const std::wstring& name)
 {
@@ -90,37 +83,15 @@ std::wstring WriteTempSoundFile(const std::wstring& sourceName, const void* byte
 
 std::wstring CopyToTempSoundFile(const std::wstring& sourcePath)
 {
+    const std::wstring source = LocalPath(sourcePath);
+    if (source.empty())
+        return source;
     std::wstring path = CreateTempSoundFile(sourcePath);
     if (path.empty())
         return path;
-    if (!CopyFileW(sourcePath.c_str(), path.c_str(), FALSE)) {
+    if (!CopyFileW(source.c_str(), path.c_str(), FALSE)) {
         DeleteFileW(path.c_str());
         path.clear();
     }
     return path;
-}
-
-bool IsNetworkPath(const std::wstring& path)
-{
-    if (path.empty())
-        return false;
-    // Relative names are taken from the current folder, which may itself be on a share.
-    const DWORD needed = GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
-    std::wstring full(needed, L'\0');
-    const DWORD length = needed ? GetFullPathNameW(path.c_str(), needed, full.data(), nullptr) : 0;
-    if (length == 0 || length >= needed)
-        full = path;
-    else
-        full.resize(length);
-    std::size_t start = 0;
-    if (full.size() >= 2 && IsSeparator(full[0]) && IsSeparator(full[1])) {
-        // "\\?\C:\..." and "\\.\C:\..." name a drive; every other name of that form is a share or a device.
-        if (full.size() < 4 || (full[2] != L'?' && full[2] != L'.') || !IsSeparator(full[3]))
-            return true;
-        start = 4;
-    }
-    if (full.size() < start + 2 || !std::iswalpha(full[start]) || full[start + 1] != L':')
-        return start != 0;
-    const wchar_t root[] = {full[start], L':', L'\\', 0};
-    return GetDriveTypeW(root) == DRIVE_REMOTE;
 }
