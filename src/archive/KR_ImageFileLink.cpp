@@ -30,7 +30,7 @@ void KR_ImageFileLink::UndoImage::RestoreSnapshot()
 KR_ImageFileLink::KR_ImageFileLink(int, const std::wstring& moduleName)
     : KR_FileLink3(ModuleImageId, moduleName), undo(this)
 {
-    BindUndo();
+    BindUndoControl();
 }
 
 KR_ImageFileLink& KR_ImageFileLink::operator=(const KR_ImageFileLink& other)
@@ -45,7 +45,7 @@ KR_ImageFileLink::~KR_ImageFileLink()
     RemoveControl(&undo);
 }
 
-void KR_ImageFileLink::BindUndo()
+void KR_ImageFileLink::BindUndoControl()
 {
     AddControl(&undo);
     undo.OnChanged(nullptr);

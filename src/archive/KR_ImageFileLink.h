@@ -22,13 +22,16 @@ public:
         void RestoreSnapshot() override;
     };
 
-    KR_ImageFileLink() : undo(this) { BindUndo(); }
-    explicit KR_ImageFileLink(const std::wstring& path) : KR_FileLink3(path), undo(this) { BindUndo(); }
+    KR_ImageFileLink() : undo(this) { BindUndoControl(); }
+    explicit KR_ImageFileLink(const std::wstring& path) : KR_FileLink3(path), undo(this) { BindUndoControl(); }
     // Always resource 62 of the module given, whatever the identifier.
     KR_ImageFileLink(int resourceId, const std::wstring& moduleName);
-    explicit KR_ImageFileLink(const ResourceKey& resourceKey) : KR_FileLink3(resourceKey), undo(this) { BindUndo(); }
+    explicit KR_ImageFileLink(const ResourceKey& resourceKey) : KR_FileLink3(resourceKey), undo(this)
+    {
+        BindUndoControl();
+    }
     // Name and stamp; the copy has its own undo control with an empty history.
-    KR_ImageFileLink(const KR_ImageFileLink& other) : KR_FileLink3(other), undo(this) { BindUndo(); }
+    KR_ImageFileLink(const KR_ImageFileLink& other) : KR_FileLink3(other), undo(this) { BindUndoControl(); }
     // Name and stamp stored directly; the controls stay this link's own.
     KR_ImageFileLink& operator=(const KR_ImageFileLink& other);
     ~KR_ImageFileLink() override;
@@ -45,7 +48,7 @@ public:
     UndoImage undo;
 
 private:
-    void BindUndo();
+    void BindUndoControl();
 };
 
 // How a Save writes a picture link: the current document (when there is one) stages the picture's bytes for the

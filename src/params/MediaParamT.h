@@ -139,10 +139,10 @@ private:
 template <class T>
 class MediaParamT : public MediaParamTB<T> {
 public:
-    MediaParamT() : undo(this) { BindUndo(); }
-    explicit MediaParamT(const T& v) : MediaParamTB<T>(v), undo(this) { BindUndo(); }
+    MediaParamT() : undo(this) { BindUndoControl(); }
+    explicit MediaParamT(const T& v) : MediaParamTB<T>(v), undo(this) { BindUndoControl(); }
     // Copies the value only: the copy has its own list holding only its own undo member.
-    MediaParamT(const MediaParamT& other) : MediaParamTB<T>(other.value), undo(this) { BindUndo(); }
+    MediaParamT(const MediaParamT& other) : MediaParamTB<T>(other.value), undo(this) { BindUndoControl(); }
     MediaParamT& operator=(const MediaParamT& other)
     {
         MediaParamTB<T>::operator=(other);
@@ -162,7 +162,7 @@ public:
     UndoCtrlT<T> undo;
 
 private:
-    void BindUndo()
+    void BindUndoControl()
     {
         this->AddControl(&undo);
         undo.OnChanged(nullptr);

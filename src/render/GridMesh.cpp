@@ -50,13 +50,12 @@ GridIndexBuffer CreateGridIndexBuffer(int a, int b)
     GridIndexBuffer result;
     const int triangles = GridTriangleCount(a, b);
     result.buffer.Attach(CreateManagedIndexBuffer16(static_cast<UINT>(triangles) * 3));
-    WORD* indices = LockWholeBuffer<WORD>(result.buffer.Get());
-    if (!indices) {
+    const IndexBufferLock lock(result.buffer.Get());
+    if (!lock.indices) {
         result.buffer.Release();
         return result;
     }
-    FillGridIndices(indices, a, b);
-    result.buffer->Unlock();
+    FillGridIndices(lock.indices, a, b);
     result.triangleCount = triangles;
     return result;
 }

@@ -17,6 +17,25 @@ T* LockWholeBuffer(Buffer* buffer)
     return static_cast<T*>(data);
 }
 
+// A whole 16-bit index buffer locked for the life of the lock; indices is null when there is no buffer or the
+// lock fails.
+class IndexBufferLock {
+public:
+    explicit IndexBufferLock(IDirect3DIndexBuffer9* buffer) : indices(LockWholeBuffer<WORD>(buffer)), buffer(buffer) {}
+    ~IndexBufferLock()
+    {
+        if (indices)
+            buffer->Unlock();
+    }
+    IndexBufferLock(const IndexBufferLock&) = delete;
+    IndexBufferLock& operator=(const IndexBufferLock&) = delete;
+
+    WORD* const indices;
+
+private:
+    IDirect3DIndexBuffer9* const buffer;
+};
+
 // Write-only managed buffers of the current device; null when the size is 0, there is no device or creation fails.
 IDirect3DVertexBuffer9* CreateManagedVertexBuffer(UINT bytes, DWORD fvf, DWORD usage = D3DUSAGE_WRITEONLY,
                                                   D3DPOOL pool = D3DPOOL_MANAGED);

@@ -185,8 +185,26 @@ void ZEL_2DTex::CreateDeviceObjects()
     textGrid.SetQuadUV(rectangle, window.e, window.f, window.a, window.c);
     if (textFrames.size() > 2)
         backgroundGrid.SetQuad(textFrames[2].uScale, textFrames[2].vScale, rectangle);
-    fadeIn = MakeTextFade(fadeInMode.value, true, window, text.uScale, text.vScale);
-    fadeOut = MakeTextFade(fadeOutMode.value, false, window, text.uScale, text.vScale);
+    SetupFadeIn();
+    SetupFadeOut();
+}
+
+void ZEL_2DTex::SetupFadeIn()
+{
+    fadeIn = FadeOfMode(fadeInMode.value, true);
+}
+
+void ZEL_2DTex::SetupFadeOut()
+{
+    fadeOut = FadeOfMode(fadeOutMode.value, false);
+}
+
+TextFade ZEL_2DTex::FadeOfMode(int mode, bool fadingIn) const
+{
+    // Without a text picture the whole texture counts as used.
+    const float us = textFrames.empty() ? 1.0f : textFrames[0].uScale;
+    const float vs = textFrames.empty() ? 1.0f : textFrames[0].vScale;
+    return MakeTextFade(mode, fadingIn, window, us, vs);
 }
 
 void ZEL_2DTex::LoadFillPicture()

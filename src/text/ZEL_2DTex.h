@@ -104,7 +104,12 @@ public:
     TextFade fadeIn;
     TextFade fadeOut;
 
+    // The fade-in and fade-out transitions of the modes over the text window and text picture record 0.
+    void SetupFadeIn();
+    void SetupFadeOut();
+
 private:
+    TextFade FadeOfMode(int mode, bool fadingIn) const;
     void LoadFillPicture();
     // The current texture of text-picture record i, or null when there is none.
     IDirect3DTexture9* TextTexture(std::size_t i) const;

@@ -180,14 +180,14 @@ void FakeLake2D::Layout()
     shore.SetCornerAlpha(3, 0);
 }
 
-void FakeLake2D::MakeReflection()
+void LakeMesh::SetPictureCopy(IDirect3DTexture9* picture, int reflectionSize)
 {
     D3DCAPS9 caps = {};
     const unsigned int largest = CurrentDevice && SUCCEEDED(CurrentDevice->GetDeviceCaps(&caps))
                                      ? std::min(caps.MaxTextureWidth, caps.MaxTextureHeight)
                                      : 0;
-    const unsigned int side = LakeReflectionSide(reflectionSize.value, largest);
-    reflection = CopyTexture(pictureQuad.picture.texture.Get(), side, side, D3DFMT_UNKNOWN);
+    const unsigned int side = LakeReflectionSide(reflectionSize, largest);
+    texture = CopyTexture(picture, side, side, D3DFMT_UNKNOWN);
 }
 
 void FakeLake2D::OnPictureChanged()
@@ -195,7 +195,7 @@ void FakeLake2D::OnPictureChanged()
     pictureQuad.SetImage(image);
     camera.SetViewSize(pictureQuad.picture.width, pictureQuad.picture.height);
     SetViewRect(viewRect);
-    MakeReflection();
+    reflection.SetPictureCopy(pictureQuad.picture.texture.Get(), reflectionSize.value);
     Layout();
 }
 
@@ -228,7 +228,7 @@ void FakeLake2D::CreateDeviceResources()
 void FakeLake2D::ReleaseSlideResources()
 {
     KR_2D_Light::ReleaseSlideResources();
-    reflection.Release();
+    reflection.texture.Release();
     plane.ReleaseVertexBuffer();
     tint.ReleaseVertexBuffer();
     shore.ReleaseVertexBuffer();
@@ -248,7 +248,7 @@ void FakeLake2D::SetBumpStage() const
     IDirect3DDevice9* d = CurrentDevice;
     if (!bumpTexture) {
         // No ripples: the reflection alone.
-        d->SetTexture(0, reflection.Get());
+        d->SetTexture(0, reflection.texture.Get());
         d->SetTextureStageState(0, D3DTSS_TEXCOORDINDEX, 1);
         d->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
         d->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
@@ -263,7 +263,7 @@ void FakeLake2D::SetBumpStage() const
     d->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_BUMPENVMAP);
     d->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
     d->SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_CURRENT);
-    d->SetTexture(1, reflection.Get());
+    d->SetTexture(1, reflection.texture.Get());
     d->SetTextureStageState(1, D3DTSS_COLORARG1, D3DTA_TEXTURE);
     d->SetTextureStageState(1, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
 }
@@ -329,7 +329,7 @@ void FakeLake2D::RenderBackground()
     if (SUCCEEDED(d->GetDepthStencilSurface(depth.Out())) && depth)
         d->Clear(0, nullptr, D3DCLEAR_ZBUFFER, 0xFF000000, 1.0f, 0);
     KR_2D_Light::RenderBackground();
-    if (!plane.vertexBuffer || !reflection)
+    if (!plane.vertexBuffer || !reflection.texture)
         return;
     d->SetTransform(D3DTS_VIEW, &context->view);
     d->SetTransform(D3DTS_PROJECTION, &context->projection);

@@ -25,6 +25,15 @@ struct LakeLayout {
 // The reflection copy's side: 128 << size, a negative size as 0, and no larger than the device allows.
 unsigned int LakeReflectionSide(int size, unsigned int maxTextureSide);
 
+// The lake's reflection: a square copy of the background picture.
+struct LakeMesh {
+    // 128 << reflection size pixels square (LakeReflectionSide), a full mip chain in the library's format, level 0
+    // the picture scaled with a triangle filter; none without a picture.
+    void SetPictureCopy(IDirect3DTexture9* picture, int reflectionSize);
+
+    SafeRelease<IDirect3DTexture9> texture;
+};
+
 // The bump matrix for the ripple clock's total: a rotation by total x 4.5 radians, scaled by 0.04.
 D3DXMATRIX LakeBumpMatrix(float total);
 
@@ -65,7 +74,7 @@ public:
 
     D3DXMATRIX bump; // m00, m01, m10, m11 in _11, _12, _21, _22
     LakeLayout layout;
-    SafeRelease<IDirect3DTexture9> reflection; // the square copy of the picture
+    LakeMesh reflection;
     ColorQuad tint;
     ColorQuad shore;
     KR_SimpleMesh<DX_V::PT2> plane; // two triangles over the lake
@@ -76,6 +85,5 @@ private:
     std::array<UINTSclaleTo<float>*, 6> ScaledParameters();
     void StageBumpMap(KR_DocResManager& document);
     void Layout();
-    void MakeReflection();
     void SetBumpStage() const;
 };

@@ -73,13 +73,19 @@ bool KR_MatrixCodeLight::Load(KR_IOF_Archive& archive, int version)
 
 void KR_MatrixCodeLight::RebuildGrid()
 {
-    settings.cellSize = static_cast<int>(std::min(std::max(cellSize.value, 1u), 1u << 30));
     settings.density = static_cast<int>(std::clamp(density.value, 1u, 100u));
     settings.flickerCount = static_cast<int>(std::min(flickerCells.value, 1u << 30));
     settings.glitch = glitches.value;
     settings.headMode = headMode.value;
+    SetCellSize(cellSize.value);
+}
+
+void KR_MatrixCodeLight::SetCellSize(unsigned int size)
+{
+    settings.cellSize = static_cast<int>(std::min(std::max(size, 1u), 1u << 30));
     const DesignFrame& design = GetDesignFrame();
     grid.Create(settings, design.designWidth, design.designHeight);
+    cursor = MatrixGlyphCursor(grid);
     grid.MarkFlickerCells();
     if (batch.quadCount != grid.CellCount() || batch.chunks.empty())
         batch.Resize(grid.CellCount());
@@ -196,8 +202,8 @@ void KR_MatrixCodeLight::UpdateGlyphs()
     camera.Update(time);
     if (settings.glyphCount <= 0)
         return;
-    grid.ResetCursor();
-    const bool blank = grid.shownBefore >= batch.quadCount;
+    cursor.Reset();
+    const bool blank = cursor.shownBefore >= batch.quadCount;
     grid.AdvanceStreams(blank);
     grid.SpawnStreams();
     batch.Lock();
@@ -212,7 +218,7 @@ void KR_MatrixCodeLight::UpdateGlyphs()
         if (!v)
             continue;
         v += 4 * (i % QuadBatch::kChunkQuads);
-        if (grid.Next(glyph)) {
+        if (cursor.Next(glyph)) {
             const float x = glyph.column * size + h, y = glyph.row * size + h;
             const float g = static_cast<float>(glyph.glyph);
             const D3DCOLOR colour = GlyphColour(glyph);

@@ -33,8 +33,11 @@ public:
     bool GetBounds(std::vector<FloatRect>& bounds) override;
     void OnPictureChanged() override;
 
-    // The settings from the parameters and a fresh grid over the design picture, with a batch of one quad per cell.
+    // The settings from the parameters, then the grid at the cell size (SetCellSize).
     void RebuildGrid();
+    // The settings' cell size (1 for 0) and a fresh grid over the design picture with its cursor, the flicker cells
+    // marked, and a batch of one quad per cell.
+    void SetCellSize(unsigned int size);
     // One simulation step and the batch's quads for it.
     void UpdateGlyphs();
     // The luminance under a cell (1 without a table).
@@ -56,6 +59,7 @@ public:
 
     MatrixSettings settings;
     MatrixGrid grid;
+    MatrixGlyphCursor cursor{grid};
     QuadBatch batch;
     std::vector<float> luminance; // 256 x 256 in background mode 1
     float time = 0;

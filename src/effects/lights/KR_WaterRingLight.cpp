@@ -172,7 +172,7 @@ void KR_WaterRingLight::SetMaterial() const
 void KR_WaterRingLight::CreateDeviceResources()
 {
     KR_2D_Light::CreateDeviceResources();
-    WaterRefractionTable();
+    WaterSurface::BuildRefractionTable();
     ApplyFactors();
     NewWater();
     SetMaterial();

@@ -50,9 +50,6 @@ void MatrixGrid::Create(const MatrixSettings& settings, int width_, int height_)
     scrollAllowed = settings.headMode != 1;
     dropAllowed = settings.headMode != 0;
     glyphCount = std::max(settings.glyphCount, 0);
-    cursor = 0;
-    shownBefore = 0;
-    shownNow = 0;
 }
 
 int MatrixGrid::SpawnRate(int d)
@@ -155,43 +152,48 @@ void MatrixGrid::SpawnStreams()
         MarkFlickerCells();
 }
 
-void MatrixGrid::ResetCursor()
+bool MatrixGrid::VisitCell(int index, MatrixGlyph& out)
 {
-    cursor = 0;
+    std::uint32_t& cell = cells[static_cast<std::size_t>(index)];
+    const int glyph = static_cast<int>(cell & GlyphMask);
+    const int countdown = Countdown(cell);
+    if (glyph) {
+        out.column = index % columns;
+        out.row = index / columns;
+        out.glyph = glyph;
+        out.state = countdown > 0 || (cell & Flicker) ? 2 : countdown == 0 ? 1 : 0;
+    }
+    if (cell & Changed) {
+        cell &= ~static_cast<std::uint32_t>(Changed);
+        if (countdown > 0) {
+            cell = WithCountdown(cell, countdown - 1) | Changed;
+        } else if (countdown < 0) {
+            cell = WithCountdown(cell, countdown + 1) | Changed;
+            if (countdown == -1)
+                cell &= ~static_cast<std::uint32_t>(GlyphMask);
+        }
+    }
+    if ((cell & Flicker) && (cell & GlyphMask) && glyphCount > 0)
+        cell = (cell & ~static_cast<std::uint32_t>(GlyphMask)) |
+               (static_cast<std::uint32_t>(Random() % glyphCount) & GlyphMask) | Changed;
+    return glyph != 0;
+}
+
+void MatrixGlyphCursor::Reset()
+{
+    cell = 0;
     shownBefore = shownNow;
     shownNow = 0;
 }
 
-bool MatrixGrid::Next(MatrixGlyph& out)
+bool MatrixGlyphCursor::Next(MatrixGlyph& out)
 {
-    const int count = CellCount();
-    while (cursor < count) {
-        const int index = cursor++;
-        std::uint32_t& cell = cells[static_cast<std::size_t>(index)];
-        const int glyph = static_cast<int>(cell & GlyphMask);
-        const int countdown = Countdown(cell);
-        if (glyph) {
-            out.column = index % columns;
-            out.row = index / columns;
-            out.glyph = glyph;
-            out.state = countdown > 0 || (cell & Flicker) ? 2 : countdown == 0 ? 1 : 0;
+    const int count = grid->CellCount();
+    while (cell < count) {
+        if (grid->VisitCell(cell++, out)) {
             ++shownNow;
-        }
-        if (cell & Changed) {
-            cell &= ~static_cast<std::uint32_t>(Changed);
-            if (countdown > 0) {
-                cell = WithCountdown(cell, countdown - 1) | Changed;
-            } else if (countdown < 0) {
-                cell = WithCountdown(cell, countdown + 1) | Changed;
-                if (countdown == -1)
-                    cell &= ~static_cast<std::uint32_t>(GlyphMask);
-            }
-        }
-        if ((cell & Flicker) && (cell & GlyphMask) && glyphCount > 0)
-            cell = (cell & ~static_cast<std::uint32_t>(GlyphMask)) |
-                   (static_cast<std::uint32_t>(Random() % glyphCount) & GlyphMask) | Changed;
-        if (glyph)
             return true;
+        }
     }
     return false;
 }

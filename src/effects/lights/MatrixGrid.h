@@ -14,7 +14,7 @@ struct MatrixSettings {
     int glyphCount = 1; // glyphs in the strip + 2; 0 draws none
 };
 
-// One visible glyph as the cursor reports it. State 2: head (just written, glitching or flickering); 1: trail;
+// One visible glyph as the glyph cursor reports it. State 2: head (just written, glitching or flickering); 1: trail;
 // 0: fading.
 struct MatrixGlyph {
     int column = 0;
@@ -46,10 +46,8 @@ public:
     void AdvanceStreams(bool blank);
     void SpawnStreams();
 
-    // The cursor: back to the first cell, then the next visible glyph until none is left (each visit steps the
-    // cell's countdown and flicker).
-    void ResetCursor();
-    bool Next(MatrixGlyph& out);
+    // Visits one cell: its countdown and flicker step; true, with the glyph in out, when it held one.
+    bool VisitCell(int index, MatrixGlyph& out);
 
     int CellCount() const { return columns * rows; }
     std::uint32_t Cell(int column, int row) const { return cells[static_cast<std::size_t>(row) * columns + column]; }
@@ -74,13 +72,28 @@ public:
     bool fadeTail = true;
     std::vector<std::uint32_t> cells;
     std::vector<Stream> streams;
-    int cursor = 0;
-    int shownBefore = 0; // glyphs the last frame showed
-    int shownNow = 0;
 
 private:
     int Random() const { return random(); }
     std::uint32_t& At(int column, int row) { return cells[static_cast<std::size_t>(row) * columns + column]; }
 
     RandomSource random;
+};
+
+// The walk over a grid's visible glyphs in one frame, with the glyphs counted in it and in the frame before.
+class MatrixGlyphCursor {
+public:
+    explicit MatrixGlyphCursor(MatrixGrid& grid) : grid(&grid) {}
+
+    // Back to the first cell; this frame's count becomes the last frame's.
+    void Reset();
+    // The next visible glyph, visiting every cell on the way; false at the end of the grid.
+    bool Next(MatrixGlyph& out);
+
+    int shownBefore = 0; // glyphs the last frame showed
+    int shownNow = 0;
+
+private:
+    MatrixGrid* grid;
+    int cell = 0;
 };

@@ -40,7 +40,7 @@ std::vector<WaterRefraction> MakeRefractionTable()
 
 } // namespace
 
-const std::vector<WaterRefraction>& WaterRefractionTable()
+const std::vector<WaterRefraction>& WaterSurface::BuildRefractionTable()
 {
     static const std::vector<WaterRefraction> table = MakeRefractionTable();
     return table;
@@ -217,7 +217,7 @@ HRESULT WaterSurface::Step(const D3DXVECTOR3& light)
 
 void WaterSurface::FillVertices(const D3DXVECTOR3& light, WaterVertex* out) const
 {
-    const std::vector<WaterRefraction>& table = WaterRefractionTable();
+    const std::vector<WaterRefraction>& table = BuildRefractionTable();
     const float dx = width / static_cast<float>(columns - 1);
     const float dz = height / static_cast<float>(rows - 1);
     const float inverseWidth = 1.0f / width, inverseHeight = 1.0f / height;

@@ -17,9 +17,6 @@ struct WaterRefraction {
     std::uint32_t colour = 0;
 };
 
-// The 512 entries for a signed index -256..255 (index + 256); -256..-1 repeat entry 0.
-const std::vector<WaterRefraction>& WaterRefractionTable();
-
 // The vertex of the surface: position, normal, colour, texture coordinate (XYZ|NORMAL|DIFFUSE|TEX1, 36 bytes).
 struct WaterVertex {
     static constexpr DWORD FVF = D3DFVF_XYZ | D3DFVF_NORMAL | D3DFVF_DIFFUSE | D3DFVF_TEX1;
@@ -50,6 +47,10 @@ public:
     explicit WaterSurface(RandomSource random = nullptr);
     WaterSurface(const WaterSurface&) = delete;
     WaterSurface& operator=(const WaterSurface&) = delete;
+
+    // The process-wide refraction table, built on the first call: 512 entries for a signed index -256..255
+    // (index + 256); -256..-1 repeat entry 0.
+    static const std::vector<WaterRefraction>& BuildRefractionTable();
 
     // A flat grid for the size (WaterGridFor); the device buffers are made again when there is a device.
     void SetGrid(float width, float height, float rowFactor, float density);

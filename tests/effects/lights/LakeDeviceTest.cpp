@@ -94,9 +94,9 @@ TEST_F(LakeDeviceTest, SteadyFramesAllocateNothingAndTheReflectionTakesItsSize)
     FakeLake2D& lake = MakeLake(true);
     lake.reflectionSize.value = 2;
     StartSlide();
-    ASSERT_NE(lake.reflection, nullptr);
+    ASSERT_NE(lake.reflection.texture, nullptr);
     D3DSURFACE_DESC desc = {};
-    lake.reflection->GetLevelDesc(0, &desc);
+    lake.reflection.texture->GetLevelDesc(0, &desc);
     EXPECT_EQ(desc.Width, 512u);
     EXPECT_EQ(desc.Height, 512u);
     Frame(0.0f);

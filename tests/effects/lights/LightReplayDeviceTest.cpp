@@ -64,7 +64,7 @@ TEST_F(LightReplayTest, EveryKindDrawsTheSamePixelsWhenItsSlidePlaysAgain)
          [](KR_2D_Light& light, KR_DocResManager& document) {
              auto& lake = static_cast<FakeLake2D&>(light);
              std::string held;
-             if (lake.reflection)
+             if (lake.reflection.texture)
                  held += " reflection";
              if (lake.bumpTexture)
                  held += " bump map";

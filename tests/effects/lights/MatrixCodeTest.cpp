@@ -133,9 +133,10 @@ TEST(MatrixGrid, ScrolledStreamsMoveDownAndAFullGridBlanks)
     EXPECT_EQ(grid.streams[1].headRow, 1);
 
     // Visiting: the glyph at the head is reported with its state; a countdown of -1 erases the glyph.
-    grid.ResetCursor();
+    MatrixGlyphCursor cursor(grid);
+    cursor.Reset();
     MatrixGlyph glyph;
-    ASSERT_TRUE(grid.Next(glyph));
+    ASSERT_TRUE(cursor.Next(glyph));
     EXPECT_EQ(glyph.column, 0);
     EXPECT_EQ(glyph.row, 0);
     EXPECT_EQ(glyph.glyph, 4);

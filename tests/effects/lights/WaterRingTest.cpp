@@ -50,7 +50,7 @@ TEST(WaterGrid, SizesFollowThePictureAndStayEvenAtLeastFourAndWithinSixteenBitIn
 
 TEST(WaterRefraction, EntryZeroIsThePalestAndNegativeIndicesRepeatIt)
 {
-    const std::vector<WaterRefraction>& table = WaterRefractionTable();
+    const std::vector<WaterRefraction>& table = WaterSurface::BuildRefractionTable();
     ASSERT_EQ(table.size(), 512u);
     const WaterRefraction& zero = table[256];
     EXPECT_EQ(zero.colour, 0xFD000000u);
