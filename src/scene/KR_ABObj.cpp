@@ -1,6 +1,9 @@
 #include "scene/KR_ABObj.h"
 
+#include "archive/KR_DocResManager.h"
+#include "archive/KR_IOF_Archive.h"
 #include "render/KR_ABRender.h"
+#include "scene/FileNameSource.h"
 #include "scene/KR_ABObj_Constructor.h"
 #include "scene/RenderObjectMap.h"
 
@@ -64,4 +67,17 @@ int KR_ABObj::GetKind() const
 bool KR_ABObj::GetBounds(std::vector<FloatRect>& bounds) const
 {
     return m_clone->GetBounds(bounds);
+}
+
+void KR_ABObj::Export(FileNameSource& source)
+{
+    if (source.AskPath(m_clone->GetPresetFolder(), m_clone->name, L".zeq_obj") != 1)
+        return;
+    KR_IOF_Archive* archive = source.Archive();
+    KR_DocResManager* document = CurrentDocument();
+    if (!archive || !document)
+        return; // without the store block the file would not read
+    archive->WriteBlockHeader(L"ZEQ_OBJ", 1);
+    m_clone->Save(*archive);
+    document->Save(*archive);
 }

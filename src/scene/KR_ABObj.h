@@ -12,6 +12,7 @@ class ZEL_RenderObjData;
 class ZEL_SmartTiming;
 class KR_ABObj_Constructor;
 class KR_ABRender;
+class FileNameSource;
 struct FrameTextExport;
 
 class ZEL_RenderObj
@@ -68,6 +69,10 @@ public:
     virtual bool GetBounds(std::vector<FloatRect>& bounds) const;
     // Appends one frame of the layer's animation to a text export (last ends it); nothing here.
     virtual void ExportFrame(FrameTextExport& state, bool last) {}
+    // Writes the layer to the file the source chooses, offered the description's preset folder and name and the
+    // extension ".zeq_obj": tag "ZEQ_OBJ", version 1, the description's record, then the current document's block
+    // with the resources the record marked as used. Nothing is written unless the source answers 1.
+    virtual void Export(FileNameSource& source);
 
     KR_ABObj_Constructor* Description() const { return m_clone; }
 

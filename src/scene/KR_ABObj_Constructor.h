@@ -89,6 +89,8 @@ public:
     // The runtime object over a clone of this description (a new object of the same class, copy-constructed).
     virtual KR_ABObj* CreateObject() = 0;
     virtual void NewGuid() {}
+    // The folder that exported layers of the kind are offered in.
+    virtual std::wstring GetPresetFolder() const { return L"\\Aniamtions Presets\\"; }
 
     MediaParamT<unsigned int> depth{100};   // parallax depth, percent
     std::wstring name;

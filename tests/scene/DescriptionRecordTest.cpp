@@ -3,6 +3,8 @@
 #include "support/MemoryWriteStream.h"
 #include "support/RecordRoundTrip.h"
 #include "archive/IOF_Readers.h"
+#include "archive/KR_DocResManager.h"
+#include "scene/FileNameSource.h"
 #include "scene/RenderObjectMap.h"
 #include "timing/KR_TimeLineControl.h"
 #include "timing/ZEL_ManualTimeLine.h"
@@ -194,4 +196,95 @@ TEST_F(DescriptionRecord, AssignmentTakesTimingGuidDepthNameAndTrailingValue)
     EXPECT_EQ(embedded.payload, 9);
     EXPECT_FALSE(embedded.OnMouseMove(3, 4)) << "a plain layer takes no pointer";
     embedded.depth.RemoveControl(&watcher);
+}
+
+namespace {
+// The editor's file dialog as a test sees it: it answers as told and writes into memory.
+class MemoryFileSource : public FileNameSource {
+public:
+    explicit MemoryFileSource(int answer) : answer(answer) {}
+    int AskPath(const std::wstring& folder_, const std::wstring& name_, const std::wstring& extension_) override
+    {
+        ++asked;
+        folder = folder_;
+        name = name_;
+        extension = extension_;
+        return answer;
+    }
+    KR_IOF_Archive* Archive() override { return &writer.Archive(); }
+
+    int answer;
+    int asked = 0;
+    std::wstring folder, name, extension;
+    ArchiveWriter writer;
+};
+
+// A test layer with a picture, which its record marks as used as every layer with pictures does.
+class PictureLayer : public TestLayer {
+public:
+    void Save(KR_IOF_Archive& archive) override
+    {
+        if (KR_DocResManager* document = CurrentDocument())
+            document->MarkImageUsed(picture);
+        TestLayer::Save(archive);
+    }
+    KR_ABObj* CreateObject() override { return new TestObject(new PictureLayer(*this)); }
+
+    ResourceKey picture{L"C:\\shows\\spark.png", 1234};
+};
+} // namespace
+
+// A runtime layer exports through its file-name source: offered the preset folder, its name and ".zeq_obj", a
+// source answering 1 receives the tag, version 1, the layer's record and the document block carrying the picture
+// the layer uses; a source answering anything else receives nothing.
+TEST_F(DescriptionRecord, ExportWritesTheRecordAndTheStoreBlockWhenTheSourceAnswersOne)
+{
+    KR_DocResManager document;
+    SetCurrentDocument(&document);
+    PictureLayer layer;
+    layer.name = L"Sparks";
+    layer.payload = 41;
+    layer.guid = MakeGuid(0x5A);
+    const char pictureBytes[] = {'p', 'i', 'c', 0, 1, 2, 3};
+    std::vector<StoredResource>& stored = document.storedResources[layer.picture];
+    stored.emplace_back(0, layer.picture.name);
+    stored.back().SetData(pictureBytes, static_cast<int>(sizeof(pictureBytes)));
+    std::unique_ptr<KR_ABObj> object(layer.CreateObject());
+
+    MemoryFileSource chosen(1);
+    object->Export(chosen);
+    EXPECT_EQ(chosen.asked, 1);
+    EXPECT_EQ(chosen.folder, L"\\Aniamtions Presets\\");
+    EXPECT_EQ(chosen.name, L"Sparks");
+    EXPECT_EQ(chosen.extension, L".zeq_obj");
+
+    ArchiveReader reader(chosen.writer.Bytes());
+    KR_IOF_Archive& archive = reader.Archive();
+    EXPECT_TRUE(testsupport::ReadsRecordHead(archive, L"ZEQ_OBJ", 1));
+    std::unique_ptr<KR_ABObj_Constructor> read(archive.ReadLayer());
+    auto* back = dynamic_cast<TestLayer*>(read.get());
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(back->payload, 41);
+    EXPECT_EQ(back->name, L"Sparks");
+    EXPECT_EQ(std::memcmp(&back->guid, &layer.guid, sizeof(GUID)), 0);
+    SetCurrentDocument(nullptr);
+    std::unique_ptr<KR_DocResManager> block(KR_DocResManager::ReadBlock(archive));
+    ASSERT_NE(block, nullptr) << "the document block follows the record";
+    EXPECT_FALSE(archive.Failed());
+    EXPECT_EQ(reader.BytesLeft(), 0u);
+    const auto found = block->storedResources.find(layer.picture);
+    ASSERT_NE(found, block->storedResources.end()) << "the exported file carries the layer's picture";
+    ASSERT_EQ(found->second.size(), 1u);
+    ASSERT_EQ(found->second[0].Size(), static_cast<int>(sizeof(pictureBytes)));
+    EXPECT_EQ(std::memcmp(found->second[0].Data(), pictureBytes, sizeof(pictureBytes)), 0);
+
+    SetCurrentDocument(&document);
+    for (int answer : {0, 2, -1}) {
+        MemoryFileSource declined(answer);
+        object->Export(declined);
+        EXPECT_EQ(declined.asked, 1);
+        EXPECT_TRUE(declined.writer.Bytes().empty()) << "answer " << answer;
+    }
+    object.reset();
+    SetCurrentDocument(nullptr);
 }
