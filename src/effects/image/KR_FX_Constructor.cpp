@@ -46,6 +46,24 @@ KR_FX_Constructor::KR_FX_Constructor(const KR_FX_Constructor& other)
 {
 }
 
+void KR_FX_Constructor::Assign(const KR_FX_Constructor& other)
+{
+    if (this == &other)
+        return;
+    KR_ABObj_Constructor::operator=(other);
+    speed = other.speed;
+    fxMode.SetValue(other.fxMode.value);
+    effectLink = other.effectLink;
+    scale = other.scale;
+    region = other.region;
+    optionValue.value = other.optionValue.value;
+    phase = other.phase;
+    maskKey = other.maskKey;
+    maskTexture = other.maskTexture;
+    effect = other.effect;
+    grid = other.grid;
+}
+
 void KR_FX_Constructor::Save(KR_IOF_Archive& archive)
 {
     // The mask picture goes with the project again: the one loaded under the key, or the one made on the device.

@@ -41,6 +41,12 @@ public:
     KR_FX_Constructor(const KR_FX_Constructor& other);
     ~KR_FX_Constructor() override = default;
 
+    // Takes over the settings of another description, as an effect embedded in a scene renderer takes those of
+    // the record it read: the description base (timing, GUID, keep-GUID flag, depth, name, trailing value), the
+    // speed with its clock, the FX mode, the effect link, scale, region, option value, phase and mask key; the
+    // mask texture, the effect and the grid's buffers are shared.
+    void Assign(const KR_FX_Constructor& other);
+
     // The "KR_FX_Constructor" block (version 4), then the description block; the effect link is marked as used.
     void Save(KR_IOF_Archive& archive) override;
     // Versions 1 to 4; below 4 the phase is 0, below 3 the region and option value keep their defaults.

@@ -28,16 +28,7 @@ bool FakeUndervater::Load(KR_IOF_Archive& archive, int version)
 
 void FakeUndervater::TakeSettings(const KR_UnderwaterFX& read)
 {
-    effect.speed = read.speed;
-    effect.fxMode.value = read.fxMode.value;
-    effect.effectLink = read.effectLink;
-    effect.scale = read.scale;
-    effect.region = read.region;
-    effect.optionValue.value = read.optionValue.value;
-    effect.phase = read.phase;
-    effect.maskKey = read.maskKey;
-    effect.name = read.name;
-    effect.depth.SetValue(read.depth.value);
+    effect.Assign(read);
     effect.amplitude = read.amplitude;
     effect.wavelength = read.wavelength;
 }

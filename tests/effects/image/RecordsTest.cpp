@@ -20,6 +20,7 @@
 #include "archive/ResourceKey.h"
 #include "effects/lights/FakeUndervater.h"
 #include "effects/lights/KR_FlameLight.h"
+#include "timing/ZEL_RandomTimeLine.h"
 
 #include <gtest/gtest.h>
 
@@ -434,4 +435,41 @@ TEST_F(ImageEffectRecords, UnderwaterLightRecords)
     ASSERT_TRUE(read);
     EXPECT_EQ(read->effect.speed.value, 25u);
     EXPECT_EQ(read->effect.amplitude.value, 50u);
+}
+
+// A loaded underwater light saves again byte for byte what it loaded: its effect takes the whole record it read,
+// the description's timing, GUID, name and depth as well as the effect's own values.
+TEST_F(ImageEffectRecords, UnderwaterLightSavesItsLoadedEffectAgainByteForByte)
+{
+    FakeUndervater saved;
+    KR_UnderwaterFX& fx = saved.effect;
+    fx.guid = GUID{0x600DF00D, 0x1234, 0x5678, {9, 8, 7, 6, 5, 4, 3, 2}};
+    fx.name = L"Deep water";
+    fx.depth.SetValue(140);
+    fx.timing.SetValue(TimelineRandom);
+    fx.timing.timeScaling.SetValue(2);
+    auto* random = dynamic_cast<ZEL_RandomTimeLine*>(fx.timing.Current());
+    ASSERT_NE(random, nullptr);
+    random->fadeIn.SetValue(125);
+    fx.speed.SetValue(40);
+    fx.fxMode.value = 1;
+    fx.scale.SetValue(60);
+    fx.region.corners[3].value = D3DXVECTOR3(320, 240, 0);
+    fx.optionValue.value = 3;
+    fx.phase.SetValue(20);
+    fx.maskKey = MaskKey();
+    fx.amplitude.SetValue(70);
+    fx.wavelength.SetValue(30);
+
+    const std::vector<unsigned char> first = testsupport::SaveToBytes(saved);
+    auto back = ReadLight<FakeUndervater>(first);
+    ASSERT_TRUE(back);
+    const KR_UnderwaterFX& read = back->effect;
+    EXPECT_EQ(std::memcmp(&read.guid, &fx.guid, sizeof(GUID)), 0) << "the GUID is kept";
+    EXPECT_EQ(read.timing.Kind(), TimelineRandom) << "the timing is kept";
+    EXPECT_EQ(read.timing.timeScaling.value, 2);
+    EXPECT_EQ(read.name, L"Deep water");
+    EXPECT_EQ(read.depth.value, 140u);
+    EXPECT_EQ(read.phase.value, 20u);
+    EXPECT_TRUE(testsupport::SaveToBytes(*back) == first) << "the light saved again differs from what it loaded";
 }

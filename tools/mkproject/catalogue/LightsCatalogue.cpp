@@ -51,6 +51,10 @@ std::unique_ptr<KR_SlideContainer> MakeUnderwater(DemoBuilder& demo)
 {
     return LightSlide<FakeUndervater>(demo, L"Catalogue: FakeUndervater", [](DemoBuilder& demo, FakeUndervater& under) {
         UseEffect(demo, under.effect.effectLink, L"image_underwater.fxo");
+        // The embedded effect's description values, which a loaded project saved again must keep.
+        under.effect.guid = GUID{0x7A11D00D, 0x0108, 0x4E57, {0x55, 0x6E, 0x64, 0x65, 0x72, 0x77, 0x61, 0x74}};
+        under.effect.name = L"Underwater";
+        under.effect.timing.SetValue(TimelineRandom);
     });
 }
 
