@@ -23,10 +23,20 @@ bool AllowsAnyTextureSize(const D3DCAPS9& caps)
              (D3DPTEXTURECAPS_POW2 | D3DPTEXTURECAPS_NONPOW2CONDITIONAL | D3DPTEXTURECAPS_SQUAREONLY));
 }
 
+namespace {
+bool g_powersOfTwoOnly = false;
+} // namespace
+
+void LimitPicturesToPowersOfTwo(bool limit)
+{
+    g_powersOfTwoOnly = limit;
+}
+
 UINT PictureTextureExtent()
 {
     D3DCAPS9 caps = {};
-    if (CurrentDevice && SUCCEEDED(CurrentDevice->GetDeviceCaps(&caps)) && AllowsAnyTextureSize(caps))
+    if (!g_powersOfTwoOnly && CurrentDevice && SUCCEEDED(CurrentDevice->GetDeviceCaps(&caps)) &&
+        AllowsAnyTextureSize(caps))
         return D3DX_DEFAULT_NONPOW2;
     return D3DX_DEFAULT;
 }

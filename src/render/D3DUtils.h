@@ -15,6 +15,9 @@ bool AllowsAnyTextureSize(const D3DCAPS9& caps);
 // The width and height to ask D3DX for when a picture becomes a texture: its own size where the current device
 // allows any size, otherwise D3DX_DEFAULT (rounded up to powers of two).
 UINT PictureTextureExtent();
+// Makes PictureTextureExtent answer D3DX_DEFAULT whatever the device allows, as on a device that takes only powers
+// of two (to try that path on any device); false gives the device's answer again.
+void LimitPicturesToPowersOfTwo(bool limit);
 
 // Whether every texel of the format is opaque (it has no alpha, or none that can be below 1).
 bool IsOpaqueFormat(D3DFORMAT format);

@@ -15,7 +15,15 @@
 
 namespace testsupport {
 
-// A picture of one colour (a 1 x 1 texture) that counts as width x height design pixels.
+// The picture filed under the key also as its frames, which the store hands to the layers that draw frames (the
+// particle settings, sprites): the same textures, at the picture's size, both scales 1.
+inline void FilePictureFrames(KR_DocResManager& document, const ResourceKey& key)
+{
+    document.frameRecords[key] = TextureFrames(document.pictureRecords[key]);
+}
+
+// A picture of one colour (a 1 x 1 texture) that counts as width x height design pixels, filed as a picture and as
+// its frames.
 inline void FileOneColourPicture(IDirect3DDevice9* device, KR_DocResManager& document, const ResourceKey& key,
                                  std::uint32_t argb, unsigned width = 1, unsigned height = 1)
 {
@@ -30,6 +38,7 @@ inline void FileOneColourPicture(IDirect3DDevice9* device, KR_DocResManager& doc
     record.width = width;
     record.height = height;
     record.aspect = static_cast<float>(height) / static_cast<float>(width);
+    FilePictureFrames(document, key);
 }
 
 // The compiled effect of a fixture (effects\name.fxo) made on the device.

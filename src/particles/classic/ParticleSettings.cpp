@@ -286,9 +286,10 @@ void ParticleSettings::CreateTextures()
     KR_DocResManager* document = CurrentDocument();
     if (!document)
         return;
-    // The store makes each picture's textures once, when the project loads; they come as they were made there.
+    // The filtered pictures may be scaled to their textures: their scales are then 1.
+    const DWORD filter = (flags & FilteredImages) ? D3DX_DEFAULT : D3DX_FILTER_NONE;
     for (const KR_ImageFileLink& link : textureLink.value.links)
-        textures.emplace_back(document->GetImageTexture(link.Key()));
+        textures.push_back(document->GetImageFrames(link, filter));
 }
 
 void ParticleSettings::CreateDeviceObjects()

@@ -48,7 +48,8 @@ public:
     void Load(KR_IOF_Archive& archive, int version);
     void Save(KR_IOF_Archive& archive) const;
 
-    // The textures of every image link, from the current document.
+    // The frames of every image link from the current document, made with the image filter when FilteredImages is
+    // set and without one otherwise.
     void CreateTextures();
     // The particle effect, the glow surface at the picture size and its blur effect.
     void CreateDeviceObjects();

@@ -235,6 +235,7 @@ TEST_F(LineDeviceTest, AStripRepeatsItsPictureAlongItsLength)
     record.textures.emplace_back(rendertest::MakeTexture(device(), 1, 2, texels));
     record.width = record.height = 2;
     record.aspect = 1.0f;
+    testsupport::FilePictureFrames(*document, striped);
     struct Case {
         const char* name;
         std::function<void()> make;

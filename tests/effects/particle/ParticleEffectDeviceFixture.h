@@ -31,6 +31,7 @@ protected:
             return;
         FilePicture(kGreyPicture, 16, 8, std::vector<D3DCOLOR>(1, 0xFF000000 | kGrey), 1, 1);
         FilePicture(kWhitePicture, 8, 8, std::vector<D3DCOLOR>(1, 0xFFFFFFFF), 1, 1);
+        testsupport::FilePictureFrames(*document, kSpritePicture); // the particles draw frames
         light->image.key = kGreyPicture;
         light->OnPictureChanged();
         FileEffect(kParticleEffect, L"effects\\particle_system.fxo");
@@ -41,7 +42,8 @@ protected:
     {
         testsupport::FileEffectFixture(device(), *document, key, fixture);
     }
-    // A picture of width x height pixels shown, whose texture holds the texels (columns x rows, row by row).
+    // A picture of width x height pixels shown, whose texture holds the texels (columns x rows, row by row), filed
+    // as a picture and as its frames.
     void FilePicture(const ResourceKey& key, unsigned width, unsigned height, const std::vector<D3DCOLOR>& texels,
                      int columns, int rows)
     {
@@ -53,6 +55,7 @@ protected:
         record.width = width;
         record.height = height;
         record.aspect = static_cast<float>(height) / static_cast<float>(width);
+        testsupport::FilePictureFrames(*document, key);
     }
     // The settings draw the picture with the particle effect.
     static void Describe(ParticleSettings& settings, const ResourceKey& picture, unsigned size)

@@ -7,9 +7,13 @@
 #include "particles/classic/ParticleRoutines.h"
 #include "particles/classic/ZEL_ParticleSystemMech.h"
 #include "particles/classic/ZEL_ThroughSpaceCtrl.h"
+#include "render/D3DUtils.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
+#include <initializer_list>
 #include <vector>
 
 
@@ -290,4 +294,100 @@ TEST_F(ClassicDeviceTest, ASteadyFrameOfTenThousandParticlesUpdatesAndDrawsWitho
     for (int i = 0; i < 20; ++i)
         frame();
     EXPECT_EQ(counter.Count(), 0);
+}
+
+// Flag bit 1 asks the document for the pictures with the image filter. Where textures are powers of two, a picture
+// 12 texels wide is then scaled over its 16 texels (scales 1, its stripes resampled) and without the bit keeps its
+// own texels in the texture's corner (u scale 0.75, stripes exact); both cover the whole quad. Where the device
+// takes any size both keep their own size and draw alike. Every frame of an animated picture is made the same way.
+TEST_F(ClassicDeviceTest, TheImageFilterFlagScalesThePicturesOrKeepsTheirTexels)
+{
+    // 12 x 4 stripes one texel wide, white first; the second frame of the animated picture starts black.
+    auto stripes = [](int first) {
+        std::vector<std::uint8_t> rgba;
+        for (int y = 0; y < 4; ++y)
+            for (int x = 0; x < 12; ++x) {
+                const std::uint8_t v = (x + first) % 2 == 0 ? 0xFF : 0x00;
+                rgba.insert(rgba.end(), {v, v, v, 0xFF});
+            }
+        return testsupport::EncodePng(12, 4, 6, rgba);
+    };
+    const ResourceKey still{L"C:\\pictures\\stripes.png", 21};
+    const ResourceKey animated{L"C:\\pictures\\stripes.zel", 22};
+    auto store = [&](const ResourceKey& key, std::initializer_list<int> firsts) {
+        std::vector<StoredResource>& records = document->storedResources[key];
+        for (int first : firsts) {
+            const std::vector<std::uint8_t> png = stripes(first);
+            records.emplace_back(key.name);
+            records.back().SetData(png.data(), static_cast<int>(png.size()));
+        }
+        if (records.size() > 1)
+            document->pictureRecords[key].delays.assign(records.size(), 10.0f);
+    };
+    store(still, {0});
+    store(animated, {0, 1});
+
+    struct Case {
+        const char* name;
+        bool powersOfTwo;
+        int flags;
+        const ResourceKey* link;
+        UINT textureWidth;
+        float uScale;
+        bool exact; // every stripe shows as it is
+    };
+    const Case cases[] = {
+        {"powers of two, unfiltered", true, 0, &still, 16, 0.75f, true},
+        {"powers of two, filtered", true, ParticleSettings::FilteredImages, &still, 16, 1.0f, false},
+        {"powers of two, unfiltered, animated", true, 0, &animated, 16, 0.75f, true},
+        {"powers of two, filtered, animated", true, ParticleSettings::FilteredImages, &animated, 16, 1.0f, false},
+        {"any size, unfiltered", false, 0, &still, 12, 1.0f, true},
+        {"any size, filtered", false, ParticleSettings::FilteredImages, &still, 12, 1.0f, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // The document makes a link's frames once: each case has them made afresh.
+        document->frameRecords.erase(*c.link);
+        document->frameLists.erase(*c.link);
+        LimitPicturesToPowersOfTwo(c.powersOfTwo);
+        FixedParticles description;
+        Describe(description.settings, 12);
+        description.settings.textureLink.value.links.back().key = *c.link;
+        description.settings.colour.colours.value = {0xFFFFFF};
+        description.settings.flags = c.flags;
+        description.points = {D3DXVECTOR3(9, 3, 0)}; // drawn at (8, 4): design x 2 to 14, y 2 to 6
+        layers.clear();
+        ZEL_ParticleSystemMech* mech = Add(description);
+        LimitPicturesToPowersOfTwo(false);
+        std::vector<TextureFrames>& textures = mech->controller->settings.textures;
+        ASSERT_EQ(textures.size(), 1u);
+        TextureFrames& frames = textures[0];
+        ASSERT_EQ(frames.textures.size(), c.link == &animated ? 2u : 1u);
+        EXPECT_EQ(frames.imageWidth, 12u);
+        EXPECT_EQ(frames.textureWidth, c.textureWidth);
+        EXPECT_FLOAT_EQ(frames.uScale, c.uScale);
+        EXPECT_FLOAT_EQ(frames.vScale, 1.0f);
+        for (const SafeRelease<IDirect3DTexture9>& texture : frames.textures) {
+            D3DSURFACE_DESC desc = {};
+            ASSERT_TRUE(texture && SUCCEEDED(texture->GetLevelDesc(0, &desc)));
+            EXPECT_EQ(desc.Width, c.textureWidth) << "every frame is made alike";
+        }
+
+        // The animated picture shows its second frame, which starts black.
+        const int first = c.link == &animated ? 1 : 0;
+        frames.current = static_cast<std::uint32_t>(first);
+        mech->Update(0.1f);
+        Frame();
+        const testsupport::CpuImage image = Image();
+        int worst = 0;
+        for (int k = 0; k < 12; ++k) {
+            // Stripe k covers design x 2 + k to 3 + k, 8 screen pixels each, at design y 4.
+            const int expected = (k + first) % 2 == 0 ? 0xFF : 0x00;
+            worst = std::max(worst, std::abs(Channel(image, 20 + 8 * k, 48, 8) - expected));
+        }
+        if (c.exact)
+            EXPECT_LT(worst, 40) << "the stripes as they are: " << testsupport::SaveFailureImage(image, c.name);
+        else
+            EXPECT_GT(worst, 90) << "the stripes resampled: " << testsupport::SaveFailureImage(image, c.name);
+    }
 }
