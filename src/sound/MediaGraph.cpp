@@ -10,6 +10,14 @@ namespace {
 // Most filters a graph holds at once; more are left in place (a graph of one track has about four).
 constexpr int kMaxFilters = 32;
 
+// The classes and names of the filters the last render in the process ran a source through: a new graph makes its
+// chain from them instead of rendering.
+struct ChainFilter {
+    CLSID type;
+    std::wstring name;
+};
+std::vector<ChainFilter> g_renderedChain;
+
 // Takes every filter of the graph out except the `keptCount` filters kept.
 void RemoveFiltersBut(IGraphBuilder* graph, IBaseFilter* const* kept, int keptCount)
 {
@@ -154,7 +162,8 @@ bool MediaGraph::RenderSourceAndRun()
     for (const SafeRelease<IBaseFilter>& filter : chain)
         kept[keptCount++] = filter.Get();
     RemoveFiltersBut(graph.Get(), kept, keptCount);
-    if (ConnectThroughChain(pin.Get())) {
+    // A new graph makes its chain of the filters the last render in the process used.
+    if ((!chain.empty() || MakeChain()) && ConnectThroughChain(pin.Get())) {
         Rewind();
         return true;
     }
@@ -166,8 +175,37 @@ bool MediaGraph::RenderSourceAndRun()
     if (FAILED(graph->Render(pin.Get())))
         return false;
     chain = FiltersDownstream(pin.Get());
+    RememberChain();
     Rewind();
     return true;
+}
+
+bool MediaGraph::MakeChain()
+{
+    for (const ChainFilter& made : g_renderedChain) {
+        SafeRelease<IBaseFilter> filter;
+        if (FAILED(CoCreateInstance(made.type, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter,
+                                    reinterpret_cast<void**>(filter.Out()))) ||
+            FAILED(graph->AddFilter(filter.Get(), made.name.c_str())))
+            return false;
+        chain.push_back(std::move(filter));
+    }
+    return !chain.empty();
+}
+
+void MediaGraph::RememberChain() const
+{
+    std::vector<ChainFilter> made;
+    for (const SafeRelease<IBaseFilter>& filter : chain) {
+        ChainFilter entry = {};
+        FILTER_INFO info = {};
+        if (FAILED(filter->GetClassID(&entry.type)) || FAILED(filter->QueryFilterInfo(&info)))
+            return;
+        const SafeRelease<IFilterGraph> owner(info.pGraph); // QueryFilterInfo adds a reference to the graph
+        entry.name = info.achName;
+        made.push_back(std::move(entry));
+    }
+    g_renderedChain = std::move(made);
 }
 
 bool MediaGraph::ConnectThroughChain(IPin* output)

@@ -31,11 +31,12 @@ public:
     bool PlaySource(const std::wstring& path);
     // Plays the source filter added last again from the start: the graph is stopped, every filter but the source
     // and the chain is taken out, the source's "Output" pin is connected pin to pin through the chain (every
-    // connection broken first), the position set to 0 and the graph run. Where the chain does not take it, the
-    // chain goes too and the pin is rendered anew, and the filters it runs through become the chain. False when
-    // there is no source or pin, or the render fails.
+    // connection broken first; a graph without a chain makes one of new filters of the classes that the last
+    // render in the process ran a source through), the position set to 0 and the graph run. Where the chain does
+    // not take it, the chain goes too and the pin is rendered anew, and the filters it runs through become the
+    // chain. False when there is no source or pin, or the render fails.
     // Rendering asks the filter mapper, whose device enumeration leaves registry keys open under Wine at every
-    // render: a chain made once lets track after track play without it.
+    // render: a chain made once lets track after track, and graph after graph, play without it.
     bool RenderSourceAndRun();
     // Renders the whole file and runs the graph (the fallback when the source cannot be added).
     bool RenderFileAndRun(const std::wstring& path);
@@ -60,6 +61,11 @@ public:
     std::vector<SafeRelease<IBaseFilter>> chain;
 
 private:
+    // New filters of the classes the last render in the process ran a source through, added to the graph as the
+    // chain; false when there are none or one cannot be made (the chain then holds those made).
+    bool MakeChain();
+    // The chain's classes and names, for the graphs made after this one.
+    void RememberChain() const;
     // Connects the pin pin to pin through the chain, every connection of the source and the chain broken first;
     // false when the chain is empty or a pin does not connect.
     bool ConnectThroughChain(IPin* output);

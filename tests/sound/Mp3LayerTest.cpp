@@ -120,7 +120,11 @@ TEST_F(Mp3Layer, FramesAllocateNothingAndACopyOpensItsOwnGraphAndFile)
     EXPECT_EQ(mp3->graph.graph, nullptr);
     EXPECT_TRUE(mp3->tempPath.empty());
     EXPECT_EQ(mp3->data.name, layer.data.name);
+    // Its graph is made of filters of the classes the first one was rendered through, again without the mapper.
+    const int keysBeforeCopy = testsupport::TakeCensus(GetCurrentProcess()).HandlesOf(L"Key");
     copy->Open();
+    EXPECT_LE(testsupport::TakeCensus(GetCurrentProcess()).HandlesOf(L"Key"), keysBeforeCopy + 2);
+    EXPECT_EQ(mp3->length, 100) << "the copy's graph knows the sound's length";
     EXPECT_NE(mp3->tempPath, Playing().tempPath);
     const std::wstring copyTemp = mp3->tempPath;
     copy.reset();
