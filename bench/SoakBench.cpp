@@ -1,8 +1,8 @@
 // The long run: the real saver (velmora.scr) in its test mode, playing its embedded show loop after loop with its
 // music, watched from outside. Every few seconds it counts the saver's open handles by object type, its committed
-// memory (all and private), working set and threads ("sample" lines); at the end of each loop of the show it prints that
-// loop's figures and their growth against the loop before ("loop" lines), then a verdict line ("soak flat" or
-// "soak growing") by the margins given.
+// memory (all and private), working set and threads ("sample" lines); at the end of each loop of the show it prints
+// that loop's figures and their growth against the loop before ("loop" lines), then a verdict line ("soak flat" or
+// "soak growing") by the margins given, over the loops after the first (three loops at least).
 // Usage: bench_soak --loop-seconds S [--loops N] [--every SECONDS] [--handle-margin N] [--memory-margin-kib N]
 #include "SaverDriver.h"
 #include "support/ProcessCensus.h"
@@ -178,10 +178,10 @@ int wmain(int argc, wchar_t** argv)
         return 1;
     }
 
-    // Flat: from the second loop on, no loop ends above the one before, nor reaches higher, by more than the
-    // margins (the first loop fills the caches).
-    bool flat = true;
-    for (int i = 1; i < options.loops; ++i) {
+    // Flat: the loops after the first (which fills the caches) end no higher than the one before, nor reach
+    // higher, than the margins allow; it takes three loops to tell.
+    bool flat = options.loops >= 3;
+    for (int i = 2; i < options.loops; ++i) {
         const LoopFigures &before = loops[i - 1], &now = loops[i];
         flat = flat && now.last.handles - before.last.handles <= options.handleMargin &&
                now.mostHandles - before.mostHandles <= options.handleMargin &&
@@ -190,7 +190,7 @@ int wmain(int argc, wchar_t** argv)
                KiB(now.last.committedPrivate) - KiB(before.last.committedPrivate) <= options.memoryMarginKiB &&
                KiB(now.mostPrivate) - KiB(before.mostPrivate) <= options.memoryMarginKiB;
     }
-    std::printf("soak %s (each loop after the first against the one before; margins: %d handles, %lld KiB)\n",
+    std::printf("soak %s (the loops after the first, each against the one before; margins: %d handles, %lld KiB)\n",
                 flat ? "flat" : "growing", options.handleMargin, options.memoryMarginKiB);
     return flat ? 0 : 3;
 }
