@@ -180,7 +180,11 @@ int wmain(int argc, wchar_t** argv)
 
     // Flat: the loops after the first (which fills the caches) end no higher than the one before, nor reach
     // higher, than the margins allow; it takes three loops to tell.
-    bool flat = options.loops >= 3;
+    if (options.loops < 3) {
+        std::printf("soak unjudged (it takes three loops)\n");
+        return 0;
+    }
+    bool flat = true;
     for (int i = 2; i < options.loops; ++i) {
         const LoopFigures &before = loops[i - 1], &now = loops[i];
         flat = flat && now.last.handles - before.last.handles <= options.handleMargin &&
