@@ -22,7 +22,10 @@ HMONITOR SaverSystem::MonitorOfRect(const RECT& rect)
 
 IDirect3D9* SaverSystem::CreateDirect3D()
 {
-    return Direct3DCreate9(D3D_SDK_VERSION);
+    // D3DX is loaded at its first call, and a call without it ends the program: it is looked for before anything
+    // draws, and its absence is a Direct3D that cannot be created.
+    static const bool d3dx = LoadLibraryW(L"d3dx9_43.dll") != nullptr;
+    return d3dx ? Direct3DCreate9(D3D_SDK_VERSION) : nullptr;
 }
 
 HRESULT SaverSystem::TestCooperativeLevel(int, IDirect3DDevice9* device)

@@ -12,7 +12,8 @@ public:
     virtual BOOL DisplayDevice(const wchar_t* device, DWORD index, DISPLAY_DEVICEW* out);
     virtual BOOL DisplaySettings(const wchar_t* device, DWORD mode, DEVMODEW* out);
     virtual HMONITOR MonitorOfRect(const RECT& rect);
-    // A new reference to Direct3D, or null when it cannot be created.
+    // A new reference to Direct3D, or null when it cannot be created or the D3DX runtime (d3dx9_43.dll, which the
+    // program loads late) is missing: nothing calls D3DX before this.
     virtual IDirect3D9* CreateDirect3D();
     virtual HRESULT TestCooperativeLevel(int unit, IDirect3DDevice9* device);
 

@@ -11,8 +11,10 @@ ViewTransform::ViewTransform()
     D3DXMatrixIdentity(&world);
     D3DXMatrixIdentity(&projection);
     D3DXMatrixIdentity(&preScale);
-    const D3DXVECTOR3 eye(0, 0, -1), at(0, 0, 0), up(0, 1, 0);
-    D3DXMatrixLookAtLH(&view, &eye, &at, &up);
+    // The look from (0, 0, -1) at the origin with y up, as D3DXMatrixLookAtLH makes it: a step of 1 along z. Made
+    // by hand, since the saver is constructed before start-up has found D3DX.
+    D3DXMatrixIdentity(&view);
+    view._43 = 1;
 }
 
 void ViewTransform::Setup(int a, int b, UINT pw, UINT ph, int mode, bool keepArea)

@@ -533,21 +533,6 @@ std::vector<HWND> ProcessWindows(const wchar_t* className)
     return search.found;
 }
 
-std::vector<std::wstring> ChildTexts(HWND window)
-{
-    std::vector<std::wstring> texts;
-    EnumChildWindows(
-        window,
-        [](HWND w, LPARAM p) WINAPI -> BOOL {
-            wchar_t text[512] = {};
-            GetWindowTextW(w, text, 512);
-            reinterpret_cast<std::vector<std::wstring>*>(p)->push_back(text);
-            return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&texts));
-    return texts;
-}
-
 uint32_t ScreenPixel(int x, int y)
 {
     HDC screen = GetDC(nullptr);

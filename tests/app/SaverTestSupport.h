@@ -218,7 +218,7 @@ void WhileRunning(const std::function<void()>& modal, const std::function<void()
 
 // Top-level windows of this process with a class name, and the texts of a window's children.
 std::vector<HWND> ProcessWindows(const wchar_t* className);
-std::vector<std::wstring> ChildTexts(HWND window);
+using testsupport::ChildTexts;
 
 // Colour of a screen pixel (0x00RRGGBB).
 uint32_t ScreenPixel(int x, int y);

@@ -44,9 +44,9 @@ SaverProcess::~SaverProcess()
     }
 }
 
-bool SaverProcess::Start(const std::wstring& arguments)
+bool SaverProcess::Start(const std::wstring& arguments, const std::wstring& program)
 {
-    std::wstring line = L"\"" + SaverPath() + L"\" " + arguments;
+    std::wstring line = L"\"" + program + L"\" " + arguments;
     std::vector<wchar_t> buffer(line.begin(), line.end());
     buffer.push_back(0);
     STARTUPINFOW si = {};
@@ -157,6 +157,44 @@ ScopedSetting::~ScopedSetting()
     else
         RegDeleteValueW(key_, name_);
     RegCloseKey(key_);
+}
+
+ClientImage CaptureClient(HWND window)
+{
+    ClientImage image;
+    RECT client = {};
+    GetClientRect(window, &client);
+    POINT origin = {0, 0};
+    ClientToScreen(window, &origin);
+    image.width = client.right;
+    image.height = client.bottom;
+    HDC screen = GetDC(nullptr);
+    HDC memory = CreateCompatibleDC(screen);
+    BITMAPINFO info = {};
+    info.bmiHeader.biSize = sizeof(info.bmiHeader);
+    info.bmiHeader.biWidth = image.width;
+    info.bmiHeader.biHeight = -image.height;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    void* bits = nullptr;
+    HBITMAP bitmap = CreateDIBSection(memory, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    if (bitmap && bits) {
+        HGDIOBJ old = SelectObject(memory, bitmap);
+        BitBlt(memory, 0, 0, image.width, image.height, screen, origin.x, origin.y, SRCCOPY);
+        GdiFlush();
+        const auto* p = static_cast<const std::uint32_t*>(bits);
+        image.pixels.assign(p, p + static_cast<size_t>(image.width) * image.height);
+        for (std::uint32_t& c : image.pixels)
+            c &= 0xFFFFFF;
+        SelectObject(memory, old);
+        DeleteObject(bitmap);
+    }
+    DeleteDC(memory);
+    ReleaseDC(nullptr, screen);
+    if (image.pixels.empty())
+        image.width = image.height = 0;
+    return image;
 }
 
 HWND CreateHostWindow(int clientWidth, int clientHeight)

@@ -4,6 +4,7 @@
 
 #include <windows.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -19,8 +20,8 @@ public:
     SaverProcess(const SaverProcess&) = delete;
     SaverProcess& operator=(const SaverProcess&) = delete;
 
-    // Starts the player with the arguments after its quoted name.
-    bool Start(const std::wstring& arguments);
+    // Starts the player (or another copy of it) with the arguments after its quoted name.
+    bool Start(const std::wstring& arguments, const std::wstring& program = SaverPath());
     // The player's windows of class "D3DSaverWndClass": its top-level ones and the children of `parent`.
     std::vector<HWND> Windows(HWND parent = nullptr) const;
     // Waits (pumping this thread's messages) until at least `count` windows exist and are shown.
@@ -57,6 +58,15 @@ private:
 // The picture position ("fit" is 1, so that the slides show their bars) and the mute flag.
 inline constexpr wchar_t kPicturePosition[] = L"\"PicPos\"";
 inline constexpr wchar_t kMuteSound[] = L"\"MuteSound\"";
+
+// The colours the screen shows in the player's client area, rows top to bottom, 0x00RRGGBB.
+struct ClientImage {
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint32_t> pixels;
+    std::uint32_t At(int x, int y) const { return pixels[static_cast<size_t>(y) * width + x]; }
+};
+ClientImage CaptureClient(HWND window);
 
 using testsupport::PumpMessagesFor;
 

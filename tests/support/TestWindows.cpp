@@ -66,4 +66,19 @@ bool PumpMessagesUntil(DWORD timeoutMs, const std::function<bool(const MSG&)>& s
     }
 }
 
+std::vector<std::wstring> ChildTexts(HWND window)
+{
+    std::vector<std::wstring> texts;
+    EnumChildWindows(
+        window,
+        [](HWND w, LPARAM p) WINAPI -> BOOL {
+            wchar_t text[512] = {};
+            GetWindowTextW(w, text, 512);
+            reinterpret_cast<std::vector<std::wstring>*>(p)->push_back(text);
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&texts));
+    return texts;
+}
+
 } // namespace testsupport

@@ -1,8 +1,11 @@
 #pragma once
-// Windows for tests, all of one window class registered once, and pumps of this thread's messages.
+// Windows for tests, all of one window class registered once, pumps of this thread's messages and the texts of a
+// window's children.
 #include <windows.h>
 
 #include <functional>
+#include <string>
+#include <vector>
 
 namespace testsupport {
 
@@ -35,5 +38,8 @@ void PumpMessagesFor(DWORD ms);
 // Dispatches this thread's messages, showing each to `seen` first, until `seen` answers true or `timeoutMs` pass.
 // Answers whether `seen` did.
 bool PumpMessagesUntil(DWORD timeoutMs, const std::function<bool(const MSG&)>& seen);
+
+// The texts of a window's children (a dialog's controls), in their order.
+std::vector<std::wstring> ChildTexts(HWND window);
 
 } // namespace testsupport
