@@ -1,7 +1,9 @@
 #pragma once
 // Recycled memory for small records (particles and their routines and transforms, list nodes, handle boxes): a
-// steady frame that kills and bears particles takes its blocks from free lists and allocates nothing. The free
-// lists grow only while more records live at once than ever before, and are kept for the program's life.
+// steady frame that kills and bears particles takes its blocks from free lists and allocates nothing. The chunks
+// the blocks are carved from grow only while more records live at once than ever before; a chunk whose records
+// are all gone is given back once a size class holds more than a few such chunks, and every one at ReleaseUnused
+// (a slide's end), so that one slide of very many particles does not keep its memory for the rest of the run.
 #include <cstddef>
 #include <new>
 
@@ -11,6 +13,10 @@ namespace BlockPool {
 void* Allocate(std::size_t size);
 // Gives back a block of Allocate(size).
 void Free(void* block, std::size_t size) noexcept;
+// Gives every chunk that holds no live block back to the global operator delete.
+void ReleaseUnused() noexcept;
+// The bytes of the chunks held now.
+std::size_t HeldBytes() noexcept;
 
 constexpr std::size_t kLargest = 1024;
 

@@ -1,5 +1,6 @@
 #include "scene/KR_SlideContainer.h"
 
+#include "archive/BlockPool.h"
 #include "archive/KR_IOF_Archive.h"
 #include "render/QuadRect.h"
 #include "render/RenderGlobals.h"
@@ -163,6 +164,8 @@ void KR_SlideContainer::ReleaseRuntimeObjects()
     layers.clear();
     if (root)
         root->ReleaseSlideResources();
+    // The chunks that held the slide's particles go back to the heap.
+    BlockPool::ReleaseUnused();
 }
 
 void KR_SlideContainer::Start()
