@@ -452,7 +452,7 @@ void KR_ParticleOriginGenerator::EmitOrigins(float dt)
         const float perSecond = Visibility() * rateValue;
         if (!(perSecond > 0.0f) || !(accumulator > 1.0f / perSecond))
             break;
-        if (made == kMaxOriginsPerStep) {
+        if (made == kMaxOriginsPerStep || origins.size() >= kMaxOrigins) {
             accumulator = 0.0f;
             break;
         }

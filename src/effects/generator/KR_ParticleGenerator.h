@@ -206,8 +206,10 @@ void OriginSpin(OriginParticle& o, float dt, const std::vector<float>& params);
 
 class KR_ParticleOriginGenerator : public KR_StaticGenerator {
 public:
-    // Most origins one step makes; the surplus of a longer catch-up is dropped.
+    // Most origins one step makes; the surplus of a longer catch-up is dropped. Most that live at once: one quad
+    // layer's worth (those due beyond it are not made).
     static constexpr int kMaxOriginsPerStep = 16384;
+    static constexpr std::size_t kMaxOrigins = kMaxParticlesPerStep;
 
     KR_ParticleOriginGenerator() = default;
     KR_ParticleOriginGenerator(const KR_ParticleOriginGenerator& other);

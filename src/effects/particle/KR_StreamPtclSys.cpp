@@ -49,7 +49,7 @@ void KR_StreamPtclSys::Attach(ZEL_ParticleSystemMech* mech)
 
 void KR_StreamPtclSys::Emit(float dt, InnerParticleList&)
 {
-    const int n = particlefx::CapBirths(rate.Count(particlefx::Visibility(*this) * dt));
+    const int n = WithinRoom(particles, rate.Count(particlefx::Visibility(*this) * dt));
     const D3DXVECTOR3& topLeft = quad.corners[0].value;
     const D3DXVECTOR3& bottomLeft = quad.corners[1].value;
     const D3DXVECTOR3& topRight = quad.corners[2].value;

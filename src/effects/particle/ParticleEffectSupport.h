@@ -14,7 +14,7 @@ class ZEL_ParticleSystemMech;
 namespace particlefx {
 
 // The most particles one step makes, and the largest particle count a layer keeps: one batch of quads.
-constexpr int kMaxBirths = kMaxQuadsPerBuffer;
+constexpr int kMaxBirths = kMaxLiveParticles;
 // The lifetime of a particle whose speed is 0 while its distance is not.
 constexpr float kStillLifetime = 60.0f;
 
@@ -42,14 +42,14 @@ bool IsShown(const KR_ABObj_Constructor& layer);
 // hidden; emitted counts them.
 int CountedBirths(const KR_ABObj_Constructor& layer, unsigned int count, int& emitted);
 
-// n new particles (at most one batch) from the emitter, each set up by init in order, kept in born for the step's
+// n new particles (at most one batch, and no more than the live list has room for) from the emitter, each set up by init in order, kept in born for the step's
 // pre-step and appended to the live list. fresh is the caller's reused list.
 template <class Init>
 void EmitNew(ZEL_ImetterGeom& emitter, int n, InnerParticleList& fresh, InnerParticleList& live, InnerParticleList& born,
              Init init)
 {
     fresh.Clear();
-    emitter.Emit(fresh, CapBirths(n));
+    emitter.Emit(fresh, WithinRoom(live, n));
     for (ParticleRef& p : fresh) {
         init(*p);
         born.PushBack(p);

@@ -67,7 +67,7 @@ void ZEL_ParticlePath::Emit(float dt, InnerParticleList&)
 {
     if (path.points.size() < 2 || !path.points.front())
         return;
-    const int n = particlefx::CapBirths(rate.Count(particlefx::Visibility(*this) * dt));
+    const int n = WithinRoom(particles, rate.Count(particlefx::Visibility(*this) * dt));
     const D3DXVECTOR3 start = path.points.front()->value;
     for (int i = 0; i < n; ++i) {
         ParticleRef& p = particles.AddNew(start);

@@ -72,7 +72,7 @@ void ZEL_ParticleTrace::Emit(float dt, InnerParticleList&)
     carry += length * dt / cycle;
     const float spacing = length / static_cast<float>(drops - 1);
     int dropped = 0;
-    for (; carry > spacing && dropped < particlefx::kMaxBirths; ++dropped) {
+    for (; carry > spacing && dropped < particlefx::kMaxBirths && WithinRoom(particles, 1) > 0; ++dropped) {
         walker->AdvanceWithOffset(spacing, 0.0f, point, direction);
         Drop(point, direction);
         carry -= spacing;

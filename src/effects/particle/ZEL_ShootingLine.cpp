@@ -148,7 +148,7 @@ void ZEL_ShootingLine::Emit(float dt, InnerParticleList&)
 {
     if (path.points.size() <= 1 || samples.empty())
         return;
-    const int n = counter.Count(timing.Current()->Visibility() * dt);
+    const int n = WithinRoom(particles, counter.Count(timing.Current()->Visibility() * dt));
     const D3DXVECTOR3 start = samples.front().position;
     for (int i = 0; i < n; ++i) {
         ParticleRef& head = particles.AddNew(start);

@@ -21,6 +21,13 @@ int Clamped(int n)
 
 } // namespace
 
+int WithinRoom(const InnerParticleList& live, int n)
+{
+    const std::size_t alive = live.size();
+    const int room = alive >= static_cast<std::size_t>(kMaxLiveParticles) ? 0 : kMaxLiveParticles - static_cast<int>(alive);
+    return std::clamp(n, 0, room);
+}
+
 void ZEL_PointImitter::Emit(InnerParticleList& out, int n)
 {
     for (int i = 0; i < Clamped(n); ++i)

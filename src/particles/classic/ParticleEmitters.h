@@ -1,16 +1,23 @@
 #pragma once
 // Where new classic particles appear (position emitters) and how many per step (count emitters).
+#include <algorithm>
 #include <vector>
 
 #include "params/MediaParamT.h"
 #include "params/MediaQuad.h"
 #include "params/UINTSclaleTo.h"
 #include "particles/classic/InnerParticle.h"
+#include "render/VertexFormats.h"
 
 class KR_IOF_Archive;
 
 // The most particles one call emits: one batch of 16-bit indices.
 constexpr int kMaxEmitCount = 16384;
+// The most particles a classic list keeps alive at once: one batch of quads (a layer draws no more).
+constexpr int kMaxLiveParticles = kMaxQuadsPerBuffer;
+
+// n new particles, or fewer when the live list would hold more than kMaxLiveParticles.
+int WithinRoom(const InnerParticleList& live, int n);
 
 class ZEL_ImetterGeom {
 public:
@@ -123,13 +130,20 @@ public:
 };
 
 struct RectEmitterPair {
-    void Emit(InnerParticleList& out, float dt) { geometry.Emit(out, counter.Count(dt)); }
+    // The step's particles, at most room of them (the counter's count beyond that is dropped).
+    void Emit(InnerParticleList& out, float dt, int room = kMaxEmitCount)
+    {
+        geometry.Emit(out, std::min(counter.Count(dt), room));
+    }
     ZEL_RectImitter geometry;
     ZEL_EvenImitter counter;
 };
 
 struct CircleEmitterPair {
-    void Emit(InnerParticleList& out, float dt) { geometry.Emit(out, counter.Count(dt)); }
+    void Emit(InnerParticleList& out, float dt, int room = kMaxEmitCount)
+    {
+        geometry.Emit(out, std::min(counter.Count(dt), room));
+    }
     ZEL_CircleImitter geometry;
     ZEL_EvenImitter counter;
 };

@@ -75,7 +75,7 @@ void ZEL_ParticleTracer::EmitAlongParticles(const InnerParticleList& source, flo
             emitter.geometry.point.SetValue(centre);
             emitter.geometry.size = sizeFactor.cached * sourceSize * q->scale;
             m_fresh.Clear();
-            emitter.Emit(m_fresh, dt);
+            emitter.Emit(m_fresh, dt, WithinRoom(particles, kMaxEmitCount));
             for (ParticleRef& p : m_fresh)
                 InitTracerParticle(*p, centre, sourceSize);
             particles.SpliceBack(m_fresh);

@@ -96,7 +96,7 @@ void ZEL_ThroughSpaceCtrl::Emit(float dt, InnerParticleList& born)
     const ZEL_Timing* timeline = timing.Current();
     const float visibility = timeline ? timeline->Visibility() : 1.0f;
     m_fresh.Clear();
-    emitter.Emit(m_fresh, dt * visibility);
+    emitter.Emit(m_fresh, dt * visibility, WithinRoom(particles, kMaxEmitCount));
     for (ParticleRef& p : m_fresh) {
         p->AddRoutine(m_kinematic, false);
         settings.InitParticle(*p, RoutineRef(new IPR_ConstantAge(kLifetime)));
