@@ -1,5 +1,8 @@
 #include "AllocationCounter.h"
 
+#include <malloc.h>
+
+#include <atomic>
 #include <cstdlib>
 #include <new>
 
@@ -7,6 +10,22 @@ namespace {
 bool g_counting = false;
 int g_count = 0;
 std::size_t g_largest = 0;
+// Every thread allocates through here (the picture decoder, the sound threads).
+std::atomic<std::size_t> g_heap{0};
+std::atomic<std::size_t> g_peak{0};
+
+void Held(void* p)
+{
+    const std::size_t now = g_heap += _msize(p);
+    for (std::size_t peak = g_peak; now > peak && !g_peak.compare_exchange_weak(peak, now);) {
+    }
+}
+
+void Released(void* p)
+{
+    if (p)
+        g_heap -= _msize(p);
+}
 } // namespace
 
 void* operator new(std::size_t size)
@@ -16,13 +35,23 @@ void* operator new(std::size_t size)
         if (size > g_largest)
             g_largest = size;
     }
-    if (void* p = std::malloc(size ? size : 1))
+    if (void* p = std::malloc(size ? size : 1)) {
+        Held(p);
         return p;
+    }
     throw std::bad_alloc();
 }
 
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete(void* p) noexcept
+{
+    Released(p);
+    std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept
+{
+    Released(p);
+    std::free(p);
+}
 
 namespace testsupport {
 
@@ -46,6 +75,21 @@ int AllocationCounter::Count() const
 std::size_t AllocationCounter::Largest() const
 {
     return g_largest;
+}
+
+std::size_t HeapBytes()
+{
+    return g_heap;
+}
+
+std::size_t PeakHeapBytes()
+{
+    return g_peak;
+}
+
+void ResetHeapPeak()
+{
+    g_peak = g_heap.load();
 }
 
 } // namespace testsupport

@@ -17,4 +17,9 @@ public:
     std::size_t Largest() const;
 };
 
+// The bytes that the program's plain and array new hold now, and the most they held since the peak was last reset.
+std::size_t HeapBytes();
+std::size_t PeakHeapBytes();
+void ResetHeapPeak();
+
 } // namespace testsupport

@@ -1,0 +1,25 @@
+#pragma once
+// A damaged copy of a project loaded and one of its slides played as the player plays it, timed and with the heap
+// it took: the shared step of the damaged-copy tests and of the long damage campaign (bench/DamageCampaign.cpp).
+#include "ProjectDamage.h"
+
+#include <cstddef>
+
+struct IDirect3DDevice9;
+
+namespace testsupport {
+
+struct CopyOutcome {
+    bool played = false;         // loaded (a show without slides too), and its slide played
+    unsigned long error = 0;     // the load's error when it failed
+    double seconds = 0;          // load, slide start and frames
+    std::size_t peakHeap = 0;    // the most the heap held meanwhile
+    std::size_t heapAfter = 0;   // what it held once the slide's runtime objects were released
+};
+
+// Loads the copy; when it loads, makes the runtime objects of the slide (the last one for an index beyond the
+// show), starts it and moves it on and draws it at slide times 0.1 and 0.6 s, then releases them (the slide's end)
+// before the show is deleted. A failed load's error is kept; other exceptions pass.
+CopyOutcome PlayDamagedCopy(IDirect3DDevice9* device, const ProjectBytes& copy, std::size_t slide);
+
+} // namespace testsupport

@@ -1,0 +1,292 @@
+#include "ProjectDamage.h"
+
+#include "archive/ClassRegistrationTable.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <random>
+
+namespace testsupport {
+namespace {
+
+constexpr std::uint32_t kEffectMagic = 0xFEFF0901;  // fx_2_0
+constexpr std::uint32_t kEndToken = 0x0000FFFF;
+
+std::uint32_t DwordAt(const ProjectBytes& bytes, std::size_t at)
+{
+    return static_cast<std::uint32_t>(bytes[at]) | static_cast<std::uint32_t>(bytes[at + 1]) << 8 |
+           static_cast<std::uint32_t>(bytes[at + 2]) << 16 | static_cast<std::uint32_t>(bytes[at + 3]) << 24;
+}
+
+void PutDword(ProjectBytes& bytes, std::size_t at, std::uint32_t value)
+{
+    for (std::size_t i = 0; i < 4 && at + i < bytes.size(); ++i)
+        bytes[at + i] = static_cast<unsigned char>(value >> (8 * i));
+}
+
+bool IsShaderVersion(std::uint32_t token)
+{
+    const std::uint32_t kind = token >> 16, major = (token >> 8) & 0xFF;
+    return (kind == 0xFFFE || kind == 0xFFFF) && major >= 1 && major <= 3;
+}
+
+// The class name of a tag at the offset (letters, digits and underscores), or empty.
+std::wstring TagAt(const ProjectBytes& bytes, std::size_t at, std::size_t end)
+{
+    if (at + 4 > end || bytes[at] != 0xFF || bytes[at + 1] != 0xFE || bytes[at + 2] != 0xFF)
+        return {};
+    const std::size_t length = bytes[at + 3];
+    if (length < 3 || length == 0xFF || at + 4 + 2 * length + 4 > end)
+        return {};
+    std::wstring name;
+    for (std::size_t i = 0; i < length; ++i) {
+        const unsigned char c = bytes[at + 4 + 2 * i];
+        if (bytes[at + 5 + 2 * i] != 0 || !(std::isalnum(c) || c == '_'))
+            return {};
+        name += static_cast<wchar_t>(c);
+    }
+    return name;
+}
+
+// The registration's family, or -1 for a class read only as a part of another (a base block).
+int FamilyOf(const std::wstring& name)
+{
+    for (const ClassRegistration& registration : kClassRegistrations)
+        if (name == registration.name)
+            return static_cast<int>(registration.family);
+    return -1;
+}
+
+} // namespace
+
+ProjectBytes ClassTag(const std::wstring& name)
+{
+    ProjectBytes tag{0xFF, 0xFE, 0xFF, static_cast<unsigned char>(name.size())};
+    for (wchar_t c : name) {
+        tag.push_back(static_cast<unsigned char>(c));
+        tag.push_back(static_cast<unsigned char>(c >> 8));
+    }
+    return tag;
+}
+
+ProjectLayout SurveyProject(const ProjectBytes& bytes)
+{
+    ProjectLayout layout;
+    const ProjectBytes block = ClassTag(L"KR_DocResManager");
+    layout.showEnd = static_cast<std::size_t>(std::search(bytes.begin(), bytes.end(), block.begin(), block.end()) -
+                                              bytes.begin());
+    for (std::size_t at = 0; at < layout.showEnd; ++at) {
+        const std::wstring name = TagAt(bytes, at, layout.showEnd);
+        if (name.empty())
+            continue;
+        layout.records.push_back({at, at + 4 + 2 * name.size() + 4, name, FamilyOf(name)});
+        if (name == L"KR_SlideContainer")
+            layout.slideStarts.push_back(at);
+        at += 3 + 2 * name.size();
+    }
+    for (std::size_t at = layout.showEnd; at + 4 <= bytes.size(); ++at)
+        if (DwordAt(bytes, at) == kEffectMagic) {
+            if (!layout.effects.empty())
+                layout.effects.back().end = at;
+            layout.effects.push_back({at, bytes.size(), {}});
+        }
+    for (ProjectLayout::Effect& effect : layout.effects)
+        for (std::size_t at = effect.at; at + 4 <= effect.end; at += 4)
+            if (IsShaderVersion(DwordAt(bytes, at)))
+                effect.shaders.push_back(at);
+    return layout;
+}
+
+ProjectBytes Damaged(const ProjectBytes& bytes, const DamageCase& damage)
+{
+    ProjectBytes copy = bytes;
+    std::size_t keep = copy.size();
+    std::vector<const Damage*> swaps;
+    for (const Damage& d : damage) {
+        if (d.kind == Damage::Write)
+            PutDword(copy, d.at, d.value);
+        else if (d.kind == Damage::Flip && d.at < copy.size())
+            copy[d.at] ^= 0xFF;
+        else if (d.kind == Damage::Cut)
+            keep = std::min(keep, d.at);
+        else if (d.kind == Damage::Swap)
+            swaps.push_back(&d);
+    }
+    std::sort(swaps.begin(), swaps.end(), [](const Damage* a, const Damage* b) { return a->at > b->at; });
+    for (const Damage* d : swaps) {
+        if (d->at + 4 > copy.size() || d->at >= keep)
+            continue;
+        const std::size_t old = 4 + 2 * static_cast<std::size_t>(copy[d->at + 3]);
+        const ProjectBytes tag = ClassTag(d->name);
+        const auto from = copy.begin() + static_cast<std::ptrdiff_t>(d->at);
+        copy.erase(from, from + static_cast<std::ptrdiff_t>(std::min(old, copy.size() - d->at)));
+        copy.insert(copy.begin() + static_cast<std::ptrdiff_t>(d->at), tag.begin(), tag.end());
+        keep = keep + tag.size() - old;
+    }
+    copy.resize(std::min(keep, copy.size()));
+    return copy;
+}
+
+std::size_t SlideAt(const ProjectLayout& layout, std::size_t offset)
+{
+    const std::size_t after = static_cast<std::size_t>(
+        std::upper_bound(layout.slideStarts.begin(), layout.slideStarts.end(), offset) - layout.slideStarts.begin());
+    return offset >= layout.showEnd || after == 0 ? 0 : after - 1;
+}
+
+const ProjectLayout::Record* FindRecord(const ProjectLayout& layout, const std::wstring& name, std::size_t from)
+{
+    for (const ProjectLayout::Record& record : layout.records)
+        if (record.at >= from && record.name == name)
+            return &record;
+    return nullptr;
+}
+
+std::string Describe(const ProjectBytes& bytes, const ProjectLayout& layout, const DamageCase& damage)
+{
+    auto narrow = [](const std::wstring& s) { return std::string(s.begin(), s.end()); };
+    std::string text;
+    for (const Damage& d : damage) {
+        if (!text.empty())
+            text += "; ";
+        std::string where;
+        if (d.at >= layout.showEnd) {
+            for (std::size_t i = 0; i < layout.effects.size(); ++i)
+                if (d.at >= layout.effects[i].at && d.at < layout.effects[i].end)
+                    where = "effect " + std::to_string(i) + " +" + std::to_string(d.at - layout.effects[i].at);
+            if (where.empty())
+                where = "document +" + std::to_string(d.at - layout.showEnd);
+        } else {
+            const ProjectLayout::Record* in = nullptr;
+            for (const ProjectLayout::Record& record : layout.records)
+                if (record.at <= d.at)
+                    in = &record;
+            where = in ? narrow(in->name) + " +" + std::to_string(d.at - in->at) : "head";
+        }
+        char value[16];
+        std::snprintf(value, sizeof value, "%08x", static_cast<unsigned>(d.value));
+        switch (d.kind) {
+        case Damage::Write:
+            text += "write " + std::string(value) + " at " + std::to_string(d.at) + " (" + where + ")";
+            break;
+        case Damage::Swap:
+            text += "tag at " + std::to_string(d.at) + " (" + where + ") read as " + narrow(d.name);
+            break;
+        case Damage::Flip:
+            text += "flip " + std::to_string(d.at) + " (" + where + ")";
+            break;
+        case Damage::Cut:
+            text += "cut at " + std::to_string(d.at) + " of " + std::to_string(bytes.size());
+            break;
+        }
+    }
+    return text;
+}
+
+const std::vector<std::uint32_t>& ExtremeValues()
+{
+    static const std::vector<std::uint32_t> values = {
+        0xFFFFFFFF, 0x7FFFFFFF, 0x80000000, 0xFFFFFFFE, 0x40000000, 0x00100000, 0x0000FFFF, 0x00010000,
+        0x00000000, 0x7F800000 /* +inf */, 0xFF800000 /* -inf */, 0x7FC00000 /* NaN */, 0xFFC00000 /* -NaN */,
+        0x7F7FFFFF /* largest float */, 0xFF7FFFFF, 0x4E6E6B28 /* 1e9 */, 0xCE6E6B28 /* -1e9 */,
+        0x00000001 /* smallest denormal */, 0xBF800000 /* -1 */, 0x3F800000 /* 1 */};
+    return values;
+}
+
+DamageCase RandomDamage(const ProjectBytes& bytes, const ProjectLayout& layout, std::uint32_t seed, unsigned aims)
+{
+    std::mt19937 random(seed);
+    auto below = [&random](std::size_t n) { return n == 0 ? 0 : static_cast<std::size_t>(random() % n); };
+    const std::vector<std::uint32_t>& extremes = ExtremeValues();
+    auto extreme = [&] { return extremes[below(extremes.size())]; };
+    DamageCase damage;
+    const int count = 1 + static_cast<int>(below(4));
+    std::vector<unsigned> kinds;
+    for (unsigned aim : {AimRecords, AimTags, AimBytes, AimEffects})
+        if ((aims & aim) && (aim != AimEffects || !layout.effects.empty()) &&
+            (aim == AimBytes || aim == AimEffects || !layout.records.empty()))
+            kinds.push_back(aim);
+    if (kinds.empty())
+        return damage;
+    // Cases aim at one slide's records mostly, so that the slide played is the one damaged.
+    const std::size_t slide = below(std::max<std::size_t>(layout.slideStarts.size(), 1));
+    std::vector<const ProjectLayout::Record*> near;
+    for (const ProjectLayout::Record& record : layout.records)
+        if (SlideAt(layout, record.at) == slide)
+            near.push_back(&record);
+    if (near.empty())
+        for (const ProjectLayout::Record& record : layout.records)
+            near.push_back(&record);
+    for (int i = 0; i < count; ++i) {
+        const unsigned kind = kinds[below(kinds.size())];
+        Damage d;
+        if (kind == AimRecords) {
+            const ProjectLayout::Record& record = *near[below(near.size())];
+            const std::size_t roll = below(10);
+            if (roll == 0) {
+                // The version: 0, negative, far ahead, one more or one less than stored.
+                const std::uint32_t version = DwordAt(bytes, record.fields - 4);
+                const std::uint32_t versions[] = {0, 0xFFFFFFFF, 1000, version + 1, version - 1, 1};
+                d = {Damage::Write, record.fields - 4, versions[below(6)], {}};
+            } else {
+                // A field among the first ones after the version (most fields are dwords).
+                d = {Damage::Write, record.fields + (roll < 6 ? 4 * below(16) : below(64)), extreme(), {}};
+            }
+        } else if (kind == AimTags) {
+            const ProjectLayout::Record& record = *near[below(near.size())];
+            std::vector<const ClassRegistration*> others;
+            const bool sameFamily = below(5) != 0 && record.family >= 0;
+            for (const ClassRegistration& registration : kClassRegistrations)
+                if (registration.name != record.name &&
+                    (!sameFamily || static_cast<int>(registration.family) == record.family))
+                    others.push_back(&registration);
+            if (others.empty())
+                continue;
+            d = {Damage::Swap, record.at, 0, others[below(others.size())]->name};
+        } else if (kind == AimBytes) {
+            const std::size_t from = slide < layout.slideStarts.size() ? layout.slideStarts[slide] : 0;
+            const std::size_t to = slide + 1 < layout.slideStarts.size() ? layout.slideStarts[slide + 1]
+                                                                           : layout.showEnd;
+            if (below(8) == 0)
+                d = {Damage::Cut, below(bytes.size()), 0, {}};
+            else
+                d = {Damage::Flip, from + below(std::max<std::size_t>(to - from, 1)), 0, {}};
+        } else {
+            const ProjectLayout::Effect& effect = layout.effects[below(layout.effects.size())];
+            const std::size_t size = effect.end - effect.at;
+            const std::size_t roll = below(8);
+            if (roll < 3 || effect.shaders.empty()) {
+                // A dword of the container: its header, counts, offsets and sizes.
+                const std::size_t at = effect.at + 4 * below(std::min<std::size_t>(size / 4, roll == 0 ? 16 : 256));
+                const std::uint32_t sizes[] = {0, static_cast<std::uint32_t>(size), static_cast<std::uint32_t>(size + 4),
+                                               static_cast<std::uint32_t>(size - 4), extreme(), DwordAt(bytes, at) + 1};
+                d = {Damage::Write, at, sizes[below(6)], {}};
+            } else {
+                const std::size_t shader = effect.shaders[below(effect.shaders.size())];
+                std::size_t end = shader;
+                while (end + 4 <= effect.end && DwordAt(bytes, end) != kEndToken)
+                    end += 4;
+                if (roll == 3) {
+                    const std::uint32_t versions[] = {0xFFFF0400, 0xFFFE0400, 0xFFFF0000, 0xFFFD0200, 0xFFFF0105,
+                                                      extreme()};
+                    d = {Damage::Write, shader, versions[below(6)], {}};
+                } else if (roll == 4 && end + 4 <= effect.end) {
+                    d = {Damage::Write, end, below(2) ? 0u : extreme(), {}};  // no end token
+                } else {
+                    // An instruction token: its length, opcode or a register number.
+                    const std::size_t span = std::max<std::size_t>((end - shader) / 4, 1);
+                    const std::size_t at = shader + 4 * (1 + below(span));
+                    const std::uint32_t old = DwordAt(bytes, at);
+                    const std::uint32_t changed[] = {old | 0x0F000000, old ^ 0x0000FFFF, old | 0x000007FF,
+                                                     old ^ 0x70000000, extreme()};
+                    d = {Damage::Write, at, changed[below(5)], {}};
+                }
+            }
+        }
+        damage.push_back(d);
+    }
+    return damage;
+}
+
+} // namespace testsupport

@@ -1,0 +1,63 @@
+#pragma once
+// Damaged copies of a saved project aimed at its records and stored effects: values written over record fields,
+// versions, class tags swapped for other registered classes, effect container and shader tokens, flips and cuts.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace testsupport {
+
+using ProjectBytes = std::vector<unsigned char>;
+
+// Where the parts of a saved project lie.
+struct ProjectLayout {
+    struct Record {
+        std::size_t at;       // the tag's first byte (FF FE FF, length, UTF-16LE name)
+        std::size_t fields;   // the first byte after the tag and the int version
+        std::wstring name;
+        int family;           // the registration's reader family, -1 for a base block's tag
+    };
+    struct Effect {
+        std::size_t at, end;                // the compiled effect's bytes
+        std::vector<std::size_t> shaders;   // offsets of the shader version tokens inside
+    };
+    std::size_t showEnd = 0;                // the slides' records end where the document block starts
+    std::vector<Record> records;            // every class tag of the slides, in order
+    std::vector<std::size_t> slideStarts;   // the slide records' tags
+    std::vector<Effect> effects;
+};
+
+ProjectLayout SurveyProject(const ProjectBytes& bytes);
+
+// A class tag as the archive writes it.
+ProjectBytes ClassTag(const std::wstring& name);
+
+struct Damage {
+    enum Kind { Write, Swap, Flip, Cut } kind = Write;
+    std::size_t at = 0;       // offset in the undamaged project
+    std::uint32_t value = 0;  // Write: the little-endian dword written at `at`
+    std::wstring name;        // Swap: the class whose tag replaces the record's tag at `at`
+};
+using DamageCase = std::vector<Damage>;
+
+// The copy with every damage applied (writes and flips first, then swaps from the end, then the cut).
+ProjectBytes Damaged(const ProjectBytes& bytes, const DamageCase& damage);
+std::string Describe(const ProjectBytes& bytes, const ProjectLayout& layout, const DamageCase& damage);
+
+// The slide whose record holds the offset (the first for an offset before the slides or in the document block).
+std::size_t SlideAt(const ProjectLayout& layout, std::size_t offset);
+// The first record of that class, or null.
+const ProjectLayout::Record* FindRecord(const ProjectLayout& layout, const std::wstring& name, std::size_t from = 0);
+
+// Extreme values a dword may take: huge and negative counts, large floats, infinities and NaNs.
+const std::vector<std::uint32_t>& ExtremeValues();
+
+// What a random case may aim at.
+enum DamageAims : unsigned { AimRecords = 1, AimTags = 2, AimBytes = 4, AimEffects = 8, AimAll = 15 };
+
+// One to four damages drawn from the seed.
+DamageCase RandomDamage(const ProjectBytes& bytes, const ProjectLayout& layout, std::uint32_t seed,
+                        unsigned aims = AimAll);
+
+} // namespace testsupport
