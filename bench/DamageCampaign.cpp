@@ -80,8 +80,16 @@ std::string Narrow(const std::wstring& text)
 
 // ---- The worker: runs its copies in order, one line before and one after each.
 
+// A crash ends the worker at once with its exception code, without waiting for a debugger.
+LONG WINAPI EndOnCrash(EXCEPTION_POINTERS* exception)
+{
+    TerminateProcess(GetCurrentProcess(), exception->ExceptionRecord->ExceptionCode);
+    return EXCEPTION_EXECUTE_HANDLER;
+}
+
 int RunWorker(const Projects& projects, long first, long count, std::uint32_t seed, unsigned aims)
 {
+    SetUnhandledExceptionFilter(EndOnCrash);
     testsupport::TestDevice testDevice;
     std::string error;
     if (!testDevice.Create(kWidth, kHeight, error)) {

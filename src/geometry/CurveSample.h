@@ -17,8 +17,8 @@ static_assert(sizeof(CurveSample) == 8 * sizeof(float));
 
 using CurveSamples = std::vector<CurveSample>;
 
-// Upper bound on the samples one build may make; a larger build is refused.
-inline constexpr long long kMaxCurveSamples = 1 << 20;
+// Upper bound on the samples one build may make (8 MB of samples); a larger build is refused.
+inline constexpr long long kMaxCurveSamples = 1 << 18;
 
 // v / |v|, or zero for a zero (or non-finite length) vector.
 inline D3DXVECTOR3 NormalizeOrZero(const D3DXVECTOR3& v)

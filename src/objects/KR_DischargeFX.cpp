@@ -109,6 +109,12 @@ void KR_DischargeFXConstructor::MakeBolt(std::vector<Segment>& bolt) const
 
 void KR_DischargeFXConstructor::SpawnSprite(SpriteParticle&)
 {
+    // Every spawn makes a new pair of bolts (the last pair made is shown). Beyond kMaxRemadeBolts segments only a
+    // spawn that finds the bolts of another length makes them: a swarm of n sprites is then made in n segments'
+    // work rather than n squared.
+    const bool sized = boltA.size() == spriteCount.value && boltB.size() == spriteCount.value;
+    if (sized && spriteCount.value > kMaxRemadeBolts)
+        return;
     boltA.resize(spriteCount.value);
     boltB.resize(spriteCount.value);
     MakeBolt(boltA);

@@ -23,6 +23,8 @@ public:
     };
 
     static constexpr int kEffectId = 97;
+    // The most segments whose bolts every sprite's spawn makes anew.
+    static constexpr unsigned int kMaxRemadeBolts = 1024;
     static constexpr int kGlowPictureId = 95;    // glow kind not 0
     static constexpr int kPlainPictureId = 98;   // glow kind 0
 

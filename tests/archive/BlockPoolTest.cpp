@@ -51,9 +51,9 @@ TEST(BlockPool, BlocksKeepTheirBytesAndAreNeverHandedOutTwice)
 TEST(BlockPool, TheChunksOfABurstGoBackWhenItsBlocksAreGone)
 {
     BlockPool::ReleaseUnused();
+    std::vector<void*> blocks(kMany);
     const std::size_t heldBefore = BlockPool::HeldBytes();
     const std::size_t heapBefore = testsupport::HeapBytes();
-    std::vector<void*> blocks(kMany);
     for (void*& block : blocks)
         block = BlockPool::Allocate(48);
     EXPECT_GT(BlockPool::HeldBytes(), heldBefore + kMany * 48);

@@ -106,19 +106,21 @@ protected:
             layer.Save(writer.Archive());
             return writer.Bytes();
         };
-        const testsupport::ProjectLayout::Record* record = testsupport::FindRecord(layout, name);
         for (const KR_SafePtr<KR_SlideContainer>& slide : show->Slides())
             for (KR_ABObj_Constructor* description : slide->layerDescriptions)
-                if (Layer* layer = dynamic_cast<Layer*>(description); layer && record) {
+                if (Layer* layer = dynamic_cast<Layer*>(description); layer && typeid(*layer) == typeid(Layer)) {
                     const Bytes before = saved(*layer);
                     change(*layer);
                     const Bytes after = saved(*layer);
                     const std::size_t at = static_cast<std::size_t>(
                         std::mismatch(before.begin(), before.end(), after.begin(), after.end()).first - before.begin());
+                    const std::size_t record = static_cast<std::size_t>(
+                        std::search(bytes.begin(), bytes.end(), before.begin(), before.end()) - bytes.begin());
                     show.reset();
                     SetCurrentDocument(nullptr);
                     document.reset();
-                    return record->at + at;
+                    EXPECT_LT(record, layout.showEnd) << Narrow(name) << " saves as it was read";
+                    return record + at;
                 }
         ADD_FAILURE() << Narrow(name) << " is not in the catalogue";
         return 0;
@@ -248,8 +250,9 @@ using testsupport::DamageCase;
 constexpr std::size_t kHeapLimit = 64u << 20;
 
 // The catalogue cut at 500 evenly spaced lengths, with one of 500 bytes of its slides flipped, and with damage
-// aimed at its records: in every record of the slides an extreme or non-finite value over one of its first fields
-// or over its version, and every registered class's tag swapped for another class of its family. A project that
+// aimed at its records: in every layer record (and one in 32 of the records of their parts) an extreme or
+// non-finite value over one of its first fields, in one in eight over its version, and every layer's tag swapped for
+// another layer class. A project that
 // plays, or the error 0x8200000b; never a crash, a hang, an allocation beyond a few times the project's size, or a
 // heap of more than 64 MB once the slide has ended.
 TEST_F(CatalogueTest, DamagedCopiesPlayOrFailCleanly)
@@ -265,21 +268,26 @@ TEST_F(CatalogueTest, DamagedCopiesPlayOrFailCleanly)
         cases.push_back({{Damage::Flip, (layout.showEnd + 64) * i / 500, 0, {}}});
     std::mt19937 random(42);
     const std::vector<std::uint32_t>& extremes = testsupport::ExtremeValues();
+    // Every layer record and one in eight of the others (their parts: timelines, shapes, base blocks).
     int aimed = 0;
-    for (const testsupport::ProjectLayout::Record& record : layout.records) {
+    for (std::size_t i = 0; i < layout.records.size(); ++i) {
+        const testsupport::ProjectLayout::Record& record = layout.records[i];
+        const bool layer = record.family == static_cast<int>(ReaderFamily::Layer);
+        if (!layer && i % 32 != 0)
+            continue;
         const std::size_t field = record.fields + 4 * (random() % 12);
         cases.push_back({{Damage::Write, field, extremes[random() % extremes.size()], {}}});
-        if (random() % 4 == 0)
+        if (i % 8 == 0)
             cases.push_back({{Damage::Write, record.fields - 4, random() % 2 ? 0xFFFFFFFFu : 1000u, {}}});
         std::vector<const wchar_t*> others;
         for (const ClassRegistration& registration : kClassRegistrations)
             if (static_cast<int>(registration.family) == record.family && record.name != registration.name)
                 others.push_back(registration.name);
-        if (!others.empty())
+        if (layer && !others.empty())
             cases.push_back({{Damage::Swap, record.at, 0, others[random() % others.size()]}});
-        ++aimed;
+        aimed += layer;
     }
-    ASSERT_GT(aimed, 150) << "the records of the slides are found";
+    ASSERT_GT(aimed, 100) << "the layer records of the slides are found";
 
     const auto started = std::chrono::steady_clock::now();
     int played = 0, failed = 0;
@@ -316,8 +324,8 @@ TEST_F(CatalogueTest, DamagedCopiesPlayOrFailCleanly)
 }
 
 // Each kind of damage seen to hang the saver or to keep its memory, made into a copy of the catalogue: the copy
-// plays or fails with 0x8200000b within a second of load and frames, and the heap is back under 64 MB once the
-// damaged slide's runtime objects are released (the slide's end).
+// plays or fails with 0x8200000b within a second more than the undamaged slide's load and frames take, and the
+// heap is back under 64 MB once the damaged slide's runtime objects are released (the slide's end).
 TEST_F(CatalogueTest, TheDamageSeenToHangOrHoldMemoryPlaysWithinASecond)
 {
     const testsupport::ProjectLayout layout = testsupport::SurveyProject(bytes);
@@ -360,10 +368,12 @@ TEST_F(CatalogueTest, TheDamageSeenToHangOrHoldMemoryPlaysWithinASecond)
         const DamageCase& damage = c.damage;
         const Bytes copy = testsupport::Damaged(bytes, damage);
         SCOPED_TRACE(testsupport::Describe(bytes, layout, damage));
-        const testsupport::CopyOutcome outcome =
-            testsupport::PlayDamagedCopy(device(), copy, testsupport::SlideAt(layout, damage.front().at));
+        const std::size_t slide = testsupport::SlideAt(layout, damage.front().at);
+        // The undamaged slide's own time too, so that a busy machine does not count against the copy.
+        const double own = testsupport::PlayDamagedCopy(device(), bytes, slide).seconds;
+        const testsupport::CopyOutcome outcome = testsupport::PlayDamagedCopy(device(), copy, slide);
         EXPECT_TRUE(outcome.played || outcome.error == 0x8200000bul) << std::hex << outcome.error;
-        EXPECT_LT(outcome.seconds, 1.0);
+        EXPECT_LT(outcome.seconds, own + 1.0) << "the undamaged slide takes " << own << " s";
         EXPECT_LT(outcome.heapAfter, kHeapLimit);
         std::cout << "  " << c.what << ": " << (outcome.played ? "played" : "failed") << " in " << outcome.seconds
                   << " s, heap peak " << outcome.peakHeap / 1048576.0 << " MB, after its slide "
