@@ -106,9 +106,8 @@ int RunWorker(const Projects& projects, long first, long count, std::uint32_t se
         const Copy copy = CopyOf(projects, seed, i, aims);
         const ProjectBytes& bytes = projects.bytes[copy.project];
         const ProjectBytes damaged = testsupport::Damaged(bytes, copy.damage);
-        const std::size_t slide = copy.damage.empty()
-                                      ? 0
-                                      : testsupport::SlideAt(projects.layout[copy.project], copy.damage.front().at);
+        const std::size_t slide =
+            copy.damage.empty() ? 0 : testsupport::SlideAt(projects.layout[copy.project], copy.damage.front().at);
         std::printf("begin %ld\n", i);
         std::fflush(stdout);
         const testsupport::CopyOutcome outcome = testsupport::PlayDamagedCopy(testDevice.Device(), damaged, slide);
@@ -136,15 +135,15 @@ struct Campaign {
     unsigned aims;
     double limit, hang;
     std::mutex lock;
-    std::deque<std::pair<long, long>> blocks;  // first copy, count
+    std::deque<std::pair<long, long>> blocks; // first copy, count
     Figures figures;
 
     void Report(long i, const std::string& what)
     {
         const Copy copy = CopyOf(*projects, seed, i, aims);
-        std::printf("copy %ld (%s): %s: %s\n", i, projects->name[copy.project], what.c_str(),
-                    testsupport::Describe(projects->bytes[copy.project], projects->layout[copy.project], copy.damage)
-                        .c_str());
+        std::printf(
+            "copy %ld (%s): %s: %s\n", i, projects->name[copy.project], what.c_str(),
+            testsupport::Describe(projects->bytes[copy.project], projects->layout[copy.project], copy.damage).c_str());
         std::fflush(stdout);
     }
 
@@ -228,8 +227,8 @@ struct Campaign {
         PROCESS_INFORMATION process = {};
         std::vector<wchar_t> command(line.begin(), line.end());
         command.push_back(0);
-        const BOOL made = CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr,
-                                         &startup, &process);
+        const BOOL made =
+            CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &process);
         CloseHandle(writeEnd);
         if (!made) {
             CloseHandle(readEnd);
@@ -292,8 +291,7 @@ struct Campaign {
             Requeue(lost + 1, first + count - lost - 1);
         } else if (next < first + count) {
             // The worker ended between copies (it could not make its device): the rest is tried again.
-            std::fprintf(stderr, "a worker ended with %08lx before copy %ld\n", static_cast<unsigned long>(code),
-                         next);
+            std::fprintf(stderr, "a worker ended with %08lx before copy %ld\n", static_cast<unsigned long>(code), next);
             if (code == 3)
                 return;
             Requeue(next, first + count - next);
@@ -373,7 +371,7 @@ int wmain(int argc, wchar_t** argv)
     std::printf("copies=%ld played=%ld failed_cleanly=%ld other_error=%ld crashed=%ld hung=%ld over_%.0fs=%ld "
                 "held_over_64MB=%ld slowest=%.2fs mean=%.3fs peak_heap=%.1fMB most_held=%.1fMB wall=%.0fs\n",
                 f.copies, f.played, f.failed - f.otherError, f.otherError, f.crashed, f.hung, limit, f.slow, f.heavy,
-                f.slowest, f.copies ? f.totalSeconds / f.copies : 0.0, f.mostHeap / 1048576.0,
-                f.mostHeld / 1048576.0, wall);
+                f.slowest, f.copies ? f.totalSeconds / f.copies : 0.0, f.mostHeap / 1048576.0, f.mostHeld / 1048576.0,
+                wall);
     return f.crashed || f.hung || f.slow || f.heavy ? 1 : 0;
 }

@@ -24,9 +24,9 @@ struct Chunk {
     Chunk* prev = nullptr;
     Chunk* next = nullptr;
     FreeBlock* free = nullptr;
-    std::size_t live = 0;     // blocks handed out
-    std::size_t carved = 0;   // bytes of blocks carved so far
-    std::size_t index = 0;    // the size class
+    std::size_t live = 0;   // blocks handed out
+    std::size_t carved = 0; // bytes of blocks carved so far
+    std::size_t index = 0;  // the size class
     bool hasRoom = false;
 };
 
@@ -34,13 +34,13 @@ constexpr std::size_t kHeadBytes = (sizeof(Chunk) + kGranule - 1) / kGranule * k
 
 struct SizeClass {
     Chunk* withRoom = nullptr;
-    std::size_t empty = 0;    // chunks of the class without a live block
+    std::size_t empty = 0; // chunks of the class without a live block
 };
 
 // Never destroyed, so that records released by static destructors still find their chunks.
 struct Pools {
     SizeClass classes[kClasses];
-    std::vector<Chunk*> chunks;   // every chunk, by address
+    std::vector<Chunk*> chunks; // every chunk, by address
 };
 
 Pools& ThePools()

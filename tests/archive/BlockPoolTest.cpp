@@ -12,7 +12,7 @@
 
 namespace {
 
-constexpr std::size_t kMany = 200000;   // about 12 MB of 48-byte blocks
+constexpr std::size_t kMany = 200000; // about 12 MB of 48-byte blocks
 
 // Blocks of the pool hold what was written into them while they live, whatever was freed in between; a block is
 // never handed out twice.

@@ -10,11 +10,11 @@ struct IDirect3DDevice9;
 namespace testsupport {
 
 struct CopyOutcome {
-    bool played = false;         // loaded (a show without slides too), and its slide played
-    unsigned long error = 0;     // the load's error when it failed
-    double seconds = 0;          // load, slide start and frames
-    std::size_t peakHeap = 0;    // the most the heap held meanwhile
-    std::size_t heapAfter = 0;   // what it held once the slide's runtime objects were released
+    bool played = false;       // loaded (a show without slides too), and its slide played
+    unsigned long error = 0;   // the load's error when it failed
+    double seconds = 0;        // load, slide start and frames
+    std::size_t peakHeap = 0;  // the most the heap held meanwhile
+    std::size_t heapAfter = 0; // what it held once the slide's runtime objects were released
 };
 
 // Loads the copy; when it loads, makes the runtime objects of the slide (the last one for an index beyond the

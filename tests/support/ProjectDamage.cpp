@@ -10,7 +10,7 @@
 namespace testsupport {
 namespace {
 
-constexpr std::uint32_t kEffectMagic = 0xFEFF0901;  // fx_2_0
+constexpr std::uint32_t kEffectMagic = 0xFEFF0901; // fx_2_0
 constexpr std::uint32_t kEndToken = 0x0000FFFF;
 
 std::uint32_t DwordAt(const ProjectBytes& bytes, std::size_t at)
@@ -74,8 +74,8 @@ ProjectLayout SurveyProject(const ProjectBytes& bytes)
 {
     ProjectLayout layout;
     const ProjectBytes block = ClassTag(L"KR_DocResManager");
-    layout.showEnd = static_cast<std::size_t>(std::search(bytes.begin(), bytes.end(), block.begin(), block.end()) -
-                                              bytes.begin());
+    layout.showEnd =
+        static_cast<std::size_t>(std::search(bytes.begin(), bytes.end(), block.begin(), block.end()) - bytes.begin());
     for (std::size_t at = 0; at < layout.showEnd; ++at) {
         const std::wstring name = TagAt(bytes, at, layout.showEnd);
         if (name.empty())
@@ -173,12 +173,8 @@ std::string Describe(const ProjectBytes& bytes, const ProjectLayout& layout, con
         case Damage::Swap:
             text += "tag at " + std::to_string(d.at) + " (" + where + ") read as " + narrow(d.name);
             break;
-        case Damage::Flip:
-            text += "flip " + std::to_string(d.at) + " (" + where + ")";
-            break;
-        case Damage::Cut:
-            text += "cut at " + std::to_string(d.at) + " of " + std::to_string(bytes.size());
-            break;
+        case Damage::Flip: text += "flip " + std::to_string(d.at) + " (" + where + ")"; break;
+        case Damage::Cut: text += "cut at " + std::to_string(d.at) + " of " + std::to_string(bytes.size()); break;
         }
     }
     return text;
@@ -186,11 +182,26 @@ std::string Describe(const ProjectBytes& bytes, const ProjectLayout& layout, con
 
 const std::vector<std::uint32_t>& ExtremeValues()
 {
-    static const std::vector<std::uint32_t> values = {
-        0xFFFFFFFF, 0x7FFFFFFF, 0x80000000, 0xFFFFFFFE, 0x40000000, 0x00100000, 0x0000FFFF, 0x00010000,
-        0x00000000, 0x7F800000 /* +inf */, 0xFF800000 /* -inf */, 0x7FC00000 /* NaN */, 0xFFC00000 /* -NaN */,
-        0x7F7FFFFF /* largest float */, 0xFF7FFFFF, 0x4E6E6B28 /* 1e9 */, 0xCE6E6B28 /* -1e9 */,
-        0x00000001 /* smallest denormal */, 0xBF800000 /* -1 */, 0x3F800000 /* 1 */};
+    static const std::vector<std::uint32_t> values = {0xFFFFFFFF,
+                                                      0x7FFFFFFF,
+                                                      0x80000000,
+                                                      0xFFFFFFFE,
+                                                      0x40000000,
+                                                      0x00100000,
+                                                      0x0000FFFF,
+                                                      0x00010000,
+                                                      0x00000000,
+                                                      0x7F800000 /* +inf */,
+                                                      0xFF800000 /* -inf */,
+                                                      0x7FC00000 /* NaN */,
+                                                      0xFFC00000 /* -NaN */,
+                                                      0x7F7FFFFF /* largest float */,
+                                                      0xFF7FFFFF,
+                                                      0x4E6E6B28 /* 1e9 */,
+                                                      0xCE6E6B28 /* -1e9 */,
+                                                      0x00000001 /* smallest denormal */,
+                                                      0xBF800000 /* -1 */,
+                                                      0x3F800000 /* 1 */};
     return values;
 }
 
@@ -246,8 +257,8 @@ DamageCase RandomDamage(const ProjectBytes& bytes, const ProjectLayout& layout, 
             d = {Damage::Swap, record.at, 0, others[below(others.size())]->name};
         } else if (kind == AimBytes) {
             const std::size_t from = slide < layout.slideStarts.size() ? layout.slideStarts[slide] : 0;
-            const std::size_t to = slide + 1 < layout.slideStarts.size() ? layout.slideStarts[slide + 1]
-                                                                           : layout.showEnd;
+            const std::size_t to =
+                slide + 1 < layout.slideStarts.size() ? layout.slideStarts[slide + 1] : layout.showEnd;
             if (below(8) == 0)
                 d = {Damage::Cut, below(bytes.size()), 0, {}};
             else
@@ -259,8 +270,12 @@ DamageCase RandomDamage(const ProjectBytes& bytes, const ProjectLayout& layout, 
             if (roll < 3 || effect.shaders.empty()) {
                 // A dword of the container: its header, counts, offsets and sizes.
                 const std::size_t at = effect.at + 4 * below(std::min<std::size_t>(size / 4, roll == 0 ? 16 : 256));
-                const std::uint32_t sizes[] = {0, static_cast<std::uint32_t>(size), static_cast<std::uint32_t>(size + 4),
-                                               static_cast<std::uint32_t>(size - 4), extreme(), DwordAt(bytes, at) + 1};
+                const std::uint32_t sizes[] = {0,
+                                               static_cast<std::uint32_t>(size),
+                                               static_cast<std::uint32_t>(size + 4),
+                                               static_cast<std::uint32_t>(size - 4),
+                                               extreme(),
+                                               DwordAt(bytes, at) + 1};
                 d = {Damage::Write, at, sizes[below(6)], {}};
             } else {
                 const std::size_t shader = effect.shaders[below(effect.shaders.size())];
@@ -268,11 +283,11 @@ DamageCase RandomDamage(const ProjectBytes& bytes, const ProjectLayout& layout, 
                 while (end + 4 <= effect.end && DwordAt(bytes, end) != kEndToken)
                     end += 4;
                 if (roll == 3) {
-                    const std::uint32_t versions[] = {0xFFFF0400, 0xFFFE0400, 0xFFFF0000, 0xFFFD0200, 0xFFFF0105,
-                                                      extreme()};
+                    const std::uint32_t versions[] = {0xFFFF0400, 0xFFFE0400, 0xFFFF0000,
+                                                      0xFFFD0200, 0xFFFF0105, extreme()};
                     d = {Damage::Write, shader, versions[below(6)], {}};
                 } else if (roll == 4 && end + 4 <= effect.end) {
-                    d = {Damage::Write, end, below(2) ? 0u : extreme(), {}};  // no end token
+                    d = {Damage::Write, end, below(2) ? 0u : extreme(), {}}; // no end token
                 } else {
                     // An instruction token: its length, opcode or a register number.
                     const std::size_t span = std::max<std::size_t>((end - shader) / 4, 1);

@@ -13,18 +13,18 @@ using ProjectBytes = std::vector<unsigned char>;
 // Where the parts of a saved project lie.
 struct ProjectLayout {
     struct Record {
-        std::size_t at;       // the tag's first byte (FF FE FF, length, UTF-16LE name)
-        std::size_t fields;   // the first byte after the tag and the int version
+        std::size_t at;     // the tag's first byte (FF FE FF, length, UTF-16LE name)
+        std::size_t fields; // the first byte after the tag and the int version
         std::wstring name;
-        int family;           // the registration's reader family, -1 for a base block's tag
+        int family; // the registration's reader family, -1 for a base block's tag
     };
     struct Effect {
-        std::size_t at, end;                // the compiled effect's bytes
-        std::vector<std::size_t> shaders;   // offsets of the shader version tokens inside
+        std::size_t at, end;              // the compiled effect's bytes
+        std::vector<std::size_t> shaders; // offsets of the shader version tokens inside
     };
-    std::size_t showEnd = 0;                // the slides' records end where the document block starts
-    std::vector<Record> records;            // every class tag of the slides, in order
-    std::vector<std::size_t> slideStarts;   // the slide records' tags
+    std::size_t showEnd = 0;              // the slides' records end where the document block starts
+    std::vector<Record> records;          // every class tag of the slides, in order
+    std::vector<std::size_t> slideStarts; // the slide records' tags
     std::vector<Effect> effects;
 };
 
@@ -35,9 +35,9 @@ ProjectBytes ClassTag(const std::wstring& name);
 
 struct Damage {
     enum Kind { Write, Swap, Flip, Cut } kind = Write;
-    std::size_t at = 0;       // offset in the undamaged project
-    std::uint32_t value = 0;  // Write: the little-endian dword written at `at`
-    std::wstring name;        // Swap: the class whose tag replaces the record's tag at `at`
+    std::size_t at = 0;      // offset in the undamaged project
+    std::uint32_t value = 0; // Write: the little-endian dword written at `at`
+    std::wstring name;       // Swap: the class whose tag replaces the record's tag at `at`
 };
 using DamageCase = std::vector<Damage>;
 

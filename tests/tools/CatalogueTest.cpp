@@ -301,7 +301,8 @@ TEST_F(CatalogueTest, DamagedCopiesPlayOrFailCleanly)
         const Bytes copy = testsupport::Damaged(bytes, damage);
         testsupport::AllocationCounter counter;
         // A cut copy plays its first slide; the others the slide their damage is in.
-        const std::size_t slide = damage.front().kind == Damage::Cut ? 0 : testsupport::SlideAt(layout, damage.front().at);
+        const std::size_t slide =
+            damage.front().kind == Damage::Cut ? 0 : testsupport::SlideAt(layout, damage.front().at);
         const testsupport::CopyOutcome outcome = testsupport::PlayDamagedCopy(device(), copy, slide);
         if (outcome.played) {
             ++played;
@@ -317,8 +318,8 @@ TEST_F(CatalogueTest, DamagedCopiesPlayOrFailCleanly)
     }
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     std::cout << cases.size() << " damaged copies: " << played << " played, " << failed << " failed to load, in "
-              << seconds << " s (the slowest " << slowest << " s, the most heap after a slide "
-              << mostHeld / 1048576.0 << " MB)\n";
+              << seconds << " s (the slowest " << slowest << " s, the most heap after a slide " << mostHeld / 1048576.0
+              << " MB)\n";
     EXPECT_GT(played, 0);
     EXPECT_GT(failed, 0);
 }

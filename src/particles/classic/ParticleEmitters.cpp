@@ -24,7 +24,8 @@ int Clamped(int n)
 int WithinRoom(const InnerParticleList& live, int n)
 {
     const std::size_t alive = live.size();
-    const int room = alive >= static_cast<std::size_t>(kMaxLiveParticles) ? 0 : kMaxLiveParticles - static_cast<int>(alive);
+    const int room =
+        alive >= static_cast<std::size_t>(kMaxLiveParticles) ? 0 : kMaxLiveParticles - static_cast<int>(alive);
     return std::clamp(n, 0, room);
 }
 
