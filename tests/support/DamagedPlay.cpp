@@ -16,6 +16,26 @@
 #include <memory>
 
 namespace testsupport {
+namespace {
+
+// Waits until the device has drawn what it was given, so that the drawing is timed where it was asked for.
+void Finish(IDirect3DDevice9* device)
+{
+    IDirect3DQuery9* query = nullptr;
+    if (FAILED(device->CreateQuery(D3DQUERYTYPE_EVENT, &query)))
+        return;
+    query->Issue(D3DISSUE_END);
+    while (query->GetData(nullptr, 0, D3DGETDATA_FLUSH) == S_FALSE)
+        Sleep(0);
+    query->Release();
+}
+
+double Seconds(std::chrono::steady_clock::time_point since)
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
+}
+
+} // namespace
 
 CopyOutcome PlayDamagedCopy(IDirect3DDevice9* device, const ProjectBytes& copy, std::size_t slide)
 {
@@ -33,9 +53,12 @@ CopyOutcome PlayDamagedCopy(IDirect3DDevice9* device, const ProjectBytes& copy, 
             played.Start();
             for (float t : {0.1f, 0.6f}) {
                 played.Update(t);
+                const auto drawn = std::chrono::steady_clock::now();
                 device->BeginScene();
                 played.Render();
                 device->EndScene();
+                Finish(device);
+                outcome.drawSeconds += Seconds(drawn);
             }
             played.ReleaseRuntimeObjects();
         }
@@ -43,7 +66,7 @@ CopyOutcome PlayDamagedCopy(IDirect3DDevice9* device, const ProjectBytes& copy, 
     } catch (const ComResultError& error) {
         outcome.error = static_cast<unsigned long>(error.Result());
     }
-    outcome.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    outcome.seconds = Seconds(started);
     outcome.heapAfter = HeapBytes();
     outcome.peakHeap = PeakHeapBytes();
     show.reset();

@@ -13,6 +13,7 @@ struct CopyOutcome {
     bool played = false;       // loaded (a show without slides too), and its slide played
     unsigned long error = 0;   // the load's error when it failed
     double seconds = 0;        // load, slide start and frames
+    double drawSeconds = 0;    // the frames' drawing among them, until the device has done it
     std::size_t peakHeap = 0;  // the most the heap held meanwhile
     std::size_t heapAfter = 0; // what it held once the slide's runtime objects were released
 };
