@@ -81,8 +81,13 @@ std::wstring Decide(const std::wstring& name, bool& refused)
     const std::size_t drive = DriveLetterAt(full);
     if (drive != std::wstring::npos) {
         const wchar_t root[] = {full[drive], L':', L'\\', 0};
-        if (DriveType(root) != DRIVE_REMOTE)
-            return full;
+        switch (DriveType(root)) {
+        case DRIVE_FIXED:
+        case DRIVE_REMOVABLE:
+        case DRIVE_CDROM:
+        case DRIVE_RAMDISK: return full;
+        default: break; // a mapped share, or a letter that names no drive now
+        }
     }
     refused = true;
     return std::wstring();

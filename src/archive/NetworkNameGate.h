@@ -6,8 +6,9 @@
 // device names (\\.\..., \??\..., the \\?\ forms other than a drive letter's, and the reserved names such as COM1
 // that resolve to \\.\COM1), URLs (a scheme of two or more characters before a colon: the media graph fetches those
 // itself), relative names that the current folder puts on a share, and paths on a drive of type DRIVE_REMOTE (a
-// mapped share). What passes is a path on a drive letter whose drive is not remote. Deciding looks at the name's
-// text, the current folder (GetFullPathNameW) and the drive's type only; it never opens anything itself.
+// mapped share). What passes is a path on the drive letter of a local drive: fixed, removable, CD or RAM disk (a
+// letter that names no drive opens nothing anyway). Deciding looks at the name's text, the current folder
+// (GetFullPathNameW) and the drive's type only; it never opens anything itself.
 //
 // A refused name is a missing file to its opener: the opener answers as it does for a file that is not there (the
 // program's own resources, no texture, no mesh, no sound) and reports nothing else. Local names open as before.

@@ -17,6 +17,7 @@
 #include "sound/ShowMusic.h"
 #include "sound/TempSoundFile.h"
 #include "support/FileCallRecorder.h"
+#include "support/PlantedShare.h"
 #include "support/TestWindows.h"
 
 #include <gtest/gtest.h>
@@ -32,26 +33,12 @@ using testsupport::FileCallRecorder;
 namespace {
 
 constexpr const wchar_t* kHost = L"velmora-gate-table";
-constexpr const wchar_t* kShare = L"share";
 // A drive letter that the drive-type seam makes a mapped share; nothing is mapped there.
 constexpr wchar_t kMappedDrive = L'Q';
 
 std::string Text(const std::wstring& text)
 {
     return std::string(text.begin(), text.end());
-}
-
-// Where Wine serves \\host\share from: $WINEPREFIX/dosdevices/unc/host/share.
-std::wstring ShareFolder()
-{
-    return testsupport::UnixPathToWindows(testsupport::EnvValue("WINEPREFIX")) + L"\\dosdevices\\unc\\" + kHost +
-           L"\\" + kShare;
-}
-
-// The share by its network name, as a current folder.
-std::wstring ShareName()
-{
-    return L"\\\\" + std::wstring(kHost) + L"\\" + kShare + L"\\";
 }
 
 // The share's copy of a fixture has a name of its own, so that a bare module name finds it nowhere else.
@@ -81,9 +68,10 @@ struct NetworkForm {
     bool fromShareFolder = false; // relative to a current folder on the share
 };
 
-std::vector<NetworkForm> NetworkForms()
+// `folder`: the share's folder by its local path.
+std::vector<NetworkForm> NetworkForms(const std::wstring& folder)
 {
-    const std::wstring host = kHost, share = kShare;
+    const std::wstring host = kHost, share = L"share";
     const std::wstring unc = host + L"\\" + share + L"\\";
     const std::wstring mapped = std::wstring(1, kMappedDrive) + L":";
     return {
@@ -93,8 +81,7 @@ std::vector<NetworkForm> NetworkForms()
         {"\\\\?\\UNC\\", [=](const std::wstring& f) { return L"\\\\?\\UNC\\" + unc + f; }, host},
         {"\\??\\UNC\\", [=](const std::wstring& f) { return L"\\??\\UNC\\" + unc + f; }, host},
         {"\\\\.\\UNC\\", [=](const std::wstring& f) { return L"\\\\.\\UNC\\" + unc + f; }, host},
-        {"\\\\.\\ before a drive path", [](const std::wstring& f) { return L"\\\\.\\" + ShareFolder() + L"\\" + f; },
-         host},
+        {"\\\\.\\ before a drive path", [=](const std::wstring& f) { return L"\\\\.\\" + folder + f; }, host},
         {"file URL", [=](const std::wstring& f) { return L"file://" + host + L"/" + share + L"/" + f; }, host},
         {"relative, current folder on the share", [](const std::wstring& f) { return f; }, host, true},
         {"mapped remote drive", [=](const std::wstring& f) { return mapped + L"\\" + f; }, L"\\??\\" + mapped},
@@ -332,38 +319,13 @@ std::vector<Opener> Openers()
     };
 }
 
-// The folder of the share with a copy of every fixture the openers open; removed again at the end.
-class PlantedShare {
-public:
-    explicit PlantedShare(const std::vector<Opener>& openers)
+// The share with a copy of every fixture the openers open.
+struct FixtureShare : testsupport::PlantedShare {
+    explicit FixtureShare(const std::vector<Opener>& openers) : PlantedShare(kHost)
     {
-        std::wstring folder = testsupport::UnixPathToWindows(testsupport::EnvValue("WINEPREFIX")) + L"\\dosdevices";
-        for (const wchar_t* part : {L"unc", kHost, kShare}) {
-            folder += L"\\";
-            folder += part;
-            CreateDirectoryW(folder.c_str(), nullptr);
-        }
-        for (const Opener& opener : openers) {
-            const std::wstring copy = ShareFolder() + L"\\" + SharedLeaf(opener.fixture);
-            if (CopyFileW(opener.fixture.c_str(), copy.c_str(), FALSE))
-                m_files.push_back(copy);
-        }
+        for (const Opener& opener : openers)
+            Plant(opener.fixture, SharedLeaf(opener.fixture));
     }
-    ~PlantedShare()
-    {
-        for (const std::wstring& file : m_files)
-            DeleteFileW(file.c_str());
-        const std::wstring share = ShareFolder();
-        RemoveDirectoryW(share.c_str());
-        RemoveDirectoryW(share.substr(0, share.find_last_of(L'\\')).c_str());
-    }
-    bool Holds(const std::wstring& leaf) const
-    {
-        return GetFileAttributesW((ShareFolder() + L"\\" + leaf).c_str()) != INVALID_FILE_ATTRIBUTES;
-    }
-
-private:
-    std::vector<std::wstring> m_files;
 };
 
 // The current folder for a while.
@@ -411,10 +373,10 @@ protected:
 TEST_F(NetworkNameGate, AnUnguardedOpenOfTheShareIsSeen)
 {
     const std::vector<Opener> openers = Openers();
-    PlantedShare share(openers);
+    FixtureShare share(openers);
     const std::wstring picture = SharedLeaf(testsupport::FixturePath(L"resources\\blue_8x4.png"));
     ASSERT_TRUE(share.Holds(picture));
-    for (const NetworkForm& form : NetworkForms()) {
+    for (const NetworkForm& form : NetworkForms(share.Folder())) {
         const std::wstring name = form.name(picture);
         if (form.fromShareFolder || form.marker != kHost || name.rfind(L"file:", 0) == 0)
             continue;
@@ -427,7 +389,7 @@ TEST_F(NetworkNameGate, AnUnguardedOpenOfTheShareIsSeen)
         EXPECT_FALSE(recorder.NamesHolding(kHost).empty()) << form.what;
     }
     {
-        CurrentFolder onShare(ShareName());
+        CurrentFolder onShare(share.NetworkName());
         ASSERT_TRUE(onShare.Changed());
         FileCallRecorder recorder;
         EXPECT_NE(GetFileAttributesW(picture.c_str()), INVALID_FILE_ATTRIBUTES);
@@ -441,7 +403,7 @@ TEST_F(NetworkNameGate, AnUnguardedOpenOfTheShareIsSeen)
 TEST_F(NetworkNameGate, NoOpenerReachesTheFileSystemWithANetworkNameAndEachStillOpensLocalNames)
 {
     const std::vector<Opener> openers = Openers();
-    PlantedShare share(openers);
+    FixtureShare share(openers);
     const std::wstring programDir = testsupport::ProgramDir();
     CurrentFolder inProgramDir(programDir);
     ASSERT_TRUE(inProgramDir.Changed());
@@ -457,14 +419,14 @@ TEST_F(NetworkNameGate, NoOpenerReachesTheFileSystemWithANetworkNameAndEachStill
         EXPECT_EQ(opener.outcome(relative), found) << Text(relative);
         EXPECT_EQ(opener.outcome(L"\\\\?\\" + opener.fixture), found) << "\\\\?\\ before the local path";
 
-        for (const NetworkForm& form : NetworkForms()) {
+        for (const NetworkForm& form : NetworkForms(share.Folder())) {
             const std::wstring name = form.name(leaf);
             SCOPED_TRACE(std::string(form.what) + ": " + Text(name));
             std::string outcome;
             std::vector<std::wstring> reached;
             g_refused = 0;
             {
-                CurrentFolder onShare(form.fromShareFolder ? ShareName() : programDir);
+                CurrentFolder onShare(form.fromShareFolder ? share.NetworkName() : programDir);
                 ASSERT_TRUE(onShare.Changed());
                 FileCallRecorder recorder;
                 ASSERT_TRUE(recorder.Installed());
@@ -486,7 +448,7 @@ TEST_F(NetworkNameGate, NoOpenerReachesTheFileSystemWithANetworkNameAndEachStill
 TEST_F(NetworkNameGate, BareModuleNamesAreNotLookedForOnTheShare)
 {
     const std::vector<Opener> openers = Openers();
-    PlantedShare share(openers);
+    FixtureShare share(openers);
     const std::wstring module = SharedLeaf(testsupport::ProgramDir() + docstoretest::FixtureModule);
     ASSERT_TRUE(share.Holds(module));
     {
@@ -494,7 +456,7 @@ TEST_F(NetworkNameGate, BareModuleNamesAreNotLookedForOnTheShare)
         CurrentFolder inProgramDir(testsupport::ProgramDir());
         EXPECT_EQ(FindModuleFile(module), L"");
     }
-    CurrentFolder onShare(ShareName());
+    CurrentFolder onShare(share.NetworkName());
     ASSERT_TRUE(onShare.Changed());
     g_refused = 0;
     FileCallRecorder recorder;
@@ -522,6 +484,7 @@ TEST(NetworkNameGateVerdicts, DevicesAndUrlsAreRefusedAndLocalNamesComeBackFull)
         {L"\\\\?\\C:", true}, // the volume itself
         {L"http://host/song.mp3", true},
         {L"mms:host/song", true},
+        {L"Y:\\x.png", true}, // a letter that names no drive
         {L"\\\\?\\C:\\windows\\win.ini", false},
         {L"C:\\windows\\..\\windows\\win.ini", false},
         {L"C:win.ini", false},          // the drive's own current folder
