@@ -1,5 +1,6 @@
 #include "archive/KR_DocResManager.h"
 
+#include "archive/CheckedEffect.h"
 #include "archive/ImagePack.h"
 #include "archive/KR_IOF_Archive.h"
 #include "archive/NetworkNameGate.h"
@@ -270,9 +271,9 @@ SafeRelease<ID3DXEffect> KR_DocResManager::GetEffect(const ResourceKey& link)
                 stored.back().SetData(bytes.data, static_cast<int>(bytes.size));
         }
         const StoredResource& record = stored.back();
-        if (!CurrentDevice || !record.Data() ||
-            FAILED(D3DXCreateEffect(CurrentDevice, record.Data(), static_cast<UINT>(record.Size()), nullptr, nullptr,
-                                    0, nullptr, effect.Out(), nullptr)))
+        if (!CurrentDevice || !record.Data() || record.Size() <= 0 ||
+            FAILED(CreateCheckedEffect(CurrentDevice, record.Data(), static_cast<std::size_t>(record.Size()),
+                                       effect.Out())))
             return nullptr;
     }
     return effect;

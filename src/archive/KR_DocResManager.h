@@ -71,8 +71,8 @@ public:
     // empty buffers, tried again on the next call, when the bytes hold no mesh.
     const MeshBuffers& GetMesh(const ResourceKey& link, UINT vertexSize);
     // The compiled effect of a link, made once per key and shared with the caller; the module's RT_RCDATA resource
-    // when the module can be loaded, else the effect stored in the project. Null when it cannot be made (tried
-    // again on the next call).
+    // when the module can be loaded, else the effect stored in the project. Null when it cannot be made, its bytes
+    // failing the effect check included (tried again on the next call).
     SafeRelease<ID3DXEffect> GetEffect(const ResourceKey& link);
     // The texture of a GUID picture, borrowed: never Release it (null when it cannot be made, tried again next time).
     IDirect3DTexture9* GetGuidTexture(const GuidResourceKey& key);

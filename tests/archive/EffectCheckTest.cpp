@@ -1,0 +1,663 @@
+// The effect check: every fixture effect passes; effects of the forms our packer never writes pass, and D3DX makes
+// and applies them; damaged effects, field by field, are refused before D3DX sees their bytes, and the store makes
+// no effect of them.
+#include "EffectBuilder.h"
+
+#include "support/DeviceFixture.h"
+#include "support/EffectCampaign.h"
+#include "support/TestPaths.h"
+
+#include "archive/CheckedEffect.h"
+#include "archive/EffectCheck.h"
+#include "archive/KR_DocResManager.h"
+#include "render/RenderGlobals.h"
+
+#include <d3dx9.h>
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+
+namespace {
+
+using namespace fxbuild;
+
+// State operations of the container.
+enum : std::uint32_t {
+    OpZEnable = 0x00,
+    OpCullMode = 0x08,
+    OpAlphaRef = 0x0A,
+    OpLighting = 0x30,
+    OpColorOp = 0x67,
+    OpWorld = 0x7D,
+    OpLightEnable = 0x91,
+    OpVertexShader = 0x92,
+    OpPixelShader = 0x93,
+    OpPsConstantF = 0x9C,
+    OpTexture = 0xA4,
+    OpAddressU = 0xA5,
+    OpMinFilter = 0xAA,
+    OpSampler = 0xB2,
+};
+
+std::uint32_t Bits(float f)
+{
+    std::uint32_t u;
+    std::memcpy(&u, &f, 4);
+    return u;
+}
+
+State Literal(std::uint32_t op, std::uint32_t value, std::uint32_t index = 0)
+{
+    State s;
+    s.op = op;
+    s.index = index;
+    s.type = Numeric(Int, 1, 1);
+    s.value.numbers = {value};
+    return s;
+}
+
+State Code(std::uint32_t op, const Bytes& code)
+{
+    State s;
+    s.op = op;
+    s.type = ObjectType(op == OpVertexShader ? VertexShader : PixelShader);
+    s.value.objects = {{}};
+    s.resources = {{0, code}};
+    return s;
+}
+
+State Reference(std::uint32_t op, const Type& type, const std::string& name, std::uint32_t index = 0)
+{
+    State s;
+    s.op = op;
+    s.index = index;
+    s.type = type;
+    if (type.cls == Object && (type.type < Sampler || type.type > Sampler + 4))
+        s.value.objects = {{}};
+    else if (type.cls != Object)
+        s.value.numbers.assign(type.rows * type.columns, 0);
+    s.resources = {{1, Text(name)}};
+    return s;
+}
+
+Technique OnePass(const std::string& name, std::vector<State> states)
+{
+    Technique t;
+    t.name = name;
+    Pass pass;
+    pass.name = "P0";
+    pass.states = std::move(states);
+    t.passes.push_back(pass);
+    return t;
+}
+
+// Preshader code: one instruction of the opcode (its width in the low bits) over the operands, each a table and an
+// offset (tables: 1 literals, 2 inputs, 4 output, 7 temporaries), the output last.
+Dwords Instruction(std::uint32_t opcode, std::vector<std::pair<std::uint32_t, std::uint32_t>> operands)
+{
+    Dwords code = {1, opcode, static_cast<std::uint32_t>(operands.size() - 1)};
+    for (const auto& [table, offset] : operands)
+        code.insert(code.end(), {0, table, offset});
+    return code;
+}
+
+// A shader with its constant table first; code is where its first instruction lies.
+struct Shader {
+    Bytes bytes;
+    std::size_t code = 0;
+};
+
+Shader WithTable(const std::string& source, const std::vector<Constant>& constants)
+{
+    const Bytes assembled = Assemble(source);
+    EXPECT_FALSE(assembled.empty()) << source;
+    const Bytes table = ConstantTable(constants, DwordAt(assembled, 0));
+    return {WithComment(assembled, kTable, table), 4 + 8 + (table.size() + 3) / 4 * 4};
+}
+
+// A small effect of every record kind the layers' effects hold: numbers with a string annotation, a texture and a
+// sampler of it, a pass of render, texture stage and sampler states with a vertex and a pixel shader and their
+// constant tables, and a second technique whose alpha reference is an expression and whose pixel shader computes
+// its colour in a preshader. Resources: r0 the sampler's texture, r1 the pass's sampler, r2 and r3 the shaders,
+// r4 the expression, r5 the preshaded shader.
+struct Sample {
+    Effect effect;
+    Shader vertex, pixel, preshaded;
+    Bytes expression;
+};
+
+const Constant kWorld{"World", 2, 0, 4, MatrixRows, Float, 4, 4, 1};
+const Constant kTint{"Tint", 2, 0, 1, Vector, Float, 1, 4, 1};
+const Constant kPictureSampler{"PictureSampler", 3, 0, 1, Object, Sampler2D, 1, 1, 1};
+const Constant kAmount{"Amount", 2, 0, 1, Scalar, Float, 1, 1, 1};
+
+Sample MakeSample()
+{
+    Sample s;
+    Parameter tint;
+    tint.type = Numeric(Float, 1, 4, "Tint");
+    tint.value.numbers = {Bits(1), Bits(0.5f), Bits(0.25f), Bits(1)};
+    Annotation label;
+    label.type = ObjectType(String, "UIName");
+    label.value.objects = {Text("Tint")};
+    tint.annotations = {label};
+    Parameter amount;
+    amount.type = Numeric(Float, 1, 1, "Amount");
+    amount.value.numbers = {Bits(0.5f)};
+    Parameter picture;
+    picture.type = ObjectType(Texture, "Picture");
+    picture.value.objects = {{}};
+    Parameter sampler;
+    sampler.type = ObjectType(Sampler2D, "PictureSampler");
+    sampler.value.samplers = {
+        {Reference(OpTexture, ObjectType(Texture), "Picture"), Literal(OpMinFilter, 2), Literal(OpAddressU, 3)}};
+    Parameter world;
+    world.type = Numeric(Float, 4, 4, "World");
+    world.value.numbers = {Bits(1), 0, 0, 0, 0, Bits(1), 0, 0, 0, 0, Bits(1), 0, 0, 0, 0, Bits(1)};
+    s.effect.parameters = {tint, amount, picture, sampler, world};
+
+    s.vertex = WithTable("vs_2_0\ndcl_position v0\ndcl_texcoord v1\nm4x4 oPos, v0, c0\nmov oT0, v1\n", {kWorld});
+    s.pixel = WithTable("ps_2_0\ndcl t0\ndcl_2d s0\ntexld r0, t0, s0\nmul r0, r0, c0\nmov oC0, r0\n",
+                        {kTint, kPictureSampler});
+    s.effect.techniques.push_back(
+        OnePass("Main", {Literal(OpZEnable, 0), Literal(OpCullMode, 1), Literal(OpColorOp, 4),
+                         Reference(OpSampler, ObjectType(Sampler2D), "PictureSampler"),
+                         Code(OpVertexShader, s.vertex.bytes), Code(OpPixelShader, s.pixel.bytes)}));
+
+    // AlphaRef = Amount * 255; the pixel shader's c0 = Tint * (1, 0.5, 0.25, 1), computed before it runs.
+    s.expression = Expression({kAmount}, {255, 0, 0, 0}, Instruction(0x20500001, {{2, 0}, {1, 0}, {4, 0}}));
+    State alphaRef = Literal(OpAlphaRef, 0);
+    alphaRef.resources = {{0, s.expression}};
+    const Bytes preshader = Expression({kTint}, {1, 0.5, 0.25, 1}, Instruction(0x20500004, {{2, 0}, {1, 0}, {4, 0}}));
+    s.preshaded = WithTable("ps_2_0\nmov oC0, c0\n", {});
+    s.preshaded.bytes = WithComment(s.preshaded.bytes, kPreshader, preshader, 1);
+    s.preshaded.code += 8 + (preshader.size() + 3) / 4 * 4;
+    s.effect.techniques.push_back(OnePass("Lit", {alphaRef, Code(OpPixelShader, s.preshaded.bytes)}));
+    return s;
+}
+
+std::vector<unsigned char> ReadFile(const std::wstring& path)
+{
+    std::ifstream file(std::filesystem::path(path), std::ios::binary);
+    return std::vector<unsigned char>(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
+const char* FaultOf(const Bytes& bytes)
+{
+    return EffectFault(bytes.data(), bytes.size());
+}
+
+TEST(EffectCheckTest, EveryFixtureEffectPasses)
+{
+    WIN32_FIND_DATAW found = {};
+    HANDLE search = FindFirstFileW(testsupport::FixturePath(L"effects\\*.fxo").c_str(), &found);
+    ASSERT_NE(search, INVALID_HANDLE_VALUE);
+    int effects = 0;
+    do {
+        const std::vector<unsigned char> bytes = ReadFile(testsupport::FixturePath(L"effects\\") + found.cFileName);
+        ASSERT_FALSE(bytes.empty());
+        const char* fault = EffectFault(bytes.data(), bytes.size());
+        EXPECT_EQ(fault, nullptr) << std::string(found.cFileName, found.cFileName + wcslen(found.cFileName)) << ": "
+                                  << fault;
+        ++effects;
+    } while (FindNextFileW(search, &found));
+    FindClose(search);
+    EXPECT_GE(effects, 30);
+}
+
+// D3DX's creation, counted.
+int g_created = 0;
+HRESULT CountingCreate(IDirect3DDevice9* device, const void* bytes, UINT size, ID3DXEffect** effect)
+{
+    ++g_created;
+    return D3DXCreateEffect(device, bytes, size, nullptr, nullptr, 0, nullptr, effect, nullptr);
+}
+
+class CheckedEffectTest : public testsupport::DeviceTest {
+protected:
+    int TargetWidth() const override { return 16; }
+    int TargetHeight() const override { return 16; }
+
+    void SetUp() override
+    {
+        DeviceTest::SetUp();
+        CurrentDevice = device();
+        g_created = 0;
+        m_replaced = SetEffectCreator(CountingCreate);
+    }
+    void TearDown() override
+    {
+        SetEffectCreator(m_replaced);
+        CurrentDevice = nullptr;
+        DeviceTest::TearDown();
+    }
+
+    SafeRelease<ID3DXEffect> Create(const Bytes& bytes)
+    {
+        SafeRelease<ID3DXEffect> effect;
+        EXPECT_EQ(CreateCheckedEffect(device(), bytes.data(), bytes.size(), effect.Out()), D3D_OK);
+        return effect;
+    }
+
+    // The colour the effect's first pass of the technique draws over the whole target.
+    std::uint32_t Drawn(ID3DXEffect* effect, const char* technique)
+    {
+        struct Vertex {
+            float x, y, z, w, u, v;
+        };
+        const Vertex quad[] = {{-0.5f, -0.5f, 0.5f, 1, 0, 0},
+                               {15.5f, -0.5f, 0.5f, 1, 1, 0},
+                               {-0.5f, 15.5f, 0.5f, 1, 0, 1},
+                               {15.5f, 15.5f, 0.5f, 1, 1, 1}};
+        device()->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1, 0);
+        EXPECT_EQ(effect->SetTechnique(technique), D3D_OK);
+        UINT passes = 0;
+        EXPECT_EQ(device()->BeginScene(), D3D_OK);
+        EXPECT_EQ(effect->Begin(&passes, 0), D3D_OK);
+        EXPECT_EQ(effect->BeginPass(0), D3D_OK);
+        device()->SetFVF(D3DFVF_XYZRHW | D3DFVF_TEX1);
+        device()->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof(Vertex));
+        effect->EndPass();
+        effect->End();
+        device()->EndScene();
+        return testsupport::ReadBackBuffer(device()).At(8, 8) & 0xFFFFFF;
+    }
+
+    // The value of a render state inside the technique's first pass.
+    DWORD StateInPass(ID3DXEffect* effect, const char* technique, D3DRENDERSTATETYPE state)
+    {
+        UINT passes = 0;
+        DWORD value = 0;
+        effect->SetTechnique(technique);
+        effect->Begin(&passes, 0);
+        effect->BeginPass(0);
+        device()->GetRenderState(state, &value);
+        effect->EndPass();
+        effect->End();
+        return value;
+    }
+
+    // Effects of the forms our packer never writes, each with what it does when applied.
+    struct Form {
+        const char* name;
+        Effect effect;
+        std::function<void(ID3DXEffect*)> holds;
+    };
+    std::vector<Form> OtherForms()
+    {
+        const Bytes red = Assemble("ps_2_0\ndef c0, 1, 0, 0, 1\nmov oC0, c0\n");
+        const Bytes green = Assemble("ps_2_0\ndef c0, 0, 1, 0, 1\nmov oC0, c0\n");
+        EXPECT_FALSE(red.empty());
+        EXPECT_FALSE(green.empty());
+
+        std::vector<Form> forms;
+        {
+            Effect e;
+            Parameter label;
+            label.type = ObjectType(String, "Label");
+            label.value.objects = {Text("a string parameter")};
+            e.parameters = {label};
+            e.techniques = {OnePass("Main", {Literal(OpLighting, 0)})};
+            forms.push_back({"a string parameter", e, [](ID3DXEffect* effect) {
+                                 LPCSTR text = nullptr;
+                                 ASSERT_EQ(effect->GetString("Label", &text), D3D_OK);
+                                 EXPECT_STREQ(text, "a string parameter");
+                             }});
+        }
+        {
+            Effect e;
+            Parameter shader;
+            shader.type = ObjectType(PixelShader, "Shade");
+            shader.value.objects = {green};
+            e.parameters = {shader};
+            e.techniques = {OnePass("Main", {Reference(OpPixelShader, ObjectType(PixelShader), "Shade")})};
+            forms.push_back({"a shader parameter", e,
+                             [this](ID3DXEffect* effect) { EXPECT_EQ(Drawn(effect, "Main"), 0x00FF00u); }});
+        }
+        {
+            // PixelShader = (Shaders[Which]): an array of shaders, the element chosen by an expression.
+            Effect e;
+            Parameter shaders;
+            shaders.type = ObjectType(PixelShader, "Shaders", 2);
+            shaders.value.objects = {red, green};
+            Parameter which;
+            which.type = Numeric(Float, 1, 1, "Which");
+            which.value.numbers = {Bits(1)};
+            e.parameters = {shaders, which};
+            Bytes selector = Text("Shaders");
+            const std::uint32_t length = static_cast<std::uint32_t>(selector.size());
+            selector.resize((selector.size() + 3) / 4 * 4, 0);
+            Bytes bytes(4);
+            std::memcpy(bytes.data(), &length, 4);
+            bytes.insert(bytes.end(), selector.begin(), selector.end());
+            const Bytes index = Expression({{"Which", 2, 0, 1, Scalar, Float, 1, 1, 1}}, {0, 0, 0, 0},
+                                           Instruction(0x10000001, {{2, 0}, {4, 0}}));
+            bytes.insert(bytes.end(), index.begin(), index.end());
+            State state;
+            state.op = OpPixelShader;
+            state.type = ObjectType(PixelShader);
+            state.value.objects = {{}};
+            state.resources = {{2, bytes}};
+            e.techniques = {OnePass("Main", {state})};
+            forms.push_back({"an array selector", e, [this](ID3DXEffect* effect) {
+                                 EXPECT_EQ(Drawn(effect, "Main"), 0x00FF00u);
+                                 ASSERT_EQ(effect->SetFloat("Which", 0), D3D_OK);
+                                 EXPECT_EQ(Drawn(effect, "Main"), 0xFF0000u);
+                             }});
+        }
+        {
+            // ps_2_x and vs_2_x, with comment blocks of any content: one of no content, one of odd bytes, one tagged as
+            // a constant table that is none, before the end token.
+            Bytes ps =
+                Assemble("ps_2_x\ndef c0, 0, 0.25, 0, 1\ndefi i0, 2, 0, 0, 0\nmov r0, c0\nrep i0\nadd r0, r0, c0\n"
+                         "endrep\nmov oC0, r0\n");
+            const Bytes vs =
+                Assemble("vs_2_x\ndcl_position v0\ndef c0, 1, 1, 1, 1\nsetp_gt p0, v0, c0\nmov oPos, v0\n");
+            EXPECT_FALSE(ps.empty());
+            EXPECT_FALSE(vs.empty());
+            ps = WithComment(ps, 0x4F4C4548, {1, 2, 3, 4, 5, 6, 7, 8, 9});
+            ps = WithComment(ps, 0x12345678, {});
+            ps = WithComment(ps, 0x00000000, {0xFF, 0xFE, 0xFF, 0xFF}, ps.size() / 4 - 1);
+            Effect e;
+            e.techniques = {OnePass("Main", {Code(OpPixelShader, ps)}),
+                            OnePass("Vertex", {Code(OpVertexShader, vs), Code(OpPixelShader, ps)})};
+            forms.push_back({"2_x shaders with comments", e,
+                             [this](ID3DXEffect* effect) { EXPECT_EQ(Drawn(effect, "Main"), 0x00BF00u); }});
+        }
+        {
+            // A shader whose constant table lists a structure, an int and a bool beside the usual floats.
+            const Bytes code = Assemble("ps_2_0\ndef c1, 0, 0, 1, 1\nmov oC0, c1\n");
+            Bytes table = ConstantTable({{"Count", 1, 0, 1, Scalar, Int, 1, 1, 1},
+                                         {"Flag", 0, 0, 1, Scalar, Bool, 1, 1, 1},
+                                         {"Colors", 2, 2, 3, Vector, Float, 1, 4, 3}},
+                                        0xFFFF0200);
+            Effect e;
+            e.techniques = {OnePass("Main", {Code(OpPixelShader, WithComment(code, kTable, table))})};
+            forms.push_back({"a constant table of ints, bools and arrays", e,
+                             [this](ID3DXEffect* effect) { EXPECT_EQ(Drawn(effect, "Main"), 0x0000FFu); }});
+        }
+        return forms;
+    }
+
+    EffectCreator m_replaced = nullptr;
+};
+
+// The sample, our packer's kind of effect with an expression and a preshader beside it, passes; D3DX makes it once.
+TEST_F(CheckedEffectTest, TheSamplePassesAndIsMadeAndApplied)
+{
+    const Sample sample = MakeSample();
+    const Built built = Build(sample.effect);
+    ASSERT_EQ(FaultOf(built.bytes), nullptr) << FaultOf(built.bytes);
+    SafeRelease<ID3DXEffect> effect = Create(built.bytes);
+    ASSERT_NE(effect, nullptr);
+    EXPECT_EQ(g_created, 1);
+
+    // The expression and the preshader follow their parameters.
+    EXPECT_EQ(StateInPass(effect.Get(), "Lit", D3DRS_ALPHAREF), 127u);
+    EXPECT_EQ(Drawn(effect.Get(), "Lit"), 0xFF4010u);
+    const float tint[4] = {0.5f, 1, 1, 1};
+    ASSERT_EQ(effect->SetFloat("Amount", 0.25f), D3D_OK);
+    ASSERT_EQ(effect->SetFloatArray("Tint", tint, 4), D3D_OK);
+    EXPECT_EQ(StateInPass(effect.Get(), "Lit", D3DRS_ALPHAREF), 63u);
+    EXPECT_EQ(Drawn(effect.Get(), "Lit"), 0x808040u);
+}
+
+// Forms our packer never writes pass the check, and D3DX makes effects of them that do what they say.
+TEST_F(CheckedEffectTest, OtherFormsOfEffectsPass)
+{
+    for (const Form& form : OtherForms()) {
+        SCOPED_TRACE(form.name);
+        const Built built = Build(form.effect);
+        EXPECT_EQ(FaultOf(built.bytes), nullptr) << FaultOf(built.bytes);
+        g_created = 0;
+        SafeRelease<ID3DXEffect> effect = Create(built.bytes);
+        EXPECT_EQ(g_created, 1);
+        ASSERT_NE(effect, nullptr);
+        form.holds(effect.Get());
+    }
+}
+
+// One field of the sample damaged; every case is refused by the check, and the store asks D3DX for none of them.
+struct Damage {
+    const char* what;
+    std::function<void(Built&, const Sample&)> apply;
+};
+
+// The offset of a resource's bytes.
+std::size_t Bytes0(const Built& b, int resource)
+{
+    return b.Offset("r" + std::to_string(resource) + ".bytes");
+}
+
+void SetWord(Built& b, std::size_t at, std::uint16_t value)
+{
+    std::memcpy(&b.bytes.at(at), &value, 2);
+}
+
+const std::vector<Damage>& Damages()
+{
+    // Offsets inside the sample's pixel shader (r3): its constant table and its instructions
+    // (dcl t0, dcl_2d s0, texld r0, t0, s0, mul r0, r0, c0, mov oC0, r0, end).
+    static const auto table = [](const Built& b) { return Bytes0(b, 3) + 12; };
+    static const auto code = [](const Built& b, const Sample& s) { return Bytes0(b, 3) + s.pixel.code; };
+    static const std::vector<Damage> kDamages = {
+        // The container.
+        {"not an effect's tag", [](Built& b, const Sample&) { SetDwordAt(b.bytes, 0, 0xFEFF0900); }},
+        {"a data size past the end", [](Built& b, const Sample&) { b.Set("data size", b.bytes.size()); }},
+        {"a data size of the whole buffer", [](Built& b, const Sample&) { b.Set("data size", b.bytes.size() - 8); }},
+        {"a data size of 0", [](Built& b, const Sample&) { b.Set("data size", 0); }},
+        {"a parameter count past the end", [](Built& b, const Sample&) { b.Set("parameters", 1000); }},
+        {"a technique count past the end", [](Built& b, const Sample&) { b.Set("techniques", 0x7FFFFFFF); }},
+        {"an object count past the bytes", [](Built& b, const Sample&) { b.Set("objects", 0x10000000); }},
+        {"an object count below the ids", [](Built& b, const Sample&) { b.Set("objects", 1); }},
+        {"a string count past the end", [](Built& b, const Sample&) { b.Set("strings", 1000); }},
+        {"a resource count past the end", [](Built& b, const Sample&) { b.Set("resources", 0xFFFFFFFF); }},
+        {"a type offset past the data", [](Built& b, const Sample&) { b.Set("p0.type", b.Get("data size")); }},
+        {"a value offset past the data", [](Built& b, const Sample&) { b.Set("p1.value", 0xFFFFFFF0); }},
+        {"a name longer than the data", [](Built& b, const Sample&) { b.Set("p0.t.name.length", 0x10000); }},
+        {"a name without its end", [](Built& b, const Sample&) { b.Set("p0.t.name.length", 4); }},
+        {"a parameter without a name", [](Built& b, const Sample&) { b.Set("p1.t.name", 0); }},
+        {"an annotation without a name", [](Built& b, const Sample&) { b.Set("p0.a0.t.name", 0); }},
+        {"a technique without a name", [](Built& b, const Sample&) { b.Set("t0.name", 0); }},
+        {"an unknown parameter type", [](Built& b, const Sample&) { b.Set("p1.t.type", 99); }},
+        {"an unknown parameter class", [](Built& b, const Sample&) { b.Set("p1.t.class", 6); }},
+        {"a numeric type of no rows", [](Built& b, const Sample&) { b.Set("p4.t.rows", 0); }},
+        {"a numeric type of five columns", [](Built& b, const Sample&) { b.Set("p0.t.columns", 5); }},
+        {"an element count past the data", [](Built& b, const Sample&) { b.Set("p1.t.elements", 0x40000000); }},
+        {"unknown parameter flags", [](Built& b, const Sample&) { b.Set("p2.flags", 0xDA); }},
+        {"an annotation count past the end", [](Built& b, const Sample&) { b.Set("p0.annotations", 1000); }},
+        {"a pass count past the end", [](Built& b, const Sample&) { b.Set("t0.passes", 1000); }},
+        {"a state count past the end", [](Built& b, const Sample&) { b.Set("t0.p0.states", 0x0FFFFFFF); }},
+        {"an unknown state", [](Built& b, const Sample&) { b.Set("t0.p0.s0.op", 0xB3); }},
+        {"a texture stage out of range", [](Built& b, const Sample&) { b.Set("t0.p0.s2.index", 8); }},
+        {"a render state with an index", [](Built& b, const Sample&) { b.Set("t0.p0.s1.index", 3); }},
+        {"a sampler out of range", [](Built& b, const Sample&) { b.Set("t0.p0.s3.index", 16); }},
+        {"a world matrix out of range",
+         [](Built& b, const Sample&) {
+             b.Set("t0.p0.s1.op", OpWorld);
+             b.Set("t0.p0.s1.index", 256);
+         }},
+        {"a light out of range",
+         [](Built& b, const Sample&) {
+             b.Set("t0.p0.s1.op", OpLightEnable);
+             b.Set("t0.p0.s1.index", 0x10000);
+         }},
+        {"shader constants past the last register",
+         [](Built& b, const Sample&) {
+             b.Set("t0.p0.s2.op", OpPsConstantF);
+             b.Set("t0.p0.s2.index", 224);
+         }},
+        {"a state of the wrong type", [](Built& b, const Sample&) { b.Set("t0.p0.s3.t.type", Float); }},
+        {"a shader state of a texture", [](Built& b, const Sample&) { b.Set("t0.p0.s4.t.type", Texture); }},
+        {"a cull mode out of range", [](Built& b, const Sample&) { b.Set("t0.p0.s1.v", 0x100); }},
+        {"a texture operation out of range", [](Built& b, const Sample&) { b.Set("t0.p0.s2.v", 0x65520000); }},
+        {"a sampler's state count past the data", [](Built& b, const Sample&) { b.Set("p3.v", 1000); }},
+        {"a render state in a sampler", [](Built& b, const Sample&) { b.Set("p3.v.s1.op", OpZEnable); }},
+        {"a sampler in a sampler", [](Built& b, const Sample&) { b.Set("p3.v.s1.op", OpSampler); }},
+        {"an address mode out of range", [](Built& b, const Sample&) { b.Set("p3.v.s2.v", 0); }},
+        {"an object id past the count", [](Built& b, const Sample&) { b.Set("p2.v", 1000); }},
+        {"an object id for a texture and a string",
+         [](Built& b, const Sample&) { b.Set("p2.v", b.Get("p0.a0.v")); }},
+        {"bytes for a texture", [](Built& b, const Sample&) { b.Set("o0.id", b.Get("p2.v")); }},
+        {"a string past the end", [](Built& b, const Sample&) { b.Set("o0.size", 0x100000); }},
+        {"a string of no bytes", [](Built& b, const Sample&) { b.Set("o0.size", 0); }},
+        {"a resource for a state out of range", [](Built& b, const Sample&) { b.Set("r1.state", 100); }},
+        {"a resource for a technique out of range", [](Built& b, const Sample&) { b.Set("r1.technique", 5); }},
+        {"a resource for a pass out of range", [](Built& b, const Sample&) { b.Set("r1.index", 1); }},
+        {"a resource for an element of no array", [](Built& b, const Sample&) { b.Set("r0.element", 0); }},
+        {"a resource for a parameter that is no sampler", [](Built& b, const Sample&) { b.Set("r0.index", 1); }},
+        {"an unknown resource usage", [](Built& b, const Sample&) { b.Set("r2.usage", 7); }},
+        {"a resource past the end", [](Built& b, const Sample&) { b.Set("r2.size", b.bytes.size()); }},
+        {"shader code of no bytes", [](Built& b, const Sample&) { b.Set("r3.size", 0); }},
+        {"a reference to a parameter that does not exist",
+         [](Built& b, const Sample&) { b.bytes.at(Bytes0(b, 1) + 3) = 'X'; }},
+        {"a reference to a parameter of the wrong type",
+         [](Built& b, const Sample&) {
+             // "PictureSampler" cut to "Picture", the texture.
+             b.bytes.at(Bytes0(b, 1) + 7) = 0;
+         }},
+        {"a reference without its end", [](Built& b, const Sample&) { b.Set("r1.size", 3); }},
+        // A shader.
+        {"a vertex shader in the pixel shader's place",
+         [](Built& b, const Sample&) { SetDwordAt(b.bytes, Bytes0(b, 3), 0xFFFE0200); }},
+        {"a shader version D3DX does not take",
+         [](Built& b, const Sample&) { SetDwordAt(b.bytes, Bytes0(b, 3), 0xFFFF0400); }},
+        {"ps_1_0", [](Built& b, const Sample&) { SetDwordAt(b.bytes, Bytes0(b, 3), 0xFFFF0100); }},
+        {"a comment longer than the shader",
+         [](Built& b, const Sample&) { SetDwordAt(b.bytes, Bytes0(b, 3) + 4, 0x7FFEFFFE); }},
+        {"an instruction longer than the shader",
+         [](Built& b, const Sample& s) {
+             // mov oC0, r0: the last instruction, made to claim 15 operands.
+             SetDwordAt(b.bytes, code(b, s) + 4 * (3 + 3 + 4 + 4), 0x0F000001);
+         }},
+        {"an instruction length that does not match",
+         [](Built& b, const Sample& s) { SetDwordAt(b.bytes, code(b, s) + 4 * (3 + 3 + 4), 0x02000005); }},
+        {"the end token missing",
+         [](Built& b, const Sample& s) { SetDwordAt(b.bytes, code(b, s) + 4 * (3 + 3 + 4 + 4 + 3), 0); }},
+        {"an unknown opcode",
+         [](Built& b, const Sample& s) { SetDwordAt(b.bytes, code(b, s) + 4 * (3 + 3 + 4), 0x03000063); }},
+        {"an opcode of another version",
+         [](Built& b, const Sample& s) { SetDwordAt(b.bytes, code(b, s) + 4 * (3 + 3 + 4), 0x03000040); }},
+        {"a temporary register past the version's",
+         [](Built& b, const Sample& s) { SetDwordAt(b.bytes, code(b, s) + 4 * (3 + 3 + 4 + 1), 0x800F000C); }},
+        {"a constant register past the version's",
+         [](Built& b, const Sample& s) { SetDwordAt(b.bytes, code(b, s) + 4 * (3 + 3 + 4 + 3), 0xA0E40020); }},
+        {"a sampler register past the version's",
+         [](Built& b, const Sample& s) { SetDwordAt(b.bytes, code(b, s) + 4 * (3 + 3 + 3), 0xA0E40810); }},
+        {"an unknown register type",
+         [](Built& b, const Sample& s) { SetDwordAt(b.bytes, code(b, s) + 4 * (3 + 3 + 4 + 3), 0xF0E41800); }},
+        {"a relative operand without its address register",
+         [](Built& b, const Sample& s) { SetDwordAt(b.bytes, code(b, s) + 4 * (3 + 3 + 4 + 3), 0xA0E42000); }},
+        {"an unknown source modifier",
+         [](Built& b, const Sample& s) { SetDwordAt(b.bytes, code(b, s) + 4 * (3 + 3 + 4 + 3), 0xAEE40000); }},
+        {"an unknown sampler type",
+         [](Built& b, const Sample& s) { SetDwordAt(b.bytes, code(b, s) + 4 * (3 + 1), 0xA8000000); }},
+        {"an operand where an instruction belongs",
+         [](Built& b, const Sample& s) { SetDwordAt(b.bytes, code(b, s) + 4 * (3 + 3), 0x800F0000); }},
+        // The pixel shader's constant table.
+        {"a constant table of an unknown size", [](Built& b, const Sample&) { SetDwordAt(b.bytes, table(b), 0); }},
+        {"a constant count past the table",
+         [](Built& b, const Sample&) { SetDwordAt(b.bytes, table(b) + 12, 0x01000000); }},
+        {"constants past the table", [](Built& b, const Sample&) { SetDwordAt(b.bytes, table(b) + 16, 0xFFF0); }},
+        {"a constant name past the table",
+         [](Built& b, const Sample&) { SetDwordAt(b.bytes, table(b) + 28, 0x10000); }},
+        {"a constant past the version's registers",
+         [](Built& b, const Sample&) { SetWord(b, table(b) + 28 + 6, 32); }},
+        {"a constant of an unknown register set", [](Built& b, const Sample&) { SetWord(b, table(b) + 28 + 4, 4); }},
+        {"a float constant among the bools", [](Built& b, const Sample&) { SetWord(b, table(b) + 28 + 4, 0); }},
+        {"a constant type past the table",
+         [](Built& b, const Sample&) { SetDwordAt(b.bytes, table(b) + 28 + 12, 0xFFFFFFFF); }},
+        {"a constant of an unknown class", [](Built& b, const Sample&) { SetWord(b, table(b) + 68, 9); }},
+        {"a creator name past the table", [](Built& b, const Sample&) { SetDwordAt(b.bytes, table(b) + 4, 0x800); }},
+        // The expression (r4) and the preshader.
+        {"an expression of an unknown version",
+         [](Built& b, const Sample&) { SetDwordAt(b.bytes, Bytes0(b, 4), 0x46520200); }},
+        {"an expression without its end", [](Built& b, const Sample& s) {
+             SetDwordAt(b.bytes, Bytes0(b, 4) + s.expression.size() - 4, 0); }},
+        {"an unknown expression instruction",
+         [](Built& b, const Sample& s) {
+             // The code block is the last before the end token: its count, then the instruction's opcode.
+             SetDwordAt(b.bytes, Bytes0(b, 4) + s.expression.size() - 4 - 4 * 11, 0x00000000);
+         }},
+        {"an expression instruction of no width",
+         [](Built& b, const Sample& s) {
+             SetDwordAt(b.bytes, Bytes0(b, 4) + s.expression.size() - 4 - 4 * 11, 0x20500000);
+         }},
+        {"an expression input past its inputs",
+         [](Built& b, const Sample& s) { SetDwordAt(b.bytes, Bytes0(b, 4) + s.expression.size() - 4 - 4 * 7, 4); }},
+        {"an expression literal past its literals",
+         [](Built& b, const Sample& s) { SetDwordAt(b.bytes, Bytes0(b, 4) + s.expression.size() - 4 - 4 * 4, 4); }},
+        {"an expression output past the state's value",
+         [](Built& b, const Sample& s) { SetDwordAt(b.bytes, Bytes0(b, 4) + s.expression.size() - 4 - 4, 1); }},
+        {"an expression temporary far past the others",
+         [](Built& b, const Sample& s) {
+             SetDwordAt(b.bytes, Bytes0(b, 4) + s.expression.size() - 4 - 4 * 2, 7);
+             SetDwordAt(b.bytes, Bytes0(b, 4) + s.expression.size() - 4 - 4, 0x3FFFFFFF);
+         }},
+        {"an expression operand in an unknown table",
+         [](Built& b, const Sample& s) { SetDwordAt(b.bytes, Bytes0(b, 4) + s.expression.size() - 4 - 4 * 8, 3); }},
+        {"an expression instruction count past its code",
+         [](Built& b, const Sample& s) {
+             SetDwordAt(b.bytes, Bytes0(b, 4) + s.expression.size() - 4 - 4 * 12, 1000);
+         }},
+        {"a preshader writing past the shader's constants",
+         [](Built& b, const Sample&) {
+             // The preshader's comment comes right after the version; its stream ends with its code's output
+             // operand, then the end token.
+             const std::size_t comment = Bytes0(b, 5) + 4;
+             const std::size_t end = comment + 4 + 4 * ((DwordAt(b.bytes, comment) >> 16) & 0x7FFF);
+             SetDwordAt(b.bytes, end - 8, 4 * 32);
+         }},
+    };
+    return kDamages;
+}
+
+TEST_F(CheckedEffectTest, DamagedEffectsAreRefusedBeforeD3DXReadsThem)
+{
+    const Sample sample = MakeSample();
+    const Built intact = Build(sample.effect);
+    ASSERT_EQ(FaultOf(intact.bytes), nullptr);
+    for (const Damage& damage : Damages()) {
+        SCOPED_TRACE(damage.what);
+        Built damaged = intact;
+        damage.apply(damaged, sample);
+        ASSERT_NE(damaged.bytes, intact.bytes) << "the damage changed nothing";
+        EXPECT_NE(FaultOf(damaged.bytes), nullptr) << "accepted";
+
+        // The store holding the damaged bytes makes no effect and does not call D3DX.
+        KR_DocResManager document;
+        const ResourceKey key(L"damaged.fxo", 1);
+        document.storedResources[key].emplace_back(1, key.name);
+        document.storedResources[key].back().SetData(damaged.bytes.data(), static_cast<int>(damaged.bytes.size()));
+        g_created = 0;
+        EXPECT_EQ(document.GetEffect(key), nullptr);
+        EXPECT_EQ(g_created, 0);
+    }
+    // The intact bytes, stored the same way, make an effect.
+    KR_DocResManager document;
+    const ResourceKey key(L"intact.fxo", 1);
+    document.storedResources[key].emplace_back(1, key.name);
+    document.storedResources[key].back().SetData(intact.bytes.data(), static_cast<int>(intact.bytes.size()));
+    g_created = 0;
+    EXPECT_NE(document.GetEffect(key), nullptr);
+    EXPECT_EQ(g_created, 1);
+}
+
+// Damaged copies of the sample and of the other forms (expressions, preshaders, string and shader parameters, array
+// selectors) are refused, or made and used without harm.
+TEST_F(CheckedEffectTest, DamagedCopiesOfEveryFormAreRefusedOrUsedWithoutHarm)
+{
+    std::vector<testsupport::EffectBytes> effects = {Build(MakeSample().effect).bytes};
+    for (const Form& form : OtherForms())
+        effects.push_back(Build(form.effect).bytes);
+    const testsupport::EffectCampaign tally = testsupport::RunEffectCampaign(device(), effects, 6000, 7);
+    EXPECT_GT(tally.refused, 0);
+    EXPECT_GT(tally.made, 0);
+    EXPECT_GT(tally.passesDrawn, 0);
+}
+
+} // namespace
