@@ -163,9 +163,9 @@ constexpr Opcode kOpcodes[] = {
     {24, 1, 2, kVs | kPs2, Form::Plain},                               // m3x2
     {25, 0, 1, kVs2 | kPs2x, Form::Plain},                             // call
     {26, 0, 2, kVs2 | kPs2x, Form::Plain},                             // callnz
-    {27, 0, 2, kVs2 | kPs2x, Form::Plain},                             // loop
+    {27, 0, 2, kVs2 | Bit(Ps30), Form::Plain},                         // loop
     {28, 0, 0, kVs2 | kPs2x, Form::Plain},                             // ret
-    {29, 0, 0, kVs2 | kPs2x, Form::Plain},                             // endloop
+    {29, 0, 0, kVs2 | Bit(Ps30), Form::Plain},                         // endloop
     {30, 0, 1, kVs2 | kPs2x, Form::Plain},                             // label
     {31, 1, 0, kVs | kPs2, Form::Declare},                             // dcl
     {32, 1, 2, kVs2 | kPs2, Form::Plain},                              // pow
@@ -187,7 +187,7 @@ constexpr Opcode kOpcodes[] = {
     {48, 1, 0, kVs2 | kPs2, Form::Define},                             // defi
     {64, 1, 0, kPs1, Form::TexCoord},                                  // texcoord, texcrd
     {65, 1, 0, kPs1 | kPs2, Form::Plain},                              // texkill
-    {66, 1, 0, kPs1 | kPs2 | Bit(Vs30), Form::Texture},                // tex, texld
+    {66, 1, 0, kPs1 | kPs2, Form::Texture},                            // tex, texld
     {67, 1, 1, kPs11To13, Form::Plain},                                // texbem
     {68, 1, 1, kPs11To13, Form::Plain},                                // texbeml
     {69, 1, 1, kPs11To13, Form::Plain},                                // texreg2ar
@@ -539,8 +539,12 @@ bool TableType(Context& context, const Span& table, u32 offset, int depth, Table
 {
     if (depth > kMaxDepth)
         return context.Fail("a constant type nested too deep");
-    if (!table.Holds(offset, 16))
-        return context.Fail("a constant type outside the table");
+    u32 ignored = 0;
+    if (!context.Read(table, offset, EffectField::Type, ignored, "a constant type outside the table") ||
+        !context.Read(table, offset + 4, EffectField::Count, ignored, "a constant type outside the table") ||
+        !context.Read(table, offset + 8, EffectField::Count, ignored, "a constant type outside the table") ||
+        !context.Read(table, offset + 12, EffectField::Offset, ignored, "a constant type outside the table"))
+        return false;
     out.cls = table.Word(offset);
     out.type = table.Word(offset + 2);
     const u32 rows = table.Word(offset + 4), columns = table.Word(offset + 6),

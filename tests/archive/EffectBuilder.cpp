@@ -160,10 +160,17 @@ private:
 
     std::uint32_t TypeDesc(const Type& t, const std::string& field)
     {
-        // Names first, members after the description itself: the layout our packer writes.
+        // Names first, then the description: the layout our packer writes.
         const std::uint32_t name = Name(t.name, field + ".name");
         const std::uint32_t semantic = Name(t.semantic, field + ".semantic");
         const std::uint32_t offset = DataAt();
+        Describe(t, field, name, semantic);
+        return offset;
+    }
+
+    // A type's description; a structure's members follow it inline (their names were placed up front).
+    void Describe(const Type& t, const std::string& field, std::uint32_t name, std::uint32_t semantic)
+    {
         const char* names[] = {".type", ".class", ".name", ".semantic", ".elements"};
         const std::uint32_t values[] = {t.type, t.cls, name, semantic, t.elements};
         for (int i = 0; i < 5; ++i) {
@@ -173,35 +180,14 @@ private:
         if (t.cls == Struct) {
             m_dataFields[field + ".members"] = DataAt();
             m_data.push_back(static_cast<std::uint32_t>(t.members.size()));
-            for (std::size_t m = 0; m < t.members.size(); ++m)
-                InlineType(t.members[m], field + ".m" + std::to_string(m));
+            for (std::size_t m = 0; m < t.members.size(); ++m) {
+                const Type& member = t.members[m];
+                Describe(member, field + ".m" + std::to_string(m), SideName(member.name), SideName(member.semantic));
+            }
         } else if (t.cls != Object) {
             m_dataFields[field + (t.cls == Vector ? ".columns" : ".rows")] = DataAt();
             m_data.push_back(t.cls == Vector ? t.columns : t.rows);
             m_dataFields[field + (t.cls == Vector ? ".rows" : ".columns")] = DataAt();
-            m_data.push_back(t.cls == Vector ? t.rows : t.columns);
-        }
-        return offset;
-    }
-
-    // A structure's member: its description right after the one before (its names were placed up front).
-    void InlineType(const Type& t, const std::string& field)
-    {
-        const std::uint32_t name = SideName(t.name);
-        const std::uint32_t semantic = SideName(t.semantic);
-        const char* names[] = {".type", ".class", ".name", ".semantic", ".elements"};
-        const std::uint32_t values[] = {t.type, t.cls, name, semantic, t.elements};
-        for (int i = 0; i < 5; ++i) {
-            m_dataFields[field + names[i]] = DataAt();
-            m_data.push_back(values[i]);
-        }
-        if (t.cls == Struct) {
-            m_dataFields[field + ".members"] = DataAt();
-            m_data.push_back(static_cast<std::uint32_t>(t.members.size()));
-            for (std::size_t m = 0; m < t.members.size(); ++m)
-                InlineType(t.members[m], field + ".m" + std::to_string(m));
-        } else if (t.cls != Object) {
-            m_data.push_back(t.cls == Vector ? t.columns : t.rows);
             m_data.push_back(t.cls == Vector ? t.rows : t.columns);
         }
     }
@@ -220,10 +206,11 @@ private:
     void PrepareNames(const Type& t)
     {
         for (const Type& m : t.members) {
-            if (!m.name.empty() && !m_sideNames.count(m.name)) {
-                m_sideNames[m.name] = DataAt();
-                AppendBytes(m_data, Text(m.name));
-            }
+            for (const std::string& name : {m.name, m.semantic})
+                if (!name.empty() && !m_sideNames.count(name)) {
+                    m_sideNames[name] = DataAt();
+                    AppendBytes(m_data, Text(name));
+                }
             PrepareNames(m);
         }
     }

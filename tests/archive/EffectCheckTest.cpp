@@ -33,6 +33,7 @@ enum : std::uint32_t {
     OpLighting = 0x30,
     OpColorOp = 0x67,
     OpWorld = 0x7D,
+    OpMaterialDiffuse = 0x7F,
     OpLightEnable = 0x91,
     OpVertexShader = 0x92,
     OpPixelShader = 0x93,
@@ -121,9 +122,10 @@ Shader WithTable(const std::string& source, const std::vector<Constant>& constan
 
 // A small effect of every record kind the layers' effects hold: numbers with a string annotation, a texture and a
 // sampler of it, a pass of render, texture stage and sampler states with a vertex and a pixel shader and their
-// constant tables, and a second technique whose alpha reference is an expression and whose pixel shader computes
-// its colour in a preshader. Resources: r0 the sampler's texture, r1 the pass's sampler, r2 and r3 the shaders,
-// r4 the expression, r5 the preshaded shader.
+// constant tables, a structure, and a second technique whose alpha reference is an expression, whose pixel shader
+// computes its colour in a preshader and whose material takes a member of the structure. Resources: r0 the
+// sampler's texture, r1 the pass's sampler, r2 and r3 the shaders, r4 the expression, r5 the preshaded shader, r6
+// the member.
 struct Sample {
     Effect effect;
     Shader vertex, pixel, preshaded;
@@ -158,7 +160,10 @@ Sample MakeSample()
     Parameter world;
     world.type = Numeric(Float, 4, 4, "World");
     world.value.numbers = {Bits(1), 0, 0, 0, 0, Bits(1), 0, 0, 0, 0, Bits(1), 0, 0, 0, 0, Bits(1)};
-    s.effect.parameters = {tint, amount, picture, sampler, world};
+    Parameter look;
+    look.type = StructType("Look", {Numeric(Float, 1, 4, "Color"), Numeric(Float, 1, 1, "Scale")});
+    look.value.numbers = {Bits(0.25f), Bits(0.5f), Bits(0.75f), Bits(1), Bits(2)};
+    s.effect.parameters = {tint, amount, picture, sampler, world, look};
 
     s.vertex = WithTable("vs_2_0\ndcl_position v0\ndcl_texcoord v1\nm4x4 oPos, v0, c0\nmov oT0, v1\n", {kWorld});
     s.pixel = WithTable("ps_2_0\ndcl t0\ndcl_2d s0\ntexld r0, t0, s0\nmul r0, r0, c0\nmov oC0, r0\n",
@@ -176,7 +181,8 @@ Sample MakeSample()
     s.preshaded = WithTable("ps_2_0\nmov oC0, c0\n", {});
     s.preshaded.bytes = WithComment(s.preshaded.bytes, kPreshader, preshader, 1);
     s.preshaded.code += 8 + (preshader.size() + 3) / 4 * 4;
-    s.effect.techniques.push_back(OnePass("Lit", {alphaRef, Code(OpPixelShader, s.preshaded.bytes)}));
+    s.effect.techniques.push_back(OnePass("Lit", {alphaRef, Code(OpPixelShader, s.preshaded.bytes),
+                                                  Reference(OpMaterialDiffuse, Numeric(Float, 1, 4), "Look.Color")}));
     return s;
 }
 
@@ -396,7 +402,7 @@ TEST_F(CheckedEffectTest, TheSamplePassesAndIsMadeAndApplied)
     ASSERT_NE(effect, nullptr);
     EXPECT_EQ(g_created, 1);
 
-    // The expression and the preshader follow their parameters.
+    // The expression, the preshader and the member follow their parameters.
     EXPECT_EQ(StateInPass(effect.Get(), "Lit", D3DRS_ALPHAREF), 127u);
     EXPECT_EQ(Drawn(effect.Get(), "Lit"), 0xFF4010u);
     const float tint[4] = {0.5f, 1, 1, 1};
@@ -404,6 +410,18 @@ TEST_F(CheckedEffectTest, TheSamplePassesAndIsMadeAndApplied)
     ASSERT_EQ(effect->SetFloatArray("Tint", tint, 4), D3D_OK);
     EXPECT_EQ(StateInPass(effect.Get(), "Lit", D3DRS_ALPHAREF), 63u);
     EXPECT_EQ(Drawn(effect.Get(), "Lit"), 0x808040u);
+    const float color[4] = {0, 1, 0, 1};
+    ASSERT_EQ(effect->SetFloatArray("Look.Color", color, 4), D3D_OK);
+    UINT passes = 0;
+    effect->SetTechnique("Lit");
+    effect->Begin(&passes, 0);
+    effect->BeginPass(0);
+    D3DMATERIAL9 material = {};
+    device()->GetMaterial(&material);
+    effect->EndPass();
+    effect->End();
+    EXPECT_EQ(material.Diffuse.g, 1.0f);
+    EXPECT_EQ(material.Diffuse.r, 0.0f);
 }
 
 // Forms our packer never writes pass the check, and D3DX makes effects of them that do what they say.
@@ -468,6 +486,12 @@ const std::vector<Damage>& Damages()
         {"a numeric type of no rows", [](Built& b, const Sample&) { b.Set("p4.t.rows", 0); }},
         {"a numeric type of five columns", [](Built& b, const Sample&) { b.Set("p0.t.columns", 5); }},
         {"an element count past the data", [](Built& b, const Sample&) { b.Set("p1.t.elements", 0x40000000); }},
+        {"a structure of no members", [](Built& b, const Sample&) { b.Set("p5.t.members", 0); }},
+        {"a structure's members past the data", [](Built& b, const Sample&) { b.Set("p5.t.members", 100000); }},
+        {"a member without a name", [](Built& b, const Sample&) { b.Set("p5.t.m1.name", 0); }},
+        {"a reference to a member that does not exist",
+         [](Built& b, const Sample&) { b.bytes.at(Bytes0(b, 6) + 6) = 'x'; }},
+        {"a reference with a broken element", [](Built& b, const Sample&) { b.bytes.at(Bytes0(b, 6) + 4) = '['; }},
         {"unknown parameter flags", [](Built& b, const Sample&) { b.Set("p2.flags", 0xDA); }},
         {"an annotation count past the end", [](Built& b, const Sample&) { b.Set("p0.annotations", 1000); }},
         {"a pass count past the end", [](Built& b, const Sample&) { b.Set("t0.passes", 1000); }},

@@ -1,5 +1,7 @@
 #include "EffectTestSupport.h"
 
+#include "archive/EffectCheck.h"
+
 #include <windows.h>
 
 #include <cmath>
@@ -25,6 +27,10 @@ std::vector<uint8_t> ReadBytes(const std::wstring& path)
 
 ID3DXEffect* CreateEffect(IDirect3DDevice9* device, const std::vector<uint8_t>& bytes, std::string& error)
 {
+    if (const char* fault = EffectFault(bytes.data(), bytes.size())) {
+        error = std::string("the player's effect check refuses it: ") + fault;
+        return nullptr;
+    }
     ID3DXEffect* effect = nullptr;
     ID3DXBuffer* errors = nullptr;
     HRESULT hr = D3DXCreateEffect(device, bytes.data(), static_cast<UINT>(bytes.size()), nullptr, nullptr, 0,

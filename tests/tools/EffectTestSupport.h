@@ -10,7 +10,8 @@ namespace fxtest {
 // Bytes of a whole file; empty when it cannot be read.
 std::vector<uint8_t> ReadBytes(const std::wstring& path);
 
-// An effect from compiled bytes; null on failure, with D3DX's messages in error.
+// An effect from compiled bytes that pass the player's effect check; null on failure, with the check's fault or
+// D3DX's messages in error.
 ID3DXEffect* CreateEffect(IDirect3DDevice9* device, const std::vector<uint8_t>& bytes, std::string& error);
 
 // A 2 x 2 A8R8G8B8 texture: texels top-left, top-right, bottom-left, bottom-right.
