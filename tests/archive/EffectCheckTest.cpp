@@ -678,7 +678,7 @@ TEST_F(CheckedEffectTest, DamagedCopiesOfEveryFormAreRefusedOrUsedWithoutHarm)
     std::vector<testsupport::EffectBytes> effects = {Build(MakeSample().effect).bytes};
     for (const Form& form : OtherForms())
         effects.push_back(Build(form.effect).bytes);
-    const testsupport::EffectCampaign tally = testsupport::RunEffectCampaign(device(), effects, 6000, 7);
+    const testsupport::EffectCampaign tally = testsupport::RunEffectCampaign(device(), effects, 2500, 7);
     EXPECT_GT(tally.refused, 0);
     EXPECT_GT(tally.made, 0);
     EXPECT_GT(tally.passesDrawn, 0);
