@@ -19,7 +19,7 @@ void ReadKeyedMap(KR_IOF_Archive& archive, Map& map, ReadElements readElements)
     const int count = archive.ReadCount(MinEntryBytes);
     for (int i = 0; i < count && !archive.Failed(); ++i) {
         ResourceKey key;
-        archive.ReadFileKey(key);
+        ReadFileKey(archive, key);
         typename Map::mapped_type elements;
         readElements(archive, elements);
         if (!archive.Failed())
@@ -32,7 +32,7 @@ void WriteKeyedMap(KR_IOF_Archive& archive, const Map& map, WriteElements writeE
 {
     archive->WriteInt(static_cast<int>(map.size()));
     for (const auto& [key, elements] : map) {
-        archive.WriteFileKey(key);
+        WriteFileKey(archive, key);
         writeElements(archive, elements);
     }
 }

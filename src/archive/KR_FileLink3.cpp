@@ -65,19 +65,19 @@ bool GuidLess(const GUID& a, const GUID& b)
     return GuidByteLess()(a, b);
 }
 
-void KR_IOF_Archive::ReadFileLink(KR_FileLink3& link)
+void ReadFileLink(KR_IOF_Archive& archive, KR_FileLink3& link)
 {
-    ReadFileKey(link.key);
+    ReadFileKey(archive, link.key);
 }
 
-void KR_IOF_Archive::WriteFileLink(const KR_FileLink3& link)
+void WriteFileLink(KR_IOF_Archive& archive, const KR_FileLink3& link)
 {
-    WriteFileKey(link.key);
+    WriteFileKey(archive, link.key);
 }
 
 void WriteUsedEffectLink(KR_IOF_Archive& archive, const KR_FileLink3& link)
 {
     if (KR_DocResManager* document = CurrentDocument())
         document->MarkEffectUsed(link);
-    archive.WriteFileLink(link);
+    WriteFileLink(archive, link);
 }

@@ -40,10 +40,13 @@ public:
     const ResourceKey& Key() const { return key; }
     operator const ResourceKey&() const { return key; }
 
-    // Archive form (KR_IOF_Archive::ReadFileLink, WriteFileLink): archive string name, then the 8-byte stamp.
-
     ResourceKey key;
 };
+
+// Archive form of a link: its key's (archive string name, then the 8-byte stamp), read into the link directly
+// without notification.
+void ReadFileLink(KR_IOF_Archive& archive, KR_FileLink3& link);
+void WriteFileLink(KR_IOF_Archive& archive, const KR_FileLink3& link);
 
 // How a Save writes a link to stored bytes other than a picture (a compiled effect, a wave): the current document
 // (when there is one) stages the bytes for the save, then the link is written. Picture links use

@@ -1,6 +1,6 @@
 #pragma once
-// The archive handed to every Load and Save: it owns its stream and reads the composite records that several
-// classes share.
+// The archive handed to every Load and Save: it owns its stream and adds the stream's own forms (GUIDs, block
+// heads, counts, counted sequences, family members). Composite records are free functions beside their types.
 #include "archive/IOF_Readers.h"
 #include "archive/KR_IOF_Virtual.h"
 #include "archive/KR_SafePtr.h"
@@ -11,24 +11,6 @@
 #include <list>
 #include <string>
 #include <vector>
-
-class DX_SmartPnt;
-class DX_BSplinePnt;
-class ZEL_CornerBSplinePnt;
-class DX_CamPathPnt;
-struct ResourceKey;
-class KR_FileLink3;
-class KR_ImageFileLink;
-class KR_NamedFileLinkData;
-class MediaQuad;
-class MediaRectangle;
-class SmartColorHSB;
-class ColorRampParam;
-class EnvelopeParams;
-class AgeEnvelopeParams;
-class FontParams;
-template <class T>
-class MediaParamT;
 
 class KR_IOF_Archive {
 public:
@@ -119,56 +101,6 @@ public:
     ZEL_VGraph* ReadVGraph();
     ZEL_VFigure* ReadFigure();
     KR_SlideContainer* ReadSlide();
-
-    // Composite records that several classes share (file links, quads, rectangles, font and colour groups, point
-    // lists, ...): their owners declare the Read and Write operations below and define them beside the record.
-
-    // Control points (src/geometry/PointRecords.cpp): a plain point is x, y, z; point vectors are an int count
-    // and that many records of the vector's kind, read after releasing the present elements.
-    void ReadSmartPnt(DX_SmartPnt& point);
-    void ReadSafePtrVector(std::vector<KR_SafePtr<DX_SmartPnt>>& points);
-    void WritePointVector(const std::vector<KR_SafePtr<DX_SmartPnt>>& points);
-    void ReadSplinePoints(std::vector<KR_SafePtr<DX_BSplinePnt>>& points);
-    void ReadCornerPoints(std::vector<KR_SafePtr<ZEL_CornerBSplinePnt>>& points);
-    void ReadCamPathPoints(std::vector<KR_SafePtr<DX_CamPathPnt>>& points);
-
-    // ResourceKey (archive/ResourceKey.cpp): archive string name, then the 8-byte stamp.
-    void ReadFileKey(ResourceKey& key);
-    void WriteFileKey(const ResourceKey& key);
-
-    // File links (archive/KR_FileLink3.cpp, KR_ImageFileLink.cpp, KR_NamedFileLink.cpp): the key form, read into
-    // the link directly without notification. A list of image links is an int count and that many links; writing
-    // one marks each picture as used in the current document, so that a saved project carries its bytes.
-    void ReadFileLink(KR_FileLink3& link);
-    void WriteFileLink(const KR_FileLink3& link);
-    void ReadImageFileLink(KR_ImageFileLink& link);
-    void ReadImageFileLinks(std::vector<KR_ImageFileLink>& links);
-    void WriteImageLinks(const std::vector<KR_ImageFileLink>& links);
-    // Reads every version; the data's version field is not changed. Writes version 3 with every field.
-    void ReadNamedFileLinkData(KR_NamedFileLinkData& data);
-    void WriteNamedFileLinkData(const KR_NamedFileLinkData& data);
-
-    // Parameter records (params/ParamArchive.cpp). Reads store values directly unless noted.
-    void WriteMediaQuad(const MediaQuad& quad);
-    void ReadMediaQuad(MediaQuad& quad);
-    void WriteMediaRectangle(const MediaRectangle& rect);
-    void ReadMediaRectangle(MediaRectangle& rect);
-    void WriteSmartColorHSB(const SmartColorHSB& colour);
-    void ReadSmartColorHSB(SmartColorHSB& colour);
-    // The opacity is read through its setter; a colour count of 0 leaves the list empty.
-    void WriteColorRampParam(const ColorRampParam& ramp);
-    void ReadColorRampParam(ColorRampParam& ramp);
-    // Each value through its setter.
-    void WriteEnvelopeParams(const EnvelopeParams& envelope);
-    void ReadEnvelopeParams(EnvelopeParams& envelope);
-    void WriteAgeEnvelopeParams(const AgeEnvelopeParams& envelope);
-    void ReadAgeEnvelopeParams(AgeEnvelopeParams& envelope);
-    // The transparency is read through its setter.
-    void WriteFontParams(const FontParams& font);
-    void ReadFontParams(FontParams& font);
-    // A counted sequence of int parameters held by value.
-    void WriteParamVector(const std::vector<MediaParamT<int>>& params);
-    void ReadParamVector(std::vector<MediaParamT<int>>& params);
 
 private:
     KR_IOF_Virtual* m_stream;

@@ -78,33 +78,33 @@ void KR_ImageFileLink::Step(int direction, MediaControl* source)
         SetFile(std::wstring(), source);
 }
 
-void KR_IOF_Archive::ReadImageFileLink(KR_ImageFileLink& link)
+void ReadImageFileLink(KR_IOF_Archive& archive, KR_ImageFileLink& link)
 {
-    ReadFileKey(link.key);
+    ReadFileKey(archive, link.key);
 }
 
-void KR_IOF_Archive::ReadImageFileLinks(std::vector<KR_ImageFileLink>& links)
+void ReadImageFileLinks(KR_IOF_Archive& archive, std::vector<KR_ImageFileLink>& links)
 {
     links.clear();
     // An empty name (the four bytes of an empty archive string) and the 8-byte stamp.
-    const int count = ReadCount(4 + 8);
+    const int count = archive.ReadCount(4 + 8);
     links.reserve(static_cast<std::size_t>(count));
-    for (int i = 0; i < count && !Failed(); ++i) {
+    for (int i = 0; i < count && !archive.Failed(); ++i) {
         links.emplace_back();
-        ReadImageFileLink(links.back());
+        ReadImageFileLink(archive, links.back());
     }
 }
 
-void KR_IOF_Archive::WriteImageLinks(const std::vector<KR_ImageFileLink>& links)
+void WriteImageLinks(KR_IOF_Archive& archive, const std::vector<KR_ImageFileLink>& links)
 {
-    m_stream->WriteInt(static_cast<int>(links.size()));
+    archive->WriteInt(static_cast<int>(links.size()));
     for (const KR_ImageFileLink& link : links)
-        WriteUsedImageLink(*this, link);
+        WriteUsedImageLink(archive, link);
 }
 
 void WriteUsedImageLink(KR_IOF_Archive& archive, const KR_ImageFileLink& link)
 {
     if (KR_DocResManager* document = CurrentDocument())
         document->MarkImageUsed(link);
-    archive.WriteFileLink(link);
+    WriteFileLink(archive, link);
 }

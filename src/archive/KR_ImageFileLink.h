@@ -3,6 +3,8 @@
 #include "archive/KR_FileLink3.h"
 #include "params/MediaParamT.h"
 
+#include <vector>
+
 class KR_ImageFileLink : public KR_FileLink3 {
 public:
     // The undo member: a snapshot of the link's key and a history of at most 20 earlier keys, newest first.
@@ -50,6 +52,12 @@ public:
 private:
     void BindUndoControl();
 };
+
+// Archive form of a picture link: the key form of KR_FileLink3, read into the link directly without notification.
+// A list of links is an int count and that many links; writing one marks each picture used (WriteUsedImageLink).
+void ReadImageFileLink(KR_IOF_Archive& archive, KR_ImageFileLink& link);
+void ReadImageFileLinks(KR_IOF_Archive& archive, std::vector<KR_ImageFileLink>& links);
+void WriteImageLinks(KR_IOF_Archive& archive, const std::vector<KR_ImageFileLink>& links);
 
 // How a Save writes a picture link: the current document (when there is one) stages the picture's bytes for the
 // save, then the link is written. Every picture link a record writes goes through here.

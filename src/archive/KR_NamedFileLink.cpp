@@ -36,35 +36,35 @@ bool LinkListsDiffer(const std::vector<KR_ImageFileLink>& a, const std::vector<K
     return false;
 }
 
-void KR_IOF_Archive::ReadNamedFileLinkData(KR_NamedFileLinkData& data)
+void ReadNamedFileLinkData(KR_IOF_Archive& archive, KR_NamedFileLinkData& data)
 {
-    m_stream->ReadWString(data.name.value);
-    ReadImageFileLinks(data.links);
+    archive->ReadWString(data.name.value);
+    ReadImageFileLinks(archive, data.links);
     unsigned int version = 0;
-    m_stream->ReadUInt(version);
+    archive->ReadUInt(version);
     if (version >= 1) {
-        m_stream->ReadUInt(data.columns);
-        m_stream->ReadUInt(data.rows);
+        archive->ReadUInt(data.columns);
+        archive->ReadUInt(data.rows);
     }
     if (version >= 2) {
-        m_stream->ReadWString(data.currentName);
-        m_stream->ReadInt64(data.currentStamp);
+        archive->ReadWString(data.currentName);
+        archive->ReadInt64(data.currentStamp);
     } else if (!data.links.empty()) {
         data.currentName = data.links.front().key.name;
         data.currentStamp = data.links.front().key.stamp;
     }
     if (version >= 3)
-        m_stream->ReadByte(data.flag);
+        archive->ReadByte(data.flag);
 }
 
-void KR_IOF_Archive::WriteNamedFileLinkData(const KR_NamedFileLinkData& data)
+void WriteNamedFileLinkData(KR_IOF_Archive& archive, const KR_NamedFileLinkData& data)
 {
-    m_stream->WriteWString(data.name.value);
-    WriteImageLinks(data.links);
-    m_stream->WriteUInt(KR_NamedFileLinkData::kVersion);
-    m_stream->WriteUInt(data.columns);
-    m_stream->WriteUInt(data.rows);
-    m_stream->WriteWString(data.currentName);
-    m_stream->WriteInt64(data.currentStamp);
-    m_stream->WriteByte(data.flag);
+    archive->WriteWString(data.name.value);
+    WriteImageLinks(archive, data.links);
+    archive->WriteUInt(KR_NamedFileLinkData::kVersion);
+    archive->WriteUInt(data.columns);
+    archive->WriteUInt(data.rows);
+    archive->WriteWString(data.currentName);
+    archive->WriteInt64(data.currentStamp);
+    archive->WriteByte(data.flag);
 }

@@ -19,10 +19,6 @@ public:
     KR_NamedFileLinkData(KR_NamedFileLinkData&& other) noexcept;
     KR_NamedFileLinkData& operator=(KR_NamedFileLinkData&& other) noexcept;
 
-    // Archive form (KR_IOF_Archive::ReadNamedFileLinkData, WriteNamedFileLinkData): name; int count and that many
-    // links; version; columns and rows (version >= 1); currentName and currentStamp (version >= 2); flag (version
-    // >= 3). Version 3 is written.
-
     MediaParamTB<zel_string> name;
     std::vector<KR_ImageFileLink> links;
     unsigned int columns = 1;
@@ -32,6 +28,12 @@ public:
     std::uint8_t flag = 0; // the pictures carry premultiplied alpha
     unsigned int version = kVersion;
 };
+
+// Archive form: name; int count and that many links; version; columns and rows (version >= 1); currentName and
+// currentStamp (version >= 2); flag (version >= 3). Reads every version; the data's version field is not changed.
+// Writes version 3 with every field.
+void ReadNamedFileLinkData(KR_IOF_Archive& archive, KR_NamedFileLinkData& data);
+void WriteNamedFileLinkData(KR_IOF_Archive& archive, const KR_NamedFileLinkData& data);
 
 // True when the two lists name different pictures (in count or in any key, in order).
 bool LinkListsDiffer(const std::vector<KR_ImageFileLink>& a, const std::vector<KR_ImageFileLink>& b);

@@ -17,14 +17,14 @@ ResourceKey ResourceKeyFromGuid(const GUID& guid)
     return ResourceKey(GuidToText(guid), 0);
 }
 
-void KR_IOF_Archive::ReadFileKey(ResourceKey& key)
+void ReadFileKey(KR_IOF_Archive& archive, ResourceKey& key)
 {
-    m_stream->ReadWString(key.name);
-    m_stream->ReadInt64(key.stamp);
+    archive->ReadWString(key.name);
+    archive->ReadInt64(key.stamp);
 }
 
-void KR_IOF_Archive::WriteFileKey(const ResourceKey& key)
+void WriteFileKey(KR_IOF_Archive& archive, const ResourceKey& key)
 {
-    m_stream->WriteWString(key.name);
-    m_stream->WriteInt64(key.stamp);
+    archive->WriteWString(key.name);
+    archive->WriteInt64(key.stamp);
 }

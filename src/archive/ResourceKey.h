@@ -13,8 +13,6 @@ struct ResourceKey {
     // A key named by the text of a fresh GUID, stamp 0 (the identity of a device-loss object).
     static ResourceKey NewGuidKey();
 
-    // Archive form (KR_IOF_Archive::ReadFileKey, WriteFileKey): archive string name, then the 8-byte stamp.
-
     std::wstring name;
     std::int64_t stamp = 0;
 };
@@ -33,3 +31,9 @@ inline bool operator==(const ResourceKey& a, const ResourceKey& b)
 {
     return a.stamp == b.stamp && a.name == b.name;
 }
+
+class KR_IOF_Archive;
+
+// Archive form of a key: archive string name, then the 8-byte stamp.
+void ReadFileKey(KR_IOF_Archive& archive, ResourceKey& key);
+void WriteFileKey(KR_IOF_Archive& archive, const ResourceKey& key);

@@ -33,7 +33,7 @@ bool DX_BSplinePnt::Load(KR_IOF_Archive& archive)
 {
     int version = 0;
     archive->ReadInt(version);
-    archive.ReadSmartPnt(*this);
+    ReadSmartPnt(archive, *this);
     ReadVector(archive, nextHandle.value);
     ReadVector(archive, previousHandle.value);
     return true;
@@ -65,7 +65,7 @@ bool DX_CamPathPnt::Load(KR_IOF_Archive& archive)
 {
     int version = 0;
     archive->ReadInt(version);
-    archive.ReadSmartPnt(*this);
+    ReadSmartPnt(archive, *this);
     float seconds = 0.0f;
     archive->ReadFloat(seconds);
     travelTime.Assign(seconds);

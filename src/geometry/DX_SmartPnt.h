@@ -1,8 +1,11 @@
 #pragma once
 // The control point kinds of curves and paths: plain, Bezier, corner and camera points.
+#include "archive/KR_SafePtr.h"
 #include "params/MediaParamT.h"
 
 #include <d3dx9math.h>
+
+#include <vector>
 
 class KR_IOF_Archive;
 
@@ -62,3 +65,14 @@ public:
     MediaParamT<float> travelTime{5.0f};
     MediaParamT<unsigned int> zoomPercent{100u};
 };
+
+// Archive forms of control points (geometry/PointRecords.cpp), without class tags: a plain point is x, y, z
+// (assigned without notification; the undo snapshot follows); a point vector is an int count and that many
+// records of the vector's kind, read after releasing the present elements. An empty handle is written as the
+// origin.
+void ReadSmartPnt(KR_IOF_Archive& archive, DX_SmartPnt& point);
+void ReadSafePtrVector(KR_IOF_Archive& archive, std::vector<KR_SafePtr<DX_SmartPnt>>& points);
+void WritePointVector(KR_IOF_Archive& archive, const std::vector<KR_SafePtr<DX_SmartPnt>>& points);
+void ReadSplinePoints(KR_IOF_Archive& archive, std::vector<KR_SafePtr<DX_BSplinePnt>>& points);
+void ReadCornerPoints(KR_IOF_Archive& archive, std::vector<KR_SafePtr<ZEL_CornerBSplinePnt>>& points);
+void ReadCamPathPoints(KR_IOF_Archive& archive, std::vector<KR_SafePtr<DX_CamPathPnt>>& points);

@@ -2,8 +2,8 @@
 // The sizes of the control points' archive records.
 #include <cstddef>
 
-// The archive records of control points have no class tags; KR_IOF_Archive reads and writes them
-// (ReadSmartPnt, ReadSafePtrVector, WritePointVector, ReadSplinePoints, ReadCornerPoints,
+// The archive records of control points have no class tags; the free functions of geometry/DX_SmartPnt.h read
+// and write them (ReadSmartPnt, ReadSafePtrVector, WritePointVector, ReadSplinePoints, ReadCornerPoints,
 // ReadCamPathPoints).
 
 // Bytes of the record of each kind, for the count check of point vectors.

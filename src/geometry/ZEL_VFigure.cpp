@@ -204,7 +204,7 @@ void ZEL_VFigure_BSpline::Save(KR_IOF_Archive& archive)
 
 bool ZEL_VFigure_BSpline::Load(KR_IOF_Archive& archive, int)
 {
-    archive.ReadSplinePoints(path.points);
+    ReadSplinePoints(archive, path.points);
     path.undo.OnChanged(nullptr);
     path.Resample();
     LoadBaseBlock(archive);

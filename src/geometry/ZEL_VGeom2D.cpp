@@ -9,12 +9,12 @@ namespace {
 
 void ReadNodes(KR_IOF_Archive& archive, std::vector<KR_SafePtr<DX_BSplinePnt>>& nodes)
 {
-    archive.ReadSplinePoints(nodes);
+    ReadSplinePoints(archive, nodes);
 }
 
 void ReadNodes(KR_IOF_Archive& archive, std::vector<KR_SafePtr<ZEL_CornerBSplinePnt>>& nodes)
 {
-    archive.ReadCornerPoints(nodes);
+    ReadCornerPoints(archive, nodes);
 }
 
 // Refills the node list from the records (the undo snapshot follows) and resamples the curve.

@@ -67,8 +67,8 @@ bool KR_3D_Obj_Ctrl::Load(KR_IOF_Archive& archive, int /*version*/)
 {
     archive->ReadUInt(count.value);
     archive->ReadUInt(size.value);
-    archive.ReadImageFileLink(texture);
-    archive.ReadFileLink(mesh);
+    ReadImageFileLink(archive, texture);
+    ReadFileLink(archive, mesh);
     if (archive.Failed())
         return false;
     return KR_ViewObjCtrl::Load(archive, archive.ReadBaseBlockHeader());

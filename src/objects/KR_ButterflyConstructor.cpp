@@ -69,8 +69,8 @@ void KR_ButterflyConstructor::Save(KR_IOF_Archive& archive)
 
 bool KR_ButterflyConstructor::Load(KR_IOF_Archive& archive, int version)
 {
-    archive.ReadImageFileLink(bodyTexture);
-    archive.ReadFileLink(bodyMesh);
+    ReadImageFileLink(archive, bodyTexture);
+    ReadFileLink(archive, bodyMesh);
     ReadStored(archive, storedA);
     ReadStored(archive, storedB);
     if (version > 1)

@@ -62,15 +62,15 @@ void KR_ClockConstructor::OnFaceTextureChanged()
 void KR_ClockConstructor::Save(KR_IOF_Archive& archive)
 {
     archive.WriteBlockHeader(L"KR_ClockConstructor", 1);
-    archive.WriteMediaRectangle(rectangle);
+    WriteMediaRectangle(archive, rectangle);
     WriteUsedImageLink(archive, handsTexture);
     KR_3D_Obj_Ctrl::Save(archive);
 }
 
 bool KR_ClockConstructor::Load(KR_IOF_Archive& archive, int /*version*/)
 {
-    archive.ReadMediaRectangle(rectangle);
-    archive.ReadImageFileLink(handsTexture);
+    ReadMediaRectangle(archive, rectangle);
+    ReadImageFileLink(archive, handsTexture);
     if (archive.Failed())
         return false;
     return KR_3D_Obj_Ctrl::Load(archive, archive.ReadBaseBlockHeader());

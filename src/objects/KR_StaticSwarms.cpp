@@ -36,14 +36,14 @@ KR_StatObjConstructor::KR_StatObjConstructor(const KR_StatObjConstructor& other)
 void KR_StatObjConstructor::Save(KR_IOF_Archive& archive)
 {
     archive.WriteBlockHeader(L"KR_StatObjConstructor", 2);
-    archive.WriteMediaRectangle(bounding);
+    WriteMediaRectangle(archive, bounding);
     archive->WriteUInt(angle.value);
     KR_ParticleSystemCtrl::Save(archive);
 }
 
 bool KR_StatObjConstructor::Load(KR_IOF_Archive& archive, int version)
 {
-    archive.ReadMediaRectangle(bounding);
+    ReadMediaRectangle(archive, bounding);
     archive->ReadUInt(angle.value);
     if (version < 2) {
         archive->ReadInt(verticalMirror.value);

@@ -17,3 +17,10 @@ public:
     ZEL_SmartVector<unsigned long> colours;
     UINTSclaleTo<unsigned char> opacity{0, kTransparencyScale, kTransparencyOffset};
 };
+
+class KR_IOF_Archive;
+
+// Archive form (params/ParamArchive.cpp): version 1, int count and that many colours, mode, random phase and
+// the opacity (read through its setter); a colour count of 0 leaves the list empty.
+void ReadColorRampParam(KR_IOF_Archive& archive, ColorRampParam& ramp);
+void WriteColorRampParam(KR_IOF_Archive& archive, const ColorRampParam& ramp);

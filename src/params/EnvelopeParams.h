@@ -49,3 +49,12 @@ public:
     UINTSclaleTo<float> endLevel{0, 0.01f};
     UINTSclaleTo<float> baseLevel{1, 1.0f};
 };
+
+class KR_IOF_Archive;
+
+// Archive forms (params/ParamArchive.cpp), each value an unsigned read through its setter: the four values in
+// declaration order; the age block's flag (not kept when read), then its seven values.
+void ReadEnvelopeParams(KR_IOF_Archive& archive, EnvelopeParams& envelope);
+void WriteEnvelopeParams(KR_IOF_Archive& archive, const EnvelopeParams& envelope);
+void ReadAgeEnvelopeParams(KR_IOF_Archive& archive, AgeEnvelopeParams& envelope);
+void WriteAgeEnvelopeParams(KR_IOF_Archive& archive, const AgeEnvelopeParams& envelope);

@@ -42,6 +42,10 @@ public:
 
 class KR_IOF_Archive;
 
+// Archive form (params/ParamArchive.cpp): kind (not kept when read), face, size, the two style values, then the
+// colour with its transparency (read through its setter).
+void ReadFontParams(KR_IOF_Archive& archive, FontParams& font);
+void WriteFontParams(KR_IOF_Archive& archive, const FontParams& font);
 // Archive form (params/ParamArchive.cpp): int mode, the colour with its transparency, unsigned amount.
 void ReadTextLayer(KR_IOF_Archive& archive, TextLayerParams& layer);
 void WriteTextLayer(KR_IOF_Archive& archive, const TextLayerParams& layer);

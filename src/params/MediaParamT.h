@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <list>
 #include <utility>
+#include <vector>
 
 #include "params/MediaParam.h"
 #include "params/ParamValueTraits.h"
@@ -168,3 +169,10 @@ private:
         undo.OnChanged(nullptr);
     }
 };
+
+class KR_IOF_Archive;
+
+// Archive form of a list of int parameters held by value (params/ParamArchive.cpp): an int count and that many
+// 4-byte values, stored directly.
+void ReadParamVector(KR_IOF_Archive& archive, std::vector<MediaParamT<int>>& params);
+void WriteParamVector(KR_IOF_Archive& archive, const std::vector<MediaParamT<int>>& params);

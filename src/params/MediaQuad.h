@@ -28,3 +28,9 @@ public:
 
     MediaParamTB<D3DXVECTOR3> corners[4];
 };
+
+class KR_IOF_Archive;
+
+// Archive form (params/ParamArchive.cpp): the four corners' x, y, z as floats, stored directly.
+void ReadMediaQuad(KR_IOF_Archive& archive, MediaQuad& quad);
+void WriteMediaQuad(KR_IOF_Archive& archive, const MediaQuad& quad);

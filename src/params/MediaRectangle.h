@@ -54,3 +54,10 @@ private:
     int m_assigning = 0;       // inside operator=: the parts' changes are gathered
     bool m_changed = false;
 };
+
+class KR_IOF_Archive;
+
+// Archive form (params/ParamArchive.cpp): left, right, top, bottom and the two further values as six 4-byte
+// values, stored directly.
+void ReadMediaRectangle(KR_IOF_Archive& archive, MediaRectangle& rect);
+void WriteMediaRectangle(KR_IOF_Archive& archive, const MediaRectangle& rect);

@@ -8,94 +8,94 @@
 #include "params/MediaRectangle.h"
 #include "params/SmartColorHSB.h"
 
-void KR_IOF_Archive::WriteMediaQuad(const MediaQuad& quad)
+void WriteMediaQuad(KR_IOF_Archive& archive, const MediaQuad& quad)
 {
     for (const auto& corner : quad.corners) {
-        m_stream->WriteFloat(corner.value.x);
-        m_stream->WriteFloat(corner.value.y);
-        m_stream->WriteFloat(corner.value.z);
+        archive->WriteFloat(corner.value.x);
+        archive->WriteFloat(corner.value.y);
+        archive->WriteFloat(corner.value.z);
     }
 }
 
-void KR_IOF_Archive::ReadMediaQuad(MediaQuad& quad)
+void ReadMediaQuad(KR_IOF_Archive& archive, MediaQuad& quad)
 {
     for (auto& corner : quad.corners) {
-        m_stream->ReadFloat(corner.value.x);
-        m_stream->ReadFloat(corner.value.y);
-        m_stream->ReadFloat(corner.value.z);
+        archive->ReadFloat(corner.value.x);
+        archive->ReadFloat(corner.value.y);
+        archive->ReadFloat(corner.value.z);
     }
 }
 
-void KR_IOF_Archive::WriteMediaRectangle(const MediaRectangle& rect)
+void WriteMediaRectangle(KR_IOF_Archive& archive, const MediaRectangle& rect)
 {
     for (int v : {rect.left.value, rect.right.value, rect.top.value, rect.bottom.value, rect.extraA.value,
                   rect.extraB.value})
-        m_stream->WriteULong(static_cast<unsigned long>(static_cast<unsigned int>(v)));
+        archive->WriteULong(static_cast<unsigned long>(static_cast<unsigned int>(v)));
 }
 
-void KR_IOF_Archive::ReadMediaRectangle(MediaRectangle& rect)
+void ReadMediaRectangle(KR_IOF_Archive& archive, MediaRectangle& rect)
 {
     for (int* v : {&rect.left.value, &rect.right.value, &rect.top.value, &rect.bottom.value, &rect.extraA.value,
                    &rect.extraB.value}) {
         unsigned long raw = 0;
-        m_stream->ReadULong(raw);
+        archive->ReadULong(raw);
         *v = static_cast<int>(static_cast<unsigned int>(raw));
     }
 }
 
-void KR_IOF_Archive::WriteSmartColorHSB(const SmartColorHSB& colour)
+void WriteSmartColorHSB(KR_IOF_Archive& archive, const SmartColorHSB& colour)
 {
-    m_stream->WriteUInt(colour.hue.value);
-    m_stream->WriteUInt(colour.saturation.value);
-    m_stream->WriteUInt(colour.brightness.value);
-    m_stream->WriteFloat(colour.red);
-    m_stream->WriteFloat(colour.green);
-    m_stream->WriteFloat(colour.blue);
-    m_stream->WriteFloat(colour.valid);
+    archive->WriteUInt(colour.hue.value);
+    archive->WriteUInt(colour.saturation.value);
+    archive->WriteUInt(colour.brightness.value);
+    archive->WriteFloat(colour.red);
+    archive->WriteFloat(colour.green);
+    archive->WriteFloat(colour.blue);
+    archive->WriteFloat(colour.valid);
 }
 
-void KR_IOF_Archive::ReadSmartColorHSB(SmartColorHSB& colour)
+void ReadSmartColorHSB(KR_IOF_Archive& archive, SmartColorHSB& colour)
 {
-    m_stream->ReadUInt(colour.hue.value);
-    m_stream->ReadUInt(colour.saturation.value);
-    m_stream->ReadUInt(colour.brightness.value);
-    m_stream->ReadFloat(colour.red);
-    m_stream->ReadFloat(colour.green);
-    m_stream->ReadFloat(colour.blue);
-    m_stream->ReadFloat(colour.valid);
+    archive->ReadUInt(colour.hue.value);
+    archive->ReadUInt(colour.saturation.value);
+    archive->ReadUInt(colour.brightness.value);
+    archive->ReadFloat(colour.red);
+    archive->ReadFloat(colour.green);
+    archive->ReadFloat(colour.blue);
+    archive->ReadFloat(colour.valid);
 }
 
-void KR_IOF_Archive::WriteColorRampParam(const ColorRampParam& ramp)
+void WriteColorRampParam(KR_IOF_Archive& archive, const ColorRampParam& ramp)
 {
-    m_stream->WriteULong(1);
-    m_stream->WriteInt(static_cast<int>(ramp.colours.size()));
+    archive->WriteULong(1);
+    archive->WriteInt(static_cast<int>(ramp.colours.size()));
     for (unsigned long c : ramp.colours.value)
-        m_stream->WriteInt(static_cast<int>(c));
-    m_stream->WriteULong(static_cast<unsigned long>(ramp.mode.value));
-    m_stream->WriteULong(static_cast<unsigned long>(ramp.randomPhase.value));
-    m_stream->WriteUInt(ramp.opacity.value);
+        archive->WriteInt(static_cast<int>(c));
+    archive->WriteULong(static_cast<unsigned long>(ramp.mode.value));
+    archive->WriteULong(static_cast<unsigned long>(ramp.randomPhase.value));
+    archive->WriteUInt(ramp.opacity.value);
 }
 
-void KR_IOF_Archive::ReadColorRampParam(ColorRampParam& ramp)
+void ReadColorRampParam(KR_IOF_Archive& archive, ColorRampParam& ramp)
 {
     unsigned long version = 0;
-    m_stream->ReadULong(version);
+    archive->ReadULong(version);
     std::vector<unsigned long>& colours = ramp.colours.value;
     colours.clear();
-    const int count = ReadCount(4);
+    const int count = archive.ReadCount(4);
     colours.reserve(static_cast<std::size_t>(count));
     for (int i = 0; i < count; ++i) {
         int c = 0;
-        m_stream->ReadInt(c);
+        archive->ReadInt(c);
         colours.push_back(static_cast<unsigned long>(static_cast<unsigned int>(c)));
     }
     unsigned long mode = 0, randomPhase = 0;
-    m_stream->ReadULong(mode);
-    m_stream->ReadULong(randomPhase);
+    archive->ReadULong(mode);
+    archive->ReadULong(randomPhase);
     ramp.mode.value = static_cast<int>(mode);
     ramp.randomPhase.value = static_cast<int>(randomPhase);
     unsigned int opacity = 0;
-    m_stream->ReadUInt(opacity);
+    archive->ReadUInt(opacity);
     ramp.opacity.SetValue(opacity);
 }
 
@@ -163,69 +163,69 @@ void WriteTextLayer(KR_IOF_Archive& archive, const TextLayerParams& layer)
     archive->WriteUInt(layer.amount.value);
 }
 
-void KR_IOF_Archive::WriteEnvelopeParams(const EnvelopeParams& e)
+void WriteEnvelopeParams(KR_IOF_Archive& archive, const EnvelopeParams& e)
 {
-    WriteScaled(*m_stream, {&e.fadeInEnd, &e.fadeOutStart, &e.startLevel, &e.endLevel});
+    WriteScaled(archive.Stream(), {&e.fadeInEnd, &e.fadeOutStart, &e.startLevel, &e.endLevel});
 }
 
-void KR_IOF_Archive::ReadEnvelopeParams(EnvelopeParams& e)
+void ReadEnvelopeParams(KR_IOF_Archive& archive, EnvelopeParams& e)
 {
-    ReadScaled(*m_stream, {&e.fadeInEnd, &e.fadeOutStart, &e.startLevel, &e.endLevel});
+    ReadScaled(archive.Stream(), {&e.fadeInEnd, &e.fadeOutStart, &e.startLevel, &e.endLevel});
 }
 
-void KR_IOF_Archive::WriteAgeEnvelopeParams(const AgeEnvelopeParams& e)
+void WriteAgeEnvelopeParams(KR_IOF_Archive& archive, const AgeEnvelopeParams& e)
 {
-    m_stream->WriteULong(static_cast<unsigned long>(e.flag));
-    WriteScaled(*m_stream, {&e.value1, &e.fadeInEnd, &e.fadeOutStart, &e.value4, &e.startLevel, &e.endLevel,
-                            &e.baseLevel});
+    archive->WriteULong(static_cast<unsigned long>(e.flag));
+    WriteScaled(archive.Stream(),
+                {&e.value1, &e.fadeInEnd, &e.fadeOutStart, &e.value4, &e.startLevel, &e.endLevel, &e.baseLevel});
 }
 
-void KR_IOF_Archive::ReadAgeEnvelopeParams(AgeEnvelopeParams& e)
+void ReadAgeEnvelopeParams(KR_IOF_Archive& archive, AgeEnvelopeParams& e)
 {
     unsigned long flag = 0;
-    m_stream->ReadULong(flag);  // not kept
-    ReadScaled(*m_stream, {&e.value1, &e.fadeInEnd, &e.fadeOutStart, &e.value4, &e.startLevel, &e.endLevel,
-                           &e.baseLevel});
+    archive->ReadULong(flag); // not kept
+    ReadScaled(archive.Stream(),
+               {&e.value1, &e.fadeInEnd, &e.fadeOutStart, &e.value4, &e.startLevel, &e.endLevel, &e.baseLevel});
 }
 
-void KR_IOF_Archive::WriteFontParams(const FontParams& font)
+void WriteFontParams(KR_IOF_Archive& archive, const FontParams& font)
 {
-    m_stream->WriteULong(static_cast<unsigned long>(font.kind));
-    m_stream->WriteWString(font.face.value);
-    m_stream->WriteUInt(font.size.value);
-    m_stream->WriteULong(static_cast<unsigned long>(font.styleA.value));
-    m_stream->WriteULong(static_cast<unsigned long>(font.styleB.value));
-    WriteColorAlpha(*this, font.colour);
+    archive->WriteULong(static_cast<unsigned long>(font.kind));
+    archive->WriteWString(font.face.value);
+    archive->WriteUInt(font.size.value);
+    archive->WriteULong(static_cast<unsigned long>(font.styleA.value));
+    archive->WriteULong(static_cast<unsigned long>(font.styleB.value));
+    WriteColorAlpha(archive, font.colour);
 }
 
-void KR_IOF_Archive::ReadFontParams(FontParams& font)
+void ReadFontParams(KR_IOF_Archive& archive, FontParams& font)
 {
     unsigned long kind = 0, styleA = 0, styleB = 0;
-    m_stream->ReadULong(kind);  // not kept
-    m_stream->ReadWString(font.face.value);
-    m_stream->ReadUInt(font.size.value);
-    m_stream->ReadULong(styleA);
-    m_stream->ReadULong(styleB);
+    archive->ReadULong(kind); // not kept
+    archive->ReadWString(font.face.value);
+    archive->ReadUInt(font.size.value);
+    archive->ReadULong(styleA);
+    archive->ReadULong(styleB);
     font.styleA.value = static_cast<int>(styleA);
     font.styleB.value = static_cast<int>(styleB);
-    ReadColorAlpha(*this, font.colour);
+    ReadColorAlpha(archive, font.colour);
 }
 
-void KR_IOF_Archive::WriteParamVector(const std::vector<MediaParamT<int>>& params)
+void WriteParamVector(KR_IOF_Archive& archive, const std::vector<MediaParamT<int>>& params)
 {
-    m_stream->WriteInt(static_cast<int>(params.size()));
+    archive->WriteInt(static_cast<int>(params.size()));
     for (const MediaParamT<int>& p : params)
-        m_stream->WriteULong(static_cast<unsigned long>(static_cast<unsigned int>(p.value)));
+        archive->WriteULong(static_cast<unsigned long>(static_cast<unsigned int>(p.value)));
 }
 
-void KR_IOF_Archive::ReadParamVector(std::vector<MediaParamT<int>>& params)
+void ReadParamVector(KR_IOF_Archive& archive, std::vector<MediaParamT<int>>& params)
 {
     params.clear();
-    const int count = ReadCount(4);
+    const int count = archive.ReadCount(4);
     params.reserve(static_cast<std::size_t>(count));
     for (int i = 0; i < count; ++i) {
         unsigned long raw = 0;
-        m_stream->ReadULong(raw);
+        archive->ReadULong(raw);
         params.emplace_back(static_cast<int>(static_cast<unsigned int>(raw)));
     }
 }

@@ -27,3 +27,10 @@ public:
 private:
     void AttachToParams();
 };
+
+class KR_IOF_Archive;
+
+// Archive form (params/ParamArchive.cpp): hue, saturation and brightness as unsigned values, then red, green,
+// blue and valid as floats, all stored directly.
+void ReadSmartColorHSB(KR_IOF_Archive& archive, SmartColorHSB& colour);
+void WriteSmartColorHSB(KR_IOF_Archive& archive, const SmartColorHSB& colour);

@@ -12,13 +12,13 @@ ZEL_TextureSRC::ZEL_TextureSRC()
 void ZEL_TextureSRC::Save(KR_IOF_Archive& archive)
 {
     archive.WriteBlockHeader(L"ZEL_TextureSRC", 1);
-    archive.WriteNamedFileLinkData(value);
+    WriteNamedFileLinkData(archive, value);
 }
 
 void ZEL_TextureSRC::LoadSourceBase(KR_IOF_Archive& archive)
 {
     archive.ReadBaseBlockHeader();
-    archive.ReadNamedFileLinkData(value);
+    ReadNamedFileLinkData(archive, value);
 }
 
 void ZEL_ResIDTex::Save(KR_IOF_Archive& archive)
@@ -96,7 +96,7 @@ void ZEL_TextTexure::Save(KR_IOF_Archive& archive)
 {
     archive.WriteBlockHeader(L"ZEL_TextTexure", 1);
     archive->WriteWString(text.value);
-    archive.WriteFontParams(font);
+    WriteFontParams(archive, font);
     WriteTextLayer(archive, layer);
     ZEL_TextureSRC::Save(archive);
 }
@@ -104,7 +104,7 @@ void ZEL_TextTexure::Save(KR_IOF_Archive& archive)
 bool ZEL_TextTexure::Load(KR_IOF_Archive& archive, int)
 {
     archive->ReadWString(text.value);
-    archive.ReadFontParams(font);
+    ReadFontParams(archive, font);
     ReadTextLayer(archive, layer);
     LoadSourceBase(archive);
     return true;

@@ -104,7 +104,7 @@ bool KRW_Camera::Load(KR_IOF_Archive& archive, int version)
         mode.Assign(static_cast<int>(storedMode));
         viewWidth.Assign(width);
         viewHeight.Assign(height);
-        archive.ReadCamPathPoints(path.points);
+        ReadCamPathPoints(archive, path.points);
     } else {
         unsigned long moving = 0;
         archive->ReadULong(moving);
@@ -116,7 +116,7 @@ bool KRW_Camera::Load(KR_IOF_Archive& archive, int version)
     zoom.SetValue(storedZoom);
     speed.SetValue(storedSpeed);
     if (version > 1)
-        archive.ReadImageFileLink(image);
+        ReadImageFileLink(archive, image);
     return true;
 }
 

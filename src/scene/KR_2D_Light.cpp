@@ -118,7 +118,7 @@ void KR_2D_Light::Save(KR_IOF_Archive& archive)
 bool KR_2D_Light::Load(KR_IOF_Archive& archive, int version)
 {
     if (version > 1)
-        archive.ReadImageFileLink(image);
+        ReadImageFileLink(archive, image);
     if (version > 2) {
         std::unique_ptr<KRW_Camera> read = KRW_Camera::Read(archive);
         if (read)

@@ -69,8 +69,8 @@ bool KR_BaseSpriteProp::Load(KR_IOF_Archive& archive, int version)
     for (float* value : {&rate, &lifeMinimum, &lifeMaximum, &sizeScaleMinimum, &sizeScaleMaximum})
         archive->ReadFloat(*value);
     if (version > 1) {
-        archive.ReadImageFileLink(picture);
-        archive.ReadImageFileLink(secondPicture);
+        ReadImageFileLink(archive, picture);
+        ReadImageFileLink(archive, secondPicture);
     } else {
         archive.ReadStoredResources(legacyPictures);
         archive->ReadStoredResource(legacyPicture);

@@ -19,7 +19,7 @@ void KR_FXParticleSystemCtrl::Save(KR_IOF_Archive& archive)
 
 bool KR_FXParticleSystemCtrl::Load(KR_IOF_Archive& archive, int version)
 {
-    archive.ReadFileLink(effectLink);
+    ReadFileLink(archive, effectLink);
     return KR_BaseSpriteProp::Load(archive, archive.ReadBaseBlockHeader());
 }
 

@@ -110,7 +110,7 @@ void KR_ViewObjCtrl::OnBottomChanged(int edge)
 void KR_ViewObjCtrl::Save(KR_IOF_Archive& archive)
 {
     archive.WriteBlockHeader(L"KR_ViewObjCtrl", 2);
-    archive.WriteMediaRectangle(placement);
+    WriteMediaRectangle(archive, placement);
     archive->WriteFloat(leftFraction);
     archive->WriteFloat(rightFraction);
     archive->WriteFloat(topFraction);
@@ -122,7 +122,7 @@ void KR_ViewObjCtrl::Save(KR_IOF_Archive& archive)
 
 bool KR_ViewObjCtrl::Load(KR_IOF_Archive& archive, int version)
 {
-    archive.ReadMediaRectangle(placement);
+    ReadMediaRectangle(archive, placement);
     archive->ReadFloat(leftFraction);
     archive->ReadFloat(rightFraction);
     archive->ReadFloat(topFraction);

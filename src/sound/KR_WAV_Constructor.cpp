@@ -26,7 +26,7 @@ void KR_WAV_Constructor::Save(KR_IOF_Archive& archive)
 
 bool KR_WAV_Constructor::Load(KR_IOF_Archive& archive, int version)
 {
-    archive.ReadFileLink(link);
+    ReadFileLink(archive, link);
     return KR_Sound_Ctrl::Load(archive, archive.ReadBaseBlockHeader());
 }
 

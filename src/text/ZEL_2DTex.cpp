@@ -108,15 +108,15 @@ void ZEL_2DTex::Save(KR_IOF_Archive& archive)
 {
     archive.WriteBlockHeader(L"ZEL_2DTex", 1);
     WriteUsedEffectLink(archive, effectLink);
-    archive.WriteMediaQuad(rectangle);
+    WriteMediaQuad(archive, rectangle);
     WriteTextLayer(archive, layer1);
     WriteTextLayer(archive, layer2);
     WriteTextLayer(archive, shadow);
     archive->WriteUInt(keptValue.value);
     archive->WriteUInt(shadowDirection.value);
-    archive.WriteNamedFileLinkData(textPictures.value);
+    WriteNamedFileLinkData(archive, textPictures.value);
     archive->WriteInt(fillMode.value);
-    archive.WriteNamedFileLinkData(fillPicture.value);
+    WriteNamedFileLinkData(archive, fillPicture.value);
     archive->WriteUInt(fillScale.value);
     archive->WriteUInt(fillSpeed.value);
     WriteColorAlpha(archive, keptColourA);
@@ -135,17 +135,17 @@ void ZEL_2DTex::Save(KR_IOF_Archive& archive)
 
 bool ZEL_2DTex::Load(KR_IOF_Archive& archive, int /*version*/)
 {
-    archive.ReadFileLink(effectLink);
-    archive.ReadMediaQuad(rectangle);
+    ReadFileLink(archive, effectLink);
+    ReadMediaQuad(archive, rectangle);
     ReadTextLayer(archive, layer1);
     ReadTextLayer(archive, layer2);
     ReadTextLayer(archive, shadow);
     archive->ReadUInt(keptValue.value);
     archive->ReadUInt(shadowDirection.value);
     shadowDirection.UpdateVectors();
-    archive.ReadNamedFileLinkData(textPictures.value);
+    ReadNamedFileLinkData(archive, textPictures.value);
     archive->ReadInt(fillMode.value);
-    archive.ReadNamedFileLinkData(fillPicture.value);
+    ReadNamedFileLinkData(archive, fillPicture.value);
     ReadScaledSetting(archive, fillScale);
     ReadScaledSetting(archive, fillSpeed);
     ReadColorAlpha(archive, keptColourA);

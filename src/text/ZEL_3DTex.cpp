@@ -88,10 +88,10 @@ void ZEL_3DTex::Save(KR_IOF_Archive& archive)
     archive->WriteUInt(letterDelay.value);
     archive->WriteUInt(letterPeriod.value);
     WriteMesh(archive);
-    archive.WriteMediaQuad(textRectangle);
+    WriteMediaQuad(archive, textRectangle);
     archive->WriteInt(static_cast<int>(letterRectangles.size()));
     for (const MediaQuad& letter : letterRectangles)
-        archive.WriteMediaQuad(letter);
+        WriteMediaQuad(archive, letter);
     archive->WriteUInt(bend.value);
     archive->WriteInt(bendSide.value);
     ZEL_Text::Save(archive);
@@ -119,11 +119,11 @@ bool ZEL_3DTex::Load(KR_IOF_Archive& archive, int version)
     ReadScaledSetting(archive, letterDelay);
     ReadScaledSetting(archive, letterPeriod);
     ReadMesh(archive);
-    archive.ReadMediaQuad(textRectangle);
+    ReadMediaQuad(archive, textRectangle);
     const int letters = archive.ReadCount(kLetterRectangleBytes);
     letterRectangles.assign(static_cast<std::size_t>(letters), MediaQuad());
     for (MediaQuad& letter : letterRectangles)
-        archive.ReadMediaQuad(letter);
+        ReadMediaQuad(archive, letter);
     letterMatrices.resize(letterRectangles.size());
     for (D3DXMATRIX& m : letterMatrices)
         D3DXMatrixIdentity(&m);

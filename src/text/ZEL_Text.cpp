@@ -14,7 +14,7 @@ void ReadTextParams(KR_IOF_Archive& archive, TextParams& params)
 {
     archive->ReadInt(params.layout);
     archive->ReadWString(params.text.value);
-    archive.ReadFontParams(params.font);
+    ReadFontParams(archive, params.font);
     archive->ReadInt(params.first.value);
     archive->ReadInt(params.second.value);
     if (params.layout > 1)
@@ -25,7 +25,7 @@ void WriteTextParams(KR_IOF_Archive& archive, const TextParams& params)
 {
     archive->WriteInt(2);
     archive->WriteWString(params.text.value);
-    archive.WriteFontParams(params.font);
+    WriteFontParams(archive, params.font);
     archive->WriteInt(params.first.value);
     archive->WriteInt(params.second.value);
     archive->WriteInt(params.third.value);

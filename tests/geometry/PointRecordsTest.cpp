@@ -99,14 +99,14 @@ TEST(PointRecords, PointVectorsRoundTrip)
     for (int i = 0; i < 3; ++i)
         plain.push_back(KR_SafePtr<DX_SmartPnt>(new DX_SmartPnt(D3DXVECTOR3(i, 2.0f * i, -1.0f * i))));
     ArchiveWriter writer;
-    writer.Archive().WritePointVector(plain);
+    WritePointVector(writer.Archive(), plain);
     ASSERT_EQ(writer.Bytes().size(), 4 + 3 * kSmartPntRecordBytes);
 
     std::vector<KR_SafePtr<DX_SmartPnt>> read;
     read.push_back(KR_SafePtr<DX_SmartPnt>(new DX_SmartPnt()));
     KR_SafePtr<DX_SmartPnt> old = read[0];
     ArchiveReader reader(writer.Bytes());
-    reader.Archive().ReadSafePtrVector(read);
+    ReadSafePtrVector(reader.Archive(), read);
     ASSERT_EQ(read.size(), 3u);
     EXPECT_EQ(old.UseCount(), 1); // released by the read
     for (int i = 0; i < 3; ++i)
@@ -125,13 +125,13 @@ TEST(PointRecords, PointVectorsRoundTrip)
 
     std::vector<KR_SafePtr<DX_BSplinePnt>> splineRead;
     ArchiveReader splineReader(splineWriter.Bytes());
-    splineReader.Archive().ReadSplinePoints(splineRead);
+    ReadSplinePoints(splineReader.Archive(), splineRead);
     ASSERT_EQ(splineRead.size(), 2u);
     EXPECT_TRUE(VecNear(splineRead[1]->nextHandle.value, {0, 2, 0}, 0));
 
     std::vector<KR_SafePtr<ZEL_CornerBSplinePnt>> corners;
     ArchiveReader cornerReader(splineWriter.Bytes());
-    cornerReader.Archive().ReadCornerPoints(corners);
+    ReadCornerPoints(cornerReader.Archive(), corners);
     ASSERT_EQ(corners.size(), 2u);
     EXPECT_TRUE(VecNear(corners[1]->value, {1, 0, 0}, 0));
     EXPECT_EQ(cornerReader.BytesLeft(), 0u);
@@ -155,13 +155,13 @@ TEST(PointRecords, CountsBeyondTheBlockFailTheRead)
             std::vector<KR_SafePtr<DX_BSplinePnt>> spline;
             spline.push_back(KR_SafePtr<DX_BSplinePnt>(new DX_BSplinePnt()));
             ArchiveReader reader(writer.Bytes());
-            reader.Archive().ReadSplinePoints(spline);
+            ReadSplinePoints(reader.Archive(), spline);
             EXPECT_TRUE(reader.Archive().Failed()) << c.name;
             EXPECT_TRUE(spline.empty()) << c.name;
 
             std::vector<KR_SafePtr<DX_SmartPnt>> plain;
             ArchiveReader plainReader(writer.Bytes());
-            plainReader.Archive().ReadSafePtrVector(plain);
+            ReadSafePtrVector(plainReader.Archive(), plain);
             if (c.count < 0 || c.count > 1000) {
                 EXPECT_TRUE(plainReader.Archive().Failed()) << c.name;
                 EXPECT_TRUE(plain.empty()) << c.name;

@@ -389,8 +389,8 @@ TEST_F(Objects3D, AVersionOneButterflyHasWingsOfScaleOne)
     testsupport::ArchiveWriter head;
     head.Archive().WriteBlockHeader(L"KR_ButterflyConstructor", 2);
     const std::size_t versionAt = head.Bytes().size() - 4;
-    head.Archive().WriteFileLink(butterflies.bodyTexture);
-    head.Archive().WriteFileLink(butterflies.bodyMesh);
+    WriteFileLink(head.Archive(), butterflies.bodyTexture);
+    WriteFileLink(head.Archive(), butterflies.bodyMesh);
     head.Stream().WriteUInt(50);
     head.Stream().WriteUInt(50);
     const std::size_t wingScaleAt = head.Bytes().size();

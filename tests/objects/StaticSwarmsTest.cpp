@@ -98,7 +98,7 @@ TEST_F(StaticSwarms, AVersionOneRecordMirrorsThePictureByItsTwoFlags)
         testsupport::ArchiveWriter writer;
         KR_IOF_Archive& a = writer.Archive();
         a.WriteBlockHeader(L"KR_StatObjConstructor", 1);
-        a.WriteMediaRectangle(stored.bounding);
+        WriteMediaRectangle(a, stored.bounding);
         a->WriteUInt(45);
         a->WriteInt(c.first);
         a->WriteInt(c.second);

@@ -56,7 +56,7 @@ TEST(ParamArchiveTest, QuadRoundTripsItsFortyEightBytesWithoutNotifying)
     MediaQuad quad;
     Counter watcher;
     watcher.Attach(&quad.corners[1]);
-    reader.Archive().ReadMediaQuad(quad);
+    ReadMediaQuad(reader.Archive(), quad);
     EXPECT_EQ(reader.Consumed(), 48u);
     EXPECT_FALSE(reader.Archive().Failed());
     EXPECT_EQ(quad.corners[0].value, D3DXVECTOR3(-4.0f, -2.5f, -1.0f));
@@ -64,7 +64,7 @@ TEST(ParamArchiveTest, QuadRoundTripsItsFortyEightBytesWithoutNotifying)
     EXPECT_EQ(watcher.calls, 1);  // the attach call only
 
     ArchiveWriter writer;
-    writer.Archive().WriteMediaQuad(quad);
+    WriteMediaQuad(writer.Archive(), quad);
     EXPECT_EQ(writer.Bytes(), bytes);
 }
 
@@ -78,7 +78,7 @@ TEST(ParamArchiveTest, RectangleKeepsSignedEdgesAndTheTwoExtras)
     rect.extraA.value = 7;
     rect.extraB.value = INT_MIN;
     ArchiveWriter writer;
-    writer.Archive().WriteMediaRectangle(rect);
+    WriteMediaRectangle(writer.Archive(), rect);
     ASSERT_EQ(writer.Bytes().size(), 24u);
     EXPECT_EQ(std::vector<unsigned char>(writer.Bytes().begin(), writer.Bytes().begin() + 4), Le32(0xFFFFFFECu));
 
@@ -86,7 +86,7 @@ TEST(ParamArchiveTest, RectangleKeepsSignedEdgesAndTheTwoExtras)
     MediaRectangle back;
     Counter watcher;
     watcher.Attach(&back.left);
-    reader.Archive().ReadMediaRectangle(back);
+    ReadMediaRectangle(reader.Archive(), back);
     EXPECT_EQ(back.left.value, -20);
     EXPECT_EQ(back.right.value, 640);
     EXPECT_EQ(back.top.value, -1);
@@ -102,7 +102,7 @@ TEST(ParamArchiveTest, HsbIsReadStraightWithoutConversion)
     SmartColorHSB colour;
     colour.Set(120, 100, 100);
     ArchiveWriter writer;
-    writer.Archive().WriteSmartColorHSB(colour);
+    WriteSmartColorHSB(writer.Archive(), colour);
     ASSERT_EQ(writer.Bytes().size(), 28u);
 
     // Stored floats win over what the values would convert to.
@@ -111,7 +111,7 @@ TEST(ParamArchiveTest, HsbIsReadStraightWithoutConversion)
     std::memcpy(bytes.data() + 12, &stored, 4);
     ArchiveReader reader(bytes);
     SmartColorHSB back;
-    reader.Archive().ReadSmartColorHSB(back);
+    ReadSmartColorHSB(reader.Archive(), back);
     EXPECT_EQ(back.hue.value, 120u);
     EXPECT_EQ(back.saturation.value, 100u);
     EXPECT_EQ(back.brightness.value, 100u);
@@ -129,12 +129,12 @@ TEST(ParamArchiveTest, ColourRampRoundTripAndCounts)
     ramp.randomPhase.SetValue(1);
     ramp.opacity.SetValue(40);
     ArchiveWriter writer;
-    writer.Archive().WriteColorRampParam(ramp);
+    WriteColorRampParam(writer.Archive(), ramp);
     EXPECT_EQ(writer.Bytes().size(), 4u + 4u + 12u + 12u);
 
     ArchiveReader reader(writer.Bytes());
     ColorRampParam back;
-    reader.Archive().ReadColorRampParam(back);
+    ReadColorRampParam(reader.Archive(), back);
     EXPECT_FALSE(reader.Archive().Failed());
     EXPECT_EQ(back.colours.value, (std::vector<unsigned long>{0x0000FFul, 0x00FF00ul, 0xFF0000ul}));
     EXPECT_EQ(back.mode.value, 2);
@@ -145,7 +145,7 @@ TEST(ParamArchiveTest, ColourRampRoundTripAndCounts)
     const auto empty = Concat({Le32(1), Le32(0), Le32(0), Le32(0), Le32(0)});
     ArchiveReader emptyReader(empty);
     ColorRampParam none;
-    emptyReader.Archive().ReadColorRampParam(none);
+    ReadColorRampParam(emptyReader.Archive(), none);
     EXPECT_FALSE(emptyReader.Archive().Failed());
     EXPECT_TRUE(none.colours.empty());
 
@@ -154,7 +154,7 @@ TEST(ParamArchiveTest, ColourRampRoundTripAndCounts)
         const auto bytes = Concat({Le32(1), Le32(bad), Le32(5), Le32(6)});
         ArchiveReader badReader(bytes);
         ColorRampParam r;
-        badReader.Archive().ReadColorRampParam(r);
+        ReadColorRampParam(badReader.Archive(), r);
         EXPECT_TRUE(badReader.Archive().Failed()) << bad;
         EXPECT_EQ(badReader.Archive().Error(), ArchiveError::BadCount) << bad;
         EXPECT_TRUE(r.colours.empty()) << bad;
@@ -169,14 +169,14 @@ TEST(ParamArchiveTest, EnvelopesGoThroughTheirSetters)
     e.startLevel.SetValue(30);
     e.endLevel.SetValue(40);
     ArchiveWriter writer;
-    writer.Archive().WriteEnvelopeParams(e);
+    WriteEnvelopeParams(writer.Archive(), e);
     EXPECT_EQ(writer.Bytes(), Concat({Le32(10), Le32(90), Le32(30), Le32(40)}));
 
     ArchiveReader reader(writer.Bytes());
     EnvelopeParams back;
     Counter watcher;
     watcher.Attach(&back.fadeOutStart);
-    reader.Archive().ReadEnvelopeParams(back);
+    ReadEnvelopeParams(reader.Archive(), back);
     EXPECT_FLOAT_EQ(back.fadeInEnd.cached, 0.1f);
     EXPECT_FLOAT_EQ(back.fadeOutStart.cached, 0.9f);
     EXPECT_FLOAT_EQ(back.Factor(0.05f), 0.65f);
@@ -188,11 +188,11 @@ TEST(ParamArchiveTest, EnvelopesGoThroughTheirSetters)
     age.value4.SetValue(44);
     age.baseLevel.SetValue(3);
     ArchiveWriter ageWriter;
-    ageWriter.Archive().WriteAgeEnvelopeParams(age);
+    WriteAgeEnvelopeParams(ageWriter.Archive(), age);
     EXPECT_EQ(ageWriter.Bytes().size(), 32u);
     ArchiveReader ageReader(ageWriter.Bytes());
     AgeEnvelopeParams ageBack;
-    ageReader.Archive().ReadAgeEnvelopeParams(ageBack);
+    ReadAgeEnvelopeParams(ageReader.Archive(), ageBack);
     EXPECT_EQ(ageBack.flag, 1);  // read and not kept
     EXPECT_EQ(ageBack.value1.value, 11u);
     EXPECT_EQ(ageBack.value4.value, 44u);
@@ -212,7 +212,7 @@ TEST(ParamArchiveTest, FontBlockRoundTripAndQuietTransparency)
     font.colour.colour.SetValue(0x00123456ul);
     font.colour.transparency.SetValue(30);
     ArchiveWriter writer;
-    writer.Archive().WriteFontParams(font);
+    WriteFontParams(writer.Archive(), font);
 
     ArchiveReader reader(writer.Bytes());
     FontParams back;
@@ -221,7 +221,7 @@ TEST(ParamArchiveTest, FontBlockRoundTripAndQuietTransparency)
     watchers[0].Attach(&back.face);
     watchers[1].Attach(&back.colour.colour);
     watchers[2].Attach(&back.colour.transparency);
-    reader.Archive().ReadFontParams(back);
+    ReadFontParams(reader.Archive(), back);
     EXPECT_FALSE(reader.Archive().Failed());
     EXPECT_EQ(reader.Consumed(), writer.Bytes().size());
     EXPECT_EQ(back.kind, 1);
@@ -239,7 +239,7 @@ TEST(ParamArchiveTest, FontBlockRoundTripAndQuietTransparency)
     ArchiveReader again(writer.Bytes());
     Counter t;
     t.Attach(&other.colour.transparency);
-    again.Archive().ReadFontParams(other);
+    ReadFontParams(again.Archive(), other);
     EXPECT_EQ(t.calls, 2);
     EXPECT_EQ(other.colour.Alpha(), 178);
 }
@@ -250,10 +250,10 @@ TEST(ParamArchiveTest, CountedParameterSequence)
     for (int v : {3, -1, 70000})
         params.emplace_back(v);
     ArchiveWriter writer;
-    writer.Archive().WriteParamVector(params);
+    WriteParamVector(writer.Archive(), params);
     ArchiveReader reader(writer.Bytes());
     std::vector<MediaParamT<int>> back(5);
-    reader.Archive().ReadParamVector(back);
+    ReadParamVector(reader.Archive(), back);
     ASSERT_EQ(back.size(), 3u);
     EXPECT_EQ(back[1].value, -1);
     EXPECT_EQ(back[2].value, 70000);
@@ -265,7 +265,7 @@ TEST(ParamArchiveTest, CountedParameterSequence)
     // A count beyond the bytes left reads nothing.
     const auto bad = Concat({Le32(1000), Le32(0), Le32(0), Le32(0)});
     ArchiveReader badReader(bad);
-    badReader.Archive().ReadParamVector(back);
+    ReadParamVector(badReader.Archive(), back);
     EXPECT_TRUE(back.empty());
     EXPECT_EQ(badReader.Archive().Error(), ArchiveError::BadCount);
 }

@@ -34,7 +34,7 @@ std::vector<unsigned char> OldRecord(int version, const ResourceKey* picture)
     ArchiveWriter writer;
     writer.Archive().WriteBlockHeader(L"KR_2D_Light", version);
     if (picture)
-        writer.Archive().WriteFileKey(*picture);
+        WriteFileKey(writer.Archive(), *picture);
     return writer.Bytes();
 }
 
@@ -85,7 +85,7 @@ TEST(SceneRendererRecord, RoundTripKeepsThePictureAndTheCameraAndMarksThePicture
     ArchiveReader reader(bytes);
     EXPECT_TRUE(testsupport::ReadsRecordHead(reader.Archive(), L"KR_2D_Light", 3));
     ResourceKey key;
-    reader.Archive().ReadFileKey(key);
+    ReadFileKey(reader.Archive(), key);
     EXPECT_EQ(key, light.image.key);
     EXPECT_EQ(testsupport::ReadRecordHead(reader.Archive()).tag, L"KRW_Camera");
 }

@@ -55,8 +55,8 @@ protected:
         for (float f : {0.5f, 0.2f, 0.9f, 0.75f, 1.5f})
             a->WriteFloat(f);
         if (version > 1) {
-            a.WriteFileKey(ResourceKey(L"C:\\pics\\spark.png", 77));
-            a.WriteFileKey(ResourceKey(L"C:\\pics\\glow.png", 78));
+            WriteFileKey(a, ResourceKey(L"C:\\pics\\spark.png", 77));
+            WriteFileKey(a, ResourceKey(L"C:\\pics\\glow.png", 78));
         } else {
             a.WriteStoredResources({Stored(L"frame0.png", 1), Stored(L"frame1.png", 2)});
             a->WriteStoredResource(Stored(L"glow.png", 3));

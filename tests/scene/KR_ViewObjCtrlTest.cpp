@@ -216,7 +216,7 @@ TEST(ViewObjCtrlRecord, EveryVersionReadsAndTheNewestRoundTrips)
             layer.KR_ViewObjCtrl::Save(a);
         } else {
             a.WriteBlockHeader(L"KR_ViewObjCtrl", 1);
-            a.WriteMediaRectangle(layer.placement);
+            WriteMediaRectangle(a, layer.placement);
             for (float f : {layer.leftFraction, layer.rightFraction, layer.topFraction, layer.bottomFraction})
                 a->WriteFloat(f);
             a->WriteByte(layer.flag);

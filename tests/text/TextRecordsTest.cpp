@@ -393,7 +393,7 @@ TEST(TextRecords, ATextBlockOfLayoutOneHasNoThirdValue)
     testsupport::ArchiveWriter writer;
     writer.Archive()->WriteInt(1);
     writer.Archive()->WriteWString(L"x");
-    writer.Archive().WriteFontParams(params.font);
+    WriteFontParams(writer.Archive(), params.font);
     writer.Archive()->WriteInt(0);
     writer.Archive()->WriteInt(2);
     testsupport::ArchiveReader reader(writer.Bytes());

@@ -122,7 +122,7 @@ void KR_CustomAirBrush::Save(KR_IOF_Archive& archive)
 
 bool KR_CustomAirBrush::Load(KR_IOF_Archive& archive, int)
 {
-    archive.ReadImageFileLink(brushPicture);
+    ReadImageFileLink(archive, brushPicture);
     ReadScaledValue(archive, brushClock);
     return KR_AirBrush::Load(archive, archive.ReadBaseBlockHeader());
 }

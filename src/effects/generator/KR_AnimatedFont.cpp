@@ -26,9 +26,9 @@ void KR_AnimatedFont::Save(KR_IOF_Archive& archive)
     archive->WriteInt(static_cast<int>(characterMap.size()));
     for (const auto& [character, key] : characterMap) {
         archive->WriteShort(character);
-        archive.WriteFileKey(key);
+        WriteFileKey(archive, key);
     }
-    archive.WriteImageLinks(glyphPictures);
+    WriteImageLinks(archive, glyphPictures);
     KR_StaticGenerator::Save(archive);
 }
 
@@ -46,10 +46,10 @@ bool KR_AnimatedFont::Load(KR_IOF_Archive& archive, int)
         unsigned short character = 0;
         archive->ReadShort(character);
         ResourceKey key;
-        archive.ReadFileKey(key);
+        ReadFileKey(archive, key);
         characterMap[character] = key;
     }
-    archive.ReadImageFileLinks(glyphPictures);
+    ReadImageFileLinks(archive, glyphPictures);
     return KR_StaticGenerator::Load(archive, archive.ReadBaseBlockHeader());
 }
 

@@ -31,7 +31,7 @@ void KR_FallingStars::Save(KR_IOF_Archive& archive)
     archive->WriteUInt(shineTime.value);
     archive->WriteUInt(fadeInTime.value);
     archive->WriteUInt(fadeOutTime.value);
-    archive.WriteMediaQuad(region);
+    WriteMediaQuad(archive, region);
     KR_TexParticleGenerator::Save(archive);
 }
 
@@ -46,7 +46,7 @@ bool KR_FallingStars::Load(KR_IOF_Archive& archive, int)
     ReadTimeSetting(archive, shineTime);
     ReadTimeSetting(archive, fadeInTime);
     ReadTimeSetting(archive, fadeOutTime);
-    archive.ReadMediaQuad(region);
+    ReadMediaQuad(archive, region);
     return KR_TexParticleGenerator::Load(archive, archive.ReadBaseBlockHeader());
 }
 

@@ -115,7 +115,7 @@ float KR_ParticleGenerator::Visibility() const
 void KR_TexParticleGenerator::Save(KR_IOF_Archive& archive)
 {
     archive.WriteBlockHeader(L"KR_TexParticleGenerator", 3);
-    archive.WriteImageLinks(images);
+    WriteImageLinks(archive, images);
     WriteUsedEffectLink(archive, effectLink);
     WriteColorAlpha(archive, colour1);
     WriteColorAlpha(archive, colour2);
@@ -128,8 +128,8 @@ void KR_TexParticleGenerator::Save(KR_IOF_Archive& archive)
 
 bool KR_TexParticleGenerator::Load(KR_IOF_Archive& archive, int version)
 {
-    archive.ReadImageFileLinks(images);
-    archive.ReadFileLink(effectLink);
+    ReadImageFileLinks(archive, images);
+    ReadFileLink(archive, effectLink);
     ReadColorAlpha(archive, colour1);
     ReadColorAlpha(archive, colour2);
     archive->ReadInt(blend.value);
@@ -278,13 +278,13 @@ void KR_TexParticleGenerator::ComposeResult(KR_ABRender& renderer)
 void KR_ParticleRctRgnGenerator::Save(KR_IOF_Archive& archive)
 {
     archive.WriteBlockHeader(L"KR_ParticleRctRgnGenerator", 1);
-    archive.WriteMediaQuad(region);
+    WriteMediaQuad(archive, region);
     KR_TexParticleGenerator::Save(archive);
 }
 
 bool KR_ParticleRctRgnGenerator::Load(KR_IOF_Archive& archive, int)
 {
-    archive.ReadMediaQuad(region);
+    ReadMediaQuad(archive, region);
     return KR_TexParticleGenerator::Load(archive, archive.ReadBaseBlockHeader());
 }
 
@@ -466,13 +466,13 @@ void KR_ParticleOriginGenerator::EmitOrigins(float dt)
 void KR_SingleRectGN::Save(KR_IOF_Archive& archive)
 {
     archive.WriteBlockHeader(L"KR_SingleRectGN", 2);
-    archive.WriteMediaQuad(rect);
+    WriteMediaQuad(archive, rect);
     KR_StaticGenerator::Save(archive);
 }
 
 bool KR_SingleRectGN::Load(KR_IOF_Archive& archive, int version)
 {
-    archive.ReadMediaQuad(rect);
+    ReadMediaQuad(archive, rect);
     if (version < 2) {
         float dropped = 0.0f;
         archive->ReadFloat(dropped);

@@ -12,13 +12,13 @@
 void KR_PathGenerator::Save(KR_IOF_Archive& archive)
 {
     archive.WriteBlockHeader(L"KR_PathGenerator", 1);
-    archive.WritePointVector(path.points);
+    WritePointVector(archive, path.points);
     KR_TexParticleGenerator::Save(archive);
 }
 
 bool KR_PathGenerator::Load(KR_IOF_Archive& archive, int)
 {
-    archive.ReadSafePtrVector(path.points);
+    ReadSafePtrVector(archive, path.points);
     return KR_TexParticleGenerator::Load(archive, archive.ReadBaseBlockHeader());
 }
 

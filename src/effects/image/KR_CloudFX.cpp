@@ -62,8 +62,8 @@ bool KR_CloudFX::Load(KR_IOF_Archive& archive, int version)
     colour1.value = static_cast<unsigned int>(stored);
     archive->ReadInt(stored);
     colour2.value = static_cast<unsigned int>(stored);
-    archive.ReadImageFileLink(cloudImage);
-    archive.ReadImageFileLink(secondImage);
+    ReadImageFileLink(archive, cloudImage);
+    ReadImageFileLink(archive, secondImage);
     ReadScaled(archive, threshold);
     ReadScaled(archive, density);
     noise.Read(archive);

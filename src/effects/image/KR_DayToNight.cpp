@@ -16,7 +16,7 @@ void KR_DayToNight::Save(KR_IOF_Archive& archive)
 {
     archive.WriteBlockHeader(L"KR_DayToNight", 1);
     archive->WriteInt(static_cast<int>(multiplyColour.value));
-    archive.WriteSmartColorHSB(softLightColour);
+    WriteSmartColorHSB(archive, softLightColour);
     archive->WriteUInt(desaturation.value);
     KR_FX_Constructor::Save(archive);
 }
@@ -26,7 +26,7 @@ bool KR_DayToNight::Load(KR_IOF_Archive& archive, int version)
     int stored = 0;
     archive->ReadInt(stored);
     multiplyColour.value = static_cast<unsigned int>(stored);
-    archive.ReadSmartColorHSB(softLightColour);
+    ReadSmartColorHSB(archive, softLightColour);
     ReadScaled(archive, desaturation);
     return KR_FX_Constructor::Load(archive, archive.ReadBaseBlockHeader());
 }
@@ -106,7 +106,7 @@ bool KR_BumpFX::Load(KR_IOF_Archive& archive, int version)
     archive->ReadInt(strengthMode.value);
     archive->ReadInt(animation.value);
     ReadScaled(archive, strength);
-    archive.ReadImageFileLink(bumpImage);
+    ReadImageFileLink(archive, bumpImage);
     unsigned int degrees = 0;
     archive->ReadUInt(degrees);
     elevation.SetValue(degrees);

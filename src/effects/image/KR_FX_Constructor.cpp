@@ -77,7 +77,7 @@ void KR_FX_Constructor::Save(KR_IOF_Archive& archive)
     archive->WriteByte(maskKey.flag);
     WriteUsedEffectLink(archive, effectLink);
     archive->WriteUInt(scale.value);
-    archive.WriteMediaQuad(region);
+    WriteMediaQuad(archive, region);
     archive->WriteInt(optionValue.value);
     archive->WriteUInt(phase.value);
     KR_ABObj_Constructor::Save(archive);
@@ -92,13 +92,13 @@ bool KR_FX_Constructor::Load(KR_IOF_Archive& archive, int version)
     archive.ReadGuid(maskKey.guid);
     archive->ReadWString(maskKey.name);
     archive->ReadByte(maskKey.flag);
-    archive.ReadFileLink(effectLink);
+    ReadFileLink(archive, effectLink);
     if (version >= 2) {
         archive->ReadUInt(stored);
         scale.SetValue(stored);
     }
     if (version >= 3) {
-        archive.ReadMediaQuad(region);
+        ReadMediaQuad(archive, region);
         archive->ReadInt(optionValue.value);
     }
     stored = 0;

@@ -31,12 +31,12 @@ bool KR_FireFX::Load(KR_IOF_Archive& archive, int version)
 {
     if (version >= 2) {
         if (version == 2)
-            archive.ReadMediaQuad(region);
+            ReadMediaQuad(archive, region);
         ReadColor(archive, colourA);
         ReadColor(archive, colourB);
         archive->ReadInt(spareValue.value);
-        archive.ReadImageFileLink(patternImage);
-        archive.ReadImageFileLink(noiseImage);
+        ReadImageFileLink(archive, patternImage);
+        ReadImageFileLink(archive, noiseImage);
         if (version == 2)
             archive->ReadInt(optionValue.value);
         ReadScaled(archive, density);

@@ -87,7 +87,7 @@ bool KR_WaterfallFX::Load(KR_IOF_Archive& archive, int version)
     ReadScaled(archive, noiseAmplitude);
     ReadScaled(archive, spareAmount);
     ReadScaled(archive, threshold);
-    archive.ReadImageFileLink(noiseImage);
+    ReadImageFileLink(archive, noiseImage);
     int stamp = 0;
     archive->ReadInt(stamp);
     colour.value = static_cast<unsigned long>(static_cast<unsigned int>(stamp));

@@ -36,7 +36,7 @@ void KR_PatternBrush::Save(KR_IOF_Archive& archive)
 
 bool KR_PatternBrush::Load(KR_IOF_Archive& archive, int version)
 {
-    archive.ReadImageFileLink(patternImage);
+    ReadImageFileLink(archive, patternImage);
     archive->ReadInt(flipVertical.value);
     archive->ReadInt(flipHorizontal.value);
     archive->ReadUInt(angle.value);
@@ -127,7 +127,7 @@ KR_BackgroundCopy::KR_BackgroundCopy()
 void KR_BackgroundCopy::Save(KR_IOF_Archive& archive)
 {
     archive.WriteBlockHeader(L"KR_BackgroundCopy", 1);
-    archive.WriteMediaRectangle(placement);
+    WriteMediaRectangle(archive, placement);
     archive->WriteInt(verticalFlag.value);
     archive->WriteInt(horizontalFlag.value);
     KR_FX_Constructor::Save(archive);
@@ -135,7 +135,7 @@ void KR_BackgroundCopy::Save(KR_IOF_Archive& archive)
 
 bool KR_BackgroundCopy::Load(KR_IOF_Archive& archive, int version)
 {
-    archive.ReadMediaRectangle(placement);
+    ReadMediaRectangle(archive, placement);
     archive->ReadInt(verticalFlag.value);
     archive->ReadInt(horizontalFlag.value);
     return KR_FX_Constructor::Load(archive, archive.ReadBaseBlockHeader());

@@ -100,7 +100,7 @@ bool KR_WaterFX::Load(KR_IOF_Archive& archive, int version)
     int stamp = 0;
     archive->ReadInt(stamp);
     colour.value = static_cast<unsigned long>(static_cast<unsigned int>(stamp));
-    archive.ReadImageFileLink(bumpImage);
+    ReadImageFileLink(archive, bumpImage);
     return KR_FX_Constructor::Load(archive, archive.ReadBaseBlockHeader());
 }
 

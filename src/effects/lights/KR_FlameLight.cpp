@@ -107,8 +107,8 @@ bool KR_FlameLight::Load(KR_IOF_Archive& archive, int version)
     archive->ReadUInt(flameHeight.value);
     if (version < 2)
         ReadScaled(archive, fire->speed);
-    archive.ReadImageFileLink(heat.bumpImage);
-    archive.ReadFileLink(heat.effectLink);
+    ReadImageFileLink(archive, heat.bumpImage);
+    ReadFileLink(archive, heat.effectLink);
     ReadScaled(archive, heat.heatSpeed);
     ReadScaled(archive, heat.strength);
     ReadScaled(archive, heat.bumpScale);
@@ -120,8 +120,8 @@ bool KR_FlameLight::Load(KR_IOF_Archive& archive, int version)
             fire = std::move(read);
     } else {
         KR_ImageFileLink dropped;
-        archive.ReadImageFileLink(dropped);
-        archive.ReadImageFileLink(dropped);
+        ReadImageFileLink(archive, dropped);
+        ReadImageFileLink(archive, dropped);
     }
     return KR_2D_Light::Load(archive, archive.ReadBaseBlockHeader());
 }

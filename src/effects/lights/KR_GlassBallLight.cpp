@@ -99,7 +99,7 @@ void KR_GlassBallLight::Save(KR_IOF_Archive& archive)
     for (const KR_ImageFileLink* link : {&firstOverlay, &secondOverlay, &stand, &backdrop}) {
         if (document)
             document->MarkImageUsed(*link);
-        archive.WriteFileLink(*link);
+        WriteFileLink(archive, *link);
     }
     archive->WriteUInt(speed.value);
     archive->WriteInt(static_cast<int>(ballPosition.value.x));
@@ -116,7 +116,7 @@ void KR_GlassBallLight::Save(KR_IOF_Archive& archive)
 bool KR_GlassBallLight::Load(KR_IOF_Archive& archive, int version)
 {
     for (KR_ImageFileLink* link : {&firstOverlay, &secondOverlay, &stand, &backdrop})
-        archive.ReadImageFileLink(*link);
+        ReadImageFileLink(archive, *link);
     unsigned int stored = 0;
     archive->ReadUInt(stored);
     speed.SetValue(stored);

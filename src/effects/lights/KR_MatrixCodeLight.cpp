@@ -41,7 +41,7 @@ void KR_MatrixCodeLight::Save(KR_IOF_Archive& archive)
     archive->WriteUInt(brightness.value);
     if (KR_DocResManager* document = CurrentDocument())
         document->MarkImageUsed(glyphImage);
-    archive.WriteFileLink(glyphImage);
+    WriteFileLink(archive, glyphImage);
     archive->WriteInt(glyphsOverLayers.value);
     KR_2D_Light::Save(archive);
 }
@@ -63,7 +63,7 @@ bool KR_MatrixCodeLight::Load(KR_IOF_Archive& archive, int version)
     archive->ReadUInt(stored);
     brightness.SetValue(stored);
     if (version > 1)
-        archive.ReadImageFileLink(glyphImage);
+        ReadImageFileLink(archive, glyphImage);
     if (version > 2)
         archive->ReadInt(glyphsOverLayers.value);
     return KR_2D_Light::Load(archive, archive.ReadBaseBlockHeader());

@@ -131,7 +131,7 @@ void KR_RainOnGlass::Save(KR_IOF_Archive& archive)
 {
     archive.WriteBlockHeader(L"KR_RainOnGlass", kVersion);
     archive->WriteUInt(emitter.counter.rate.value);
-    archive.WriteMediaQuad(emitter.geometry.region);
+    WriteMediaQuad(archive, emitter.geometry.region);
     archive->WriteUInt(gravity.value);
     archive->WriteUInt(direction.value);
     ZEL_ParticleSystemCtrl::Save(archive);
@@ -142,7 +142,7 @@ bool KR_RainOnGlass::Load(KR_IOF_Archive& archive, int)
     unsigned int v = 0;
     archive->ReadUInt(v);
     emitter.counter.rate.SetValue(v);
-    archive.ReadMediaQuad(emitter.geometry.region);
+    ReadMediaQuad(archive, emitter.geometry.region);
     archive->ReadUInt(v);
     gravity.SetValue(v);
     archive->ReadUInt(direction.value);

@@ -64,7 +64,7 @@ std::array<UINTSclaleTo<float>*, 10> KR_RayOfLight::ScaledValues()
 void KR_RayOfLight::Save(KR_IOF_Archive& archive)
 {
     archive.WriteBlockHeader(L"KR_RayOfLight", kVersion);
-    archive.WriteMediaQuad(quad);
+    WriteMediaQuad(archive, quad);
     archive->WriteUInt(rayCount.value);
     for (const UINTSclaleTo<float>* p : ScaledValues())
         archive->WriteUInt(p->value);
@@ -74,7 +74,7 @@ void KR_RayOfLight::Save(KR_IOF_Archive& archive)
 
 bool KR_RayOfLight::Load(KR_IOF_Archive& archive, int)
 {
-    archive.ReadMediaQuad(quad);
+    ReadMediaQuad(archive, quad);
     archive->ReadUInt(rayCount.value);
     for (UINTSclaleTo<float>* p : ScaledValues())
         ReadUIntInto(archive, *p);

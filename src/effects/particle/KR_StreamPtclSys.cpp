@@ -14,7 +14,7 @@ void KR_StreamPtclSys::Save(KR_IOF_Archive& archive)
 {
     archive.WriteBlockHeader(L"KR_StreamPtclSys", kVersion);
     archive->WriteUInt(rate.rate.value);
-    archive.WriteMediaQuad(quad);
+    WriteMediaQuad(archive, quad);
     archive->WriteUInt(lifetime.value);
     for (int twice = 0; twice < 2; ++twice) {
         archive->WriteUInt(flowSpeed.value);
@@ -29,7 +29,7 @@ bool KR_StreamPtclSys::Load(KR_IOF_Archive& archive, int)
     unsigned int v = 0;
     archive->ReadUInt(v);
     rate.rate.SetValue(v);
-    archive.ReadMediaQuad(quad);
+    ReadMediaQuad(archive, quad);
     ReadTimeSetting(archive, lifetime);
     for (int twice = 0; twice < 2; ++twice) {
         archive->ReadUInt(v);

@@ -81,7 +81,7 @@ void ZEL_BrownAnimation::Save(KR_IOF_Archive& archive)
     archive->WriteUInt(speedFactor.value);
     archive->WriteUInt(changeRate.value);
     archive->WriteUInt(turnTime.value);
-    archive.WriteMediaQuad(area.region);
+    WriteMediaQuad(archive, area.region);
     ZEL_ParticleSystemCtrl::Save(archive);
 }
 
@@ -91,7 +91,7 @@ bool ZEL_BrownAnimation::Load(KR_IOF_Archive& archive, int)
     ReadScaledParam(archive, speedFactor);
     ReadScaledParam(archive, changeRate);
     ReadScaledParam(archive, turnTime);
-    archive.ReadMediaQuad(area.region);
+    ReadMediaQuad(archive, area.region);
     if (archive.Failed())
         return false;
     return LoadFields(archive, archive.ReadBaseBlockHeader());

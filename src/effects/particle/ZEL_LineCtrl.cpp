@@ -18,7 +18,7 @@ void ZEL_LineCtrl::Save(KR_IOF_Archive& archive)
 
 bool ZEL_LineCtrl::Load(KR_IOF_Archive& archive, int version)
 {
-    archive.ReadSplinePoints(path.points);
+    ReadSplinePoints(archive, path.points);
     archive->ReadInt(showParticles.value);
     line.Load(archive);
     archive->ReadFloat(across.value);

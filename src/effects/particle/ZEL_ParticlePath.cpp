@@ -38,7 +38,7 @@ void ZEL_ParticlePath::Save(KR_IOF_Archive& archive)
 
 bool ZEL_ParticlePath::Load(KR_IOF_Archive& archive, int)
 {
-    archive.ReadSplinePoints(path.points);
+    ReadSplinePoints(archive, path.points);
     path.undo.OnChanged(nullptr);
     ReadScaled(archive, rate.rate);
     ReadScaled(archive, travelSpeed);

@@ -26,7 +26,7 @@ void ZEL_ParticleTrace::Save(KR_IOF_Archive& archive)
 
 bool ZEL_ParticleTrace::Load(KR_IOF_Archive& archive, int)
 {
-    archive.ReadSplinePoints(path.points);
+    ReadSplinePoints(archive, path.points);
     path.undo.OnChanged(nullptr);
     archive->ReadUInt(count.value);
     count.value = particlefx::CapCount(count.value);

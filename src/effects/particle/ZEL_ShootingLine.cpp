@@ -43,7 +43,7 @@ void ZEL_ShootingLine::Save(KR_IOF_Archive& archive)
     archive->WriteUInt(amplitude.value);
     archive->WriteUInt(tailLength.value);
     archive->WriteUInt(width.value);
-    archive.WriteEnvelopeParams(widthEnvelope);
+    WriteEnvelopeParams(archive, widthEnvelope);
     archive->WriteUInt(frequency.value);
     archive->WriteInt(showParticles.value);
     archive->WriteFloat(across.value);
@@ -53,7 +53,7 @@ void ZEL_ShootingLine::Save(KR_IOF_Archive& archive)
 
 bool ZEL_ShootingLine::Load(KR_IOF_Archive& archive, int version)
 {
-    archive.ReadSplinePoints(path.points);
+    ReadSplinePoints(archive, path.points);
     line.Load(archive);
     archive->ReadFloat(counter.shortest.value);
     archive->ReadFloat(counter.longest.value);
@@ -61,7 +61,7 @@ bool ZEL_ShootingLine::Load(KR_IOF_Archive& archive, int version)
     archive->ReadUInt(amplitude.value);
     archive->ReadUInt(tailLength.value);
     ReadScaledParam(archive, width);
-    archive.ReadEnvelopeParams(widthEnvelope);
+    ReadEnvelopeParams(archive, widthEnvelope);
     ReadScaledParam(archive, frequency);
     archive->ReadInt(showParticles.value);
     archive->ReadFloat(across.value);

@@ -8,13 +8,13 @@
 void ZEL_SingleParticle::Save(KR_IOF_Archive& archive)
 {
     archive.WriteBlockHeader(L"ZEL_SingleParticle", kVersion);
-    archive.WriteMediaQuad(quad);
+    WriteMediaQuad(archive, quad);
     ZEL_ParticleSystemCtrl::Save(archive);
 }
 
 bool ZEL_SingleParticle::Load(KR_IOF_Archive& archive, int)
 {
-    archive.ReadMediaQuad(quad);
+    ReadMediaQuad(archive, quad);
     if (archive.Failed())
         return false;
     return ZEL_ParticleSystemCtrl::Load(archive);

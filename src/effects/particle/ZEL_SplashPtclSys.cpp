@@ -11,7 +11,7 @@
 void ZEL_SplashPtclSys::Save(KR_IOF_Archive& archive)
 {
     archive.WriteBlockHeader(L"ZEL_SplashPtclSys", kVersion);
-    archive.WriteMediaQuad(rectEmitter.region);
+    WriteMediaQuad(archive, rectEmitter.region);
     archive->WriteFloat(sectorEmitter.point.value.x);
     archive->WriteFloat(sectorEmitter.point.value.y);
     archive->WriteFloat(sectorEmitter.point.value.z);
@@ -29,7 +29,7 @@ void ZEL_SplashPtclSys::Save(KR_IOF_Archive& archive)
 
 bool ZEL_SplashPtclSys::Load(KR_IOF_Archive& archive, int version)
 {
-    archive.ReadMediaQuad(rectEmitter.region);
+    ReadMediaQuad(archive, rectEmitter.region);
     archive->ReadFloat(sectorEmitter.point.value.x);
     archive->ReadFloat(sectorEmitter.point.value.y);
     archive->ReadFloat(sectorEmitter.point.value.z);
@@ -132,7 +132,7 @@ bool ZEL_SprayPtclSys::Load(KR_IOF_Archive& archive, int version)
     if (version >= 2) {
         return particlefx::LoadBaseRecord<ZEL_SplashPtclSys>(*this, archive);
     }
-    archive.ReadMediaQuad(rectEmitter.region);
+    ReadMediaQuad(archive, rectEmitter.region);
     LoadLegacyTail(archive);
     return !archive.Failed() && ZEL_ParticleSystemCtrl::Load(archive);
 }

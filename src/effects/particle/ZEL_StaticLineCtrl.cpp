@@ -14,16 +14,16 @@ void ZEL_StaticLineCtrl::Save(KR_IOF_Archive& archive)
 {
     archive.WriteBlockHeader(L"ZEL_StaticLineCtrl", kVersion);
     archive->WriteUInt(width.value);
-    archive.WriteEnvelopeParams(widthEnvelope);
-    archive.WriteEnvelopeParams(alphaEnvelope);
+    WriteEnvelopeParams(archive, widthEnvelope);
+    WriteEnvelopeParams(archive, alphaEnvelope);
     ZEL_LineCtrl::Save(archive);
 }
 
 bool ZEL_StaticLineCtrl::Load(KR_IOF_Archive& archive, int)
 {
     ReadScaledParam(archive, width);
-    archive.ReadEnvelopeParams(widthEnvelope);
-    archive.ReadEnvelopeParams(alphaEnvelope);
+    ReadEnvelopeParams(archive, widthEnvelope);
+    ReadEnvelopeParams(archive, alphaEnvelope);
     if (archive.Failed())
         return false;
     return ZEL_LineCtrl::Load(archive, archive.ReadBaseBlockHeader());
@@ -110,16 +110,16 @@ void ZEL_StaticLineCtrl::BuildVisibleLine(float a, float b, float dt)
 void ZEL_GrovingLine::Save(KR_IOF_Archive& archive)
 {
     archive.WriteBlockHeader(L"ZEL_GrovingLine", kVersion);
-    archive.WriteEnvelopeParams(widthGrowth);
-    archive.WriteEnvelopeParams(alphaGrowth);
+    WriteEnvelopeParams(archive, widthGrowth);
+    WriteEnvelopeParams(archive, alphaGrowth);
     archive->WriteInt(retractFromTail.value);
     ZEL_StaticLineCtrl::Save(archive);
 }
 
 bool ZEL_GrovingLine::Load(KR_IOF_Archive& archive, int version)
 {
-    archive.ReadEnvelopeParams(widthGrowth);
-    archive.ReadEnvelopeParams(alphaGrowth);
+    ReadEnvelopeParams(archive, widthGrowth);
+    ReadEnvelopeParams(archive, alphaGrowth);
     retractFromTail.value = 0;
     if (version >= 2)
         archive->ReadInt(retractFromTail.value);

@@ -55,7 +55,7 @@ void ZEL_WavingLine::Save(KR_IOF_Archive& archive)
 {
     archive.WriteBlockHeader(L"ZEL_WavingLine", kVersion);
     archive->WriteUInt(width.value);
-    archive.WriteEnvelopeParams(widthEnvelope);
+    WriteEnvelopeParams(archive, widthEnvelope);
     line.Save(archive);
     archive->WriteUInt(amplitude.value);
     archive->WriteUInt(ripple.value);
@@ -68,7 +68,7 @@ void ZEL_WavingLine::Save(KR_IOF_Archive& archive)
 bool ZEL_WavingLine::Load(KR_IOF_Archive& archive, int)
 {
     ReadScaledParam(archive, width);
-    archive.ReadEnvelopeParams(widthEnvelope);
+    ReadEnvelopeParams(archive, widthEnvelope);
     line.Load(archive);
     archive->ReadUInt(amplitude.value);
     ReadScaledParam(archive, ripple);

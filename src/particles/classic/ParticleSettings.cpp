@@ -150,22 +150,22 @@ void ParticleSettings::Load(KR_IOF_Archive& archive, int version)
 {
     KR_NamedFileLinkData& link = textureLink.value;
     if (version >= 7) {
-        archive.ReadNamedFileLinkData(link);
+        ReadNamedFileLinkData(archive, link);
     } else {
-        archive.ReadImageFileLinks(link.links);
+        ReadImageFileLinks(archive, link.links);
         if (!link.links.empty()) {
             link.currentName = link.links.front().key.name;
             link.currentStamp = link.links.front().key.stamp;
         }
     }
-    archive.ReadFileLink(effectLink);
+    ReadFileLink(archive, effectLink);
     ReadUIntInto(archive, animationSpeed);
     ReadIntInto(archive, reverseAnimation);
     ReadIntInto(archive, verticalMirror);
     ReadIntInto(archive, horizontalMirror);
     ReadUIntInto(archive, size);
     if (version >= 11) {
-        archive.ReadColorRampParam(colour);
+        ReadColorRampParam(archive, colour);
     } else {
         unsigned long first = 0;
         ReadColourRef(archive, first);
@@ -216,7 +216,7 @@ void ParticleSettings::Load(KR_IOF_Archive& archive, int version)
     }
     if (version >= 6) {
         KR_HLSLEffectFile unused;
-        archive.ReadFileLink(unused);
+        ReadFileLink(archive, unused);
     }
     if (version >= 8) {
         opacityOscillation.Load(archive);
@@ -241,14 +241,14 @@ void ParticleSettings::Save(KR_IOF_Archive& archive) const
         document->MarkEffectUsed(effectLink.Key());
         document->MarkEffectUsed(GlowBlurEffectKey());
     }
-    archive.WriteNamedFileLinkData(textureLink.value);
-    archive.WriteFileLink(effectLink);
+    WriteNamedFileLinkData(archive, textureLink.value);
+    WriteFileLink(archive, effectLink);
     archive->WriteUInt(animationSpeed.value);
     archive->WriteInt(reverseAnimation.value);
     archive->WriteInt(verticalMirror.value);
     archive->WriteInt(horizontalMirror.value);
     archive->WriteUInt(size.value);
-    archive.WriteColorRampParam(colour);
+    WriteColorRampParam(archive, colour);
     for (const UINTSclaleTo<float>* p : {&sizeEnvelope.fadeInEnd, &sizeEnvelope.fadeOutStart,
                                          &opacityEnvelope.fadeInEnd, &opacityEnvelope.fadeOutStart, &sizeVariation,
                                          &opacityVariation})
@@ -269,7 +269,7 @@ void ParticleSettings::Save(KR_IOF_Archive& archive) const
     archive->WriteUInt(static_cast<unsigned int>(glowColour.value));
     archive->WriteUInt(glowBrightness.value);
     archive->WriteInt(glowBlurPasses.value);
-    archive.WriteFileLink(KR_HLSLEffectFile(GlowBlurEffectKey()));
+    WriteFileLink(archive, KR_HLSLEffectFile(GlowBlurEffectKey()));
     opacityOscillation.Save(archive);
     sizeOscillation.Save(archive);
     archive->WriteInt(flags);

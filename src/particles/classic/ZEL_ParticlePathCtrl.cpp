@@ -7,7 +7,7 @@
 void ZEL_ParticlePathCtrl::Save(KR_IOF_Archive& archive)
 {
     archive.WriteBlockHeader(L"ZEL_ParticlePathCtrl", kVersion);
-    archive.WritePointVector(path.points);
+    WritePointVector(archive, path.points);
     ZEL_ParticleSystemCtrl::Save(archive);
 }
 
@@ -17,7 +17,7 @@ bool ZEL_ParticlePathCtrl::Load(KR_IOF_Archive& archive)
     int version = 0;
     archive->ReadWString(tag);
     archive->ReadInt(version);
-    archive.ReadSafePtrVector(path.points);
+    ReadSafePtrVector(archive, path.points);
     if (archive.Failed())
         return false;
     return ZEL_ParticleSystemCtrl::Load(archive);

@@ -56,7 +56,7 @@ bool ZEL_ParticleSystemCtrl::LoadFields(KR_IOF_Archive& archive, int version)
         settings.Load(archive, block);
     } else {
         KR_NamedFileLinkData& link = settings.textureLink.value;
-        archive.ReadImageFileLinks(link.links);
+        ReadImageFileLinks(archive, link.links);
         if (!link.links.empty()) {
             link.currentName = link.links.front().key.name;
             link.currentStamp = link.links.front().key.stamp;
@@ -66,11 +66,11 @@ bool ZEL_ParticleSystemCtrl::LoadFields(KR_IOF_Archive& archive, int version)
             archive->ReadInt(shape);
         } else {
             std::vector<MediaParamT<int>> shapes;
-            archive.ReadParamVector(shapes);
+            ReadParamVector(archive, shapes);
             if (!shapes.empty())
                 shape = shapes.front().value;
         }
-        archive.ReadFileLink(settings.effectLink);
+        ReadFileLink(archive, settings.effectLink);
         unsigned int v = 0;
         archive->ReadUInt(v);
         settings.animationSpeed.SetValue(v);

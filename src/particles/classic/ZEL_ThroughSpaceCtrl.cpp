@@ -11,7 +11,7 @@ void ZEL_ThroughSpaceCtrl::Save(KR_IOF_Archive& archive)
 {
     archive.WriteBlockHeader(L"ZEL_ThroughSpaceCtrl", kVersion);
     archive->WriteUInt(emitter.counter.rate.value);
-    archive.WriteMediaQuad(emitter.geometry.region);
+    WriteMediaQuad(archive, emitter.geometry.region);
     archive->WriteUInt(rotationSpeed.value);
     archive->WriteInt(rotationDirection.value);
     archive->WriteFloat(centre.value.x);
@@ -27,7 +27,7 @@ bool ZEL_ThroughSpaceCtrl::Load(KR_IOF_Archive& archive, int version)
     unsigned int v = 0;
     archive->ReadUInt(v);
     emitter.counter.rate.SetValue(v);
-    archive.ReadMediaQuad(emitter.geometry.region);
+    ReadMediaQuad(archive, emitter.geometry.region);
     archive->ReadUInt(v);
     rotationSpeed.SetValue(v);
     archive->ReadInt(rotationDirection.value);

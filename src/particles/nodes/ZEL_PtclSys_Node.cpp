@@ -256,20 +256,20 @@ void ZEL_PtclSysNode_Picture::Save(KR_IOF_Archive& archive)
     archive->WriteUInt(size.value);
     archive->WriteInt(flipV.value);
     archive->WriteInt(flipU.value);
-    archive.WriteColorRampParam(colour);
+    WriteColorRampParam(archive, colour);
     SaveEmitterBlock(archive);
 }
 
 bool ZEL_PtclSysNode_Picture::Load(KR_IOF_Archive& archive, int version)
 {
-    archive.ReadFileLink(effectLink);
+    ReadFileLink(archive, effectLink);
     texture.SetSource(archive.ReadTextureSource());
     ReadSetting(archive, texture.speed);
     archive->ReadInt(texture.reverse.value);
     archive->ReadUInt(size.value);
     archive->ReadInt(flipV.value);
     archive->ReadInt(flipU.value);
-    archive.ReadColorRampParam(colour);
+    ReadColorRampParam(archive, colour);
     if (version >= 2)
         return LoadEmitterBlock(archive);
     return ZEL_PtclSysNode_Emitter::Load(archive, version);

@@ -408,7 +408,7 @@ void ZEL_PSGeometry_Line::SaveLineBlocks(KR_IOF_Archive& archive) const
 
 void ZEL_PSGeometry_Line::LoadPathPoints(KR_IOF_Archive& archive)
 {
-    archive.ReadSplinePoints(path.points);
+    ReadSplinePoints(archive, path.points);
     path.undo.OnChanged(nullptr);
     path.Resample();
 }

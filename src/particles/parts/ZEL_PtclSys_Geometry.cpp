@@ -110,8 +110,8 @@ void ZEL_PtclSys_Geometry::SaveGeometryBlock(KR_IOF_Archive& archive) const
     archive->WriteUInt(size.jitter.value);
     archive->WriteUInt(opacity.value);
     archive->WriteUInt(opacity.jitter.value);
-    archive.WriteAgeEnvelopeParams(scaleEnvelope);
-    archive.WriteAgeEnvelopeParams(alphaEnvelope);
+    WriteAgeEnvelopeParams(archive, scaleEnvelope);
+    WriteAgeEnvelopeParams(archive, alphaEnvelope);
     alongOscillation.Save(archive);
     acrossOscillation.Save(archive);
     WriteSpinParams(archive, spin);
@@ -126,8 +126,8 @@ void ZEL_PtclSys_Geometry::Load(KR_IOF_Archive& archive)
     for (UINTSclaleTo<float>* v : {static_cast<UINTSclaleTo<float>*>(&size), &size.jitter,
                                    static_cast<UINTSclaleTo<float>*>(&opacity), &opacity.jitter})
         ReadSetting(archive, *v);
-    archive.ReadAgeEnvelopeParams(scaleEnvelope);
-    archive.ReadAgeEnvelopeParams(alphaEnvelope);
+    ReadAgeEnvelopeParams(archive, scaleEnvelope);
+    ReadAgeEnvelopeParams(archive, alphaEnvelope);
     alongOscillation.Load(archive);
     acrossOscillation.Load(archive);
     ReadSpinParams(archive, spin);

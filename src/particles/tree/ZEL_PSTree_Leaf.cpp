@@ -266,7 +266,7 @@ void ZEL_PSTree_Leaf::SaveLeafBlock(KR_IOF_Archive& archive)
     archive->WriteInt(flipV.value);
     archive->WriteInt(flipU.value);
     archive->WriteUInt(size.value);
-    archive.WriteColorRampParam(colour);
+    WriteColorRampParam(archive, colour);
     archive->WriteInt(blendMode.value);
     archive->WriteInt(glowMode.value);
     archive->WriteUInt(blurAmount.value);
@@ -284,12 +284,12 @@ void ZEL_PSTree_Leaf::SaveLeafBlock(KR_IOF_Archive& archive)
 
 bool ZEL_PSTree_Leaf::LoadLeafBlock(KR_IOF_Archive& archive, int version)
 {
-    archive.ReadFileLink(effectLink);
+    ReadFileLink(archive, effectLink);
     if (version >= 2) {
         texture.SetSource(archive.ReadTextureSource());
     } else {
         auto* source = new ZEL_ResIDTex();
-        archive.ReadNamedFileLinkData(source->value);
+        ReadNamedFileLinkData(archive, source->value);
         texture.SetSource(source);
     }
     ReadSetting(archive, texture.speed);
@@ -297,7 +297,7 @@ bool ZEL_PSTree_Leaf::LoadLeafBlock(KR_IOF_Archive& archive, int version)
     archive->ReadInt(flipV.value);
     archive->ReadInt(flipU.value);
     archive->ReadUInt(size.value);
-    archive.ReadColorRampParam(colour);
+    ReadColorRampParam(archive, colour);
     archive->ReadInt(blendMode.value);
     archive->ReadInt(glowMode.value);
     archive->ReadUInt(blurAmount.value);

@@ -82,7 +82,7 @@ void ZEL_PSTree_Root::Save(KR_IOF_Archive& archive)
 
 bool ZEL_PSTree_Root::Load(KR_IOF_Archive& archive, int version)
 {
-    archive.ReadFileLink(effectLink);
+    ReadFileLink(archive, effectLink);
     position.value = ReadVector3(archive);
     archive->ReadUInt(spareWord);
     if (version > 1)

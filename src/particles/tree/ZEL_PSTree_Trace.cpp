@@ -11,16 +11,16 @@ void ZEL_PSTree_Trace::Save(KR_IOF_Archive& archive)
 {
     archive.WriteBlockHeader(L"ZEL_PSTree_Trace", 1);
     archive->WriteFloat(trailLifetime.value);
-    archive.WriteAgeEnvelopeParams(scaleOverAge);
-    archive.WriteAgeEnvelopeParams(alphaOverAge);
+    WriteAgeEnvelopeParams(archive, scaleOverAge);
+    WriteAgeEnvelopeParams(archive, alphaOverAge);
     SaveLeafBlock(archive);
 }
 
 bool ZEL_PSTree_Trace::Load(KR_IOF_Archive& archive, int version)
 {
     archive->ReadFloat(trailLifetime.value);
-    archive.ReadAgeEnvelopeParams(scaleOverAge);
-    archive.ReadAgeEnvelopeParams(alphaOverAge);
+    ReadAgeEnvelopeParams(archive, scaleOverAge);
+    ReadAgeEnvelopeParams(archive, alphaOverAge);
     return LoadLeafBlock(archive, archive.ReadBaseBlockHeader());
 }
 

@@ -216,15 +216,15 @@ TEST(ImageFileLink, ArchiveFormsOfLinksAndLinkLists)
 {
     ArchiveWriter writer;
     const auto written = Links({ResourceKey(L"C:\\a.png", -5), ResourceKey(L"common_res.dll", 61)});
-    writer.Archive().WriteImageLinks(written);
-    writer.Archive().WriteFileLink(KR_HLSLEffectFile(185, L"common_res.dll"));
+    WriteImageLinks(writer.Archive(), written);
+    WriteFileLink(writer.Archive(), KR_HLSLEffectFile(185, L"common_res.dll"));
     EXPECT_EQ(writer.Bytes().size(), 4 + (4 + 16 + 8) + (4 + 28 + 8) + (4 + 28 + 8));
 
     ArchiveReader reader(writer.Bytes());
     auto links = Links({ResourceKey(L"old.png", 1), ResourceKey(L"old.png", 2), ResourceKey(L"old.png", 3)});
     CountingControl observer;
     links[0].AddControl(&observer);
-    reader.Archive().ReadImageFileLinks(links);
+    ReadImageFileLinks(reader.Archive(), links);
     ASSERT_EQ(links.size(), 2u);
     EXPECT_EQ(links[0].key, written[0].key);
     EXPECT_EQ(links[1].key, written[1].key);
@@ -234,7 +234,7 @@ TEST(ImageFileLink, ArchiveFormsOfLinksAndLinkLists)
     KR_HLSLEffectFile effect;
     CountingControl effectObserver;
     effect.AddControl(&effectObserver);
-    reader.Archive().ReadFileLink(effect);
+    ReadFileLink(reader.Archive(), effect);
     EXPECT_EQ(effect.key, ResourceKey(L"common_res.dll", 185));
     EXPECT_EQ(effectObserver.changes, 0); // read directly, without notification
     EXPECT_FALSE(reader.Archive().Failed());
@@ -245,7 +245,7 @@ TEST(ImageFileLink, ArchiveFormsOfLinksAndLinkLists)
     ArchiveWriter bad;
     bad.Archive()->WriteInt(1000000);
     ArchiveReader badReader(bad.Bytes());
-    badReader.Archive().ReadImageFileLinks(links);
+    ReadImageFileLinks(badReader.Archive(), links);
     EXPECT_TRUE(badReader.Archive().Failed());
     EXPECT_TRUE(links.empty());
 }
@@ -259,7 +259,7 @@ TEST(ImageFileLink, WritingLinksMarksTheirPicturesForTheSave)
     document.storedResources[picture] = {bytes};
     SetCurrentDocument(&document);
     ArchiveWriter writer;
-    writer.Archive().WriteImageLinks(Links({picture, ResourceKey()}));
+    WriteImageLinks(writer.Archive(), Links({picture, ResourceKey()}));
     SetCurrentDocument(nullptr);
     // The empty link marks nothing.
     ASSERT_EQ(document.savedImages.size(), 1u);
@@ -280,8 +280,8 @@ TEST(FileLink, WriteUsedLinksStageTheirBytesAndWriteTheLink)
         document.storedResources[key] = {bytes};
     }
     ArchiveWriter plain;
-    plain.Archive().WriteFileLink(KR_ImageFileLink(picture));
-    plain.Archive().WriteFileLink(effect);
+    WriteFileLink(plain.Archive(), KR_ImageFileLink(picture));
+    WriteFileLink(plain.Archive(), effect);
 
     for (KR_DocResManager* current : {static_cast<KR_DocResManager*>(nullptr), &document}) {
         SCOPED_TRACE(current ? "with a document" : "without a document");
@@ -313,7 +313,7 @@ Bytes NamedDataBytes(unsigned int version, bool withLinks)
     KR_IOF_Archive& archive = writer.Archive();
     archive->WriteWString(L"sparks");
     if (withLinks)
-        archive.WriteImageLinks(Links({ResourceKey(L"first.png", 11), ResourceKey(L"second.png", 12)}));
+        WriteImageLinks(archive, Links({ResourceKey(L"first.png", 11), ResourceKey(L"second.png", 12)}));
     else
         archive->WriteInt(0);
     archive->WriteUInt(version);
@@ -359,7 +359,7 @@ TEST(NamedFileLinkData, EveryVersionReads)
         data.currentName = L"kept.png";
         data.currentStamp = 5;
         data.version = 42;
-        reader.Archive().ReadNamedFileLinkData(data);
+        ReadNamedFileLinkData(reader.Archive(), data);
         SCOPED_TRACE(c.version);
         EXPECT_FALSE(reader.Archive().Failed());
         EXPECT_EQ(reader.BytesLeft(), 0u);
@@ -375,11 +375,11 @@ TEST(NamedFileLinkData, EveryVersionReads)
         // Whatever it was read from, the record is written as version 3 with every field.
         ArchiveWriter writer;
         data.version = 3;
-        writer.Archive().WriteNamedFileLinkData(data);
+        WriteNamedFileLinkData(writer.Archive(), data);
         data.flag = c.flag;
         ArchiveReader again(writer.Bytes());
         KR_NamedFileLinkData back;
-        again.Archive().ReadNamedFileLinkData(back);
+        ReadNamedFileLinkData(again.Archive(), back);
         EXPECT_EQ(again.BytesLeft(), 0u);
         EXPECT_EQ(back.columns, data.columns);
         EXPECT_EQ(back.currentName, data.currentName);

@@ -130,11 +130,11 @@ TEST(ResourceKeyOrder, GuidKeysAreFreshGuidTextWithStampZero)
 TEST(ResourceKeyOrder, FileKeyRoundTrip)
 {
     ArchiveWriter writer;
-    writer.Archive().WriteFileKey(ResourceKey(L"common_res.dll", -42));
+    WriteFileKey(writer.Archive(), ResourceKey(L"common_res.dll", -42));
     ASSERT_EQ(writer.Bytes().size(), 4u + 2 * 14 + 8);
     ArchiveReader reader(writer.Bytes());
     ResourceKey key;
-    reader.Archive().ReadFileKey(key);
+    ReadFileKey(reader.Archive(), key);
     EXPECT_FALSE(reader.Archive().Failed());
     EXPECT_EQ(key, ResourceKey(L"common_res.dll", -42));
 }
@@ -289,7 +289,7 @@ TEST(DocumentBlock, RepeatedKeyKeepsTheEntryReadFirst)
     KR_IOF_Archive& archive = writer.Archive();
     archive->WriteInt(2);
     for (const char* contents : {"first", "second"}) {
-        archive.WriteFileKey(ResourceKey(L"same", 1));
+        WriteFileKey(archive, ResourceKey(L"same", 1));
         archive.WriteStoredResources({FileRecord(L"same", contents)});
     }
     ArchiveReader reader(writer.Bytes());

@@ -169,8 +169,8 @@ TEST_F(GeneratorRecords, OlderGeneratorBlocksTakeTheirDefaults)
         auto read = Read<KR_TwinklingStars>(
             ReplaceBlock(stars, L"KR_TexParticleGenerator", L"KR_ParticleGenerator", [&](KR_IOF_Archive& a) {
                 a.WriteBlockHeader(L"KR_TexParticleGenerator", version);
-                a.WriteImageLinks(stars.images);
-                a.WriteFileLink(stars.effectLink);
+                WriteImageLinks(a, stars.images);
+                WriteFileLink(a, stars.effectLink);
                 a->WriteULong(1);
                 a->WriteUInt(0);
                 a->WriteULong(2);

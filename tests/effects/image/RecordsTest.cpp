@@ -40,7 +40,7 @@ void WriteFXBase(KR_IOF_Archive& archive, int version, unsigned int speed, unsig
     archive.WriteGuid(mask.guid);
     archive->WriteWString(mask.name);
     archive->WriteByte(mask.flag);
-    archive.WriteFileLink(KR_FileLink3(77, L"common_res.dll"));
+    WriteFileLink(archive, KR_FileLink3(77, L"common_res.dll"));
     if (version >= 2)
         archive->WriteUInt(scale);
     if (version >= 3) {

@@ -460,8 +460,8 @@ TEST_F(RegionEffectRecords, OlderFireRecords)
         a->WriteInt(0x0A0B0C);
         a->WriteInt(0x00FF00);
         a->WriteInt(0);
-        a.WriteFileLink(KR_FileLink3(93, L"common_res.dll"));
-        a.WriteFileLink(KR_FileLink3(8, L"common_res.dll"));
+        WriteFileLink(a, KR_FileLink3(93, L"common_res.dll"));
+        WriteFileLink(a, KR_FileLink3(8, L"common_res.dll"));
         a->WriteInt(9);
         a->WriteUInt(120);
         a->WriteUInt(30);
@@ -543,13 +543,13 @@ TEST_F(RegionEffectRecords, FlameLightRecords)
         a->WriteInt(1);
         a->WriteUInt(10);
         a->WriteUInt(90);   // the fire's speed
-        a.WriteFileLink(KR_FileLink3(62, L"common_res.dll"));
-        a.WriteFileLink(KR_FileLink3(63, L"common_res.dll"));
+        WriteFileLink(a, KR_FileLink3(62, L"common_res.dll"));
+        WriteFileLink(a, KR_FileLink3(63, L"common_res.dll"));
         a->WriteUInt(50);
         a->WriteUInt(25);
         a->WriteUInt(88);
-        a.WriteFileLink(KR_FileLink3(L"C:\\old pattern.png"));
-        a.WriteFileLink(KR_FileLink3(L"C:\\old noise.png"));
+        WriteFileLink(a, KR_FileLink3(L"C:\\old pattern.png"));
+        WriteFileLink(a, KR_FileLink3(L"C:\\old noise.png"));
     });
     auto read = ReadLight<KR_FlameLight>(old);
     ASSERT_TRUE(read);

@@ -214,7 +214,7 @@ TEST(MatrixCodeLightRecord, RoundTripsAndReadsOlderVersions)
             a->WriteInt(v);
         a->WriteUInt(50);
         if (version > 1)
-            a.WriteFileLink(light.glyphImage);
+            WriteFileLink(a, light.glyphImage);
         KR_2D_Light base;
         base.Save(a);
         std::unique_ptr<KR_MatrixCodeLight> old =

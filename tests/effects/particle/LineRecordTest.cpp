@@ -128,12 +128,12 @@ TEST(LineRecordTest, FirstVersionsHaveNoRetractFlagAndExchangeTheSettings)
         ArchiveWriter writer;
         KR_IOF_Archive& a = writer.Archive();
         a.WriteBlockHeader(L"ZEL_GrovingLine", 1);
-        a.WriteEnvelopeParams(source.widthGrowth);
-        a.WriteEnvelopeParams(source.alphaGrowth);
+        WriteEnvelopeParams(a, source.widthGrowth);
+        WriteEnvelopeParams(a, source.alphaGrowth);
         a.WriteBlockHeader(L"ZEL_StaticLineCtrl", 1);
         a->WriteUInt(source.width.value);
-        a.WriteEnvelopeParams(source.widthEnvelope);
-        a.WriteEnvelopeParams(source.alphaEnvelope);
+        WriteEnvelopeParams(a, source.widthEnvelope);
+        WriteEnvelopeParams(a, source.alphaEnvelope);
         a.WriteBlockHeader(L"ZEL_LineCtrl", lineVersion);
         a->WriteInt(3);
         for (auto& point : source.path.points)

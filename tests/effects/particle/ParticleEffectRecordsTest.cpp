@@ -289,9 +289,9 @@ TEST(ParticleEffectRecordsTest, VersionOneSplashAndSprayTurnTheirDurationsIntoAL
         box.corners[3].value = D3DXVECTOR3(64, 48, 0);
         if (spray) {
             a->WriteUInt(40);
-            a.WriteMediaQuad(box);
+            WriteMediaQuad(a, box);
         } else {
-            a.WriteMediaQuad(box);
+            WriteMediaQuad(a, box);
             for (float v : {1.0f, 2.0f, 3.0f})
                 a->WriteFloat(v);
             for (unsigned v : {10u, 20u, 30u})
@@ -329,7 +329,7 @@ TEST(ParticleEffectRecordsTest, AStreamRecordLoadsItsSecondSpeedPair)
     ArchiveWriter writer;
     KR_IOF_Archive& a = writer.Archive();
     a->WriteUInt(100);
-    a.WriteMediaQuad(MediaQuad());
+    WriteMediaQuad(a, MediaQuad());
     a->WriteUInt(200);
     for (unsigned v : {10u, 20u, 30u, 40u, 50u})
         a->WriteUInt(v);

@@ -13,8 +13,8 @@ inline void WriteVersion3BaseBlock(KR_IOF_Archive& a, KR_ABObj_Constructor& laye
 {
     a.WriteBlockHeader(L"ZEL_ParticleSystemCtrl", 3);
     a->WriteInt(0);
-    a.WriteParamVector({MediaParamT<int>(5)});
-    a.WriteFileLink(KR_HLSLEffectFile());
+    WriteParamVector(a, {MediaParamT<int>(5)});
+    WriteFileLink(a, KR_HLSLEffectFile());
     for (unsigned v : {250u, 16u, 0xFFFFFFu, 0u})
         a->WriteUInt(v);
     for (int i = 0; i < 3; ++i)

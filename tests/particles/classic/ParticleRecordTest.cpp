@@ -16,20 +16,20 @@ namespace {
 void WriteSettingsBlock(KR_IOF_Archive& a, int version, unsigned spinSpeed)
 {
     if (version >= 7) {
-        a.WriteNamedFileLinkData(KR_NamedFileLinkData());
+        WriteNamedFileLinkData(a, KR_NamedFileLinkData());
     } else {
         a->WriteInt(1);
         a->WriteWString(L"spark.png");
         a->WriteInt64(42);
     }
-    a.WriteFileLink(KR_HLSLEffectFile(185, L"common_res.dll"));
+    WriteFileLink(a, KR_HLSLEffectFile(185, L"common_res.dll"));
     a->WriteUInt(7);      // texture animation speed
     a->WriteInt(1);       // reverse
     a->WriteInt(0);
     a->WriteInt(1);       // horizontal mirror
     a->WriteUInt(24);     // size
     if (version >= 11) {
-        a.WriteColorRampParam(ColorRampParam());
+        WriteColorRampParam(a, ColorRampParam());
     } else {
         a->WriteUInt(0x102030);
         a->WriteUInt(20);
@@ -58,7 +58,7 @@ void WriteSettingsBlock(KR_IOF_Archive& a, int version, unsigned spinSpeed)
         a->WriteInt(-3);
     }
     if (version >= 6)
-        a.WriteFileLink(KR_HLSLEffectFile(202, L"common_res.dll"));
+        WriteFileLink(a, KR_HLSLEffectFile(202, L"common_res.dll"));
     OscillationParam oscillation;
     oscillation.mode.value = 1;
     if (version >= 8) {
@@ -171,7 +171,7 @@ TEST(ParticleRecordTest, OldThroughSpaceRecordsSetTheirEnvelopesAndVersionOneMov
             ArchiveWriter writer;
             KR_IOF_Archive& a = writer.Archive();
             a->WriteUInt(100);
-            a.WriteMediaQuad(MediaQuad());
+            WriteMediaQuad(a, MediaQuad());
             a->WriteUInt(1);
             a->WriteInt(0);
             for (int i = 0; i < 3; ++i)

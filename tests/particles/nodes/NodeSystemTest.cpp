@@ -99,14 +99,14 @@ TEST(NodeSystemNodes, VersionOneRecordsReadWhole)
     KR_IOF_Archive& out = writer.Archive();
     ZEL_PtclSysNode_Picture model;
     out.WriteBlockHeader(L"ZEL_PtclSysNode_Picture", 1);
-    out.WriteFileLink(model.effectLink);
+    WriteFileLink(out, model.effectLink);
     ZEL_ResIDTex().Save(out);
     out->WriteUInt(100);
     out->WriteInt(0);
     out->WriteUInt(0);
     out->WriteInt(1);
     out->WriteInt(0);
-    out.WriteColorRampParam(model.colour);
+    WriteColorRampParam(out, model.colour);
     ZEL_PtclSysPhys_PntCloud().Save(out);
     out.WriteBlockHeader(L"ZEL_PtclSys_Node", 1);
     out->WriteWString(L"v1");

@@ -99,7 +99,7 @@ std::vector<unsigned char> OldLeafRecord(int version)
     KR_IOF_Archive& out = writer.Archive();
     ZEL_PSTree_Leaf model;
     out.WriteBlockHeader(L"ZEL_PSTree_Leaf", version);
-    out.WriteFileLink(model.effectLink);
+    WriteFileLink(out, model.effectLink);
     KR_NamedFileLinkData links;
     links.columns = 4;
     if (version >= 2) {
@@ -107,14 +107,14 @@ std::vector<unsigned char> OldLeafRecord(int version)
         source.value = links;
         source.Save(out);
     } else {
-        out.WriteNamedFileLinkData(links);
+        WriteNamedFileLinkData(out, links);
     }
     out->WriteUInt(100);
     out->WriteInt(0);
     out->WriteInt(0);
     out->WriteInt(1);
     out->WriteUInt(20);
-    out.WriteColorRampParam(model.colour);
+    WriteColorRampParam(out, model.colour);
     out->WriteInt(0);
     out->WriteInt(1);
     out->WriteUInt(0);

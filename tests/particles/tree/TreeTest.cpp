@@ -291,7 +291,7 @@ TEST(ParticleTreeRecords, OlderLayerVersionsKeepTheDefaultsOfLaterFields)
         testsupport::ArchiveWriter writer;
         KR_IOF_Archive& out = writer.Archive();
         out.WriteBlockHeader(L"ZEL_PSTree_Root", version);
-        out.WriteFileLink(source.effectLink);
+        WriteFileLink(out, source.effectLink);
         out->WriteFloat(5.0f);
         out->WriteFloat(6.0f);
         out->WriteFloat(7.0f);
