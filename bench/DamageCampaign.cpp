@@ -2,7 +2,9 @@
 // versions, swapped class tags, stored effects, flips and cuts; tests/support/ProjectDamage.h), each loaded and
 // its damaged slide played as in the damaged-copy tests. Copies run in worker processes, so that a crash or a hang
 // is reported with its copy and the run goes on with the next one. Prints every copy that crashed, hung, took
-// longer than the limit, failed with another error than 0x8200000b or kept more heap than 64 MB, then the figures.
+// longer than the limit, failed with another error than 0x8200000b or kept more heap than 64 MB, then the figures
+// (the times also without the device's drawing, which a software rasteriser makes long for the layers' largest
+// counts).
 // Usage (under Wine in the test session; bench/damage runs it):
 //   damage_campaign.exe DEMO CATALOGUE [--copies N] [--seed S] [--jobs J] [--limit SECONDS] [--hang SECONDS]
 //                       [--aims records,tags,bytes,effects]
@@ -87,21 +89,51 @@ LONG WINAPI EndOnCrash(EXCEPTION_POINTERS* exception)
     return EXCEPTION_EXECUTE_HANDLER;
 }
 
+// The device and the player's globals as the damaged-copy tests set them up, for one process.
+struct Player {
+    testsupport::TestDevice testDevice;
+    RenderContext context;
+
+    bool Make()
+    {
+        std::string error;
+        if (!testDevice.Create(kWidth, kHeight, error)) {
+            std::fprintf(stderr, "%s\n", error.c_str());
+            return false;
+        }
+        CurrentDevice = testDevice.Device();
+        BackBufferWidth = kWidth;
+        BackBufferHeight = kHeight;
+        OffscreenFactor = 3;
+        SetCurrentRenderContext(&context);
+        return true;
+    }
+    ~Player()
+    {
+        SetCurrentRenderContext(nullptr);
+        CurrentDevice = nullptr;
+    }
+};
+
+// Which slide makes each stored effect, so that a damaged effect plays its slide: the driver and every worker find
+// the same, as they draw the same damage from the layouts.
+bool FindEffectSlides(Projects& projects)
+{
+    Player player;
+    if (!player.Make())
+        return false;
+    for (int k = 0; k < 2; ++k)
+        testsupport::FindEffectSlides(player.testDevice.Device(), projects.bytes[k], projects.layout[k]);
+    return true;
+}
+
 int RunWorker(const Projects& projects, long first, long count, std::uint32_t seed, unsigned aims)
 {
     SetUnhandledExceptionFilter(EndOnCrash);
-    testsupport::TestDevice testDevice;
-    std::string error;
-    if (!testDevice.Create(kWidth, kHeight, error)) {
-        std::fprintf(stderr, "%s\n", error.c_str());
+    Player player;
+    if (!player.Make())
         return 3;
-    }
-    CurrentDevice = testDevice.Device();
-    BackBufferWidth = kWidth;
-    BackBufferHeight = kHeight;
-    OffscreenFactor = 3;
-    RenderContext context;
-    SetCurrentRenderContext(&context);
+    testsupport::TestDevice& testDevice = player.testDevice;
     for (long i = first; i < first + count; ++i) {
         const Copy copy = CopyOf(projects, seed, i, aims);
         const ProjectBytes& bytes = projects.bytes[copy.project];
@@ -111,12 +143,10 @@ int RunWorker(const Projects& projects, long first, long count, std::uint32_t se
         std::printf("begin %ld\n", i);
         std::fflush(stdout);
         const testsupport::CopyOutcome outcome = testsupport::PlayDamagedCopy(testDevice.Device(), damaged, slide);
-        std::printf("done %ld %d %lx %.3f %zu %zu\n", i, outcome.played ? 1 : 0, outcome.error, outcome.seconds,
-                    outcome.peakHeap, outcome.heapAfter);
+        std::printf("done %ld %d %lx %.3f %zu %zu %.3f\n", i, outcome.played ? 1 : 0, outcome.error, outcome.seconds,
+                    outcome.peakHeap, outcome.heapAfter, outcome.drawSeconds);
         std::fflush(stdout);
     }
-    SetCurrentRenderContext(nullptr);
-    CurrentDevice = nullptr;
     return 0;
 }
 
@@ -124,7 +154,8 @@ int RunWorker(const Projects& projects, long first, long count, std::uint32_t se
 
 struct Figures {
     long copies = 0, played = 0, failed = 0, crashed = 0, hung = 0, slow = 0, heavy = 0, otherError = 0;
-    double slowest = 0, totalSeconds = 0;
+    long slowWithoutDrawing = 0; // over the limit without the device's drawing
+    double slowest = 0, slowestWithoutDrawing = 0, totalSeconds = 0;
     std::size_t mostHeap = 0, mostHeld = 0;
 };
 
@@ -147,12 +178,15 @@ struct Campaign {
         std::fflush(stdout);
     }
 
-    void Done(long i, int played, unsigned long error, double seconds, std::size_t peak, std::size_t held)
+    void Done(long i, int played, unsigned long error, double seconds, std::size_t peak, std::size_t held,
+              double drawing)
     {
         std::lock_guard<std::mutex> guard(lock);
         ++figures.copies;
         played ? ++figures.played : ++figures.failed;
         figures.slowest = std::max(figures.slowest, seconds);
+        figures.slowestWithoutDrawing = std::max(figures.slowestWithoutDrawing, seconds - drawing);
+        figures.slowWithoutDrawing += seconds - drawing > limit;
         figures.totalSeconds += seconds;
         figures.mostHeap = std::max(figures.mostHeap, peak);
         figures.mostHeld = std::max(figures.mostHeld, held);
@@ -164,7 +198,7 @@ struct Campaign {
         }
         if (seconds > limit) {
             ++figures.slow;
-            std::snprintf(text, sizeof text, "took %.2f s", seconds);
+            std::snprintf(text, sizeof text, "took %.2f s (drawing %.2f s)", seconds, drawing);
             Report(i, text);
         }
         if (static_cast<double>(held) > kHeldLimit) {
@@ -262,16 +296,16 @@ struct Campaign {
                 long i = 0;
                 int played = 0;
                 unsigned long error = 0;
-                double seconds = 0;
+                double seconds = 0, drawing = 0;
                 std::size_t peak = 0, held = 0;
                 if (std::sscanf(text.c_str(), "begin %ld", &i) == 1) {
                     since = clock();
                     current = i;
-                } else if (std::sscanf(text.c_str(), "done %ld %d %lx %lf %zu %zu", &i, &played, &error, &seconds,
-                                       &peak, &held) == 6) {
+                } else if (std::sscanf(text.c_str(), "done %ld %d %lx %lf %zu %zu %lf", &i, &played, &error, &seconds,
+                                       &peak, &held, &drawing) == 7) {
                     current = -1;
                     next = i + 1;
-                    Done(i, played, error, seconds, peak, held);
+                    Done(i, played, error, seconds, peak, held, drawing);
                 }
             }
         }
@@ -317,6 +351,8 @@ int wmain(int argc, wchar_t** argv)
         }
         projects.layout[k] = testsupport::SurveyProject(projects.bytes[k]);
     }
+    if (!FindEffectSlides(projects))
+        return 3;
     long copies = 3000, jobs = 6;
     std::uint32_t seed = 1;
     double limit = 5.0, hang = 60.0;
@@ -356,9 +392,14 @@ int wmain(int argc, wchar_t** argv)
     constexpr long kBlock = 50;
     for (long first = 0; first < copies; first += kBlock)
         campaign.blocks.push_back({first, std::min(kBlock, copies - first)});
-    std::printf("damage campaign: %ld copies (seed %u) in %ld workers, %zu and %zu records, %zu and %zu effects\n",
+    std::size_t made[2] = {};
+    for (int k = 0; k < 2; ++k)
+        for (const testsupport::ProjectLayout::Effect& effect : projects.layout[k].effects)
+            made[k] += effect.slide >= 0;
+    std::printf("damage campaign: %ld copies (seed %u) in %ld workers, %zu and %zu records, %zu and %zu effects (%zu "
+                "and %zu of them made by a slide)\n",
                 copies, seed, jobs, projects.layout[0].records.size(), projects.layout[1].records.size(),
-                projects.layout[0].effects.size(), projects.layout[1].effects.size());
+                projects.layout[0].effects.size(), projects.layout[1].effects.size(), made[0], made[1]);
     std::fflush(stdout);
     const auto started = std::chrono::steady_clock::now();
     std::vector<std::thread> slots;
@@ -369,9 +410,10 @@ int wmain(int argc, wchar_t** argv)
     const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     const Figures& f = campaign.figures;
     std::printf("copies=%ld played=%ld failed_cleanly=%ld other_error=%ld crashed=%ld hung=%ld over_%.0fs=%ld "
-                "held_over_64MB=%ld slowest=%.2fs mean=%.3fs peak_heap=%.1fMB most_held=%.1fMB wall=%.0fs\n",
-                f.copies, f.played, f.failed - f.otherError, f.otherError, f.crashed, f.hung, limit, f.slow, f.heavy,
-                f.slowest, f.copies ? f.totalSeconds / f.copies : 0.0, f.mostHeap / 1048576.0, f.mostHeld / 1048576.0,
-                wall);
+                "(without_drawing=%ld) held_over_64MB=%ld slowest=%.2fs (without_drawing=%.2fs) mean=%.3fs "
+                "peak_heap=%.1fMB most_held=%.1fMB wall=%.0fs\n",
+                f.copies, f.played, f.failed - f.otherError, f.otherError, f.crashed, f.hung, limit, f.slow,
+                f.slowWithoutDrawing, f.heavy, f.slowest, f.slowestWithoutDrawing,
+                f.copies ? f.totalSeconds / f.copies : 0.0, f.mostHeap / 1048576.0, f.mostHeld / 1048576.0, wall);
     return f.crashed || f.hung || f.slow || f.heavy ? 1 : 0;
 }

@@ -35,6 +35,24 @@ double Seconds(std::chrono::steady_clock::time_point since)
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
 }
 
+// Makes the slide's runtime objects, starts it, moves it on and draws it at slide times 0.1 and 0.6 s, the drawing
+// timed into drawSeconds.
+void PlaySlide(IDirect3DDevice9* device, KR_SlideContainer& slide, CopyOutcome& outcome)
+{
+    slide.SetPictureMode(1);
+    slide.CreateRuntimeObjects();
+    slide.Start();
+    for (float t : {0.1f, 0.6f}) {
+        slide.Update(t);
+        const auto drawn = std::chrono::steady_clock::now();
+        device->BeginScene();
+        slide.Render();
+        device->EndScene();
+        Finish(device);
+        outcome.drawSeconds += Seconds(drawn);
+    }
+}
+
 } // namespace
 
 CopyOutcome PlayDamagedCopy(IDirect3DDevice9* device, const ProjectBytes& copy, std::size_t slide)
@@ -48,18 +66,7 @@ CopyOutcome PlayDamagedCopy(IDirect3DDevice9* device, const ProjectBytes& copy, 
         show = LoadProjectBytes(copy.data(), copy.size(), document);
         if (show && !show->Slides().empty()) {
             KR_SlideContainer& played = *show->Slides()[std::min(slide, show->Slides().size() - 1)];
-            played.SetPictureMode(1);
-            played.CreateRuntimeObjects();
-            played.Start();
-            for (float t : {0.1f, 0.6f}) {
-                played.Update(t);
-                const auto drawn = std::chrono::steady_clock::now();
-                device->BeginScene();
-                played.Render();
-                device->EndScene();
-                Finish(device);
-                outcome.drawSeconds += Seconds(drawn);
-            }
+            PlaySlide(device, played, outcome);
             played.ReleaseRuntimeObjects();
         }
         outcome.played = true;
@@ -73,6 +80,39 @@ CopyOutcome PlayDamagedCopy(IDirect3DDevice9* device, const ProjectBytes& copy, 
     SetCurrentDocument(nullptr);
     document.reset();
     return outcome;
+}
+
+void FindEffectSlides(IDirect3DDevice9* device, const ProjectBytes& bytes, ProjectLayout& layout)
+{
+    std::unique_ptr<KR_DocResManager> document;
+    std::unique_ptr<KR_SlideShow_Light> show = LoadProjectBytes(bytes.data(), bytes.size(), document);
+    for (std::size_t i = 0; show && i < show->Slides().size(); ++i) {
+        KR_SlideContainer& slide = *show->Slides()[i];
+        CopyOutcome ignored;
+        PlaySlide(device, slide, ignored);
+        for (const auto& [key, effect] : document->effects) {
+            const auto stored = document->storedResources.find(key);
+            if (!effect || stored == document->storedResources.end() || stored->second.empty())
+                continue;
+            const StoredResource& record = stored->second.back();
+            const unsigned char* data = record.Data();
+            const auto found = std::search(bytes.begin() + static_cast<std::ptrdiff_t>(layout.showEnd), bytes.end(),
+                                           data, data + record.Size());
+            const std::size_t at = static_cast<std::size_t>(found - bytes.begin());
+            for (ProjectLayout::Effect& known : layout.effects)
+                if (known.at == at && known.slide < 0) {
+                    known.slide = static_cast<int>(i);
+                    known.end = at + static_cast<std::size_t>(record.Size());
+                    known.shaders.erase(std::remove_if(known.shaders.begin(), known.shaders.end(),
+                                                       [&](std::size_t shader) { return shader + 4 > known.end; }),
+                                        known.shaders.end());
+                }
+        }
+        slide.ReleaseRuntimeObjects();
+    }
+    show.reset();
+    SetCurrentDocument(nullptr);
+    document.reset();
 }
 
 } // namespace testsupport

@@ -23,4 +23,8 @@ struct CopyOutcome {
 // before the show is deleted. A failed load's error is kept; other exceptions pass.
 CopyOutcome PlayDamagedCopy(IDirect3DDevice9* device, const ProjectBytes& copy, std::size_t slide);
 
+// Plays every slide of the undamaged project so and marks each stored effect of the layout with the first slide
+// whose layers made it, and with its exact end: a damaged copy then plays the slide that hands that effect to D3DX.
+void FindEffectSlides(IDirect3DDevice9* device, const ProjectBytes& bytes, ProjectLayout& layout);
+
 } // namespace testsupport

@@ -130,6 +130,9 @@ ProjectBytes Damaged(const ProjectBytes& bytes, const DamageCase& damage)
 
 std::size_t SlideAt(const ProjectLayout& layout, std::size_t offset)
 {
+    for (const ProjectLayout::Effect& effect : layout.effects)
+        if (effect.slide >= 0 && offset >= effect.at && offset < effect.end)
+            return static_cast<std::size_t>(effect.slide);
     const std::size_t after = static_cast<std::size_t>(
         std::upper_bound(layout.slideStarts.begin(), layout.slideStarts.end(), offset) - layout.slideStarts.begin());
     return offset >= layout.showEnd || after == 0 ? 0 : after - 1;
@@ -264,7 +267,14 @@ DamageCase RandomDamage(const ProjectBytes& bytes, const ProjectLayout& layout, 
             else
                 d = {Damage::Flip, from + below(std::max<std::size_t>(to - from, 1)), 0, {}};
         } else {
-            const ProjectLayout::Effect& effect = layout.effects[below(layout.effects.size())];
+            // An effect that the slide makes, or one another slide makes.
+            std::vector<const ProjectLayout::Effect*> made;
+            for (int any = 0; any < 2 && made.empty(); ++any)
+                for (const ProjectLayout::Effect& effect : layout.effects)
+                    if (effect.slide >= 0 && (any || static_cast<std::size_t>(effect.slide) == slide))
+                        made.push_back(&effect);
+            const ProjectLayout::Effect& effect =
+                made.empty() ? layout.effects[below(layout.effects.size())] : *made[below(made.size())];
             const std::size_t size = effect.end - effect.at;
             const std::size_t roll = below(8);
             if (roll < 3 || effect.shaders.empty()) {

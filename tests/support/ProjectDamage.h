@@ -21,6 +21,7 @@ struct ProjectLayout {
     struct Effect {
         std::size_t at, end;              // the compiled effect's bytes
         std::vector<std::size_t> shaders; // offsets of the shader version tokens inside
+        int slide = -1;                   // the first slide that makes it, when known (FindEffectSlides)
     };
     std::size_t showEnd = 0;              // the slides' records end where the document block starts
     std::vector<Record> records;          // every class tag of the slides, in order
@@ -45,7 +46,8 @@ using DamageCase = std::vector<Damage>;
 ProjectBytes Damaged(const ProjectBytes& bytes, const DamageCase& damage);
 std::string Describe(const ProjectBytes& bytes, const ProjectLayout& layout, const DamageCase& damage);
 
-// The slide whose record holds the offset (the first for an offset before the slides or in the document block).
+// The slide whose record holds the offset, or that makes the effect the offset is in; the first for an offset before
+// the slides or elsewhere in the document block.
 std::size_t SlideAt(const ProjectLayout& layout, std::size_t offset);
 // The first record of that class, or null.
 const ProjectLayout::Record* FindRecord(const ProjectLayout& layout, const std::wstring& name, std::size_t from = 0);
@@ -56,7 +58,7 @@ const std::vector<std::uint32_t>& ExtremeValues();
 // What a random case may aim at.
 enum DamageAims : unsigned { AimRecords = 1, AimTags = 2, AimBytes = 4, AimEffects = 8, AimAll = 15 };
 
-// One to four damages drawn from the seed.
+// One to four damages drawn from the seed; those aimed at effects aim at the ones a slide makes, when known.
 DamageCase RandomDamage(const ProjectBytes& bytes, const ProjectLayout& layout, std::uint32_t seed,
                         unsigned aims = AimAll);
 
