@@ -28,6 +28,11 @@ ZEL_DocResManager* CurrentDocumentStore()
     return static_cast<ZEL_DocResManager*>(ThreadSlotValue(CurrentDocumentSlot));
 }
 
+DeviceLossRegistry* CurrentDeviceLossRegistry()
+{
+    return CurrentDocumentStore();
+}
+
 ZEL_DocResManager::~ZEL_DocResManager()
 {
     for (auto& [key, object] : losableObjects) {

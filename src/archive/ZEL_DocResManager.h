@@ -3,6 +3,7 @@
 // lists of picture links with the frame textures made from them; and the layer that loads a link's frames.
 #include "archive/DocumentBlock.h"
 #include "archive/ResourceKey.h"
+#include "render/DeviceLossRegistry.h"
 #include "render/TextureFrames.h"
 
 #include <d3d9.h>
@@ -12,15 +13,14 @@
 class KR_FileLink3;
 class ZEL_LosableObj;
 
-class ZEL_DocResManager {
+class ZEL_DocResManager : public DeviceLossRegistry {
 public:
     ZEL_DocResManager() = default;
     ZEL_DocResManager(const ZEL_DocResManager&) = delete;
     ZEL_DocResManager& operator=(const ZEL_DocResManager&) = delete;
 
-    // With an object: registers it under the key (a key already present keeps its entry). With null: removes
-    // every entry under the key.
-    void SetLosableObject(const ResourceKey& key, ZEL_LosableObj* object);
+    // The device-loss registry: the objects in losableObjects (render/DeviceLossRegistry.h).
+    void SetLosableObject(const ResourceKey& key, ZEL_LosableObj* object) override;
 
     // Notes that the link's device objects were asked for under the use mark in force (the store lets go of those
     // not asked for since the last mark, KR_DocResManager::ReleaseUnused).

@@ -1,8 +1,8 @@
 #include "render/ZEL_LosableObj.h"
 
-#include "archive/ZEL_DocResManager.h"
+#include "render/DeviceLossRegistry.h"
 
-ZEL_LosableObj::ZEL_LosableObj() : key(ResourceKey::NewGuidKey()), store(CurrentDocumentStore())
+ZEL_LosableObj::ZEL_LosableObj() : key(ResourceKey::NewGuidKey()), store(CurrentDeviceLossRegistry())
 {
     if (store)
         store->SetLosableObject(key, this);

@@ -1,13 +1,14 @@
 #pragma once
-// Objects that own default-pool resources: they register under a fresh GUID key in the document store that is
-// current when they are made, which drops their resources before a device reset and has them made again after it.
+// Objects that own default-pool resources: they register under a fresh GUID key in the device-loss registry (the
+// document store) that is current when they are made, which drops their resources before a device reset and has
+// them made again after it.
 #include "archive/ResourceKey.h"
 
-class ZEL_DocResManager;
+class DeviceLossRegistry;
 
 class ZEL_LosableObj {
 public:
-    // Registers in the current document store, when there is one.
+    // Registers in the current registry, when there is one.
     ZEL_LosableObj();
     // A copy is an object of its own: a fresh key, registered in the store current now (a description is read
     // before its document exists and cloned when its runtime object is made).
@@ -22,17 +23,17 @@ public:
     virtual void Resize() {}
 
     const ResourceKey& Key() const { return key; }
-    // The store this object is registered in (null when none was current at construction, or it is gone).
-    ZEL_DocResManager* RegisteredStore() const { return store; }
-    // Called by a store that is destroyed while the object is registered in it.
+    // The registry (store) this object is registered in: null when none was current at construction, or it is gone.
+    DeviceLossRegistry* RegisteredStore() const { return store; }
+    // Called by a registry that is destroyed while the object is registered in it.
     void ForgetStore() { store = nullptr; }
 
     ResourceKey key;
 
 protected:
-    // Not virtual: owners destroy the concrete class. Unregisters from the store it registered in.
+    // Not virtual: owners destroy the concrete class. Unregisters from the registry it registered in.
     ~ZEL_LosableObj();
 
 private:
-    ZEL_DocResManager* store = nullptr;
+    DeviceLossRegistry* store = nullptr;
 };
