@@ -4,6 +4,7 @@
 #include "app/Settings.h"
 #include "archive/ArchiveText.h"
 #include "archive/KR_DocResManager.h"
+#include "archive/ResourceCache.h"
 #include "render/RenderGlobals.h"
 #include "scene/KR_2D_Light.h"
 #include "scene/KR_ABObj.h"
@@ -20,6 +21,7 @@
 #include <commctrl.h>
 #include <cwchar>
 #include <new>
+#include <utility>
 
 CZererScreensaver* TheApplication = nullptr;
 
@@ -252,7 +254,9 @@ HRESULT CZererScreensaver::Draw()
 void CZererScreensaver::DrawSplash()
 {
     UnitScene& scene = *m_currentScene;
-    scene.splash.BuildSplash();
+    SafeRelease<IDirect3DTexture9> picture;
+    LoadTextureResource(TexturedScreenQuad::SplashImageId, picture, false);
+    scene.splash.BuildSplash(std::move(picture));
     scene.splash.SetAlpha(1.0f);
     if (FAILED(m_device->BeginScene()))
         return;

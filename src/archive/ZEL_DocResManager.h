@@ -4,6 +4,7 @@
 #include "archive/DocumentBlock.h"
 #include "archive/ResourceKey.h"
 #include "render/DeviceLossRegistry.h"
+#include "render/ImageFrameSource.h"
 #include "render/TextureFrames.h"
 
 #include <d3d9.h>
@@ -39,7 +40,7 @@ protected:
     unsigned m_useMark = 1;
 };
 
-class ZEL_DocResManagerTmp : public ZEL_DocResManager {
+class ZEL_DocResManagerTmp : public ZEL_DocResManager, public ImageFrameSource {
 public:
     // Fills the frame list of a link; here nothing is loaded and the answer is false.
     virtual bool LoadLinkBytes(const KR_FileLink3& link, ImageFrameList& frames);
@@ -47,7 +48,7 @@ public:
     // one managed texture of one level per frame (DXT1 for a ".gif" link, the image's own format otherwise) with the
     // caller's image filter; null where creation failed. With a filter other than D3DX_FILTER_NONE both scales
     // are 1.
-    TextureFrames& GetImageFrames(const KR_FileLink3& link, DWORD filter);
+    TextureFrames& GetImageFrames(const KR_FileLink3& link, DWORD filter) override;
 
 protected:
     ~ZEL_DocResManagerTmp() = default;

@@ -1,7 +1,8 @@
 #include "render/TexturedScreenQuad.h"
 
-#include "archive/ResourceCache.h"
 #include "render/ColorQuad.h"
+
+#include <utility>
 
 void TexturedScreenQuad::ReleaseTexture()
 {
@@ -49,9 +50,9 @@ void TexturedScreenQuad::SetTexture(IDirect3DTexture9* newTexture, const QuadRec
     FillWhite(quad);
 }
 
-void TexturedScreenQuad::SetDefaultTexture(const QuadRect& quad)
+void TexturedScreenQuad::SetDefaultTexture(SafeRelease<IDirect3DTexture9> picture, const QuadRect& quad)
 {
-    LoadTextureResource(0, texture, false);
+    texture = std::move(picture);
     FillWhite(quad);
 }
 
@@ -66,9 +67,9 @@ void TexturedScreenQuad::SetAlpha(float alpha)
     UnlockVertices();
 }
 
-void TexturedScreenQuad::BuildSplash()
+void TexturedScreenQuad::BuildSplash(SafeRelease<IDirect3DTexture9> picture)
 {
-    LoadTextureResource(SplashImageId, texture, false);
+    texture = std::move(picture);
     CreateVertexBuffer();
     DX_V::PRCT* v = LockVertices();
     if (!v)

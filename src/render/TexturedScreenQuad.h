@@ -7,8 +7,10 @@
 // of two triangles. The texture may be null (the quad then draws white).
 class TexturedScreenQuad : public KR_SimpleMesh<DX_V::PRCT> {
 public:
-    // The program's own "QRN" image resource of the splash picture.
+    // The program's own "QRN" image resources of the splash picture and of the default picture (which the program
+    // does not hold); the callers load them (LoadTextureResource, one level) and hand them over.
     static constexpr int SplashImageId = 5;
+    static constexpr int DefaultImageId = 0;
 
     TexturedScreenQuad() = default;
     TexturedScreenQuad(const TexturedScreenQuad&) = delete;
@@ -21,12 +23,13 @@ public:
     void SetGeometry(const QuadRect& quad);
     // Holds the texture (the held one keeps its single reference), then a new buffer with the quad in white.
     void SetTexture(IDirect3DTexture9* newTexture, const QuadRect& quad);
-    // The program's image resource 0 (one level; there is none, so no texture), then as SetTexture.
-    void SetDefaultTexture(const QuadRect& quad);
+    // Takes the default picture (image resource 0: there is none, so no texture), then as SetTexture.
+    void SetDefaultTexture(SafeRelease<IDirect3DTexture9> picture, const QuadRect& quad);
     // Alpha byte of all four colours := alpha (clamped to 0..1) x 255, RGB kept; nothing without a buffer.
     void SetAlpha(float alpha);
-    // The splash: image resource 5 stretched into a square two thirds of the back buffer's height, centred.
-    void BuildSplash();
+    // The splash: takes the picture (image resource 5), stretched into a square two thirds of the back buffer's
+    // height, centred.
+    void BuildSplash(SafeRelease<IDirect3DTexture9> picture);
     // Texture stage 0, FVF and stream 0 of the current device for DrawPrimitive(strip, 0, 2).
     void Bind() const;
     void ReleaseTexture();

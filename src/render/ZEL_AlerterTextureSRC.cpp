@@ -1,6 +1,6 @@
 #include "render/ZEL_AlerterTextureSRC.h"
 
-#include "archive/KR_DocResManager.h"
+#include "render/ImageFrameSource.h"
 
 #include <d3dx9tex.h>
 
@@ -16,7 +16,7 @@ void ZEL_AlerterTextureSRC::SetSource(ZEL_TextureSRC* source)
     SetValue(KR_SafePtr<ZEL_TextureSRC>(source));
 }
 
-void ZEL_AlerterTextureSRC::LoadFrames()
+void ZEL_AlerterTextureSRC::LoadFrames(ImageFrameSource* document)
 {
     frames.clear();
     const ZEL_TextureSRC* source = value.Get();
@@ -24,7 +24,6 @@ void ZEL_AlerterTextureSRC::LoadFrames()
         return;
     const std::vector<KR_ImageFileLink>& links = source->Links().links;
     frames.reserve(links.size());
-    KR_DocResManager* document = CurrentDocument();
     for (const KR_ImageFileLink& link : links) {
         if (document)
             frames.push_back(document->GetImageFrames(link, D3DX_FILTER_NONE));

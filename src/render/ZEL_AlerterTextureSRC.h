@@ -1,6 +1,6 @@
 #pragma once
 // The animatable texture parameter of particle effects: a shared texture source, the frames of each of its
-// images loaded from the current document, and a frame clock of its own that steps them forward or backward.
+// images loaded from the owner's document, and a frame clock of its own that steps them forward or backward.
 #include "archive/KR_SafePtr.h"
 #include "params/MediaParamT.h"
 #include "params/MediaSpeedParam.h"
@@ -9,6 +9,7 @@
 
 #include <vector>
 
+class ImageFrameSource;
 class KR_IOF_Archive;
 
 class ZEL_AlerterTextureSRC : public MediaParamT<KR_SafePtr<ZEL_TextureSRC>> {
@@ -21,9 +22,10 @@ public:
     // Takes ownership. A source other than the held one becomes the value through the setter (the held handle is
     // released and the observers are told); the held source itself changes nothing.
     void SetSource(ZEL_TextureSRC* source);
-    // One frames record per image link of the source, in link order, copied from the current document's frames
-    // (unfiltered). Without a current document each link gets an empty record; without a source there is none.
-    void LoadFrames();
+    // One frames record per image link of the source, in link order, copied from the document's frames
+    // (unfiltered; the owner passes the current document). Without a document each link gets an empty record;
+    // without a source there is none.
+    void LoadFrames(ImageFrameSource* document);
     // The source's record; without a source an empty built-in picture's, so that the owner's record stays
     // readable.
     void SaveSource(KR_IOF_Archive& archive) const;

@@ -1,3 +1,4 @@
+#include "archive/ResourceCache.h"
 #include "render/QuadRect.h"
 #include "render/RenderGlobals.h"
 #include "render/TexturedScreenQuad.h"
@@ -17,6 +18,14 @@ ULONG References(IUnknown* object)
 {
     object->AddRef();
     return object->Release();
+}
+
+// The program's own picture resource, as the quad's callers load it (one level).
+SafeRelease<IDirect3DTexture9> ProgramPicture(int id)
+{
+    SafeRelease<IDirect3DTexture9> picture;
+    LoadTextureResource(id, picture, false);
+    return picture;
 }
 
 // A device published as the current render unit; quads are drawn as the scene renderer draws textured quads.
@@ -139,7 +148,7 @@ TEST_F(TexturedQuadTest, DefaultTextureLeavesTheQuadWhite)
     IDirect3DTexture9* texture = MakeTexture(device(), 1, 1, &red);
     TexturedScreenQuad quad;
     quad.SetTexture(texture, Rect(0, 0, 64, 64));
-    quad.SetDefaultTexture(Rect(16, 16, 48, 48));
+    quad.SetDefaultTexture(ProgramPicture(TexturedScreenQuad::DefaultImageId), Rect(16, 16, 48, 48));
     EXPECT_EQ(quad.texture, nullptr);
     EXPECT_EQ(References(texture), 1u);
     ASSERT_NE(quad.vertexBuffer, nullptr);
@@ -164,7 +173,7 @@ TEST_F(TexturedQuadTest, WithoutABufferNothingIsWritten)
     EXPECT_EQ(quad.texture, texture);
     quad.SetAlpha(0.5f);
     quad.SetGeometry(Rect(0, 0, 8, 8));
-    quad.BuildSplash();
+    quad.BuildSplash(ProgramPicture(TexturedScreenQuad::SplashImageId));
     EXPECT_EQ(quad.vertexBuffer, nullptr);
     EXPECT_EQ(quad.texture, nullptr); // the splash's own picture cannot be made either
     quad.Bind();
@@ -183,7 +192,7 @@ protected:
 TEST_F(SplashTest, SplashIsACentredSquareTwoThirdsOfTheHeight)
 {
     TexturedScreenQuad quad;
-    quad.BuildSplash();
+    quad.BuildSplash(ProgramPicture(TexturedScreenQuad::SplashImageId));
     ASSERT_NE(quad.texture, nullptr);
     D3DSURFACE_DESC desc = {};
     quad.texture->GetLevelDesc(0, &desc);
@@ -203,7 +212,7 @@ TEST_F(SplashTest, SplashIsACentredSquareTwoThirdsOfTheHeight)
         EXPECT_PIXEL_NEAR(image, p.x, p.y, p.color, 0);
 
     // Built again, the quad holds a single reference on its new picture.
-    quad.BuildSplash();
+    quad.BuildSplash(ProgramPicture(TexturedScreenQuad::SplashImageId));
     ASSERT_NE(quad.texture, nullptr);
     EXPECT_EQ(References(quad.texture.Get()), 1u);
 }

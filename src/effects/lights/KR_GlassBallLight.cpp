@@ -2,6 +2,7 @@
 
 #include "archive/KR_DocResManager.h"
 #include "archive/KR_IOF_Archive.h"
+#include "archive/ResourceCache.h"
 #include "effects/lights/LightStates.h"
 #include "render/D3DUtils.h"
 #include "render/RenderContext.h"
@@ -262,8 +263,11 @@ void KR_GlassBallLight::CreateDeviceResources()
     BuildTextures();
     QuadRect whole;
     backdropQuad.SetTexture(gradient.Get(), whole);
-    for (TexturedScreenQuad& quad : scrollQuads)
-        quad.SetDefaultTexture(whole);
+    for (TexturedScreenQuad& quad : scrollQuads) {
+        SafeRelease<IDirect3DTexture9> picture;
+        LoadTextureResource(TexturedScreenQuad::DefaultImageId, picture, false);
+        quad.SetDefaultTexture(std::move(picture), whole);
+    }
     ballSquare = SquareBuffer(-256, -256, 256, 256);
     if (!ballSquare)
         return;

@@ -280,7 +280,7 @@ void ZEL_PtclSysNode_Picture::Init()
     effect.Release();
     if (KR_DocResManager* document = CurrentDocument())
         effect = document->GetEffect(effectLink);
-    texture.LoadFrames();
+    texture.LoadFrames(CurrentDocument());
     const ZEL_TextureSRC* source = texture.Source();
     if (source && source->Links().flag == 0)
         for (TextureFrames& frames : texture.frames)

@@ -57,7 +57,7 @@ float ZEL_PSTree_Leaf::CellAspect() const
 
 void ZEL_PSTree_Leaf::OnTextureChanged()
 {
-    texture.LoadFrames();
+    texture.LoadFrames(CurrentDocument());
     if (geometry)
         geometry->SetAtlas(static_cast<int>(AtlasColumns()), static_cast<int>(AtlasRows()));
 }

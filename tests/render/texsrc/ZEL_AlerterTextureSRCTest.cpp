@@ -154,17 +154,17 @@ TEST(AlerterTextureSource, LoadsNothingItCannotAndStillAdvances)
     SetCurrentDocument(nullptr);
     ZEL_AlerterTextureSRC texture;
     texture.frames.push_back(Slots({0.1f}));
-    texture.LoadFrames();
+    texture.LoadFrames(CurrentDocument());
     EXPECT_TRUE(texture.frames.empty()) << "no source";
 
     auto* source = new ZEL_ImgFileTex();
     source->value.links.clear();
     texture.SetSource(source);
-    texture.LoadFrames();
+    texture.LoadFrames(CurrentDocument());
     EXPECT_TRUE(texture.frames.empty()) << "no links";
 
     source->value.links.resize(3);
-    texture.LoadFrames();
+    texture.LoadFrames(CurrentDocument());
     ASSERT_EQ(texture.frames.size(), 3u) << "no document: one empty record per link";
     for (const TextureFrames& record : texture.frames) {
         EXPECT_TRUE(record.textures.empty());
@@ -223,7 +223,7 @@ TEST_F(AlerterDocumentTest, HandsOutTheFramesOfEveryLinkAndStepsThem)
                            KR_ImageFileLink(animated)};
     ZEL_AlerterTextureSRC texture;
     texture.SetSource(source);
-    texture.LoadFrames();
+    texture.LoadFrames(CurrentDocument());
     ASSERT_EQ(texture.frames.size(), 4u);
     ASSERT_EQ(texture.frames[0].textures.size(), 3u);
     ASSERT_EQ(texture.frames[1].textures.size(), 1u);
@@ -259,13 +259,13 @@ TEST_F(AlerterDocumentTest, HandsOutTheFramesOfEveryLinkAndStepsThem)
     }
 
     // Loading again replaces the records; a source without links lets every reference go.
-    texture.LoadFrames();
+    texture.LoadFrames(CurrentDocument());
     EXPECT_EQ(RefCount(green), held);
     EXPECT_EQ(texture.frames[0].current, 0u) << "the new copy takes the store record's clock";
     auto* empty = new ZEL_ResIDTex();
     empty->value.links.clear();
     texture.SetSource(empty);
-    texture.LoadFrames();
+    texture.LoadFrames(CurrentDocument());
     EXPECT_TRUE(texture.frames.empty());
     EXPECT_EQ(RefCount(green), held - 2);
 }
