@@ -3,6 +3,7 @@
 #include "archive/CheckedEffect.h"
 #include "archive/ImagePack.h"
 #include "archive/KR_IOF_Archive.h"
+#include "archive/LinkUse.h"
 #include "archive/NetworkNameGate.h"
 #include "archive/ResourceCache.h"
 #include "archive/ResourceModule.h"
@@ -61,6 +62,27 @@ void SetCurrentDocument(KR_DocResManager* document)
 {
     SetThreadSlotValue(CurrentDocumentSlot, static_cast<ZEL_DocResManager*>(document));
     ResourceCache::MakeCurrent(document ? document->resourceCache.get() : nullptr);
+}
+
+void MarkEffectUsedInCurrentDocument(const ResourceKey& link)
+{
+    if (KR_DocResManager* document = CurrentDocument())
+        document->MarkEffectUsed(link);
+}
+
+void MarkImageUsedInCurrentDocument(const ResourceKey& link)
+{
+    if (KR_DocResManager* document = CurrentDocument())
+        document->MarkImageUsed(link);
+}
+
+bool SetImageFileInCurrentDocument(KR_ImageFileLink& link, const std::wstring& path)
+{
+    KR_DocResManager* document = CurrentDocument();
+    if (!document)
+        return false;
+    document->SetImageFile(link, path, 0.0f);
+    return true;
 }
 
 KR_DocResManager::KR_DocResManager() : resourceCache(std::make_unique<ResourceCache>())

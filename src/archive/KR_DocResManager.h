@@ -6,8 +6,9 @@
 // links name are opened only at the local paths of archive/NetworkNameGate.h: a network name is a missing file.
 //
 // The store and its parts (document block, resource cache, design frame) make and hold render/'s textures, target
-// sets and device-loss objects, so archive/ includes render/ for those types: the one arrow from archive/ to a
-// folder above it, and by design.
+// sets and device-loss objects, so the store stands on render/, by design. Below it, render/ and the file links
+// reach it only through the seams it defines: render/DeviceLossRegistry.h, render/ImageFrameSource.h and
+// archive/LinkUse.h.
 #include "archive/DesignFrame.h"
 #include "archive/DocumentBlock.h"
 #include "archive/GuidPicture.h"

@@ -1,8 +1,8 @@
 #include "archive/KR_FileLink3.h"
 
 #include "archive/ArchiveText.h"
-#include "archive/KR_DocResManager.h"
 #include "archive/KR_IOF_Archive.h"
+#include "archive/LinkUse.h"
 #include "archive/NamedData.h"
 #include "archive/NetworkNameGate.h"
 
@@ -77,7 +77,6 @@ void WriteFileLink(KR_IOF_Archive& archive, const KR_FileLink3& link)
 
 void WriteUsedEffectLink(KR_IOF_Archive& archive, const KR_FileLink3& link)
 {
-    if (KR_DocResManager* document = CurrentDocument())
-        document->MarkEffectUsed(link);
+    MarkEffectUsedInCurrentDocument(link);
     WriteFileLink(archive, link);
 }

@@ -1,8 +1,8 @@
 #include "archive/KR_ImageFileLink.h"
 
 #include "archive/ArchiveText.h"
-#include "archive/KR_DocResManager.h"
 #include "archive/KR_IOF_Archive.h"
+#include "archive/LinkUse.h"
 
 #include <objbase.h>
 
@@ -64,9 +64,7 @@ void KR_ImageFileLink::SetFile(const std::wstring& path, MediaControl* source)
         return;
     undo.OnChanged(nullptr);
     KR_ImageFileLink file;
-    if (KR_DocResManager* document = CurrentDocument())
-        document->SetImageFile(file, path, 0.0f);
-    else
+    if (!SetImageFileInCurrentDocument(file, path))
         file.key = KR_FileLink3(path).key;
     key = file.key;
     NotifyChanged(source);
@@ -104,7 +102,6 @@ void WriteImageLinks(KR_IOF_Archive& archive, const std::vector<KR_ImageFileLink
 
 void WriteUsedImageLink(KR_IOF_Archive& archive, const KR_ImageFileLink& link)
 {
-    if (KR_DocResManager* document = CurrentDocument())
-        document->MarkImageUsed(link);
+    MarkImageUsedInCurrentDocument(link);
     WriteFileLink(archive, link);
 }
