@@ -30,21 +30,6 @@ private:
     int& deaths_;
 };
 
-std::unique_ptr<ZEL_VFigure> ReadBack(const std::vector<unsigned char>& bytes, std::size_t* left = nullptr)
-{
-    return testsupport::ReadBackAs<ZEL_VFigure>(bytes, &KR_IOF_Archive::ReadFigure, left);
-}
-
-template <class T>
-std::unique_ptr<T> ReadBackAs(const std::vector<unsigned char>& bytes)
-{
-    std::unique_ptr<ZEL_VFigure> figure = ReadBack(bytes);
-    T* typed = dynamic_cast<T*>(figure.get());
-    if (typed)
-        figure.release();
-    return std::unique_ptr<T>(typed);
-}
-
 bool IsUnit(const D3DXVECTOR3& v)
 {
     return std::fabs(D3DXVec3Length(&v) - 1.0f) < 1e-4f;
@@ -299,7 +284,7 @@ TEST(VFigure, RecordsRoundTripThroughTheRegistry)
     ASSERT_EQ(SaveToBytes(sector), layout.Bytes());
 
     std::size_t left = 99;
-    auto back = ReadBack(layout.Bytes(), &left);
+    auto back = testsupport::ReadBack<ZEL_VFigure>(layout.Bytes(), &KR_IOF_Archive::ReadFigure, &left);
     auto* loaded = dynamic_cast<ZEL_VFigure_Sector*>(back.get());
     ASSERT_NE(loaded, nullptr);
     EXPECT_EQ(left, 0u);
@@ -323,7 +308,7 @@ TEST(VFigure, RecordsRoundTripThroughTheRegistry)
     rectLayout.Archive().WriteBlockHeader(L"ZEL_VFigure", 1);
     WriteVector(rectLayout.Archive(), {-1, 0, 4});
     ASSERT_EQ(SaveToBytes(rect), rectLayout.Bytes());
-    auto rectBack = ReadBackAs<ZEL_VFigure_Rect>(rectLayout.Bytes());
+    auto rectBack = testsupport::ReadBack<ZEL_VFigure_Rect>(rectLayout.Bytes(), &KR_IOF_Archive::ReadFigure);
     ASSERT_NE(rectBack, nullptr);
     EXPECT_EQ(rectBack->width.value, 320u);
     EXPECT_EQ(rectBack->height.value, 200u);
@@ -343,7 +328,7 @@ TEST(VFigure, RecordsRoundTripThroughTheRegistry)
     s.WriteBlockHeader(L"ZEL_VFigure", 1);
     WriteVector(s, {5, 0, 0});
     ASSERT_EQ(SaveToBytes(spline), splineLayout.Bytes());
-    auto splineBack = ReadBackAs<ZEL_VFigure_BSpline>(splineLayout.Bytes());
+    auto splineBack = testsupport::ReadBack<ZEL_VFigure_BSpline>(splineLayout.Bytes(), &KR_IOF_Archive::ReadFigure);
     ASSERT_NE(splineBack, nullptr);
     ASSERT_EQ(splineBack->path.PointCount(), 2);
     EXPECT_TRUE(VecNear(splineBack->path.points[1]->previousHandle.value, {-9.9f, -13.2f, 0}, 1e-4f));

@@ -19,11 +19,6 @@ using testsupport::ArchiveReader;
 using testsupport::ArchiveWriter;
 using testsupport::SaveToBytes;
 
-std::unique_ptr<ZEL_VGeom2D> ReadBack(const std::vector<unsigned char>& bytes, std::size_t* left = nullptr)
-{
-    return testsupport::ReadBackAs<ZEL_VGeom2D>(bytes, &KR_IOF_Archive::ReadVGeom2D, left);
-}
-
 template <class T>
 std::unique_ptr<T> Create(const char* name)
 {
@@ -92,7 +87,7 @@ TEST(VGeom2D, RecordsRoundTripThroughTheRegistry)
     ASSERT_EQ(SaveToBytes(rect), expected.Bytes());
 
     std::size_t left = 99;
-    auto back = ReadBack(expected.Bytes(), &left);
+    auto back = testsupport::ReadBack<ZEL_VGeom2D>(expected.Bytes(), &KR_IOF_Archive::ReadVGeom2D, &left);
     auto* rectBack = dynamic_cast<ZEL_VGeom2D_Rect*>(back.get());
     ASSERT_NE(rectBack, nullptr);
     EXPECT_EQ(left, 0u);
@@ -123,7 +118,7 @@ TEST(VGeom2D, RecordsRoundTripThroughTheRegistry)
         a.WriteBlockHeader(L"ZEL_VGeom2D", 1);
         ASSERT_EQ(bytes, layout.Bytes());
 
-        auto back = ReadBack(bytes, &left);
+        auto back = testsupport::ReadBack<ZEL_VGeom2D>(bytes, &KR_IOF_Archive::ReadVGeom2D, &left);
         auto* loaded = dynamic_cast<ZEL_VGeom2D_NodeDefined*>(back.get());
         ASSERT_NE(loaded, nullptr);
         EXPECT_STREQ(loaded->GetClassName(), name);
@@ -149,7 +144,7 @@ TEST(VGeom2D, NodeKindsOfLoadedAndConvertedCurves)
     auto polyline = Create<ZEL_VGeom2D_Polyline>("ZEL_VGeom2D_Polyline");
     AddNodes(polyline->polyline, {{0, 0, 0}, {10, 0, 0}, {10, 10, 0}});
     polyline->polyline.Resample();
-    auto loaded = ReadBack(SaveToBytes(*polyline));
+    auto loaded = testsupport::ReadBack<ZEL_VGeom2D>(SaveToBytes(*polyline), &KR_IOF_Archive::ReadVGeom2D);
     auto* loadedPolyline = dynamic_cast<ZEL_VGeom2D_Polyline*>(loaded.get());
     ASSERT_NE(loadedPolyline, nullptr);
     EXPECT_NE(dynamic_cast<ZEL_CornerBSplinePnt*>(loadedPolyline->NodeAt(2)), nullptr);
@@ -237,7 +232,7 @@ TEST(VGeom2D, DegenerateCurvesGiveFinitePoints)
             auto curve = Create<ZEL_VGeom2D_Curve>(name);
             AddNodes(*curve->curve, nodes);
             // Through the archive, as a project gives them.
-            auto loaded = ReadBack(SaveToBytes(*curve));
+            auto loaded = testsupport::ReadBack<ZEL_VGeom2D>(SaveToBytes(*curve), &KR_IOF_Archive::ReadVGeom2D);
             auto* c = dynamic_cast<ZEL_VGeom2D_Curve*>(loaded.get());
             ASSERT_NE(c, nullptr);
             EXPECT_NEAR(c->Length(), 0.0f, 1e-3f);

@@ -17,11 +17,6 @@ using testsupport::ArchiveReader;
 using testsupport::ArchiveWriter;
 using testsupport::SaveToBytes;
 
-std::unique_ptr<ZEL_VGraph> ReadBack(const std::vector<unsigned char>& bytes, std::size_t* left = nullptr)
-{
-    return testsupport::ReadBackAs<ZEL_VGraph>(bytes, &KR_IOF_Archive::ReadVGraph, left);
-}
-
 void WritePoints(KR_IOF_Archive& a, const std::vector<D3DXVECTOR2>& points)
 {
     a->WriteInt(static_cast<int>(points.size()));
@@ -103,10 +98,12 @@ TEST(VGraph, RecordsRoundTripThroughTheRegistry)
     ASSERT_EQ(SaveToBytes(constant), constLayout.Bytes());
 
     std::size_t left = 99;
-    EXPECT_NE(dynamic_cast<ZEL_VGraph_Const*>(ReadBack(constLayout.Bytes(), &left).get()), nullptr);
+    EXPECT_NE(dynamic_cast<ZEL_VGraph_Const*>(
+                  testsupport::ReadBack<ZEL_VGraph>(constLayout.Bytes(), &KR_IOF_Archive::ReadVGraph, &left).get()),
+              nullptr);
     EXPECT_EQ(left, 0u);
 
-    auto lineBack = ReadBack(lineLayout.Bytes(), &left);
+    auto lineBack = testsupport::ReadBack<ZEL_VGraph>(lineLayout.Bytes(), &KR_IOF_Archive::ReadVGraph, &left);
     auto* loadedLine = dynamic_cast<ZEL_VGraph_Line*>(lineBack.get());
     ASSERT_NE(loadedLine, nullptr);
     EXPECT_EQ(dynamic_cast<ZEL_VGraph_QBezier*>(loadedLine), nullptr);
@@ -114,7 +111,7 @@ TEST(VGraph, RecordsRoundTripThroughTheRegistry)
     ASSERT_EQ(loadedLine->points.size(), 3u);
     EXPECT_FLOAT_EQ(loadedLine->Value(0.2f), 0.5f);
 
-    auto bezierBack = ReadBack(bezierLayout.Bytes(), &left);
+    auto bezierBack = testsupport::ReadBack<ZEL_VGraph>(bezierLayout.Bytes(), &KR_IOF_Archive::ReadVGraph, &left);
     auto* loadedBezier = dynamic_cast<ZEL_VGraph_QBezier*>(bezierBack.get());
     ASSERT_NE(loadedBezier, nullptr);
     EXPECT_EQ(left, 0u);

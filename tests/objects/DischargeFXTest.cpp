@@ -74,8 +74,7 @@ TEST_F(DischargeFX, TheRecordRoundTripsAndTheDefaultsAreSet)
     const std::vector<unsigned char> bytes = SaveToBytes(discharge);
     EXPECT_TRUE(testsupport::StartsWithRecordHead(bytes, L"KR_DischargeFXConstructor", 1));
     bool clean = false;
-    std::unique_ptr<KR_DischargeFXConstructor> back =
-        ReadBack<KR_DischargeFXConstructor>(bytes, &clean);
+    std::unique_ptr<KR_DischargeFXConstructor> back = testsupport::ReadFaulty<KR_DischargeFXConstructor>(bytes, &clean);
     ASSERT_NE(back, nullptr);
     EXPECT_TRUE(clean);
     EXPECT_EQ(back->start.value, discharge.start.value);

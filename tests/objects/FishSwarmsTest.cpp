@@ -64,7 +64,7 @@ TEST_F(FishSwarms, EachKindIsReadUnderItsTagAndRoundTripsItsFields)
         const std::vector<unsigned char> bytes = SaveToBytes(*c.saved);
         EXPECT_TRUE(testsupport::StartsWithRecordHead(bytes, c.tag, c.version));
         bool clean = false;
-        std::unique_ptr<KR_FishConstructor> back = ReadBack<KR_FishConstructor>(bytes, &clean);
+        std::unique_ptr<KR_FishConstructor> back = testsupport::ReadFaulty<KR_FishConstructor>(bytes, &clean);
         ASSERT_NE(back, nullptr);
         EXPECT_TRUE(clean);
         EXPECT_EQ(typeid(*back), typeid(*c.saved));
@@ -102,7 +102,7 @@ TEST_F(FishSwarms, AVersionOneGhostRecordPlaysOnARandomTimelineWithFadesOf150)
     stored.KR_FishConstructor::Save(writer.Archive());
 
     bool clean = false;
-    std::unique_ptr<KR_GhostConstructor> back = ReadBack<KR_GhostConstructor>(writer.Bytes(), &clean);
+    std::unique_ptr<KR_GhostConstructor> back = testsupport::ReadFaulty<KR_GhostConstructor>(writer.Bytes(), &clean);
     ASSERT_NE(back, nullptr);
     EXPECT_TRUE(clean);
     EXPECT_EQ(back->horizontalSpeed, 20.0f);
@@ -116,7 +116,7 @@ TEST_F(FishSwarms, AVersionOneGhostRecordPlaysOnARandomTimelineWithFadesOf150)
     EXPECT_EQ(random->fadeIn.value, 150u);
     EXPECT_EQ(random->fadeOut.value, 150u);
 
-    std::unique_ptr<KR_GhostConstructor> current = ReadBack<KR_GhostConstructor>(SaveToBytes(stored));
+    std::unique_ptr<KR_GhostConstructor> current = testsupport::ReadBack<KR_GhostConstructor>(stored);
     ASSERT_NE(current, nullptr);
     EXPECT_EQ(current->timing.Kind(), stored.timing.Kind()) << "a version 2 record keeps its timing";
 }

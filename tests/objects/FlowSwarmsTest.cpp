@@ -71,13 +71,13 @@ TEST_F(FlowSwarms, EachKindIsReadUnderItsTagAndRoundTripsItsFields)
         const std::vector<unsigned char> bytes = SaveToBytes(*c.saved);
         EXPECT_TRUE(testsupport::StartsWithRecordHead(bytes, c.tag, c.version));
         bool clean = false;
-        std::unique_ptr<KR_ABObj_Constructor> back = ReadBack<KR_ABObj_Constructor>(bytes, &clean);
+        std::unique_ptr<KR_ABObj_Constructor> back = testsupport::ReadFaulty<KR_ABObj_Constructor>(bytes, &clean);
         ASSERT_NE(back, nullptr);
         EXPECT_TRUE(clean);
         EXPECT_EQ(typeid(*back), typeid(*c.saved));
         EXPECT_EQ(SaveToBytes(*back), bytes);
     }
-    std::unique_ptr<KR_FlowConstructor> back = ReadBack<KR_FlowConstructor>(SaveToBytes(flow));
+    std::unique_ptr<KR_FlowConstructor> back = testsupport::ReadBack<KR_FlowConstructor>(flow);
     ASSERT_NE(back, nullptr);
     EXPECT_EQ(back->direction.value, 45u);
     EXPECT_FLOAT_EQ(back->wobble.cached, 21.0f);
@@ -86,7 +86,7 @@ TEST_F(FlowSwarms, EachKindIsReadUnderItsTagAndRoundTripsItsFields)
     EXPECT_EQ(back->bounds[KR_BoundControl::Left].longestPause.value, 900u);
     EXPECT_EQ(back->bounds[KR_BoundControl::Bottom].fadeInTime.value, 250u);
     EXPECT_EQ(back->bounds[KR_BoundControl::Right].edgeKind, KR_BoundControl::Right);
-    std::unique_ptr<KR_GrassConstructor> blades = ReadBack<KR_GrassConstructor>(SaveToBytes(grass));
+    std::unique_ptr<KR_GrassConstructor> blades = testsupport::ReadBack<KR_GrassConstructor>(grass);
     ASSERT_NE(blades, nullptr);
     EXPECT_EQ(blades->swayAmplitude, 7.5f);
 }
@@ -119,7 +119,7 @@ TEST_F(FlowSwarms, OlderFlowRecordsKeepTheDefaultsOfWhatTheyLack)
         stored.KR_BaseSpriteProp::Save(a);
 
         bool clean = false;
-        std::unique_ptr<KR_FlowConstructor> back = ReadBack<KR_FlowConstructor>(writer.Bytes(), &clean);
+        std::unique_ptr<KR_FlowConstructor> back = testsupport::ReadFaulty<KR_FlowConstructor>(writer.Bytes(), &clean);
         ASSERT_NE(back, nullptr);
         EXPECT_TRUE(clean);
         EXPECT_EQ(back->direction.value, 180u);

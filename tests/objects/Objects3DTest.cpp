@@ -361,18 +361,17 @@ TEST_F(Objects3D, EachKindIsReadUnderItsTagAndRoundTrips)
         const std::vector<unsigned char> bytes = SaveToBytes(*c.saved);
         EXPECT_TRUE(testsupport::StartsWithRecordHead(bytes, c.tag, c.version));
         bool clean = false;
-        auto back = testsupport::ReadRecordAs<KR_ABObj_Constructor>(bytes, &KR_IOF_Archive::ReadLayer, &clean);
+        auto back = testsupport::ReadFaulty<KR_ABObj_Constructor>(bytes, &clean);
         ASSERT_NE(back, nullptr);
         EXPECT_TRUE(clean);
         EXPECT_EQ(SaveToBytes(*back), bytes);
     }
-    auto back = testsupport::ReadRecordAs<KR_ButterflyConstructor>(SaveToBytes(butterflies), &KR_IOF_Archive::ReadLayer);
+    auto back = testsupport::ReadBack(butterflies);
     ASSERT_NE(back, nullptr);
     EXPECT_EQ(back->wingScale, 1.5f);
     EXPECT_EQ(back->count.value, 4u);
     EXPECT_EQ(back->texture.key, ResourceKey(L"wing.png", 9));
-    auto leavesBack = testsupport::ReadRecordAs<KR_3D_in_2D_array_Constructor>(SaveToBytes(leaves),
-                                                                               &KR_IOF_Archive::ReadLayer);
+    auto leavesBack = testsupport::ReadBack(leaves);
     ASSERT_NE(leavesBack, nullptr);
     EXPECT_EQ(leavesBack->name, L"Leaves");
     EXPECT_EQ(leavesBack->stream.direction.angle, 250);
@@ -398,7 +397,7 @@ TEST_F(Objects3D, AVersionOneButterflyHasWingsOfScaleOne)
     bytes.erase(bytes.begin() + static_cast<std::ptrdiff_t>(wingScaleAt),
                 bytes.begin() + static_cast<std::ptrdiff_t>(wingScaleAt + 4));
     bool clean = false;
-    auto back = testsupport::ReadRecordAs<KR_ButterflyConstructor>(bytes, &KR_IOF_Archive::ReadLayer, &clean);
+    auto back = testsupport::ReadFaulty<KR_ButterflyConstructor>(bytes, &clean);
     ASSERT_NE(back, nullptr);
     EXPECT_TRUE(clean);
     EXPECT_EQ(back->wingScale, 1.0f);
@@ -427,7 +426,7 @@ TEST_F(Objects3D, AStoredMeshLongerThanTheRecordFailsTheRead)
         std::vector<unsigned char> faulty = bytes;
         std::memcpy(faulty.data() + sizeAt, &size, 4);
         bool clean = true;
-        auto back = testsupport::ReadRecordAs<KR_ABObj_Constructor>(faulty, &KR_IOF_Archive::ReadLayer, &clean);
+        auto back = testsupport::ReadFaulty<KR_ABObj_Constructor>(faulty, &clean);
         EXPECT_FALSE(clean);
     }
 }

@@ -83,7 +83,7 @@ TEST_F(PulseSwarms, EachKindIsReadUnderItsTagAndRoundTripsItsFields)
         const std::vector<unsigned char> bytes = SaveToBytes(*c.saved);
         EXPECT_TRUE(testsupport::StartsWithRecordHead(bytes, c.tag, c.version));
         bool clean = false;
-        std::unique_ptr<KR_ABObj_Constructor> back = ReadBack<KR_ABObj_Constructor>(bytes, &clean);
+        std::unique_ptr<KR_ABObj_Constructor> back = testsupport::ReadFaulty<KR_ABObj_Constructor>(bytes, &clean);
         ASSERT_NE(back, nullptr);
         EXPECT_TRUE(clean);
         c.check(back.get());
@@ -122,7 +122,8 @@ TEST_F(PulseSwarms, AVersionOneLightingRecordKeepsItsPausesAndPlaysOnARandomTime
     stored.KR_BaseSpriteProp::Save(writer.Archive());
 
     bool clean = false;
-    std::unique_ptr<KR_LightingConstructor> back = ReadBack<KR_LightingConstructor>(writer.Bytes(), &clean);
+    std::unique_ptr<KR_LightingConstructor> back =
+        testsupport::ReadFaulty<KR_LightingConstructor>(writer.Bytes(), &clean);
     ASSERT_NE(back, nullptr);
     EXPECT_TRUE(clean);
     EXPECT_EQ(back->pause.low.value, 100u);
@@ -373,7 +374,7 @@ TEST_F(PulseSwarms, StoredSpriteCountsKeepToOneQuadBuffer)
 {
     KR_GodRayConstructor rays;
     rays.spriteCount.value = 100000;
-    std::unique_ptr<KR_GodRayConstructor> back = ReadBack<KR_GodRayConstructor>(SaveToBytes(rays));
+    std::unique_ptr<KR_GodRayConstructor> back = testsupport::ReadBack<KR_GodRayConstructor>(rays);
     ASSERT_NE(back, nullptr);
     EXPECT_EQ(back->spriteCount.value, static_cast<unsigned int>(kMaxQuadsPerBuffer));
 }

@@ -56,7 +56,7 @@ TEST_F(StaticSwarms, EachKindIsReadUnderItsTagAndRoundTripsItsFields)
         const std::vector<unsigned char> bytes = SaveToBytes(*c.saved);
         EXPECT_TRUE(testsupport::StartsWithRecordHead(bytes, c.tag, c.version));
         bool clean = false;
-        std::unique_ptr<KR_StatObjConstructor> back = ReadBack<KR_StatObjConstructor>(bytes, &clean);
+        std::unique_ptr<KR_StatObjConstructor> back = testsupport::ReadFaulty<KR_StatObjConstructor>(bytes, &clean);
         ASSERT_NE(back, nullptr);
         EXPECT_TRUE(clean);
         EXPECT_EQ(typeid(*back), typeid(*c.saved));
@@ -65,7 +65,7 @@ TEST_F(StaticSwarms, EachKindIsReadUnderItsTagAndRoundTripsItsFields)
         EXPECT_EQ(back->bounding.bottom.value, c.saved->bounding.bottom.value);
         EXPECT_EQ(SaveToBytes(*back), bytes);
     }
-    std::unique_ptr<KR_FlowerConstructor> back = ReadBack<KR_FlowerConstructor>(SaveToBytes(flower));
+    std::unique_ptr<KR_FlowerConstructor> back = testsupport::ReadBack<KR_FlowerConstructor>(flower);
     ASSERT_NE(back, nullptr);
     EXPECT_EQ(back->swayAmplitude, 4.25f);
 
@@ -106,7 +106,7 @@ TEST_F(StaticSwarms, AVersionOneRecordMirrorsThePictureByItsTwoFlags)
         bytes.insert(bytes.end(), base.begin(), base.end());
 
         bool clean = false;
-        std::unique_ptr<KR_StatObjConstructor> back = ReadBack<KR_StatObjConstructor>(bytes, &clean);
+        std::unique_ptr<KR_StatObjConstructor> back = testsupport::ReadFaulty<KR_StatObjConstructor>(bytes, &clean);
         ASSERT_NE(back, nullptr);
         EXPECT_TRUE(clean);
         EXPECT_EQ(back->angle.value, 45u);

@@ -26,12 +26,6 @@ class DescriptionRecord : public ::testing::Test
 protected:
     void SetUp() override { RegisterLayerClass<TestLayer>(L"TestLayer"); }
 
-    // Reads a layer through the layer registry; answers the layer and whether every byte was used cleanly.
-    static std::unique_ptr<TestLayer> Read(const std::vector<unsigned char>& bytes, bool* clean = nullptr)
-    {
-        return testsupport::ReadRecordAs<TestLayer>(bytes, &KR_IOF_Archive::ReadLayer, clean);
-    }
-
     // The head of an older record: the test layer's block, then the base block's tag and version.
     static void WriteHead(KR_IOF_Archive& a, int baseVersion, const wchar_t* name)
     {
@@ -56,7 +50,7 @@ TEST_F(DescriptionRecord, CurrentRecordRoundTripsAndTheRuntimeCloneKeepsTheGuid)
                                {1.0f, 2.0f, 1.5f, 1.5f}));
 
     bool clean = false;
-    auto back = Read(SaveToBytes(layer), &clean);
+    auto back = testsupport::ReadFaulty<TestLayer>(SaveToBytes(layer), &clean);
     ASSERT_NE(back, nullptr);
     EXPECT_TRUE(clean);
     EXPECT_EQ(back->payload, 42);
@@ -102,7 +96,7 @@ TEST_F(DescriptionRecord, VersionOneReadsOnlyTheNameAndGetsAContinuousTimeline)
     ArchiveWriter writer;
     WriteHead(writer.Archive(), 1, L"old");
     bool clean = false;
-    auto back = Read(writer.Bytes(), &clean);
+    auto back = testsupport::ReadFaulty<TestLayer>(writer.Bytes(), &clean);
     ASSERT_NE(back, nullptr);
     EXPECT_TRUE(clean);
     EXPECT_EQ(back->name, L"old");
@@ -125,7 +119,7 @@ TEST_F(DescriptionRecord, VersionsTwoAndThreeConvertTheLegacyBlock)
     WriteHead(v2.Archive(), 2, L"two");
     random.Save(v2.Archive());
     bool clean = false;
-    auto two = Read(v2.Bytes(), &clean);
+    auto two = testsupport::ReadFaulty<TestLayer>(v2.Bytes(), &clean);
     ASSERT_NE(two, nullptr);
     EXPECT_TRUE(clean);
     EXPECT_EQ(two->depth.value, 100u);   // no depth before version 3
@@ -145,7 +139,7 @@ TEST_F(DescriptionRecord, VersionsTwoAndThreeConvertTheLegacyBlock)
     WriteHead(v3.Archive(), 3, L"three");
     v3.Archive()->WriteUInt(40);
     manual.Save(v3.Archive());
-    auto three = Read(v3.Bytes(), &clean);
+    auto three = testsupport::ReadFaulty<TestLayer>(v3.Bytes(), &clean);
     ASSERT_NE(three, nullptr);
     EXPECT_TRUE(clean);
     EXPECT_EQ(three->depth.value, 40u);

@@ -510,11 +510,8 @@ TEST_F(CameraTest, RoundTripOfTheNewestRecord)
     ASSERT_EQ(document.savedImages.count(saved.image.key), 1u);
     EXPECT_EQ(document.savedImages[saved.image.key].size(), 1u);
 
-    ArchiveReader reader(bytes);
-    std::unique_ptr<KRW_Camera> loaded = KRW_Camera::Read(reader.Archive());
+    std::unique_ptr<KRW_Camera> loaded = testsupport::ReadBack<KRW_Camera>(bytes, &KRW_Camera::Read);
     ASSERT_NE(loaded, nullptr);
-    EXPECT_FALSE(reader.Archive().Failed());
-    EXPECT_EQ(reader.BytesLeft(), 0u);
     EXPECT_EQ(loaded->mode.value, KRW_Camera::AlongPath);
     EXPECT_EQ(loaded->viewWidth.value, 800u);
     EXPECT_EQ(loaded->viewHeight.value, 450u);

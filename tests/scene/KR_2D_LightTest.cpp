@@ -22,12 +22,6 @@ using testsupport::ArchiveWriter;
 
 const ResourceKey kDefaultPicture(L"common_res.dll", 5);
 
-// Reads a renderer record the way a slide does: tag, version, the light registry's reader.
-std::unique_ptr<KR_2D_Light> ReadBack(const std::vector<unsigned char>& bytes, std::size_t* left = nullptr)
-{
-    return testsupport::ReadBackAs<KR_2D_Light>(bytes, &KR_IOF_Archive::ReadLight, left);
-}
-
 // An older record: tag and version, then the fields that version holds.
 std::vector<unsigned char> OldRecord(int version, const ResourceKey* picture)
 {
@@ -71,7 +65,7 @@ TEST(SceneRendererRecord, RoundTripKeepsThePictureAndTheCameraAndMarksThePicture
     SetCurrentDocument(nullptr);
 
     std::size_t left = 1;
-    std::unique_ptr<KR_2D_Light> read = ReadBack(bytes, &left);
+    std::unique_ptr<KR_2D_Light> read = testsupport::ReadBack<KR_2D_Light>(bytes, &KR_IOF_Archive::ReadLight, &left);
     ASSERT_NE(read, nullptr);
     EXPECT_EQ(left, 0u);
     EXPECT_EQ(read->image.key, light.image.key);
@@ -92,7 +86,8 @@ TEST(SceneRendererRecord, RoundTripKeepsThePictureAndTheCameraAndMarksThePicture
 
 TEST(SceneRendererRecord, OlderRecordsKeepTheDefaultsOfWhatTheyLack)
 {
-    std::unique_ptr<KR_2D_Light> first = ReadBack(OldRecord(1, nullptr));
+    std::unique_ptr<KR_2D_Light> first =
+        testsupport::ReadBack<KR_2D_Light>(OldRecord(1, nullptr), &KR_IOF_Archive::ReadLight);
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(first->image.key, kDefaultPicture);
     EXPECT_EQ(first->camera.mode.value, KRW_Camera::Still);
@@ -100,7 +95,8 @@ TEST(SceneRendererRecord, OlderRecordsKeepTheDefaultsOfWhatTheyLack)
 
     const ResourceKey picture(L"D:\\pictures\\lake.png", 42);
     std::size_t left = 1;
-    std::unique_ptr<KR_2D_Light> second = ReadBack(OldRecord(2, &picture), &left);
+    std::unique_ptr<KR_2D_Light> second =
+        testsupport::ReadBack<KR_2D_Light>(OldRecord(2, &picture), &KR_IOF_Archive::ReadLight, &left);
     ASSERT_NE(second, nullptr);
     EXPECT_EQ(left, 0u) << "version 2 holds no camera";
     EXPECT_EQ(second->image.key, picture);

@@ -22,11 +22,6 @@ class SpriteRecord : public ::testing::Test
 protected:
     void SetUp() override { RegisterLayerClass<TestSwarm>(L"TestSwarm"); }
 
-    static std::unique_ptr<TestSwarm> Read(const std::vector<unsigned char>& bytes, bool* clean)
-    {
-        return testsupport::ReadRecordAs<TestSwarm>(bytes, &KR_IOF_Archive::ReadLayer, clean);
-    }
-
     static StoredResource Stored(const wchar_t* name, unsigned char fill)
     {
         StoredResource record(name);
@@ -116,7 +111,7 @@ TEST_F(SpriteRecord, NewestRecordRoundTripsEveryField)
 
     const std::vector<unsigned char> bytes = SaveToBytes(swarm);
     bool clean = false;
-    auto back = Read(bytes, &clean);
+    auto back = testsupport::ReadFaulty<TestSwarm>(bytes, &clean);
     ASSERT_NE(back, nullptr);
     EXPECT_TRUE(clean);
     EXPECT_EQ(back->rightFraction, 0.5f);
@@ -150,7 +145,7 @@ TEST_F(SpriteRecord, EveryOlderVersionReadsItsFieldsAndDefaultsTheRest)
     for (int version = 1; version <= 7; ++version) {
         SCOPED_TRACE(testing::Message() << "version " << version);
         bool clean = false;
-        auto back = Read(OldRecord(version), &clean);
+        auto back = testsupport::ReadFaulty<TestSwarm>(OldRecord(version), &clean);
         ASSERT_NE(back, nullptr);
         EXPECT_TRUE(clean);
         EXPECT_EQ(back->spriteCount.value, 12u);
@@ -185,7 +180,7 @@ TEST_F(SpriteRecord, ProjectCountsStayWithinOneQuadBufferAndTheBytesRead)
     };
     for (const Case& c : {Case{0, 0}, Case{16383, 16383}, Case{16384, 16383}, Case{0xFFFFFFFFu, 16383}}) {
         bool clean = false;
-        auto back = Read(OldRecord(7, c.stored), &clean);
+        auto back = testsupport::ReadFaulty<TestSwarm>(OldRecord(7, c.stored), &clean);
         ASSERT_NE(back, nullptr);
         EXPECT_TRUE(clean);
         EXPECT_EQ(back->spriteCount.value, c.read) << c.stored;
@@ -209,7 +204,7 @@ TEST_F(SpriteRecord, ProjectCountsStayWithinOneQuadBufferAndTheBytesRead)
         a->WriteFloat(0.0f);
     a->WriteInt(0x7FFFFFFF);   // legacy picture count
     bool clean = true;
-    auto back = Read(writer.Bytes(), &clean);
+    auto back = testsupport::ReadFaulty<TestSwarm>(writer.Bytes(), &clean);
     EXPECT_FALSE(clean);
     if (back) {
         EXPECT_TRUE(back->legacyPictures.empty());
@@ -220,7 +215,7 @@ TEST_F(SpriteRecord, LegacyPicturesAreFiledOnceIntoTheDocument)
 {
     DesignDocument design(800, 600);
     bool clean = false;
-    auto old = Read(OldRecord(1), &clean);
+    auto old = testsupport::ReadFaulty<TestSwarm>(OldRecord(1), &clean);
     ASSERT_NE(old, nullptr);
     ASSERT_TRUE(clean);
     old->ResolvePictures();

@@ -52,12 +52,6 @@ public:
     KR_BaseSpriteProp* Clone() const override { return new TestGlow(*this); }
 };
 
-template <class T>
-std::unique_ptr<T> Read(const std::vector<unsigned char>& bytes, bool* clean)
-{
-    return testsupport::ReadRecordAs<T>(bytes, &KR_IOF_Archive::ReadLayer, clean);
-}
-
 class EffectSpriteRecord : public ::testing::Test
 {
 protected:
@@ -82,7 +76,7 @@ TEST_F(EffectSpriteRecord, StaticEffectRecordsOfBothVersions)
     fx.name = L"Boom";
 
     bool clean = false;
-    auto back = Read<TestStatFX>(SaveToBytes(fx), &clean);
+    auto back = testsupport::ReadFaulty<TestStatFX>(SaveToBytes(fx), &clean);
     ASSERT_NE(back, nullptr);
     EXPECT_TRUE(clean);
     EXPECT_EQ(back->centre.value, D3DXVECTOR3(10.0f, 20.0f, 3.0f));
@@ -103,7 +97,7 @@ TEST_F(EffectSpriteRecord, StaticEffectRecordsOfBothVersions)
     TestStatFX defaults;
     defaults.spriteSize.SetValue(12);
     defaults.KR_BaseFXCtrl::Save(a);
-    back = Read<TestStatFX>(writer.Bytes(), &clean);
+    back = testsupport::ReadFaulty<TestStatFX>(writer.Bytes(), &clean);
     ASSERT_NE(back, nullptr);
     EXPECT_TRUE(clean);
     EXPECT_EQ(back->centre.value, D3DXVECTOR3(5.0f, 6.0f, 7.0f));
@@ -121,7 +115,7 @@ TEST_F(EffectSpriteRecord, GlowRecordRoundTripsColourAndIntensity)
     glow.effectLink = KR_HLSLEffectFile(ResourceKey(L"C:\\fx\\glow.fxo", 12345678901ll));
 
     bool clean = false;
-    auto back = Read<TestGlow>(SaveToBytes(glow), &clean);
+    auto back = testsupport::ReadFaulty<TestGlow>(SaveToBytes(glow), &clean);
     ASSERT_NE(back, nullptr);
     EXPECT_TRUE(clean);
     EXPECT_EQ(back->glowColour.value, 0x000099FFul);

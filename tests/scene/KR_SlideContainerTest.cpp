@@ -1,6 +1,7 @@
 #include "SlideTestSupport.h"
 
 #include "support/MemoryWriteStream.h"
+#include "support/RecordRoundTrip.h"
 
 #include "archive/KR_IOF_Archive.h"
 #include "timing/ZEL_DependedTimeLine.h"
@@ -26,15 +27,6 @@ std::vector<int> Payloads(const OwnedPtrList<KR_ABObj_Constructor>& descriptions
     return payloads;
 }
 
-std::unique_ptr<KR_SlideContainer> ReadBack(const std::vector<unsigned char>& bytes)
-{
-    ArchiveReader reader(bytes);
-    std::unique_ptr<KR_SlideContainer> slide(reader.Archive().ReadSlide());
-    EXPECT_FALSE(reader.Archive().Failed()) << ArchiveErrorText(reader.Archive().Error());
-    EXPECT_EQ(reader.BytesLeft(), 0u);
-    return slide;
-}
-
 } // namespace
 
 TEST_F(SlideRecord, RoundTripWritesTheLoadedDescriptionsThenTheRuntimeObjects)
@@ -47,7 +39,8 @@ TEST_F(SlideRecord, RoundTripWritesTheLoadedDescriptionsThenTheRuntimeObjects)
     slide->soundDescriptions.PushBack(sound);
 
     // Not made yet: the loaded descriptions are written, so a slide that has not played yet loses nothing.
-    std::unique_ptr<KR_SlideContainer> early = ReadBack(testsupport::SaveToBytes(*slide));
+    std::unique_ptr<KR_SlideContainer> early =
+        testsupport::ReadBack<KR_SlideContainer>(testsupport::SaveToBytes(*slide), &KR_IOF_Archive::ReadSlide);
     ASSERT_NE(early, nullptr);
     EXPECT_EQ(Payloads(early->layerDescriptions), (std::vector<int>{11, 12}));
     EXPECT_EQ(Payloads(early->soundDescriptions), (std::vector<int>{21}));
@@ -59,7 +52,8 @@ TEST_F(SlideRecord, RoundTripWritesTheLoadedDescriptionsThenTheRuntimeObjects)
     ASSERT_EQ(slide->sounds.size(), 1u);
     EXPECT_EQ(static_cast<TestLayer*>(slide->layers[0]->Description())->payload, 11);
 
-    std::unique_ptr<KR_SlideContainer> loaded = ReadBack(testsupport::SaveToBytes(*slide));
+    std::unique_ptr<KR_SlideContainer> loaded =
+        testsupport::ReadBack<KR_SlideContainer>(testsupport::SaveToBytes(*slide), &KR_IOF_Archive::ReadSlide);
     ASSERT_NE(loaded, nullptr);
     EXPECT_EQ(loaded->stay.GetValue(), 1);
     EXPECT_FLOAT_EQ(loaded->FadeIn(), 0.5f);
@@ -74,7 +68,8 @@ TEST_F(SlideRecord, RoundTripWritesTheLoadedDescriptionsThenTheRuntimeObjects)
     // Ended: the layers are released and their kept descriptions are written; the sounds stay.
     slide->ReleaseRuntimeObjects();
     ASSERT_TRUE(slide->layers.empty());
-    std::unique_ptr<KR_SlideContainer> ended = ReadBack(testsupport::SaveToBytes(*slide));
+    std::unique_ptr<KR_SlideContainer> ended =
+        testsupport::ReadBack<KR_SlideContainer>(testsupport::SaveToBytes(*slide), &KR_IOF_Archive::ReadSlide);
     ASSERT_NE(ended, nullptr);
     EXPECT_EQ(Payloads(ended->layerDescriptions), (std::vector<int>{11, 12}));
     EXPECT_EQ(Payloads(ended->soundDescriptions), (std::vector<int>{21}));
@@ -123,7 +118,8 @@ TEST_F(SlideRecord, OlderVersionsReadTheirOwnLayouts)
             layer.Save(archive);
         }
 
-        std::unique_ptr<KR_SlideContainer> slide = ReadBack(writer.Bytes());
+        std::unique_ptr<KR_SlideContainer> slide =
+            testsupport::ReadBack<KR_SlideContainer>(writer.Bytes(), &KR_IOF_Archive::ReadSlide);
         ASSERT_NE(slide, nullptr);
         if (c.version >= 5) {
             EXPECT_EQ(slide->stay.GetValue(), 1);
@@ -265,5 +261,8 @@ TEST_F(SlideBehaviour, ASlideWithoutARendererStillPlaysItsLayers)
     slide->ReleaseDeviceResources();
     EXPECT_FLOAT_EQ(LayerObject(*slide, 0).lastUpdate, 1.0f);
     // Its record still carries a renderer, so it reads back.
-    EXPECT_NE(ReadBack(testsupport::SaveToBytes(*slide))->GetLight().Get(), nullptr);
+    EXPECT_NE(testsupport::ReadBack<KR_SlideContainer>(testsupport::SaveToBytes(*slide), &KR_IOF_Archive::ReadSlide)
+                  ->GetLight()
+                  .Get(),
+              nullptr);
 }

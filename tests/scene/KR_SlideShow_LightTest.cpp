@@ -2,6 +2,7 @@
 
 #include "support/AllocationCounter.h"
 #include "support/MemoryWriteStream.h"
+#include "support/RecordRoundTrip.h"
 
 #include "archive/KR_IOF_Archive.h"
 #include "archive/ResourceCache.h"
@@ -23,7 +24,6 @@
 #include <vector>
 
 using namespace scenetest;
-using testsupport::ArchiveReader;
 
 namespace {
 
@@ -679,11 +679,8 @@ TEST(SlideShowRecord, RoundTripKeepsSlidesInOrderAndThePlayList)
     }
     show.playList[1]->volume.SetValue(40);
 
-    ArchiveReader reader(testsupport::SaveToBytes(show));
-    std::unique_ptr<KR_SlideShow_Light> loaded = KR_SlideShow_Light::Read(reader.Archive());
+    std::unique_ptr<KR_SlideShow_Light> loaded = testsupport::ReadBack(show, &KR_SlideShow_Light::Read);
     ASSERT_NE(loaded, nullptr);
-    EXPECT_FALSE(reader.Archive().Failed());
-    EXPECT_EQ(reader.BytesLeft(), 0u);
     ASSERT_EQ(loaded->Slides().size(), 3u);
     EXPECT_FLOAT_EQ(loaded->Slides()[2]->Hold(), 5.0f);
     ASSERT_EQ(loaded->playList.size(), 2u);

@@ -1,6 +1,7 @@
 #include "KR_BaseSpritePropTestSwarm.h"
 
 #include "support/MemoryWriteStream.h"
+#include "support/RecordRoundTrip.h"
 #include "archive/IOF_Readers.h"
 
 #include <gtest/gtest.h>
@@ -10,7 +11,6 @@
 #include <memory>
 
 using namespace scenetest;
-using testsupport::ArchiveReader;
 using testsupport::ArchiveWriter;
 using testsupport::SaveToBytes;
 
@@ -224,12 +224,8 @@ TEST(ViewObjCtrlRecord, EveryVersionReadsAndTheNewestRoundTrips)
         }
         layer.SaveFields(a);
 
-        ArchiveReader reader(writer.Bytes());
-        std::unique_ptr<KR_ABObj_Constructor> read(reader.Archive().ReadLayer());
-        auto* back = dynamic_cast<TestSwarm*>(read.get());
+        std::unique_ptr<TestSwarm> back = testsupport::ReadBack<TestSwarm>(writer.Bytes());
         ASSERT_NE(back, nullptr);
-        EXPECT_FALSE(reader.Archive().Failed());
-        EXPECT_EQ(reader.BytesLeft(), 0u);
         const Edges e = EdgesOf(*back);
         EXPECT_EQ(e.left, 100);
         EXPECT_EQ(e.right, 400);

@@ -12,16 +12,6 @@
 using testsupport::ArchiveReader;
 using testsupport::ArchiveWriter;
 
-namespace {
-
-std::unique_ptr<KR_AudioFile> ReadBack(const std::vector<unsigned char>& bytes, std::size_t* left = nullptr)
-{
-    return testsupport::ReadBackAs<KR_AudioFile>(
-        bytes, [](KR_IOF_Archive& archive) { return KR_AudioFile::Read(archive).release(); }, left);
-}
-
-} // namespace
-
 TEST(AudioFileRecord, RoundTripKeepsPathBytesAndVolume)
 {
     KR_AudioFile track;
@@ -35,7 +25,7 @@ TEST(AudioFileRecord, RoundTripKeepsPathBytesAndVolume)
 
     const std::vector<unsigned char> saved = testsupport::SaveToBytes(track);
     std::size_t left = 1;
-    auto loaded = ReadBack(saved, &left);
+    auto loaded = testsupport::ReadBack<KR_AudioFile>(saved, &KR_AudioFile::Read, &left);
     ASSERT_NE(loaded, nullptr);
     EXPECT_EQ(left, 0u);
     EXPECT_EQ(loaded->name, track.name);
@@ -62,7 +52,7 @@ TEST(AudioFileRecord, VersionOneHasNoVolumeAndATrackWithoutBytesStaysEmpty)
     writer.Stream().WriteWString(L"D:\\a.wav");
     writer.Stream().WriteNamedData(NamedData(L"D:\\a.wav"));
     std::size_t left = 1;
-    auto loaded = ReadBack(writer.Bytes(), &left);
+    auto loaded = testsupport::ReadBack<KR_AudioFile>(writer.Bytes(), &KR_AudioFile::Read, &left);
     ASSERT_NE(loaded, nullptr);
     EXPECT_EQ(left, 0u);
     EXPECT_EQ(loaded->name, L"D:\\a.wav");

@@ -19,12 +19,6 @@ using testsupport::SaveToBytes;
 
 namespace {
 
-template <class T>
-std::unique_ptr<T> ReadLayerAs(const std::vector<unsigned char>& bytes, bool* clean)
-{
-    return testsupport::ReadRecordAs<T>(bytes, &KR_IOF_Archive::ReadLayer, clean);
-}
-
 // A sound kind that counts what its runtime object asks of it.
 class CountingSound : public KR_Sound_Ctrl {
 public:
@@ -55,7 +49,7 @@ TEST(SoundLayerRecord, Mp3RecordRoundTrips)
     layer.timing.SetValue(TimelineRandom);
 
     bool clean = false;
-    auto back = ReadLayerAs<KR_MP3_Constructor>(SaveToBytes(layer), &clean);
+    auto back = testsupport::ReadFaulty<KR_MP3_Constructor>(SaveToBytes(layer), &clean);
     ASSERT_NE(back, nullptr);
     EXPECT_TRUE(clean);
     EXPECT_EQ(back->volume.value, 70u);
@@ -87,7 +81,7 @@ TEST(SoundLayerRecord, WavRecordRoundTripsMarksItsWaveUsedAndIsMarkedByItsReader
     EXPECT_EQ(document.savedEffects.count(key), 1u) << "the wave's bytes would be missing from a saved project";
 
     bool clean = false;
-    auto back = ReadLayerAs<KR_WAV_Constructor>(saved, &clean);
+    auto back = testsupport::ReadFaulty<KR_WAV_Constructor>(saved, &clean);
     SetCurrentDocument(nullptr);
     ASSERT_NE(back, nullptr);
     EXPECT_TRUE(clean);
@@ -122,7 +116,7 @@ TEST(SoundLayerRecord, OlderRecordsTakeTheirTimelineFromTheLegacyMode)
         w.Archive()->WriteWString(L"old");
 
         bool clean = false;
-        auto back = ReadLayerAs<KR_WAV_Constructor>(w.Bytes(), &clean);
+        auto back = testsupport::ReadFaulty<KR_WAV_Constructor>(w.Bytes(), &clean);
         ASSERT_NE(back, nullptr);
         EXPECT_TRUE(clean);
         EXPECT_EQ(back->volume.value, 80u);
@@ -154,7 +148,7 @@ TEST(SoundLayerRecord, AModeBeyondTheKnownKindsLeavesAUsableTiming)
     w.Archive().WriteBlockHeader(L"KR_ABObj_Constructor", 1);
     w.Archive()->WriteWString(L"");
     bool clean = false;
-    auto back = ReadLayerAs<KR_MP3_Constructor>(w.Bytes(), &clean);
+    auto back = testsupport::ReadFaulty<KR_MP3_Constructor>(w.Bytes(), &clean);
     ASSERT_NE(back, nullptr);
     EXPECT_TRUE(clean);
     EXPECT_GE(back->timing.Kind(), 0);

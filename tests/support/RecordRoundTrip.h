@@ -11,7 +11,6 @@
 #include <functional>
 #include <memory>
 #include <string>
-#include <type_traits>
 #include <vector>
 
 namespace testsupport {
@@ -68,6 +67,12 @@ std::unique_ptr<T> RoundTrip(KR_IOF_Item& saved, const std::wstring& tag, int ve
     return back;
 }
 
+// The item registry's read of any item, for the records that are items (ReadBack<T>(bytes, ReadAnyItem)).
+inline ZEL_IOF_Item* ReadAnyItem(KR_IOF_Archive& archive)
+{
+    return archive.ReadItem<ZEL_IOF_Item>();
+}
+
 // How reading a record ended.
 struct ReadOutcome {
     bool failed = false;
@@ -76,14 +81,26 @@ struct ReadOutcome {
     bool Clean() const { return !failed && bytesLeft == 0; }
 };
 
-// Reads a record from the bytes with a registry read of the archive (&KR_IOF_Archive::ReadLayer, or any callable
-// taking the archive and returning a new object) and returns it as T, or null when it is none or no T.
+namespace detail {
+template <class Object>
+std::unique_ptr<Object> Owned(Object* object)
+{
+    return std::unique_ptr<Object>(object);
+}
+template <class Object>
+std::unique_ptr<Object> Owned(std::unique_ptr<Object> object)
+{
+    return object;
+}
+
+// Reads the record at the start of the bytes with a read (&KR_IOF_Archive::ReadLayer, ReadAnyItem, &KRW_Camera::Read
+// or any callable taking the archive and returning a new object, bare or owned) and returns it as T, or null when it
+// is none or no T.
 template <class T, class Read>
-std::unique_ptr<T> ReadRecordAs(const std::vector<unsigned char>& bytes, Read read, ReadOutcome& outcome)
+std::unique_ptr<T> ReadRecord(const std::vector<unsigned char>& bytes, Read read, ReadOutcome& outcome)
 {
     ArchiveReader reader(bytes);
-    auto* object = std::invoke(read, reader.Archive());
-    std::unique_ptr<std::remove_pointer_t<decltype(object)>> owned(object);
+    auto owned = Owned(std::invoke(read, reader.Archive()));
     outcome.failed = reader.Archive().Failed();
     outcome.error = reader.Archive().Error();
     outcome.bytesLeft = static_cast<std::size_t>(reader.BytesLeft());
@@ -92,45 +109,62 @@ std::unique_ptr<T> ReadRecordAs(const std::vector<unsigned char>& bytes, Read re
         owned.release();
     return std::unique_ptr<T>(typed);
 }
+} // namespace detail
 
-// The same for a record that may be faulty; clean, if given, says whether it read without failure and whole.
+// A record that may be faulty, read with the read (a layer read through the layer registry unless another is
+// given): the record as T, or null; the outcome says how the read ended, clean, if given, whether it read without
+// failure and whole.
 template <class T, class Read>
-std::unique_ptr<T> ReadRecordAs(const std::vector<unsigned char>& bytes, Read read, bool* clean = nullptr)
+std::unique_ptr<T> ReadFaulty(const std::vector<unsigned char>& bytes, Read read, ReadOutcome& outcome)
+{
+    return detail::ReadRecord<T>(bytes, read, outcome);
+}
+template <class T, class Read>
+std::unique_ptr<T> ReadFaulty(const std::vector<unsigned char>& bytes, Read read, bool* clean = nullptr)
 {
     ReadOutcome outcome;
-    std::unique_ptr<T> record = ReadRecordAs<T>(bytes, read, outcome);
+    std::unique_ptr<T> record = detail::ReadRecord<T>(bytes, read, outcome);
     if (clean)
         *clean = outcome.Clean();
     return record;
 }
+template <class T>
+std::unique_ptr<T> ReadFaulty(const std::vector<unsigned char>& bytes, bool* clean = nullptr)
+{
+    return ReadFaulty<T>(bytes, &KR_IOF_Archive::ReadLayer, clean);
+}
 
-// The same for a record that must read without failure (a round trip's read back); left, if given, receives the
-// bytes the read left.
+// A record that must read back without failure, read with the read (a layer read through the layer registry unless
+// another is given): the record as T, or null. It must also be read whole, unless left is given, which then
+// receives the bytes the read left.
 template <class T, class Read>
-std::unique_ptr<T> ReadBackAs(const std::vector<unsigned char>& bytes, Read read, std::size_t* left = nullptr)
+std::unique_ptr<T> ReadBack(const std::vector<unsigned char>& bytes, Read read, std::size_t* left = nullptr)
 {
     ReadOutcome outcome;
-    std::unique_ptr<T> back = ReadRecordAs<T>(bytes, read, outcome);
+    std::unique_ptr<T> back = detail::ReadRecord<T>(bytes, read, outcome);
     EXPECT_FALSE(outcome.failed) << ArchiveErrorText(outcome.error);
     if (left)
         *left = outcome.bytesLeft;
-    return back;
-}
-
-// The same for a record that must also be read whole: a layer read through the layer registry unless another read
-// (&KR_IOF_Archive::ReadLight, ...) is given.
-template <class T, class Read>
-std::unique_ptr<T> ReadBackWhole(const std::vector<unsigned char>& bytes, Read read)
-{
-    std::size_t left = 1;
-    std::unique_ptr<T> back = ReadBackAs<T>(bytes, read, &left);
-    EXPECT_EQ(left, 0u) << "the record was not read whole";
+    else
+        EXPECT_EQ(outcome.bytesLeft, 0u) << "the record was not read whole";
     return back;
 }
 template <class T>
-std::unique_ptr<T> ReadBackWhole(const std::vector<unsigned char>& bytes)
+std::unique_ptr<T> ReadBack(const std::vector<unsigned char>& bytes, std::size_t* left = nullptr)
 {
-    return ReadBackWhole<T>(bytes, &KR_IOF_Archive::ReadLayer);
+    return ReadBack<T>(bytes, &KR_IOF_Archive::ReadLayer, left);
+}
+
+// The same for an object saved first: ReadBack(layer) is the layer saved and read back as its own type.
+template <class T, class Read>
+std::unique_ptr<T> ReadBack(T& saved, Read read, std::size_t* left = nullptr)
+{
+    return ReadBack<T>(SaveToBytes(saved), read, left);
+}
+template <class T>
+std::unique_ptr<T> ReadBack(T& saved, std::size_t* left = nullptr)
+{
+    return ReadBack<T>(SaveToBytes(saved), &KR_IOF_Archive::ReadLayer, left);
 }
 
 } // namespace testsupport

@@ -107,7 +107,7 @@ protected:
         std::memcpy(data.data() + sizeof(vertices) + sizeof(indices), attributes, sizeof(attributes));
         const std::vector<unsigned char> bytes = texttest::WithMeshBlock(
             text, {2, 4, options, static_cast<int>(DX_V::PNT::FVF), static_cast<int>(sizeof(DX_V::PNT))}, data);
-        return testsupport::ReadBackAs<ZEL_3DTex>(bytes, &KR_IOF_Archive::ReadLayer);
+        return testsupport::ReadBack<ZEL_3DTex>(bytes);
     }
 
     const ResourceKey kPicture{L"C:\\pictures\\meadow.png", 3};

@@ -498,7 +498,7 @@ TEST(TextRecords, FaultyMeshBlocksFailOrAreReadPast)
         const std::vector<unsigned char> bytes =
             texttest::WithMeshBlock(text, k.head, std::vector<unsigned char>(k.dataBytes, 0));
         bool clean = false;
-        const auto read = testsupport::ReadRecordAs<ZEL_3DTex>(bytes, &KR_IOF_Archive::ReadLayer, &clean);
+        const auto read = testsupport::ReadFaulty<ZEL_3DTex>(bytes, &clean);
         EXPECT_EQ(clean, k.clean);
         if (k.clean) {
             ASSERT_NE(read, nullptr);
@@ -513,6 +513,6 @@ TEST(TextRecords, FaultyMeshBlocksFailOrAreReadPast)
     const int many = 1 << 20;
     std::memcpy(bytes.data() + letterCount, &many, 4);
     bool clean = true;
-    testsupport::ReadRecordAs<ZEL_3DTex>(bytes, &KR_IOF_Archive::ReadLayer, &clean);
+    testsupport::ReadFaulty<ZEL_3DTex>(bytes, &clean);
     EXPECT_FALSE(clean);
 }

@@ -136,7 +136,7 @@ TEST(TextSpritesTest, StaticTextRecordIsTheTextBlockTheShadowAndTheKeptValuesThe
     layer.ZEL_StaticObject::Save(a);
     EXPECT_EQ(testsupport::SaveToBytes(layer), expected.Bytes());
 
-    auto back = testsupport::ReadBackWhole<KR_StaticText>(expected.Bytes());
+    auto back = testsupport::ReadBack<KR_StaticText>(expected.Bytes());
     ASSERT_NE(back, nullptr) << "registered under its tag";
     ExpectSameText(*back, layer);
     EXPECT_EQ(testsupport::SaveToBytes(*back), expected.Bytes());
@@ -162,11 +162,11 @@ TEST(TextSpritesTest, ScrollingAndLinkTextsPutTheirOwnValueBeforeTheStaticTextRe
     link.KR_StaticText::Save(linkBytes.Archive());
     EXPECT_EQ(testsupport::SaveToBytes(link), linkBytes.Bytes());
 
-    auto scrollingBack = testsupport::ReadBackAs<KR_ScrollingTex>(scrollingBytes.Bytes(), &KR_IOF_Archive::ReadLayer);
+    auto scrollingBack = testsupport::ReadBack<KR_ScrollingTex>(scrollingBytes.Bytes());
     ASSERT_NE(scrollingBack, nullptr);
     EXPECT_EQ(scrollingBack->direction.value, 3);
     ExpectSameText(*scrollingBack, scrolling);
-    auto linkBack = testsupport::ReadBackAs<KR_TextLink>(linkBytes.Bytes(), &KR_IOF_Archive::ReadLayer);
+    auto linkBack = testsupport::ReadBack<KR_TextLink>(linkBytes.Bytes());
     ASSERT_NE(linkBack, nullptr);
     EXPECT_EQ(linkBack->linkValue.value, 77u);
     ExpectSameText(*linkBack, link);
@@ -179,7 +179,7 @@ TEST(TextSpritesTest, ATextRecordCutShortFailsItsLoad)
     std::vector<unsigned char> bytes = testsupport::SaveToBytes(link);
     bytes.resize(bytes.size() / 2);
     bool clean = true;
-    testsupport::ReadRecordAs<KR_TextLink>(bytes, &KR_IOF_Archive::ReadLayer, &clean);
+    testsupport::ReadFaulty<KR_TextLink>(bytes, &clean);
     EXPECT_FALSE(clean);
 }
 
@@ -361,8 +361,7 @@ TEST(TextSpritesTest, EffectSpriteTextRecordsOfEveryVersionRead)
             EXPECT_EQ(testsupport::SaveToBytes(layer), writer.Bytes()) << "the newest version is saved";
         }
         std::size_t left = 1;
-        auto back = testsupport::ReadBackAs<KR_StaticTextConstructor>(writer.Bytes(), &KR_IOF_Archive::ReadLayer,
-                                                                       &left);
+        auto back = testsupport::ReadBack<KR_StaticTextConstructor>(writer.Bytes(), &left);
         ASSERT_NE(back, nullptr) << c.version;
         EXPECT_EQ(left, 0u) << c.version;
         EXPECT_EQ(back->text.value, L"Thanks");
@@ -409,7 +408,7 @@ TEST(TextSpritesTest, ScrollingAndLinkEffectSpriteTextsReadEveryVersion)
     v1.Archive()->WriteUInt(12);
     v1.Archive()->WriteInt(3);
     scrolling.KR_StaticTextConstructor::Save(v1.Archive());
-    auto old = testsupport::ReadBackWhole<KR_ScrollingTextConstructor>(v1.Bytes());
+    auto old = testsupport::ReadBack<KR_ScrollingTextConstructor>(v1.Bytes());
     ASSERT_NE(old, nullptr);
     EXPECT_EQ(old->direction.value, 3);
     EXPECT_EQ(old->firstExtent, 0.0f);
@@ -421,8 +420,7 @@ TEST(TextSpritesTest, ScrollingAndLinkEffectSpriteTextsReadEveryVersion)
     auto linkBack = testsupport::RoundTrip<KR_TextLinkConstructor>(link, L"KR_TextLinkConstructor", 1);
     EXPECT_EQ(linkBack->linkValue.value, 9u);
     EXPECT_EQ(linkBack->textKey.name, L"thanks");
-    auto registered = testsupport::ReadBackAs<KR_TextLinkConstructor>(testsupport::SaveToBytes(link),
-                                                                      &KR_IOF_Archive::ReadLayer);
+    auto registered = testsupport::ReadBack<KR_TextLinkConstructor>(testsupport::SaveToBytes(link));
     EXPECT_NE(registered, nullptr) << "registered under its tag";
 }
 

@@ -18,14 +18,7 @@ using testsupport::ArchiveReader;
 using testsupport::ArchiveWriter;
 using testsupport::SaveToBytes;
 
-namespace
-{
-template <class T>
-std::unique_ptr<T> ReadBack(const std::vector<unsigned char>& bytes, std::size_t* left = nullptr)
-{
-    return testsupport::ReadBackAs<T>(bytes, &KR_IOF_Archive::ReadTiming, left);
-}
-
+namespace {
 GUID SampleGuid()
 {
     GUID guid;
@@ -41,13 +34,14 @@ void WriteInterval(KR_IOF_Archive& a, float s, float e, float in, float out)
     a->WriteFloat(in);
     a->WriteFloat(out);
 }
-}
+} // namespace
 
 TEST(TimelineRecord, EveryKindRoundTripsThroughTheTimelineRegistry)
 {
     std::size_t left = 99;
     ZEL_ContinuesTimeLine continues;
-    EXPECT_NE(ReadBack<ZEL_ContinuesTimeLine>(SaveToBytes(continues), &left), nullptr);
+    EXPECT_NE(testsupport::ReadBack<ZEL_ContinuesTimeLine>(SaveToBytes(continues), &KR_IOF_Archive::ReadTiming, &left),
+              nullptr);
     EXPECT_EQ(left, 0u);
 
     ZEL_RandomTimeLine random;
@@ -57,7 +51,8 @@ TEST(TimelineRecord, EveryKindRoundTripsThroughTheTimelineRegistry)
     random.shown.high.SetValue(260);
     random.fadeIn.SetValue(15);
     random.fadeOut.SetValue(0);
-    auto randomBack = ReadBack<ZEL_RandomTimeLine>(SaveToBytes(random), &left);
+    auto randomBack =
+        testsupport::ReadBack<ZEL_RandomTimeLine>(SaveToBytes(random), &KR_IOF_Archive::ReadTiming, &left);
     ASSERT_NE(randomBack, nullptr);
     EXPECT_EQ(left, 0u);
     EXPECT_EQ(randomBack->hidden.low.value, 120u);
@@ -72,7 +67,8 @@ TEST(TimelineRecord, EveryKindRoundTripsThroughTheTimelineRegistry)
     manual.SetLoopLength(2500);
     ASSERT_TRUE(InsertInterval(manual.intervals, {4.0f, 6.0f, 4.5f, 5.0f}));
     ASSERT_TRUE(InsertInterval(manual.intervals, {1.0f, 2.0f, 1.25f, 1.75f}));
-    auto manualBack = ReadBack<ZEL_ManualTimeLine>(SaveToBytes(manual), &left);
+    auto manualBack =
+        testsupport::ReadBack<ZEL_ManualTimeLine>(SaveToBytes(manual), &KR_IOF_Archive::ReadTiming, &left);
     ASSERT_NE(manualBack, nullptr);
     EXPECT_EQ(left, 0u);
     EXPECT_FLOAT_EQ(manualBack->loopLength.cached, 25.0f);
@@ -90,7 +86,8 @@ TEST(TimelineRecord, EveryKindRoundTripsThroughTheTimelineRegistry)
     depended.shown.high.value = 40;
     depended.fadeIn.SetValue(60);
     depended.fadeOut.SetValue(70);
-    auto dependedBack = ReadBack<ZEL_DependedTimeLine>(SaveToBytes(depended), &left);
+    auto dependedBack =
+        testsupport::ReadBack<ZEL_DependedTimeLine>(SaveToBytes(depended), &KR_IOF_Archive::ReadTiming, &left);
     ASSERT_NE(dependedBack, nullptr);
     EXPECT_EQ(left, 0u);
     EXPECT_EQ(std::memcmp(&dependedBack->partnerGuid.value, &depended.partnerGuid.value, sizeof(GUID)), 0);
@@ -123,7 +120,7 @@ TEST(TimelineRecord, DependedVersionOneHoldsOnlyTheGuid)
     a.WriteGuid(SampleGuid());
     a.WriteBlockHeader(L"ZEL_Timing", 1);
     std::size_t left = 99;
-    auto back = ReadBack<ZEL_DependedTimeLine>(writer.Bytes(), &left);
+    auto back = testsupport::ReadBack<ZEL_DependedTimeLine>(writer.Bytes(), &KR_IOF_Archive::ReadTiming, &left);
     ASSERT_NE(back, nullptr);
     EXPECT_EQ(left, 0u);
     const GUID guid = SampleGuid();
@@ -148,7 +145,7 @@ TEST(TimelineRecord, ManualRecordDropsOverlappingAndUnusableIntervals)
     WriteInterval(a, 5.0f, 6.0f, 5.0f, 6.0f);
     a.WriteBlockHeader(L"ZEL_Timing", 1);
     std::size_t left = 99;
-    auto back = ReadBack<ZEL_ManualTimeLine>(writer.Bytes(), &left);
+    auto back = testsupport::ReadBack<ZEL_ManualTimeLine>(writer.Bytes(), &KR_IOF_Archive::ReadTiming, &left);
     ASSERT_NE(back, nullptr);
     EXPECT_EQ(left, 0u);
     ASSERT_EQ(back->intervals.size(), 2u);

@@ -60,19 +60,6 @@ class GeneratorRecords : public ::testing::Test
 {
 protected:
     void SetUp() override { RegisterGeneratorEffectReaders(); }
-
-    // A layer saved and read back whole.
-    template <class T>
-    std::unique_ptr<T> ReadBack(KR_IOF_Item& saved)
-    {
-        return testsupport::ReadBackWhole<T>(testsupport::SaveToBytes(saved));
-    }
-    // A layer record that must read without failure and whole.
-    template <class T>
-    std::unique_ptr<T> Read(const std::vector<unsigned char>& bytes)
-    {
-        return testsupport::ReadBackWhole<T>(bytes);
-    }
 };
 
 // Values in every block of the chain.

@@ -35,7 +35,7 @@ TEST_F(GeneratorRecords, EveryClassReadsBackThroughItsReader)
     brush.points[0].channels[9] = 0.75f;
     brush.brushPicture.key = ResourceKey(L"C:\\brush.png", 3);
     brush.brushClock.SetValue(50);
-    auto b = ReadBack<KR_CustomAirBrush>(brush);
+    auto b = testsupport::ReadBack<KR_CustomAirBrush>(brush);
     ASSERT_TRUE(b);
     ExpectTextured(*b);
     EXPECT_EQ(b->size.value, 9u);
@@ -51,7 +51,7 @@ TEST_F(GeneratorRecords, EveryClassReadsBackThroughItsReader)
     bling.growTime.SetValue(100);
     bling.spinClock.SetValue(3);
     bling.smallestScale.SetValue(25);
-    auto bl = ReadBack<KR_Bling>(bling);
+    auto bl = testsupport::ReadBack<KR_Bling>(bling);
     ASSERT_TRUE(bl);
     EXPECT_EQ(bl->cycleClock.value, 2u);
     EXPECT_FLOAT_EQ(bl->shrinkTime.cached, 3.0f);
@@ -61,7 +61,7 @@ TEST_F(GeneratorRecords, EveryClassReadsBackThroughItsReader)
 
     KR_TwinklingStars stars;
     stars.starClock.SetValue(99);
-    auto st = ReadBack<KR_TwinklingStars>(stars);
+    auto st = testsupport::ReadBack<KR_TwinklingStars>(stars);
     ASSERT_TRUE(st);
     EXPECT_FLOAT_EQ(st->starClock.cached, 1.99f);
 
@@ -72,7 +72,7 @@ TEST_F(GeneratorRecords, EveryClassReadsBackThroughItsReader)
     aurora.clock3.SetValue(4);
     aurora.amplitude3.SetValue(12);
     aurora.direction.value = 90;
-    auto au = ReadBack<KR_Aurora>(aurora);
+    auto au = testsupport::ReadBack<KR_Aurora>(aurora);
     ASSERT_TRUE(au);
     EXPECT_EQ(au->height.value, 40u);
     EXPECT_FLOAT_EQ(au->amplitude1.cached, 0.5f);
@@ -90,7 +90,7 @@ TEST_F(GeneratorRecords, EveryClassReadsBackThroughItsReader)
     font.characterMap[L'H'] = ResourceKey(L"glyphs", 200);
     font.glyphPictures.emplace_back(ResourceKey(L"common_res.dll", 201));
     font.origin.value = D3DXVECTOR3(10.0f, 20.0f, 0.0f);
-    auto f = ReadBack<KR_AnimatedFont>(font);
+    auto f = testsupport::ReadBack<KR_AnimatedFont>(font);
     ASSERT_TRUE(f);
     EXPECT_EQ(f->text.value, L"Hi");
     EXPECT_FLOAT_EQ(f->fontClock.cached, 1.0f);
@@ -108,7 +108,7 @@ TEST_F(GeneratorRecords, EveryClassReadsBackThroughItsReader)
     plant.wMagnitude.SetValue(500);
     plant.bMagnitude.SetValue(250);
     plant.rect.SetRect(20.0f, 10.0f, D3DXVECTOR3(30.0f, 40.0f, 0.0f));
-    auto pl = ReadBack<KR_Plant>(plant);
+    auto pl = testsupport::ReadBack<KR_Plant>(plant);
     ASSERT_TRUE(pl);
     EXPECT_FLOAT_EQ(pl->swayClock.cached, 1.0f);
     EXPECT_FLOAT_EQ(pl->frequency.cached, 1.0f) << "10 is passed as 1.0";
@@ -128,7 +128,7 @@ TEST_F(GeneratorRecords, EveryClassReadsBackThroughItsReader)
     rays.rotationMode.value = 2;
     rays.smallestFade.SetValue(100);
     rays.swing.SetValue(50);
-    auto r = ReadBack<KR_RadialRays>(rays);
+    auto r = testsupport::ReadBack<KR_RadialRays>(rays);
     ASSERT_TRUE(r);
     EXPECT_EQ(r->length.value, 100u);
     EXPECT_EQ(r->width.value, 10u);
@@ -149,7 +149,7 @@ TEST_F(GeneratorRecords, OlderGeneratorBlocksTakeTheirDefaults)
     FillTextured(stars);
     for (int version : {1, 2}) {
         SCOPED_TRACE(version);
-        auto read = Read<KR_TwinklingStars>(
+        auto read = testsupport::ReadBack<KR_TwinklingStars>(
             ReplaceBlock(stars, L"KR_ParticleGenerator", L"KR_ABObj_Constructor", [&](KR_IOF_Archive& a) {
                 a.WriteBlockHeader(L"KR_ParticleGenerator", version);
                 if (version == 2)
@@ -166,7 +166,7 @@ TEST_F(GeneratorRecords, OlderGeneratorBlocksTakeTheirDefaults)
     }
     for (int version : {1, 2}) {
         SCOPED_TRACE(version);
-        auto read = Read<KR_TwinklingStars>(
+        auto read = testsupport::ReadBack<KR_TwinklingStars>(
             ReplaceBlock(stars, L"KR_TexParticleGenerator", L"KR_ParticleGenerator", [&](KR_IOF_Archive& a) {
                 a.WriteBlockHeader(L"KR_TexParticleGenerator", version);
                 WriteImageLinks(a, stars.images);
@@ -218,12 +218,12 @@ TEST_F(GeneratorRecords, AirBrushPointsOfEveryVersion)
             }
         });
     };
-    auto v1 = Read<KR_CustomAirBrush>(pointsBlock(1, 0));
+    auto v1 = testsupport::ReadBack<KR_CustomAirBrush>(pointsBlock(1, 0));
     ASSERT_TRUE(v1);
     ASSERT_EQ(v1->points.size(), 1u);
     EXPECT_EQ(v1->points[0].channels[ChannelScale], 1.0f);
 
-    auto v2 = Read<KR_CustomAirBrush>(pointsBlock(2, 5));
+    auto v2 = testsupport::ReadBack<KR_CustomAirBrush>(pointsBlock(2, 5));
     ASSERT_TRUE(v2);
     ASSERT_EQ(v2->points.size(), 2u);
     for (int i = 0; i < 5; ++i)
@@ -232,7 +232,7 @@ TEST_F(GeneratorRecords, AirBrushPointsOfEveryVersion)
         EXPECT_EQ(v2->points[1].channels[i], 1.0f);
     EXPECT_EQ(v2->points[1].channels[9], 0.0f);
 
-    auto v3 = Read<KR_CustomAirBrush>(pointsBlock(3, 8));
+    auto v3 = testsupport::ReadBack<KR_CustomAirBrush>(pointsBlock(3, 8));
     ASSERT_TRUE(v3) << "pairs beyond the fifth keep the record aligned";
     ASSERT_EQ(v3->points.size(), 2u);
     EXPECT_EQ(v3->points[1].position, D3DXVECTOR3(2.0f, 3.0f, 4.0f));
@@ -246,7 +246,7 @@ TEST_F(GeneratorRecords, AirBrushPointsOfEveryVersion)
         a->WriteUInt(0xFFFFFFFFu);
     });
     bool clean = true;
-    auto read = testsupport::ReadRecordAs<KR_CustomAirBrush>(faulty, &KR_IOF_Archive::ReadLayer, &clean);
+    auto read = testsupport::ReadFaulty<KR_CustomAirBrush>(faulty, &clean);
     EXPECT_FALSE(clean);
     if (read) {
         EXPECT_TRUE(read->points.empty());
@@ -257,7 +257,7 @@ TEST_F(GeneratorRecords, OlderBlingAndSingleRectangle)
 {
     KR_Bling bling;
     bling.spinClock.SetValue(7);
-    auto v1 = Read<KR_Bling>(ReplaceBlock(bling, L"KR_Bling", L"KR_AirBrush", [](KR_IOF_Archive& a) {
+    auto v1 = testsupport::ReadBack<KR_Bling>(ReplaceBlock(bling, L"KR_Bling", L"KR_AirBrush", [](KR_IOF_Archive& a) {
         a.WriteBlockHeader(L"KR_Bling", 1);
         a->WriteUInt(5);
         a->WriteUInt(300);
@@ -270,11 +270,12 @@ TEST_F(GeneratorRecords, OlderBlingAndSingleRectangle)
     EXPECT_EQ(v1->smallestScale.value, 0u);
 
     KR_Plant plant;
-    auto old = Read<KR_Plant>(ReplaceBlock(plant, L"KR_SingleRectGN", L"KR_StaticGenerator", [](KR_IOF_Archive& a) {
-        a.WriteBlockHeader(L"KR_SingleRectGN", 1);
-        for (int i = 0; i < 14; ++i)
-            a->WriteFloat(static_cast<float>(i));
-    }));
+    auto old = testsupport::ReadBack<KR_Plant>(
+        ReplaceBlock(plant, L"KR_SingleRectGN", L"KR_StaticGenerator", [](KR_IOF_Archive& a) {
+            a.WriteBlockHeader(L"KR_SingleRectGN", 1);
+            for (int i = 0; i < 14; ++i)
+                a->WriteFloat(static_cast<float>(i));
+        }));
     ASSERT_TRUE(old);
     EXPECT_EQ(old->rect.corners[3].value, D3DXVECTOR3(9.0f, 10.0f, 11.0f));
 }

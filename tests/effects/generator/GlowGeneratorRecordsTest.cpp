@@ -62,7 +62,7 @@ TEST_F(GeneratorRecords, GlowClassesReadBackThroughTheirReaders)
     stars.fadeInTime.SetValue(40);
     stars.fadeOutTime.SetValue(50);
     stars.region.SetRect(100.0f, 50.0f, D3DXVECTOR3(60.0f, 45.0f, 0.0f));
-    auto s = ReadBack<KR_FallingStars>(stars);
+    auto s = testsupport::ReadBack<KR_FallingStars>(stars);
     ASSERT_TRUE(s);
     ExpectTextured(*s);
     EXPECT_FLOAT_EQ(s->starSpeed.cached, 80.0f);
@@ -87,7 +87,7 @@ TEST_F(GeneratorRecords, GlowClassesReadBackThroughTheirReaders)
     firework.glowScale.SetValue(50);
     firework.origin.value = D3DXVECTOR3(40.0f, 30.0f, 0.0f);
     firework.originRate.value = 3;
-    auto f = ReadBack<KR_FireworkSimple>(firework);
+    auto f = testsupport::ReadBack<KR_FireworkSimple>(firework);
     ASSERT_TRUE(f);
     ExpectTextured(*f);
     EXPECT_EQ(f->rocketsPerLaunch.value, 6u);
@@ -112,7 +112,7 @@ TEST_F(GeneratorRecords, GlowClassesReadBackThroughTheirReaders)
     bolt.thirdLevelBranches.value = 1;
     bolt.flicker.SetValue(30);
     bolt.newShapeEachTime.value = 1;
-    auto l = ReadBack<KR_LightningGN>(bolt);
+    auto l = testsupport::ReadBack<KR_LightningGN>(bolt);
     ASSERT_TRUE(l);
     ExpectTextured(*l);
     EXPECT_EQ(l->coreWidth.value, 4u);
@@ -138,16 +138,17 @@ TEST_F(GeneratorRecords, OlderLightningTimingBecomesARandomTimeline)
     bolt.subdivisions.value = 3;
     bolt.flicker.SetValue(20);
     bolt.newShapeEachTime.value = 1;
-    auto v1 = Read<KR_LightningGN>(ReplaceBlock(bolt, L"KR_LightningGN", L"KR_StringGenerator", [](KR_IOF_Archive& a) {
-        a.WriteBlockHeader(L"KR_LightningGN", 1);
-        for (unsigned int v : {4u, 3u, 0u, 0u, 0u, 0u, 0u, 0u, 0u, 0u})
-            a->WriteUInt(v);
-        for (unsigned int t : {1000u, 505u, 3000u, 2000u, 4009u, 77u, 88u})
-            a->WriteUInt(t);
-        a->WriteUInt(20);
-        a->WriteUInt(12);
-        a->WriteInt(1);
-    }));
+    auto v1 = testsupport::ReadBack<KR_LightningGN>(
+        ReplaceBlock(bolt, L"KR_LightningGN", L"KR_StringGenerator", [](KR_IOF_Archive& a) {
+            a.WriteBlockHeader(L"KR_LightningGN", 1);
+            for (unsigned int v : {4u, 3u, 0u, 0u, 0u, 0u, 0u, 0u, 0u, 0u})
+                a->WriteUInt(v);
+            for (unsigned int t : {1000u, 505u, 3000u, 2000u, 4009u, 77u, 88u})
+                a->WriteUInt(t);
+            a->WriteUInt(20);
+            a->WriteUInt(12);
+            a->WriteInt(1);
+        }));
     ASSERT_TRUE(v1);
     EXPECT_EQ(v1->subdivisions.value, 3u);
     EXPECT_FLOAT_EQ(v1->flicker.cached, 0.2f) << "the fields after the timing are in place";
@@ -164,7 +165,7 @@ TEST_F(GeneratorRecords, OlderLightningTimingBecomesARandomTimeline)
     EXPECT_EQ(random->hidden.high.value, 400u);
 
     // Saved again it is a version-2 record with the timeline in the layer's timing.
-    auto v2 = ReadBack<KR_LightningGN>(*v1);
+    auto v2 = testsupport::ReadBack<KR_LightningGN>(*v1);
     ASSERT_TRUE(v2);
     EXPECT_EQ(v2->timing.Kind(), TimelineRandom);
     EXPECT_FLOAT_EQ(v2->flicker.cached, 0.2f);

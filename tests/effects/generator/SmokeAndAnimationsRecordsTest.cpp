@@ -66,7 +66,7 @@ TEST_F(SpriteGeneratorRecords, ExplosionRecordsOfEveryVersion)
     e.colour2.value = 0x00FF00;
     e.centre.SetValue(D3DXVECTOR3(11.0f, 22.0f, 0.0f));
     e.name = L"boom";
-    auto back = ReadBack<KR_ExplosionConstructor>(e);
+    auto back = testsupport::ReadBack<KR_ExplosionConstructor>(e);
     ASSERT_NE(back, nullptr);
     EXPECT_FLOAT_EQ(back->noise1.cached, 0.7f);
     EXPECT_FLOAT_EQ(back->noise2.cached, 0.2f);
@@ -83,8 +83,7 @@ TEST_F(SpriteGeneratorRecords, ExplosionRecordsOfEveryVersion)
 
     // Version 1: the five old timing values (milliseconds) become a random timeline in hundredths.
     bool clean = false;
-    auto old = testsupport::ReadRecordAs<KR_ExplosionConstructor>(ExplosionV1({500, 2000, 300, 1000, 1500}),
-                                                                  &KR_IOF_Archive::ReadLayer, &clean);
+    auto old = testsupport::ReadFaulty<KR_ExplosionConstructor>(ExplosionV1({500, 2000, 300, 1000, 1500}), &clean);
     ASSERT_NE(old, nullptr);
     EXPECT_TRUE(clean);
     EXPECT_EQ(old->seed.value, 7u);
@@ -100,8 +99,7 @@ TEST_F(SpriteGeneratorRecords, ExplosionRecordsOfEveryVersion)
     EXPECT_EQ(random->fadeOut.value, 30u);
 
     // The hidden sum never wraps.
-    old = testsupport::ReadRecordAs<KR_ExplosionConstructor>(ExplosionV1({0, 0, 0, 0xFFFFFFFFu, 0xFFFFFFFFu}),
-                                                             &KR_IOF_Archive::ReadLayer, &clean);
+    old = testsupport::ReadFaulty<KR_ExplosionConstructor>(ExplosionV1({0, 0, 0, 0xFFFFFFFFu, 0xFFFFFFFFu}), &clean);
     ASSERT_NE(old, nullptr);
     random = dynamic_cast<ZEL_RandomTimeLine*>(old->timing.Current());
     ASSERT_NE(random, nullptr);
@@ -199,7 +197,7 @@ TEST_F(SpriteGeneratorRecords, SmokeRecordWindAndPuffs)
     smoke.direction.spread.value = 20;
     smoke.origin.value = D3DXVECTOR3(5.0f, 6.0f, 0.0f);
     smoke.images = {KR_ImageFileLink(ResourceKey(L"C:\\puff.png", 3))};
-    auto back = ReadBack<KR_Smoke>(smoke);
+    auto back = testsupport::ReadBack<KR_Smoke>(smoke);
     ASSERT_NE(back, nullptr);
     EXPECT_FLOAT_EQ(back->wind.cached, 60.0f);
     EXPECT_FLOAT_EQ(back->originLife.cached, 1.0f);
@@ -331,7 +329,7 @@ TEST_F(SpriteGeneratorRecords, AnimationRecordsOfEveryVersion)
     animation.frameClock.SetValue(150);
     animation.reverse.value = 1;
     animation.rect.SetRect(10.0f, 20.0f, D3DXVECTOR3(30.0f, 40.0f, 0.0f));
-    auto still = ReadBack<KR_StaticAnimation>(animation);
+    auto still = testsupport::ReadBack<KR_StaticAnimation>(animation);
     ASSERT_NE(still, nullptr);
     EXPECT_FLOAT_EQ(still->frameClock.cached, 1.5f);
     EXPECT_EQ(still->reverse.value, 1);
@@ -348,7 +346,7 @@ TEST_F(SpriteGeneratorRecords, AnimationRecordsOfEveryVersion)
     brown.steeringTime.SetValue(4);
     brown.frameClock.SetValue(50);
     brown.region.SetRect(100.0f, 50.0f, D3DXVECTOR3(60.0f, 40.0f, 0.0f));
-    auto wandering = ReadBack<KR_BrownAnimation>(brown);
+    auto wandering = testsupport::ReadBack<KR_BrownAnimation>(brown);
     ASSERT_NE(wandering, nullptr);
     EXPECT_EQ(wandering->spriteCount.value, 7u);
     EXPECT_FLOAT_EQ(wandering->spriteSize.cached, 0.3f);
@@ -369,7 +367,7 @@ TEST_F(SpriteGeneratorRecords, AnimationRecordsOfEveryVersion)
     path.frameClock.SetValue(300);
     path.path.AddPoint(D3DXVECTOR3(1.0f, 2.0f, 3.0f), nullptr);
     path.path.AddPoint(D3DXVECTOR3(4.0f, 5.0f, 6.0f), nullptr);
-    auto travelling = ReadBack<KR_PathAnimtion>(path);
+    auto travelling = testsupport::ReadBack<KR_PathAnimtion>(path);
     ASSERT_NE(travelling, nullptr);
     EXPECT_FLOAT_EQ(travelling->moveClock.cached, 30.0f);
     EXPECT_FLOAT_EQ(travelling->spriteSize.cached, 0.5f);
@@ -395,8 +393,7 @@ TEST_F(SpriteGeneratorRecords, AnimationRecordsOfEveryVersion)
         else
             path.KR_PathGenerator::Save(a);
         bool clean = false;
-        auto read = testsupport::ReadRecordAs<KR_TexParticleGenerator>(writer.Bytes(), &KR_IOF_Archive::ReadLayer,
-                                                                      &clean);
+        auto read = testsupport::ReadFaulty<KR_TexParticleGenerator>(writer.Bytes(), &clean);
         ASSERT_NE(read, nullptr);
         EXPECT_TRUE(clean);
         if (auto* b = dynamic_cast<KR_BrownAnimation*>(read.get())) {

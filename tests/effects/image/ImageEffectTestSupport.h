@@ -148,28 +148,6 @@ protected:
         RegisterImageEffectReaders();
         RegisterLightReaders();
     }
-    // A layer saved and read back; left, when given, gets the count of bytes the read left over.
-    template <class T>
-    std::unique_ptr<T> ReadBack(KR_IOF_Item& saved, std::size_t* left = nullptr)
-    {
-        return testsupport::ReadBackAs<T>(testsupport::SaveToBytes(saved), &KR_IOF_Archive::ReadLayer, left);
-    }
-    template <class T>
-    std::unique_ptr<T> ReadBackLight(KR_IOF_Item& saved)
-    {
-        return testsupport::ReadBackAs<T>(testsupport::SaveToBytes(saved), &KR_IOF_Archive::ReadLight);
-    }
-    // A layer or light record that must read cleanly.
-    template <class T>
-    std::unique_ptr<T> Read(const std::vector<unsigned char>& bytes)
-    {
-        return testsupport::ReadBackWhole<T>(bytes);
-    }
-    template <class T>
-    std::unique_ptr<T> ReadLight(const std::vector<unsigned char>& bytes)
-    {
-        return testsupport::ReadBackWhole<T>(bytes, &KR_IOF_Archive::ReadLight);
-    }
 };
 
 // The bytes of an archive string, as the archive writes it.

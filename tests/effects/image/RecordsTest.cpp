@@ -73,7 +73,7 @@ void ExpectMaskKeyReadsBack(const char* name)
     T saved;
     saved.maskKey = MaskKey();
     const std::vector<unsigned char> bytes = testsupport::SaveToBytes(saved);
-    std::unique_ptr<T> back = testsupport::ReadBackWhole<T>(bytes);
+    std::unique_ptr<T> back = testsupport::ReadBack<T>(bytes);
     ASSERT_TRUE(back) << name;
     EXPECT_TRUE(SameKey(back->maskKey, saved.maskKey)) << name;
     EXPECT_EQ(back->effectLink.key, saved.effectLink.key) << name << ": the fields after the mask";
@@ -109,12 +109,12 @@ TEST_F(ImageEffectRecords, MaskKeysReadBackInEveryClassAndEveryBaseVersion)
     // The effects inside lights.
     FakeUndervater underwater;
     underwater.effect.maskKey = MaskKey();
-    auto underwaterBack = ReadBackLight<FakeUndervater>(underwater);
+    auto underwaterBack = testsupport::ReadBack<FakeUndervater>(underwater, &KR_IOF_Archive::ReadLight);
     ASSERT_TRUE(underwaterBack);
     EXPECT_TRUE(SameKey(underwaterBack->effect.maskKey, MaskKey())) << "underwater";
     KR_FlameLight flame;
     flame.fire->maskKey = MaskKey();
-    auto flameBack = ReadBackLight<KR_FlameLight>(flame);
+    auto flameBack = testsupport::ReadBack<KR_FlameLight>(flame, &KR_IOF_Archive::ReadLight);
     ASSERT_TRUE(flameBack && flameBack->fire);
     EXPECT_TRUE(SameKey(flameBack->fire->maskKey, MaskKey())) << "flame";
 
@@ -133,7 +133,7 @@ TEST_F(ImageEffectRecords, MaskKeysReadBackInEveryClassAndEveryBaseVersion)
                 if (version >= 4)
                     archive->WriteUInt(12);
             });
-        auto read = Read<KR_WavesFX>(bytes);
+        auto read = testsupport::ReadBack<KR_WavesFX>(bytes);
         ASSERT_TRUE(read);
         EXPECT_TRUE(SameKey(read->maskKey, MaskKey()));
         EXPECT_EQ(read->effectLink.key, KR_FileLink3(77, L"common_res.dll").key);
@@ -162,7 +162,7 @@ TEST_F(ImageEffectRecords, ALoadedEffectSavesItsMaskPictureAgain)
     KR_LightFX other;
     testsupport::SaveToBytes(other);
     EXPECT_TRUE(loaded->savedGuidPictures.empty()) << "an effect whose key holds no picture stages nothing";
-    auto back = ReadBack<KR_WavesFX>(waves);
+    auto back = testsupport::ReadBack<KR_WavesFX>(waves);
     testsupport::ArchiveReader again(testsupport::SaveToBytes(*loaded));
     std::unique_ptr<KR_DocResManager> reloaded(KR_DocResManager::ReadBlock(again.Archive()));
     SetCurrentDocument(nullptr);
@@ -184,7 +184,7 @@ TEST_F(ImageEffectRecords, EveryClassReadsBackThroughItsReader)
     waves.fxMode.value = 2;
     waves.phase.SetValue(25);
     waves.region.corners[3].value = D3DXVECTOR3(10, 20, 0);
-    auto wavesBack = ReadBack<KR_WavesFX>(waves);
+    auto wavesBack = testsupport::ReadBack<KR_WavesFX>(waves);
     ASSERT_TRUE(wavesBack);
     EXPECT_EQ(wavesBack->amplitude.value, 70u);
     EXPECT_NEAR(wavesBack->direction.y, -1.0f, 1e-5f);
@@ -196,7 +196,7 @@ TEST_F(ImageEffectRecords, EveryClassReadsBackThroughItsReader)
 
     KR_LightFX light;
     light.pulseMode.value = 2;
-    auto lightBack = ReadBack<KR_LightFX>(light);
+    auto lightBack = testsupport::ReadBack<KR_LightFX>(light);
     ASSERT_TRUE(lightBack);
     EXPECT_EQ(lightBack->pulseMode.value, 2);
     EXPECT_EQ(lightBack->speed.value, 40u);
@@ -204,7 +204,7 @@ TEST_F(ImageEffectRecords, EveryClassReadsBackThroughItsReader)
     KR_LightFX_II second;
     second.blendMode.value = 3;
     second.colour.value = 0x123456;
-    auto secondBack = ReadBack<KR_LightFX_II>(second);
+    auto secondBack = testsupport::ReadBack<KR_LightFX_II>(second);
     ASSERT_TRUE(secondBack);
     EXPECT_EQ(secondBack->blendMode.value, 3) << "version 2 keeps its blend mode";
     EXPECT_EQ(secondBack->colour.value, 0x123456u);
@@ -212,7 +212,7 @@ TEST_F(ImageEffectRecords, EveryClassReadsBackThroughItsReader)
     KR_WaterFX water;
     water.angle.SetValue(0);
     water.colour.value = 0x00FF00;
-    auto waterBack = ReadBack<KR_WaterFX>(water);
+    auto waterBack = testsupport::ReadBack<KR_WaterFX>(water);
     ASSERT_TRUE(waterBack);
     EXPECT_NEAR(waterBack->flowDirection.x, 1.0f, 1e-5f);
     EXPECT_EQ(waterBack->colour.value, 0x00FF00u);
@@ -223,7 +223,7 @@ TEST_F(ImageEffectRecords, EveryClassReadsBackThroughItsReader)
     move.motionKind.value = 4;
     move.backAmount.SetValue(9);
     move.angle.SetValue(180);
-    auto moveBack = ReadBack<KR_MoveFX>(move);
+    auto moveBack = testsupport::ReadBack<KR_MoveFX>(move);
     ASSERT_TRUE(moveBack);
     EXPECT_EQ(moveBack->motionKind.value, 4);
     EXPECT_EQ(moveBack->backAmount.value, 9u);
@@ -233,7 +233,7 @@ TEST_F(ImageEffectRecords, EveryClassReadsBackThroughItsReader)
     fall.layers.value = 3;
     fall.hidden.value = 1;
     fall.threshold.SetValue(100);
-    auto fallBack = ReadBack<KR_WaterfallFX>(fall);
+    auto fallBack = testsupport::ReadBack<KR_WaterfallFX>(fall);
     ASSERT_TRUE(fallBack);
     EXPECT_EQ(fallBack->layers.value, 3u);
     EXPECT_EQ(fallBack->hidden.value, 1);
@@ -262,7 +262,7 @@ TEST_F(ImageEffectRecords, OlderBaseRecordsKeepTheirDefaults)
             archive->WriteInt(0);
             WriteFXBase(archive, c.version, 30, 70);
         });
-        auto read = Read<KR_WavesFX>(bytes);
+        auto read = testsupport::ReadBack<KR_WavesFX>(bytes);
         ASSERT_TRUE(read);
         EXPECT_EQ(read->speed.value, 30u);
         EXPECT_EQ(read->scale.value, c.scale);
@@ -289,7 +289,7 @@ TEST_F(ImageEffectRecords, OldLightIIRecordsTakeTheBuiltInEffect)
             archive->WriteInt(c.stored);
             archive->WriteInt(0x0000FF);
         });
-        auto read = Read<KR_LightFX_II>(bytes);
+        auto read = testsupport::ReadBack<KR_LightFX_II>(bytes);
         ASSERT_TRUE(read);
         EXPECT_EQ(read->blendMode.value, c.read);
         EXPECT_EQ(read->effectLink.key, ResourceKey(L"common_res.dll", 190));
@@ -316,7 +316,7 @@ TEST_F(ImageEffectRecords, OldMoveRecordsConvertKindAndBackAmount)
             if (c.version >= 2)
                 archive->WriteUInt(7);
         });
-        auto read = Read<KR_MoveFX>(bytes);
+        auto read = testsupport::ReadBack<KR_MoveFX>(bytes);
         ASSERT_TRUE(read);
         EXPECT_EQ(read->motionKind.value, c.kind);
         EXPECT_EQ(read->backAmount.value, c.back);
@@ -330,32 +330,33 @@ TEST_F(ImageEffectRecords, OldMoveRecordsConvertKindAndBackAmount)
 TEST_F(ImageEffectRecords, OldCentralRecordsConvertTheirMotion)
 {
     KR_ExpandFX expand;
-    auto expandRead = Read<KR_ExpandFX>(imagetest::OlderRecord(expand, L"KR_CentralBased", [](KR_IOF_Archive& a) {
-        a.WriteBlockHeader(L"KR_ExpandFX", 1);
-        a->WriteUInt(50);
-        a->WriteUInt(0);
-        a->WriteInt(1);
-    }));
+    auto expandRead =
+        testsupport::ReadBack<KR_ExpandFX>(imagetest::OlderRecord(expand, L"KR_CentralBased", [](KR_IOF_Archive& a) {
+            a.WriteBlockHeader(L"KR_ExpandFX", 1);
+            a->WriteUInt(50);
+            a->WriteUInt(0);
+            a->WriteInt(1);
+        }));
     ASSERT_TRUE(expandRead);
     EXPECT_EQ(expandRead->motion.value, 3);
 
     KR_BendFX bend;
-    auto bendRead = Read<KR_BendFX>(imagetest::OlderRecord(bend, L"KR_CentralBased", [](KR_IOF_Archive& a) {
-        a.WriteBlockHeader(L"KR_BendFX", 1);
-        a->WriteUInt(1);
-        a->WriteUInt(2);
-        a->WriteUInt(3);
-        a->WriteInt(0);
-    }));
+    auto bendRead =
+        testsupport::ReadBack<KR_BendFX>(imagetest::OlderRecord(bend, L"KR_CentralBased", [](KR_IOF_Archive& a) {
+            a.WriteBlockHeader(L"KR_BendFX", 1);
+            a->WriteUInt(1);
+            a->WriteUInt(2);
+            a->WriteUInt(3);
+            a->WriteInt(0);
+        }));
     ASSERT_TRUE(bendRead);
     EXPECT_EQ(bendRead->motion.value, 3);
     EXPECT_EQ(bendRead->bend.value, 3u);
 
     KR_RadialWaveFX wave;
     wave.centre.value = D3DXVECTOR3(5, 6, 0);
-    auto waveRead = Read<KR_RadialWaveFX>(imagetest::OlderRecord(wave, L"KR_CentralBased", [](KR_IOF_Archive& a) {
-        a.WriteBlockHeader(L"KR_RadialWaveFX", 1);
-    }));
+    auto waveRead = testsupport::ReadBack<KR_RadialWaveFX>(imagetest::OlderRecord(
+        wave, L"KR_CentralBased", [](KR_IOF_Archive& a) { a.WriteBlockHeader(L"KR_RadialWaveFX", 1); }));
     ASSERT_TRUE(waveRead);
     EXPECT_EQ(waveRead->amplitude.value, 50u);
     EXPECT_EQ(waveRead->waveScale.value, 50u);
@@ -371,7 +372,7 @@ TEST_F(ImageEffectRecords, PatternBrushesAndCentralEffectsReadBack)
     brush.size.SetValue(70);
     const std::vector<unsigned char> bytes = testsupport::SaveToBytes(brush);
     EXPECT_TRUE(testsupport::StartsWithRecordHead(bytes, L"KR_PatternBrushC", 1));
-    auto brushBack = ReadBack<KR_PatternBrushC>(brush);
+    auto brushBack = testsupport::ReadBack<KR_PatternBrushC>(brush);
     ASSERT_TRUE(brushBack);
     EXPECT_EQ(brushBack->patternImage.key, brush.patternImage.key);
     EXPECT_EQ(brushBack->angle.value, 30u);
@@ -382,7 +383,7 @@ TEST_F(ImageEffectRecords, PatternBrushesAndCentralEffectsReadBack)
     KR_BackgroundCopy background;
     background.placement.extraA.value = 400;
     background.verticalFlag.value = 1;
-    auto backgroundBack = ReadBack<KR_BackgroundCopy>(background);
+    auto backgroundBack = testsupport::ReadBack<KR_BackgroundCopy>(background);
     ASSERT_TRUE(backgroundBack);
     EXPECT_EQ(backgroundBack->placement.extraA.value, 400);
     EXPECT_EQ(backgroundBack->verticalFlag.value, 1);
@@ -390,26 +391,26 @@ TEST_F(ImageEffectRecords, PatternBrushesAndCentralEffectsReadBack)
     KR_RotationFX rotation;
     rotation.axisAngle.value = 45;
     rotation.centre.value = D3DXVECTOR3(1, 2, 3);
-    auto rotationBack = ReadBack<KR_RotationFX>(rotation);
+    auto rotationBack = testsupport::ReadBack<KR_RotationFX>(rotation);
     ASSERT_TRUE(rotationBack);
     EXPECT_EQ(rotationBack->axisAngle.value, 45u);
     EXPECT_EQ(rotationBack->centre.value, D3DXVECTOR3(1, 2, 3));
 
     KR_ExpandFX expand;
     expand.motion.value = 4;
-    auto expandBack = ReadBack<KR_ExpandFX>(expand);
+    auto expandBack = testsupport::ReadBack<KR_ExpandFX>(expand);
     ASSERT_TRUE(expandBack);
     EXPECT_EQ(expandBack->motion.value, 4);
 
     KR_RadialWaveFX wave;
     wave.waveDirection.value = 1;
-    auto waveBack = ReadBack<KR_RadialWaveFX>(wave);
+    auto waveBack = testsupport::ReadBack<KR_RadialWaveFX>(wave);
     ASSERT_TRUE(waveBack);
     EXPECT_EQ(waveBack->waveDirection.value, 1);
 
     KR_BendFX bend;
     bend.motion.value = 5;
-    auto bendBack = ReadBack<KR_BendFX>(bend);
+    auto bendBack = testsupport::ReadBack<KR_BendFX>(bend);
     ASSERT_TRUE(bendBack);
     EXPECT_EQ(bendBack->motion.value, 5);
 }
@@ -421,7 +422,7 @@ TEST_F(ImageEffectRecords, UnderwaterLightRecords)
     FakeUndervater saved;
     saved.effect.amplitude.SetValue(80);
     saved.effect.fxMode.value = 1;
-    auto back = ReadBackLight<FakeUndervater>(saved);
+    auto back = testsupport::ReadBack<FakeUndervater>(saved, &KR_IOF_Archive::ReadLight);
     ASSERT_TRUE(back);
     EXPECT_EQ(back->effect.amplitude.value, 80u);
     EXPECT_EQ(back->effect.fxMode.value, 1);
@@ -431,7 +432,7 @@ TEST_F(ImageEffectRecords, UnderwaterLightRecords)
         a.WriteBlockHeader(L"FakeUndervater", 1);
         a->WriteUInt(50);
     });
-    auto read = ReadLight<FakeUndervater>(old);
+    auto read = testsupport::ReadBack<FakeUndervater>(old, &KR_IOF_Archive::ReadLight);
     ASSERT_TRUE(read);
     EXPECT_EQ(read->effect.speed.value, 25u);
     EXPECT_EQ(read->effect.amplitude.value, 50u);
@@ -462,7 +463,7 @@ TEST_F(ImageEffectRecords, UnderwaterLightSavesItsLoadedEffectAgainByteForByte)
     fx.wavelength.SetValue(30);
 
     const std::vector<unsigned char> first = testsupport::SaveToBytes(saved);
-    auto back = ReadLight<FakeUndervater>(first);
+    auto back = testsupport::ReadBack<FakeUndervater>(first, &KR_IOF_Archive::ReadLight);
     ASSERT_TRUE(back);
     const KR_UnderwaterFX& read = back->effect;
     EXPECT_EQ(std::memcmp(&read.guid, &fx.guid, sizeof(GUID)), 0) << "the GUID is kept";

@@ -361,7 +361,7 @@ TEST_F(RegionEffectRecords, EveryClassReadsBack)
     fire.colourA.value = 0x112233;
     fire.patternWidth.SetValue(200);
     fire.noiseImage.key = ResourceKey(L"C:\\noise.png", 3);
-    auto fireBack = ReadBack<KR_FireFX>(fire);
+    auto fireBack = testsupport::ReadBack<KR_FireFX>(fire);
     ASSERT_TRUE(fireBack);
     EXPECT_EQ(fireBack->colourA.value, 0x112233u);
     EXPECT_EQ(fireBack->patternWidth.value, 200u);
@@ -372,7 +372,7 @@ TEST_F(RegionEffectRecords, EveryClassReadsBack)
     clouds.noise.sixth.SetValue(7);
     clouds.threshold.SetValue(20);
     clouds.angle.SetValue(90);
-    auto cloudsBack = ReadBack<KR_CloudFX>(clouds);
+    auto cloudsBack = testsupport::ReadBack<KR_CloudFX>(clouds);
     ASSERT_TRUE(cloudsBack);
     EXPECT_EQ(cloudsBack->noise.flip.value, 1);
     EXPECT_EQ(cloudsBack->noise.sixth.value, 7u);
@@ -382,7 +382,7 @@ TEST_F(RegionEffectRecords, EveryClassReadsBack)
     KR_PerspectiveFX perspective;
     perspective.tiltB.SetValue(9);
     perspective.lineDirection.SetValue(30);
-    auto perspectiveBack = ReadBack<KR_PerspectiveFX>(perspective);
+    auto perspectiveBack = testsupport::ReadBack<KR_PerspectiveFX>(perspective);
     ASSERT_TRUE(perspectiveBack);
     EXPECT_EQ(perspectiveBack->tiltB.value, 9u);
     EXPECT_EQ(perspectiveBack->lineDirection.value, 30u);
@@ -390,7 +390,7 @@ TEST_F(RegionEffectRecords, EveryClassReadsBack)
     KR_StretchFX stretch;
     stretch.motion.value = 4;
     stretch.amplitudeB.SetValue(8);
-    auto stretchBack = ReadBack<KR_StretchFX>(stretch);
+    auto stretchBack = testsupport::ReadBack<KR_StretchFX>(stretch);
     ASSERT_TRUE(stretchBack);
     EXPECT_EQ(stretchBack->motion.value, 4);
     EXPECT_EQ(stretchBack->amplitudeB.value, 8u);
@@ -398,7 +398,7 @@ TEST_F(RegionEffectRecords, EveryClassReadsBack)
     KR_DayToNight night;
     night.softLightColour.Set(120, 50, 80);
     night.desaturation.SetValue(30);
-    auto nightBack = ReadBack<KR_DayToNight>(night);
+    auto nightBack = testsupport::ReadBack<KR_DayToNight>(night);
     ASSERT_TRUE(nightBack);
     EXPECT_EQ(nightBack->softLightColour.hue.value, 120u);
     EXPECT_FLOAT_EQ(nightBack->softLightColour.green, night.softLightColour.green);
@@ -406,14 +406,14 @@ TEST_F(RegionEffectRecords, EveryClassReadsBack)
 
     KR_HeatDistortion heat;
     heat.strength.SetValue(12);
-    auto heatBack = ReadBack<KR_HeatDistortion>(heat);
+    auto heatBack = testsupport::ReadBack<KR_HeatDistortion>(heat);
     ASSERT_TRUE(heatBack);
     EXPECT_EQ(heatBack->strength.value, 12u);
 
     KR_BumpFX bump;
     bump.elevation.SetValue(30);
     bump.bumpImage.key = ResourceKey(L"C:\\bump.png", 5);
-    auto bumpBack = ReadBack<KR_BumpFX>(bump);
+    auto bumpBack = testsupport::ReadBack<KR_BumpFX>(bump);
     ASSERT_TRUE(bumpBack);
     EXPECT_EQ(bumpBack->elevation.value, 30u);
     EXPECT_FLOAT_EQ(bumpBack->elevation.radians, bump.elevation.radians);
@@ -421,17 +421,17 @@ TEST_F(RegionEffectRecords, EveryClassReadsBack)
 
     KR_SarnikVortical vortex;
     vortex.swirlAngle.value = 45;
-    auto vortexBack = ReadBack<KR_SarnikVortical>(vortex);
+    auto vortexBack = testsupport::ReadBack<KR_SarnikVortical>(vortex);
     ASSERT_TRUE(vortexBack);
     EXPECT_EQ(vortexBack->swirlAngle.value, 45u);
     KR_SarnikLinear linear;
     linear.amount.SetValue(3);
-    auto linearBack = ReadBack<KR_SarnikLinear>(linear);
+    auto linearBack = testsupport::ReadBack<KR_SarnikLinear>(linear);
     ASSERT_TRUE(linearBack);
     EXPECT_EQ(linearBack->amount.value, 3u);
     KR_SarnikRadial radial;
     radial.axis.value = 1;
-    auto radialBack = ReadBack<KR_SarnikRadial>(radial);
+    auto radialBack = testsupport::ReadBack<KR_SarnikRadial>(radial);
     ASSERT_TRUE(radialBack);
     EXPECT_EQ(radialBack->axis.value, 1);
 }
@@ -443,9 +443,8 @@ TEST_F(RegionEffectRecords, OlderFireRecords)
     saved.colourA.value = 0x010203;
     saved.density.SetValue(150);
     saved.optionValue.value = 4;
-    auto first = Read<KR_FireFX>(imagetest::OlderRecord(saved, L"KR_FX_Constructor", [](KR_IOF_Archive& a) {
-        a.WriteBlockHeader(L"KR_FireFX", 1);
-    }));
+    auto first = testsupport::ReadBack<KR_FireFX>(imagetest::OlderRecord(
+        saved, L"KR_FX_Constructor", [](KR_IOF_Archive& a) { a.WriteBlockHeader(L"KR_FireFX", 1); }));
     ASSERT_TRUE(first);
     EXPECT_EQ(first->colourA.value, 0x00FFFFu);
     EXPECT_EQ(first->colourB.value, 0x0000FFu);
@@ -453,20 +452,21 @@ TEST_F(RegionEffectRecords, OlderFireRecords)
     EXPECT_FLOAT_EQ(first->brightness.cached, 0.3f);
     EXPECT_FLOAT_EQ(first->patternWidth.cached, 1.0f);
 
-    auto second = Read<KR_FireFX>(imagetest::OlderRecord(saved, L"KR_FX_Constructor", [](KR_IOF_Archive& a) {
-        a.WriteBlockHeader(L"KR_FireFX", 2);
-        for (int i = 0; i < 12; ++i)
-            a->WriteFloat(static_cast<float>(i + 1));
-        a->WriteInt(0x0A0B0C);
-        a->WriteInt(0x00FF00);
-        a->WriteInt(0);
-        WriteFileLink(a, KR_FileLink3(93, L"common_res.dll"));
-        WriteFileLink(a, KR_FileLink3(8, L"common_res.dll"));
-        a->WriteInt(9);
-        a->WriteUInt(120);
-        a->WriteUInt(30);
-        a->WriteUInt(100);
-    }));
+    auto second =
+        testsupport::ReadBack<KR_FireFX>(imagetest::OlderRecord(saved, L"KR_FX_Constructor", [](KR_IOF_Archive& a) {
+            a.WriteBlockHeader(L"KR_FireFX", 2);
+            for (int i = 0; i < 12; ++i)
+                a->WriteFloat(static_cast<float>(i + 1));
+            a->WriteInt(0x0A0B0C);
+            a->WriteInt(0x00FF00);
+            a->WriteInt(0);
+            WriteFileLink(a, KR_FileLink3(93, L"common_res.dll"));
+            WriteFileLink(a, KR_FileLink3(8, L"common_res.dll"));
+            a->WriteInt(9);
+            a->WriteUInt(120);
+            a->WriteUInt(30);
+            a->WriteUInt(100);
+        }));
     ASSERT_TRUE(second);
     EXPECT_EQ(second->colourA.value, 0x0A0B0Cu);
     EXPECT_EQ(second->density.value, 120u);
@@ -485,12 +485,13 @@ TEST_F(RegionEffectRecords, OlderLineAndSarnikRecords)
     } cases[] = {{0, 150, 0}, {1, 0, 150}, {2, 150, 150}};
     for (const Case& c : cases) {
         KR_PerspectiveFX saved;
-        auto read = Read<KR_PerspectiveFX>(imagetest::OlderRecord(saved, L"KR_LineBased", [&](KR_IOF_Archive& a) {
-            a.WriteBlockHeader(L"KR_PerspectiveFX", 1);
-            a->WriteUInt(150);
-            a->WriteUInt(4);
-            a->WriteInt(c.oldMotion);
-        }));
+        auto read = testsupport::ReadBack<KR_PerspectiveFX>(
+            imagetest::OlderRecord(saved, L"KR_LineBased", [&](KR_IOF_Archive& a) {
+                a.WriteBlockHeader(L"KR_PerspectiveFX", 1);
+                a->WriteUInt(150);
+                a->WriteUInt(4);
+                a->WriteInt(c.oldMotion);
+            }));
         ASSERT_TRUE(read);
         EXPECT_EQ(read->tiltA.value, c.a) << c.oldMotion;
         EXPECT_EQ(read->tiltB.value, c.b) << c.oldMotion;
@@ -498,22 +499,24 @@ TEST_F(RegionEffectRecords, OlderLineAndSarnikRecords)
         EXPECT_EQ(read->depth.value, 4u);
     }
     KR_PerspectiveFX saved;
-    auto second = Read<KR_PerspectiveFX>(imagetest::OlderRecord(saved, L"KR_LineBased", [](KR_IOF_Archive& a) {
-        a.WriteBlockHeader(L"KR_PerspectiveFX", 2);
-        a->WriteUInt(10);
-        a->WriteUInt(4);
-        a->WriteInt(5);
-    }));
+    auto second =
+        testsupport::ReadBack<KR_PerspectiveFX>(imagetest::OlderRecord(saved, L"KR_LineBased", [](KR_IOF_Archive& a) {
+            a.WriteBlockHeader(L"KR_PerspectiveFX", 2);
+            a->WriteUInt(10);
+            a->WriteUInt(4);
+            a->WriteInt(5);
+        }));
     ASSERT_TRUE(second);
     EXPECT_EQ(second->motion.value, 5);
     EXPECT_EQ(second->tiltB.value, 0u);
 
     KR_SarnikRadial radial;
     radial.axis.value = 1;
-    auto radialRead = Read<KR_SarnikRadial>(imagetest::OlderRecord(radial, L"KR_CentralBased", [](KR_IOF_Archive& a) {
-        a.WriteBlockHeader(L"KR_SarnikRadial", 1);
-        a->WriteUInt(30);
-    }));
+    auto radialRead = testsupport::ReadBack<KR_SarnikRadial>(
+        imagetest::OlderRecord(radial, L"KR_CentralBased", [](KR_IOF_Archive& a) {
+            a.WriteBlockHeader(L"KR_SarnikRadial", 1);
+            a->WriteUInt(30);
+        }));
     ASSERT_TRUE(radialRead);
     EXPECT_EQ(radialRead->axis.value, 0);
     EXPECT_EQ(radialRead->amplitude.value, 30u);
@@ -528,7 +531,7 @@ TEST_F(RegionEffectRecords, FlameLightRecords)
     saved.heat.strength.SetValue(40);
     saved.fire->brightness.SetValue(45);
     saved.fire->speed.SetValue(70);
-    auto back = ReadBackLight<KR_FlameLight>(saved);
+    auto back = testsupport::ReadBack<KR_FlameLight>(saved, &KR_IOF_Archive::ReadLight);
     ASSERT_TRUE(back);
     EXPECT_EQ(back->flameHeight.value, 20u);
     EXPECT_EQ(back->heatOn.value, 0);
@@ -551,7 +554,7 @@ TEST_F(RegionEffectRecords, FlameLightRecords)
         WriteFileLink(a, KR_FileLink3(L"C:\\old pattern.png"));
         WriteFileLink(a, KR_FileLink3(L"C:\\old noise.png"));
     });
-    auto read = ReadLight<KR_FlameLight>(old);
+    auto read = testsupport::ReadBack<KR_FlameLight>(old, &KR_IOF_Archive::ReadLight);
     ASSERT_TRUE(read);
     EXPECT_EQ(read->flameHeight.value, 10u);
     EXPECT_EQ(read->fire->speed.value, 90u);

@@ -114,7 +114,7 @@ TEST(LakeRecord, RoundTripsAndReadsVersionOne)
     a->WriteByte(1);
     KR_2D_Light base;
     base.Save(a);
-    std::unique_ptr<FakeLake2D> old = testsupport::ReadBackWhole<FakeLake2D>(writer.Bytes(), &KR_IOF_Archive::ReadLight);
+    std::unique_ptr<FakeLake2D> old = testsupport::ReadBack<FakeLake2D>(writer.Bytes(), &KR_IOF_Archive::ReadLight);
     ASSERT_NE(old, nullptr);
     EXPECT_TRUE(IsEqualGUID(old->bumpKey.guid, lake.bumpKey.guid));
     EXPECT_FLOAT_EQ(old->lakeLevel.cached, 0.375f) << "the defaults";

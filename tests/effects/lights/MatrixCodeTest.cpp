@@ -218,7 +218,7 @@ TEST(MatrixCodeLightRecord, RoundTripsAndReadsOlderVersions)
         KR_2D_Light base;
         base.Save(a);
         std::unique_ptr<KR_MatrixCodeLight> old =
-            testsupport::ReadBackWhole<KR_MatrixCodeLight>(writer.Bytes(), &KR_IOF_Archive::ReadLight);
+            testsupport::ReadBack<KR_MatrixCodeLight>(writer.Bytes(), &KR_IOF_Archive::ReadLight);
         ASSERT_NE(old, nullptr) << version;
         EXPECT_EQ(old->cellSize.value, 8u);
         EXPECT_EQ(old->headMode.value, 1);

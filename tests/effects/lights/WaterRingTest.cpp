@@ -204,7 +204,7 @@ TEST(WaterRingLightRecord, RoundTripsAndReadsVersionOne)
     KR_2D_Light base;
     base.Save(writer.Archive());
     std::unique_ptr<KR_WaterRingLight> old =
-        testsupport::ReadBackWhole<KR_WaterRingLight>(writer.Bytes(), &KR_IOF_Archive::ReadLight);
+        testsupport::ReadBack<KR_WaterRingLight>(writer.Bytes(), &KR_IOF_Archive::ReadLight);
     ASSERT_NE(old, nullptr) << "the light registry reads the tag";
     EXPECT_EQ(old->wholeScene.value, 1);
     EXPECT_EQ(old->calmness.value, 50u) << "version 1 keeps the defaults";

@@ -11,7 +11,7 @@
 #include "support/RecordRoundTrip.h"
 
 using testsupport::ArchiveWriter;
-using testsupport::ReadBackWhole;
+using testsupport::ReadBack;
 
 namespace {
 
@@ -84,7 +84,7 @@ TEST(LineRecordTest, GrowingAndSlidingLinesRoundTripWithTheirWholeChain)
     growing.name = L"grow";
     const auto bytes = testsupport::SaveToBytes(growing);
     EXPECT_TRUE(testsupport::StartsWithRecordHead(bytes, L"ZEL_GrovingLine", 2));
-    auto g = ReadBackWhole<ZEL_GrovingLine>(bytes);
+    auto g = ReadBack<ZEL_GrovingLine>(bytes);
     ASSERT_NE(g, nullptr);
     ExpectPoints(g->path);
     EXPECT_EQ(g->showParticles.value, 1);
@@ -106,7 +106,7 @@ TEST(LineRecordTest, GrowingAndSlidingLinesRoundTripWithTheirWholeChain)
     sliding.tailLength.value = 40;
     sliding.directionMode.value = 1;
     sliding.width.SetValue(7);
-    auto s = ReadBackWhole<ZEL_SlidingLine>(testsupport::SaveToBytes(sliding));
+    auto s = ReadBack<ZEL_SlidingLine>(testsupport::SaveToBytes(sliding));
     ASSERT_NE(s, nullptr);
     ExpectPoints(s->path);
     ExpectSettings(s->line.settings, s->settings);
@@ -145,7 +145,7 @@ TEST(LineRecordTest, FirstVersionsHaveNoRetractFlagAndExchangeTheSettings)
         if (lineVersion == 1)
             a->WriteInt(77);
         source.ZEL_ParticleSystemCtrl::Save(a);
-        auto back = ReadBackWhole<ZEL_GrovingLine>(writer.Bytes());
+        auto back = ReadBack<ZEL_GrovingLine>(writer.Bytes());
         ASSERT_NE(back, nullptr);
         EXPECT_EQ(back->retractFromTail.value, 0);
         ExpectPoints(back->path);
@@ -198,7 +198,7 @@ TEST(LineRecordTest, ShootingLinesAndTearsRoundTripAndAFirstVersionExchangesTheS
     };
     const auto bytes = testsupport::SaveToBytes(shooting);
     EXPECT_TRUE(testsupport::StartsWithRecordHead(bytes, L"ZEL_ShootingLine", 2));
-    auto back = ReadBackWhole<ZEL_ShootingLine>(bytes);
+    auto back = ReadBack<ZEL_ShootingLine>(bytes);
     ASSERT_NE(back, nullptr);
     check(*back);
 
@@ -206,7 +206,7 @@ TEST(LineRecordTest, ShootingLinesAndTearsRoundTripAndAFirstVersionExchangesTheS
     fill(tears);
     const auto tearBytes = testsupport::SaveToBytes(tears);
     EXPECT_TRUE(testsupport::StartsWithRecordHead(tearBytes, L"ZEL_Tears", 1));
-    auto tearsBack = ReadBackWhole<ZEL_Tears>(tearBytes);
+    auto tearsBack = ReadBack<ZEL_Tears>(tearBytes);
     ASSERT_NE(tearsBack, nullptr);
     check(*tearsBack);
 
@@ -217,7 +217,7 @@ TEST(LineRecordTest, ShootingLinesAndTearsRoundTripAndAFirstVersionExchangesTheS
     std::vector<unsigned char> first = testsupport::SaveToBytes(swapped);
     ASSERT_EQ(first[4 + 2 * 16], 2);
     first[4 + 2 * 16] = 1;
-    auto old = ReadBackWhole<ZEL_ShootingLine>(first);
+    auto old = ReadBack<ZEL_ShootingLine>(first);
     ASSERT_NE(old, nullptr);
     check(*old);
 }
@@ -237,7 +237,7 @@ TEST(LineRecordTest, WavingLineRoundTripsWithItsStraightLine)
     waving.end.value = D3DXVECTOR3(4, 5, 6);
     const auto bytes = testsupport::SaveToBytes(waving);
     EXPECT_TRUE(testsupport::StartsWithRecordHead(bytes, L"ZEL_WavingLine", 1));
-    auto back = ReadBackWhole<ZEL_WavingLine>(bytes);
+    auto back = ReadBack<ZEL_WavingLine>(bytes);
     ASSERT_NE(back, nullptr);
     EXPECT_FLOAT_EQ(back->width.cached, 14.0f);
     ExpectEnvelope(back->widthEnvelope, 0, 50, 100, 0);
@@ -266,7 +266,7 @@ TEST(LineRecordTest, BrownianAnimationAndFirefliesRoundTrip)
     firefly.trail.lifetime.SetValue(80);
     const auto bytes = testsupport::SaveToBytes(firefly);
     EXPECT_TRUE(testsupport::StartsWithRecordHead(bytes, L"ZEL_Firefly", 2));
-    auto back = ReadBackWhole<ZEL_Firefly>(bytes);
+    auto back = ReadBack<ZEL_Firefly>(bytes);
     ASSERT_NE(back, nullptr);
     EXPECT_EQ(back->count.value, 12u);
     EXPECT_FLOAT_EQ(back->speedFactor.cached, 2.0f);
@@ -284,7 +284,7 @@ TEST(LineRecordTest, BrownianAnimationAndFirefliesRoundTrip)
     brown.speedFactor.SetValue(25);
     const auto brownBytes = testsupport::SaveToBytes(brown);
     EXPECT_TRUE(testsupport::StartsWithRecordHead(brownBytes, L"ZEL_BrownAnimation", 1));
-    auto brownBack = ReadBackWhole<ZEL_BrownAnimation>(brownBytes);
+    auto brownBack = ReadBack<ZEL_BrownAnimation>(brownBytes);
     ASSERT_NE(brownBack, nullptr);
     EXPECT_EQ(brownBack->count.value, 3u);
     EXPECT_FLOAT_EQ(brownBack->speedFactor.cached, 1.0f);
@@ -311,7 +311,7 @@ TEST(LineRecordTest, FirstFireflyRecordsGiveTheTrailTheFirstPicture)
         a.WriteBlockHeader(L"ZEL_Firefly", 1);
         source.trail.Save(a);
         source.ZEL_BrownAnimation::Save(a);
-        auto back = ReadBackWhole<ZEL_Firefly>(writer.Bytes());
+        auto back = ReadBack<ZEL_Firefly>(writer.Bytes());
         ASSERT_NE(back, nullptr);
         const auto& trailLinks = back->trail.settings.textureLink.value.links;
         ASSERT_EQ(trailLinks.size(), 1u);

@@ -185,7 +185,7 @@ TEST(ParticleEffectRecordsTest, EveryTagReadsBackThroughTheLayerRegistryAndSaves
         const std::unique_ptr<ZEL_ParticleSystemCtrl> layer = c.make();
         const std::vector<unsigned char> bytes = testsupport::SaveToBytes(*layer);
         EXPECT_TRUE(testsupport::StartsWithRecordHead(bytes, c.tag, c.version));
-        const auto back = testsupport::ReadBackAs<ZEL_ParticleSystemCtrl>(bytes, &KR_IOF_Archive::ReadLayer);
+        const auto back = testsupport::ReadBack<ZEL_ParticleSystemCtrl>(bytes);
         ASSERT_NE(back, nullptr) << testing::PrintToString(std::wstring(c.tag));
         EXPECT_EQ(typeid(*back), typeid(*layer));
         EXPECT_EQ(testsupport::SaveToBytes(*back), bytes) << "every value read back, kept values included";
@@ -366,12 +366,9 @@ TEST(ParticleEffectRecordsTest, StoredCountsKeepWithinTheBytesAndOneBatch)
         burst.count.value = 0xFFFFFFFFu;
         ZEL_SplashPtclSys splash;
         splash.count.value = 0xFFFFFFFFu;
-        const auto t = testsupport::ReadBackAs<ZEL_ParticleTrace>(testsupport::SaveToBytes(trace),
-                                                                  &KR_IOF_Archive::ReadLayer);
-        const auto b = testsupport::ReadBackAs<ZEL_BurstPtclSys>(testsupport::SaveToBytes(burst),
-                                                                 &KR_IOF_Archive::ReadLayer);
-        const auto s = testsupport::ReadBackAs<ZEL_SplashPtclSys>(testsupport::SaveToBytes(splash),
-                                                                  &KR_IOF_Archive::ReadLayer);
+        const auto t = testsupport::ReadBack<ZEL_ParticleTrace>(testsupport::SaveToBytes(trace));
+        const auto b = testsupport::ReadBack<ZEL_BurstPtclSys>(testsupport::SaveToBytes(burst));
+        const auto s = testsupport::ReadBack<ZEL_SplashPtclSys>(testsupport::SaveToBytes(splash));
         ASSERT_TRUE(t && b && s);
         const unsigned batch = static_cast<unsigned>(particlefx::kMaxBirths);
         EXPECT_EQ(t->count.value, batch);

@@ -73,7 +73,7 @@ TEST(RainOnGlassTest, RecordIsRateQuadGravityDirectionThenTheParticleBlock)
     layer.ZEL_ParticleSystemCtrl::Save(a);
     EXPECT_EQ(testsupport::SaveToBytes(layer), expected.Bytes());
 
-    auto back = testsupport::ReadBackWhole<KR_RainOnGlass>(expected.Bytes());
+    auto back = testsupport::ReadBack<KR_RainOnGlass>(expected.Bytes());
     ASSERT_NE(back, nullptr) << "registered under its tag";
     EXPECT_FLOAT_EQ(back->emitter.counter.rate.cached, 50.0f) << "drops per second = stored x 0.2";
     EXPECT_EQ(back->emitter.geometry.region.corners[3].value, D3DXVECTOR3(30, 61, 0.5f));

@@ -64,7 +64,7 @@ TEST(RayOfLightTest, RecordHoldsEveryValueInOrderThenTheParticleBlock)
     layer.ZEL_ParticleSystemCtrl::Save(a);
     EXPECT_EQ(testsupport::SaveToBytes(layer), expected.Bytes());
 
-    auto back = testsupport::ReadBackWhole<KR_RayOfLight>(expected.Bytes());
+    auto back = testsupport::ReadBack<KR_RayOfLight>(expected.Bytes());
     ASSERT_NE(back, nullptr) << "registered under its tag";
     EXPECT_EQ(back->rayCount.value, 6u);
     EXPECT_FLOAT_EQ(back->life.cached, 3.0f) << "seconds = stored x 0.1";

@@ -53,7 +53,7 @@ TEST(SigleObjectPathTest, RecordIsSpeedOrientationThenThePathBlock)
     layer.ZEL_ParticleSystemCtrl::Save(a);
     EXPECT_EQ(testsupport::SaveToBytes(layer), expected.Bytes());
 
-    auto back = testsupport::ReadBackWhole<ZEL_SigleObjectPath>(expected.Bytes());
+    auto back = testsupport::ReadBack<ZEL_SigleObjectPath>(expected.Bytes());
     ASSERT_NE(back, nullptr) << "registered under its tag";
     EXPECT_FLOAT_EQ(back->stepSpeed.cached, 2.5f) << "pixels per frame = stored x 0.1";
     EXPECT_EQ(back->orientation.value, 3);

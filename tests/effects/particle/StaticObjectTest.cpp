@@ -46,7 +46,7 @@ TEST(StaticObjectTest, RecordIsSpinReverseThenTheQuadBlockThenTheParticleBlock)
     layer.ZEL_ParticleSystemCtrl::Save(a);
     EXPECT_EQ(testsupport::SaveToBytes(layer), expected.Bytes());
 
-    auto back = testsupport::ReadBackWhole<ZEL_StaticObject>(expected.Bytes());
+    auto back = testsupport::ReadBack<ZEL_StaticObject>(expected.Bytes());
     ASSERT_NE(back, nullptr) << "registered under its tag";
     EXPECT_EQ(back->spinSpeed.value, 7u);
     EXPECT_FLOAT_EQ(back->spinSpeed.cached, 2.8f) << "0.4 degrees per second per unit";

@@ -69,8 +69,7 @@ TEST(NodeSystemLayer, TheRecordRoundTripsAndARootOfAnotherKindLeavesTheLayerEmpt
     ZEL_PtclSys_Constructor layer;
     layer.root->name = L"top";
     layer.speed.SetValue(300);
-    auto back =
-        testsupport::ReadBackAs<ZEL_PtclSys_Constructor>(testsupport::SaveToBytes(layer), &KR_IOF_Archive::ReadLayer);
+    auto back = testsupport::ReadBack<ZEL_PtclSys_Constructor>(testsupport::SaveToBytes(layer));
     ASSERT_TRUE(back && back->root);
     EXPECT_EQ(back->root->name, L"top");
     EXPECT_FLOAT_EQ(back->speed.cached, 1.0f); // the speed is not stored
@@ -81,7 +80,7 @@ TEST(NodeSystemLayer, TheRecordRoundTripsAndARootOfAnotherKindLeavesTheLayerEmpt
     ZEL_PtclSysNode_Emitter(new ZEL_PtclSysPhys_PntCloud()).Save(out);
     layer.KR_ABObj_Constructor::Save(out);
     std::size_t left = 1;
-    auto odd = testsupport::ReadBackAs<ZEL_PtclSys_Constructor>(writer.Bytes(), &KR_IOF_Archive::ReadLayer, &left);
+    auto odd = testsupport::ReadBack<ZEL_PtclSys_Constructor>(writer.Bytes(), &left);
     ASSERT_TRUE(odd);
     EXPECT_EQ(left, 0u);
     EXPECT_FALSE(odd->root);

@@ -11,12 +11,6 @@
 
 namespace {
 
-std::unique_ptr<ZEL_PtclSys_Node> ReadNode(const std::vector<unsigned char>& bytes, std::size_t* left = nullptr)
-{
-    return testsupport::ReadBackAs<ZEL_PtclSys_Node>(
-        bytes, [](KR_IOF_Archive& archive) { return archive.ReadItem<ZEL_IOF_Item>(); }, left);
-}
-
 template <class T>
 T* Add(ZEL_PtclSys_Node& parent, T* child)
 {
@@ -41,7 +35,8 @@ TEST(NodeSystemNodes, EveryKindIsRegisteredAndItsDefaultRecordReadsBack)
         std::unique_ptr<ZEL_IOF_Item> made(CreateDefaultByName(ItemReaderRegistry(), kind.name));
         ASSERT_TRUE(made && kind.isKind(made.get())) << "no reader for the kind";
         std::size_t left = 1;
-        auto back = ReadNode(testsupport::SaveToBytes(*made), &left);
+        auto back =
+            testsupport::ReadBack<ZEL_PtclSys_Node>(testsupport::SaveToBytes(*made), testsupport::ReadAnyItem, &left);
         ASSERT_TRUE(back);
         EXPECT_TRUE(kind.isKind(back.get()));
         EXPECT_EQ(left, 0u);
@@ -68,7 +63,7 @@ TEST(NodeSystemNodes, ATreeRoundTripsWithItsPictureFieldsAndEffects)
     const std::vector<unsigned char> bytes = testsupport::SaveToBytes(root);
     EXPECT_TRUE(testsupport::StartsWithRecordHead(bytes, L"ZEL_PtclSysNode_Root", 1));
     std::size_t left = 1;
-    auto back = ReadNode(bytes, &left);
+    auto back = testsupport::ReadBack<ZEL_PtclSys_Node>(bytes, testsupport::ReadAnyItem, &left);
     ASSERT_TRUE(back);
     EXPECT_EQ(left, 0u);
     EXPECT_EQ(back->name, L"root");
@@ -112,7 +107,7 @@ TEST(NodeSystemNodes, VersionOneRecordsReadWhole)
     out->WriteWString(L"v1");
     out->WriteInt(0);
     std::size_t left = 1;
-    auto back = ReadNode(writer.Bytes(), &left);
+    auto back = testsupport::ReadBack<ZEL_PtclSys_Node>(writer.Bytes(), testsupport::ReadAnyItem, &left);
     auto* picture = dynamic_cast<ZEL_PtclSysNode_Picture*>(back.get());
     ASSERT_TRUE(picture);
     EXPECT_EQ(left, 0u);

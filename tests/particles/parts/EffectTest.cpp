@@ -105,7 +105,7 @@ TEST(ParticleSystemEffects, RecordsRoundTripThroughTheItemRegistry)
     ZEL_OrientationInMotionEffect orientation;
     orientation.name = L"turn";
     orientation.mode->Assign(3);
-    auto o = RoundTripItem(orientation);
+    auto o = testsupport::ReadBack(orientation, testsupport::ReadAnyItem);
     ASSERT_TRUE(o);
     EXPECT_EQ(o->name, L"turn");
     EXPECT_EQ(o->mode->value, 3);
@@ -119,7 +119,7 @@ TEST(ParticleSystemEffects, RecordsRoundTripThroughTheItemRegistry)
     pulsation.wave->frequency.SetValue(11);
     pulsation.wave->amplitude.SetValue(12);
     pulsation.wave->third.SetValue(13);
-    auto p = RoundTripItem(pulsation);
+    auto p = testsupport::ReadBack(pulsation, testsupport::ReadAnyItem);
     ASSERT_TRUE(p);
     EXPECT_EQ(p->name, L"pulse");
     EXPECT_EQ(p->index, TreeParticle::Alpha);
@@ -134,7 +134,7 @@ TEST(ParticleSystemEffects, RecordsRoundTripThroughTheItemRegistry)
     ZEL_VibrationEffect vibration;
     vibration.angle->SetValue(0);
     vibration.wave->amplitude.SetValue(20);
-    auto v = RoundTripItem(vibration);
+    auto v = testsupport::ReadBack(vibration, testsupport::ReadAnyItem);
     ASSERT_TRUE(v);
     EXPECT_EQ(v->angle->value, 0u);
     EXPECT_NEAR(v->angle->direction.x, 1.0f, 1e-6f) << "the cached axis follows the stored angle";
@@ -157,7 +157,7 @@ TEST(ParticleSystemEffects, APulsationIndexOutsideTheParticleIsNotApplied)
             a->WriteUInt(u);
         a.WriteBlockHeader(L"ZEL_ParticlSystem_Effect", 1);
         a->WriteWString(L"");
-        auto p = ReadItemRecord<ZEL_PtclSysEffect_Pulsation>(writer.Bytes());
+        auto p = testsupport::ReadBack<ZEL_PtclSysEffect_Pulsation>(writer.Bytes(), testsupport::ReadAnyItem);
         ASSERT_TRUE(p);
         const bool inside = stored >= 0 && stored <= 11;
         EXPECT_EQ(p->index, inside ? stored : 1) << stored;

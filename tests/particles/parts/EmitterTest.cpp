@@ -211,7 +211,7 @@ TEST(GeometryEmitters, OldPointRectAndLineRecordsRead)
         a->WriteUInt(3);
         a->WriteUInt(60);
         WriteEmitterBlocksV1(a, ZEL_PSGeomEmit_Point());
-        auto p = ReadItemRecord<ZEL_PSGeomEmit_Point>(writer.Bytes());
+        auto p = testsupport::ReadBack<ZEL_PSGeomEmit_Point>(writer.Bytes(), testsupport::ReadAnyItem);
         ASSERT_TRUE(p);
         auto* sector = dynamic_cast<ZEL_VFigure_Sector*>(p->figure.value.Get());
         ASSERT_TRUE(sector) << "the old values make a sector figure";
@@ -243,7 +243,7 @@ TEST(GeometryEmitters, OldPointRectAndLineRecordsRead)
         a->WriteUInt(20);
         WriteForceParams(a, ForceParams());
         WriteEmitterBlocksV1(a, ZEL_PSGeomEmit_Rect());
-        auto r = ReadItemRecord<ZEL_PSGeomEmit_Rect>(writer.Bytes());
+        auto r = testsupport::ReadBack<ZEL_PSGeomEmit_Rect>(writer.Bytes(), testsupport::ReadAnyItem);
         ASSERT_TRUE(r);
         auto* rect = dynamic_cast<ZEL_VFigure_Rect*>(r->figure.value.Get());
         ASSERT_TRUE(rect);
@@ -263,7 +263,7 @@ TEST(GeometryEmitters, OldPointRectAndLineRecordsRead)
         points.AddPoint(D3DXVECTOR3(50, 50, 0), nullptr);
         WriteSplineNodeRecords(a, points.points);
         WriteEmitterBlocksV1(a, ZEL_PSGeomEmit_Line());
-        auto l = ReadItemRecord<ZEL_PSGeomEmit_Line>(writer.Bytes());
+        auto l = testsupport::ReadBack<ZEL_PSGeomEmit_Line>(writer.Bytes(), testsupport::ReadAnyItem);
         ASSERT_TRUE(l);
         EXPECT_EQ(l->path.points.size(), 3u);
         EXPECT_GT(l->path.samples.size(), 2u) << "resampled after reading";
@@ -280,7 +280,7 @@ TEST(GeometryEmitters, RecordsOfEveryKindRoundTrip)
     point.lifetime.SetValue(4.5f);
     point.count.Assign(9);
     point.figure.SetSector(10, 20, 30);
-    auto p = RoundTripItem(point);
+    auto p = testsupport::ReadBack(point, testsupport::ReadAnyItem);
     ASSERT_TRUE(p);
     EXPECT_EQ(p->threeD.value, 1);
     EXPECT_EQ(p->reverse.value, 1);
@@ -295,7 +295,7 @@ TEST(GeometryEmitters, RecordsOfEveryKindRoundTrip)
     circular.radialSpeed.SetValue(5);
     circular.radialSpeed.jitter.SetValue(6);
     circular.radialMode.Assign(1);
-    auto c = RoundTripItem(circular);
+    auto c = testsupport::ReadBack(circular, testsupport::ReadAnyItem);
     ASSERT_TRUE(c);
     EXPECT_EQ(c->rotationMode.value, 2);
     EXPECT_EQ(c->radialSpeed.value, 5u);
@@ -305,7 +305,7 @@ TEST(GeometryEmitters, RecordsOfEveryKindRoundTrip)
     ZEL_PSGeomEmit_Sector sector;
     sector.sector.SetValue(270);
     sector.sector.spread.SetValue(40);
-    auto s = RoundTripItem(sector);
+    auto s = testsupport::ReadBack(sector, testsupport::ReadAnyItem);
     ASSERT_TRUE(s);
     EXPECT_EQ(s->sector.value, 270u);
     EXPECT_EQ(s->sector.spread.value, 40u);
@@ -313,13 +313,13 @@ TEST(GeometryEmitters, RecordsOfEveryKindRoundTrip)
 
     ZEL_PSGeomEmit_Rect rect;
     rect.outlineMode.Assign(1);
-    EXPECT_EQ(RoundTripItem(rect)->outlineMode.value, 1);
+    EXPECT_EQ(testsupport::ReadBack(rect, testsupport::ReadAnyItem)->outlineMode.value, 1);
 
     ZEL_PSGeomEmit_Field field;
     field.field.width.Assign(11);
     field.field.height.Assign(12);
     field.field.tilt.SetValue(13);
-    auto f = RoundTripItem(field);
+    auto f = testsupport::ReadBack(field, testsupport::ReadAnyItem);
     ASSERT_TRUE(f);
     EXPECT_EQ(f->field.width.value, 11u);
     EXPECT_EQ(f->field.height.value, 12u);
@@ -331,7 +331,7 @@ TEST(GeometryEmitters, RecordsOfEveryKindRoundTrip)
     stream.stream.startDirection.SetValue(90);
     stream.stream.endDirection.SetValue(180);
     stream.stream.perspective.Assign(1);
-    auto st = RoundTripItem(stream);
+    auto st = testsupport::ReadBack(stream, testsupport::ReadAnyItem);
     ASSERT_TRUE(st);
     EXPECT_TRUE(VecNear(st->stream.start.value, D3DXVECTOR3(1, 2, 3), 0));
     EXPECT_TRUE(VecNear(st->stream.end.value, D3DXVECTOR3(4, 5, 6), 0));
@@ -342,7 +342,7 @@ TEST(GeometryEmitters, RecordsOfEveryKindRoundTrip)
     ZEL_PSGeomEmit_Line line;
     line.path.AddPoint(D3DXVECTOR3(0, 0, 0), nullptr);
     line.path.AddPoint(D3DXVECTOR3(10, 0, 0), nullptr);
-    auto l = RoundTripItem(line);
+    auto l = testsupport::ReadBack(line, testsupport::ReadAnyItem);
     ASSERT_TRUE(l);
     EXPECT_EQ(l->path.points.size(), 2u);
     EXPECT_EQ(l->path.stepsPerSegment, 30);
@@ -353,7 +353,7 @@ TEST(GeometryEmitters, RecordsOfEveryKindRoundTrip)
     path.sector.SetValue(33);
     path.sector.spread.SetValue(44);
     path.path.AddPoint(D3DXVECTOR3(0, 0, 0), nullptr);
-    auto pa = RoundTripItem(path);
+    auto pa = testsupport::ReadBack(path, testsupport::ReadAnyItem);
     ASSERT_TRUE(pa);
     EXPECT_EQ(pa->directionMode.value, 1);
     EXPECT_EQ(pa->sector.value, 33u);

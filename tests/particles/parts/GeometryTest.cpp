@@ -277,7 +277,7 @@ TEST(ParticleGeometry, RecordsRoundTripThroughTheItemRegistry)
     group.rowPhaseSpan.SetValue(90);
     group.columnPhaseSpan.SetValue(45);
     group.figure.SetRect(120, 80);
-    auto g = RoundTripItem(group);
+    auto g = testsupport::ReadBack(group, testsupport::ReadAnyItem);
     ASSERT_TRUE(g);
     EXPECT_EQ(g->name, L"grid");
     EXPECT_TRUE(VecNear(g->position.value, D3DXVECTOR3(1, 2, 3), 0));
@@ -310,7 +310,7 @@ TEST(ParticleGeometry, RecordsRoundTripThroughTheItemRegistry)
     swarm.swarm.turnTime.SetValue(3);
     swarm.swarm.width.Assign(4);
     swarm.swarm.height.Assign(5);
-    auto s = RoundTripItem(swarm);
+    auto s = testsupport::ReadBack(swarm, testsupport::ReadAnyItem);
     ASSERT_TRUE(s);
     EXPECT_EQ(s->swarm.count.value, 8u);
     EXPECT_EQ(s->swarm.speedFactor.value, 1u);
@@ -321,10 +321,11 @@ TEST(ParticleGeometry, RecordsRoundTripThroughTheItemRegistry)
 
     ZEL_PSGeometry_Point point;
     point.name = L"p";
-    EXPECT_EQ(RoundTripItem(point)->name, L"p");
+    EXPECT_EQ(testsupport::ReadBack(point, testsupport::ReadAnyItem)->name, L"p");
     ZEL_PSGeometry_Trace trace;
     trace.position.Assign(D3DXVECTOR3(4, 5, 6));
-    EXPECT_TRUE(VecNear(RoundTripItem(trace)->position.value, D3DXVECTOR3(4, 5, 6), 0));
+    EXPECT_TRUE(
+        VecNear(testsupport::ReadBack(trace, testsupport::ReadAnyItem)->position.value, D3DXVECTOR3(4, 5, 6), 0));
 }
 
 } // namespace

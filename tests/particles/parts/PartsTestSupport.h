@@ -47,24 +47,6 @@ public:
     std::function<bool(float, TreeParticle&)> body;
 };
 
-// The record read back through the item registry as T, checked to be read without failure and whole.
-template <class T>
-std::unique_ptr<T> ReadItemRecord(const std::vector<unsigned char>& bytes)
-{
-    testsupport::ReadOutcome outcome;
-    std::unique_ptr<T> back = testsupport::ReadRecordAs<T>(
-        bytes, [](KR_IOF_Archive& archive) { return archive.ReadItem<ZEL_IOF_Item>(); }, outcome);
-    EXPECT_FALSE(outcome.failed) << ArchiveErrorText(outcome.error);
-    EXPECT_EQ(outcome.bytesLeft, 0u) << "the record was not read whole";
-    return back;
-}
-
-template <class T>
-std::unique_ptr<T> RoundTripItem(T& item)
-{
-    return ReadItemRecord<T>(testsupport::SaveToBytes(item));
-}
-
 // rand()/32767 of the msvcrt generator seeded with 1: 41, 18467, 6334, ...
 inline float SeededDraw(int n)
 {

@@ -183,7 +183,7 @@ TEST(ParticlePhysics, RecordsRoundTripThroughTheItemRegistry)
     root.orientation.spinDirection.Assign(1);
     root.orientation.spinSpeed.SetValue(40);
     root.orientation.angle.SetValue(30);
-    auto r = RoundTripItem(root);
+    auto r = testsupport::ReadBack(root, testsupport::ReadAnyItem);
     ASSERT_TRUE(r);
     EXPECT_TRUE(VecNear(r->position.value, D3DXVECTOR3(1, 2, 3), 0));
     EXPECT_EQ(r->orientation.spinDirection.value, 1);
@@ -196,7 +196,7 @@ TEST(ParticlePhysics, RecordsRoundTripThroughTheItemRegistry)
     track.track.backAndForth.Assign(0);
     track.track.easing.Assign(3);
     track.track.orientationMode.Assign(2);
-    auto t = RoundTripItem(track);
+    auto t = testsupport::ReadBack(track, testsupport::ReadAnyItem);
     ASSERT_TRUE(t);
     EXPECT_EQ(t->count.value, 4u);
     EXPECT_EQ(t->track.speed.value, 70u);
@@ -211,7 +211,7 @@ TEST(ParticlePhysics, RecordsRoundTripThroughTheItemRegistry)
     swarm.flight.verticalFactor.SetValue(2);
     swarm.flight.retargetFrequency.SetValue(3);
     swarm.flight.turnTime.SetValue(4);
-    auto s = RoundTripItem(swarm);
+    auto s = testsupport::ReadBack(swarm, testsupport::ReadAnyItem);
     ASSERT_TRUE(s);
     EXPECT_EQ(s->count.value, 9u);
     EXPECT_EQ(s->flight.speedFactor.value, 1u);
@@ -226,7 +226,7 @@ TEST(ParticlePhysics, RecordsRoundTripThroughTheItemRegistry)
     line.spin.angle.jitter.SetValue(15);
     line.strip.width.jitter.SetValue(3);
     line.strip.visibleEnd.jitter.jitter.SetValue(40);
-    auto l = RoundTripItem(line);
+    auto l = testsupport::ReadBack(line, testsupport::ReadAnyItem);
     ASSERT_TRUE(l);
     EXPECT_EQ(l->pointCount.value, 6u);
     EXPECT_EQ(l->spin.rotationMode.value, 2);
@@ -239,7 +239,7 @@ TEST(ParticlePhysics, RecordsRoundTripThroughTheItemRegistry)
     ZEL_PtclSysPhys_FractalCurv fractal;
     fractal.fractal.levels.Assign(3);
     fractal.fractal.amplitude.SetValue(75);
-    auto f = RoundTripItem(fractal);
+    auto f = testsupport::ReadBack(fractal, testsupport::ReadAnyItem);
     ASSERT_TRUE(f);
     EXPECT_EQ(f->fractal.levels.value, 3u);
     EXPECT_EQ(f->fractal.amplitude.value, 75u);
@@ -252,7 +252,7 @@ TEST(ParticlePhysics, RecordsRoundTripThroughTheItemRegistry)
     noisy.noise.segments.Assign(4);
     noisy.noise.speed.SetValue(5);
     noisy.noise.drift.SetValue(6);
-    auto n = RoundTripItem(noisy);
+    auto n = testsupport::ReadBack(noisy, testsupport::ReadAnyItem);
     ASSERT_TRUE(n);
     EXPECT_EQ(n->noise.subdivisions.value, 2u);
     EXPECT_EQ(n->noise.amplitude.jitter.value, 60u);
@@ -291,7 +291,7 @@ TEST(ParticlePhysics, OlderNoisyCurveAndCurvesRecordsRead)
             a->WriteUInt(70);
         }
         WriteCurvesV1(a);
-        auto n = ReadItemRecord<ZEL_PtclSysPhys_PerlinCurv>(writer.Bytes());
+        auto n = testsupport::ReadBack<ZEL_PtclSysPhys_PerlinCurv>(writer.Bytes(), testsupport::ReadAnyItem);
         ASSERT_TRUE(n) << version;
         EXPECT_EQ(n->noise.subdivisions.value, 3u);
         EXPECT_EQ(n->noise.amplitude.jitter.value, version == 1 ? 0u : 70u) << version;

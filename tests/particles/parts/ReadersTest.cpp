@@ -53,7 +53,8 @@ TEST(ParticlePartsReaders, EveryPartIsRegisteredUnderTheItemRegistry)
         ASSERT_TRUE(item) << "no reader for " << ::testing::PrintToString(std::wstring(part.name));
         EXPECT_TRUE(part.isKind(item.get()));
         // Its default record reads back as the same kind.
-        std::unique_ptr<ZEL_IOF_Item> back = ReadItemRecord<ZEL_IOF_Item>(testsupport::SaveToBytes(*item));
+        std::unique_ptr<ZEL_IOF_Item> back =
+            testsupport::ReadBack<ZEL_IOF_Item>(testsupport::SaveToBytes(*item), testsupport::ReadAnyItem);
         EXPECT_TRUE(back && part.isKind(back.get()));
     }
     for (const ClassRegistration* missing : UnregisteredClasses())

@@ -50,7 +50,7 @@ TEST(ParticlePreset, TheRecordRoundTripsAndItsCloneIsAPlainTreeLayer)
     EXPECT_EQ(preset.GetKind(), 3);
 
     std::unique_ptr<ZEL_PtclSysPreset> back =
-        testsupport::ReadBackAs<ZEL_PtclSysPreset>(testsupport::SaveToBytes(preset), &KR_IOF_Archive::ReadLayer);
+        testsupport::ReadBack<ZEL_PtclSysPreset>(testsupport::SaveToBytes(preset));
     ASSERT_TRUE(back);
     EXPECT_EQ(back->presetValue, 7u);
     EXPECT_EQ(back->presetFloats, (std::vector<float>{1.5f, -2.0f}));
@@ -85,7 +85,7 @@ TEST(ParticlePreset, OlderRecordsHaveEmptyListsAndCountsStayInsideTheRecord)
         if (c.floatCount <= 1)
             layer.Save(out);
         bool clean = false;
-        auto back = testsupport::ReadRecordAs<ZEL_PtclSysPreset>(writer.Bytes(), &KR_IOF_Archive::ReadLayer, &clean);
+        auto back = testsupport::ReadFaulty<ZEL_PtclSysPreset>(writer.Bytes(), &clean);
         if (c.floatCount > 1) {
             EXPECT_FALSE(back && back->presetFloats.size() > 1) << "a count beyond the record reads nothing";
             continue;

@@ -13,12 +13,6 @@
 
 namespace {
 
-std::unique_ptr<ZEL_PSTree_Leaf> ReadLeaf(const std::vector<unsigned char>& bytes, std::size_t* left = nullptr)
-{
-    return testsupport::ReadBackAs<ZEL_PSTree_Leaf>(
-        bytes, [](KR_IOF_Archive& archive) { return archive.ReadItem<ZEL_IOF_Item>(); }, left);
-}
-
 TEST(ParticleTreeLeaf, TheTechniqueTableStaysWithinItsFourEntries)
 {
     const struct {
@@ -62,7 +56,7 @@ TEST(ParticleTreeLeaf, TheRecordRoundTripsEveryField)
     const std::vector<unsigned char> bytes = testsupport::SaveToBytes(leaf);
     EXPECT_TRUE(testsupport::StartsWithRecordHead(bytes, L"ZEL_PSTree_Leaf", 5));
     std::size_t left = 1;
-    auto back = ReadLeaf(bytes, &left);
+    auto back = testsupport::ReadBack<ZEL_PSTree_Leaf>(bytes, testsupport::ReadAnyItem, &left);
     ASSERT_TRUE(back);
     EXPECT_EQ(left, 0u);
     ASSERT_TRUE(back->texture.Source());
@@ -143,7 +137,7 @@ TEST(ParticleTreeLeaf, OlderRecordsReadWithTheirDefaults)
 {
     for (int version = 1; version <= 5; ++version) {
         std::size_t left = 1;
-        auto leaf = ReadLeaf(OldLeafRecord(version), &left);
+        auto leaf = testsupport::ReadBack<ZEL_PSTree_Leaf>(OldLeafRecord(version), testsupport::ReadAnyItem, &left);
         ASSERT_TRUE(leaf) << "version " << version;
         EXPECT_EQ(left, 0u) << "version " << version;
         EXPECT_EQ(leaf->AtlasColumns(), 4u);

@@ -88,8 +88,7 @@ TEST(ParticleTreeTrace, TheRecordRoundTripsWithItsLeaf)
     const std::vector<unsigned char> bytes = testsupport::SaveToBytes(trace);
     EXPECT_TRUE(testsupport::StartsWithRecordHead(bytes, L"ZEL_PSTree_Trace", 1));
     std::size_t left = 1;
-    auto back = testsupport::ReadBackAs<ZEL_PSTree_Trace>(
-        bytes, [](KR_IOF_Archive& archive) { return archive.ReadItem<ZEL_IOF_Item>(); }, &left);
+    auto back = testsupport::ReadBack<ZEL_PSTree_Trace>(bytes, testsupport::ReadAnyItem, &left);
     ASSERT_TRUE(back);
     EXPECT_EQ(left, 0u);
     EXPECT_FLOAT_EQ(back->trailLifetime.value, 2.5f);

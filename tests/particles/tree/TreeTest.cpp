@@ -262,8 +262,7 @@ TEST(ParticleTreeRecords, TheLayerRoundTripsWithItsTree)
     Add(stem->children, NewStem())->name = L"branch";
     Add(root.children, NewStem());
 
-    std::unique_ptr<ZEL_PSTree_Root> back =
-        testsupport::ReadBackAs<ZEL_PSTree_Root>(testsupport::SaveToBytes(root), &KR_IOF_Archive::ReadLayer);
+    std::unique_ptr<ZEL_PSTree_Root> back = testsupport::ReadBack<ZEL_PSTree_Root>(testsupport::SaveToBytes(root));
     ASSERT_TRUE(back);
     EXPECT_EQ(back->effectLink.Key(), root.effectLink.Key());
     EXPECT_EQ(back->position.value, root.position.value);
@@ -308,8 +307,7 @@ TEST(ParticleTreeRecords, OlderLayerVersionsKeepTheDefaultsOfLaterFields)
         source.KR_ABObj_Constructor::Save(out);
 
         std::size_t left = 1;
-        std::unique_ptr<ZEL_PSTree_Root> back =
-            testsupport::ReadBackAs<ZEL_PSTree_Root>(writer.Bytes(), &KR_IOF_Archive::ReadLayer, &left);
+        std::unique_ptr<ZEL_PSTree_Root> back = testsupport::ReadBack<ZEL_PSTree_Root>(writer.Bytes(), &left);
         ASSERT_TRUE(back) << "version " << version;
         EXPECT_EQ(left, 0u);
         EXPECT_EQ(back->position.value, D3DXVECTOR3(5.0f, 6.0f, 7.0f));
@@ -345,8 +343,7 @@ TEST(ParticleTreeRecords, EveryNodeIsRegisteredAndItsDefaultRecordReadsBack)
                                                                 : kind.name == std::wstring(L"ZEL_PSTree_Curve") ? 4
                                                                                                                  : 1));
         std::size_t left = 1;
-        auto back = testsupport::ReadBackAs<ZEL_PSTree_Node>(
-            bytes, [](KR_IOF_Archive& archive) { return archive.ReadItem<ZEL_IOF_Item>(); }, &left);
+        auto back = testsupport::ReadBack<ZEL_PSTree_Node>(bytes, testsupport::ReadAnyItem, &left);
         ASSERT_TRUE(back);
         EXPECT_TRUE(kind.isKind(back.get()));
         EXPECT_EQ(left, 0u);
@@ -366,8 +363,7 @@ TEST(ParticleTreeRecords, AChildCountBeyondTheRecordReadsNoChildren)
     ZEL_PSGeometry_Point().Save(out);
     out->WriteInt(1000000);
     bool clean = true;
-    auto back = testsupport::ReadRecordAs<ZEL_PSTree_Stem>(
-        writer.Bytes(), [](KR_IOF_Archive& archive) { return archive.ReadItem<ZEL_IOF_Item>(); }, &clean);
+    auto back = testsupport::ReadFaulty<ZEL_PSTree_Stem>(writer.Bytes(), testsupport::ReadAnyItem, &clean);
     EXPECT_FALSE(clean);
     ASSERT_TRUE(back);
     EXPECT_TRUE(back->children.empty());

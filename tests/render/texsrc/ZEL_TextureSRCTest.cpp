@@ -11,7 +11,6 @@
 #include <string>
 #include <vector>
 
-using testsupport::ArchiveReader;
 using testsupport::ArchiveWriter;
 using testsupport::SaveToBytes;
 
@@ -32,17 +31,6 @@ void WriteNewLinkData(KR_IOF_Archive& a)
     a->WriteWString(L"");
     a->WriteInt64(0);
     a->WriteByte(0);
-}
-
-std::unique_ptr<ZEL_TextureSRC> ReadBack(const Bytes& bytes, bool expectFailure = false)
-{
-    ArchiveReader reader(bytes);
-    std::unique_ptr<ZEL_TextureSRC> source(reader.Archive().ReadTextureSource());
-    EXPECT_EQ(reader.Archive().Failed(), expectFailure) << ArchiveErrorText(reader.Archive().Error());
-    if (!expectFailure) {
-        EXPECT_EQ(reader.BytesLeft(), 0u);
-    }
-    return source;
 }
 
 // Links, grid, current key and flag that differ from a new source's.
@@ -184,7 +172,8 @@ TEST(TextureSource, EveryKindRoundTripsAndClonesItsOwnSettingsUnchanged)
     for (const auto& c : cases) {
         FillLinks(*c.source);
         const Bytes saved = SaveToBytes(*c.source);
-        std::unique_ptr<ZEL_TextureSRC> loaded = ReadBack(saved);
+        std::unique_ptr<ZEL_TextureSRC> loaded =
+            testsupport::ReadBack<ZEL_TextureSRC>(saved, &KR_IOF_Archive::ReadTextureSource);
         ASSERT_NE(loaded, nullptr);
         c.check(*loaded);
         ExpectSameLinks(*loaded, *c.source);
@@ -218,7 +207,8 @@ TEST(TextureSource, ReadsAnyBaseTagAndOlderLinkData)
     a->WriteUInt(3);
     a->WriteUInt(3);
 
-    std::unique_ptr<ZEL_TextureSRC> source = ReadBack(w.Bytes());
+    std::unique_ptr<ZEL_TextureSRC> source =
+        testsupport::ReadBack<ZEL_TextureSRC>(w.Bytes(), &KR_IOF_Archive::ReadTextureSource);
     ASSERT_NE(source, nullptr);
     const auto* circle = dynamic_cast<const ZEL_SoftCircleTex*>(source.get());
     ASSERT_NE(circle, nullptr);
@@ -240,7 +230,10 @@ TEST(TextureSource, DamagedRecordsFailWithoutReadingPastTheBuffer)
         ArchiveWriter w;
         w.Archive().WriteBlockHeader(L"ZEL_GradientTex", 1);
         WriteNewLinkData(w.Archive());
-        EXPECT_EQ(ReadBack(w.Bytes(), true), nullptr);
+        testsupport::ReadOutcome outcome;
+        EXPECT_EQ(testsupport::ReadFaulty<ZEL_TextureSRC>(w.Bytes(), &KR_IOF_Archive::ReadTextureSource, outcome),
+                  nullptr);
+        EXPECT_TRUE(outcome.failed);
     }
     {
         ArchiveWriter w;
@@ -248,7 +241,10 @@ TEST(TextureSource, DamagedRecordsFailWithoutReadingPastTheBuffer)
         w.Archive().WriteBlockHeader(L"ZEL_TextureSRC", 1);
         w.Archive()->WriteWString(L"");
         w.Archive()->WriteInt(0x7FFFFFFF);
-        std::unique_ptr<ZEL_TextureSRC> source = ReadBack(w.Bytes(), true);
+        testsupport::ReadOutcome outcome;
+        std::unique_ptr<ZEL_TextureSRC> source =
+            testsupport::ReadFaulty<ZEL_TextureSRC>(w.Bytes(), &KR_IOF_Archive::ReadTextureSource, outcome);
+        EXPECT_TRUE(outcome.failed);
         ASSERT_NE(source, nullptr);
         EXPECT_TRUE(source->value.links.empty());
         EXPECT_LE(source->value.links.capacity(), 1u) << "only the new source's own link was ever allocated";
@@ -258,7 +254,10 @@ TEST(TextureSource, DamagedRecordsFailWithoutReadingPastTheBuffer)
     const Bytes whole = SaveToBytes(text);
     for (std::size_t cut : {std::size_t(3), std::size_t(20), whole.size() / 2, whole.size() - 1}) {
         SCOPED_TRACE(cut);
-        ReadBack(Bytes(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(cut)), true);
+        testsupport::ReadOutcome outcome;
+        testsupport::ReadFaulty<ZEL_TextureSRC>(Bytes(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(cut)),
+                                                &KR_IOF_Archive::ReadTextureSource, outcome);
+        EXPECT_TRUE(outcome.failed);
     }
 }
 
