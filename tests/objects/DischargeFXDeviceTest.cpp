@@ -21,17 +21,6 @@ const ResourceKey kGlowPicture(L"C:\\pictures\\glow.png", 1);
 class DischargeFXDevice : public PinnedSwarmDeviceTest
 {
 protected:
-    // A 1 x 1 picture under the key.
-    void FilePicture(const ResourceKey& key, D3DCOLOR argb)
-    {
-        IDirect3DTexture9* texture = rendertest::MakeTexture(device(), 1, 1, &argb);
-        ASSERT_NE(texture, nullptr);
-        PictureTextures& record = document->pictureRecords[key];
-        record.textures.clear();
-        record.textures.emplace_back(texture);
-        record.width = record.height = 1;
-        record.aspect = 1.0f;
-    }
     // The compiled glow effect stored in the project under ("common_res.dll", 97).
     void StoreGlowEffect()
     {
@@ -58,9 +47,13 @@ protected:
 
 TEST_F(DischargeFXDevice, TheBoltAndItsGlowShowThroughADeviceReset)
 {
-    FilePicture(kGlowPicture, 0xFFFFFFFF);
-    FilePicture(ResourceKey(L"common_res.dll", KR_DischargeFXConstructor::kGlowPictureId), 0xFFFFFFFF);
-    FilePicture(ResourceKey(L"common_res.dll", KR_DischargeFXConstructor::kPlainPictureId), 0x00000000);
+    testsupport::FilePicture(device(), *document, kGlowPicture, 1, 1, {0xFFFFFFFF});
+    testsupport::FilePicture(device(), *document,
+                             ResourceKey(L"common_res.dll", KR_DischargeFXConstructor::kGlowPictureId), 1, 1,
+                             {0xFFFFFFFF});
+    testsupport::FilePicture(device(), *document,
+                             ResourceKey(L"common_res.dll", KR_DischargeFXConstructor::kPlainPictureId), 1, 1,
+                             {0x00000000});
     StoreGlowEffect();
     Frame();
     const testsupport::CpuImage background = Image();
@@ -96,8 +89,10 @@ TEST_F(DischargeFXDevice, TheBoltAndItsGlowShowThroughADeviceReset)
 
 TEST_F(DischargeFXDevice, WithoutItsEffectTheDischargeLeavesThePictureAlone)
 {
-    FilePicture(kGlowPicture, 0xFFFFFFFF);
-    FilePicture(ResourceKey(L"common_res.dll", KR_DischargeFXConstructor::kGlowPictureId), 0xFFFFFFFF);
+    testsupport::FilePicture(device(), *document, kGlowPicture, 1, 1, {0xFFFFFFFF});
+    testsupport::FilePicture(device(), *document,
+                             ResourceKey(L"common_res.dll", KR_DischargeFXConstructor::kGlowPictureId), 1, 1,
+                             {0xFFFFFFFF});
     Frame();
     const testsupport::CpuImage background = Image();
     KR_DischargeFXConstructor discharge;
@@ -113,8 +108,10 @@ TEST_F(DischargeFXDevice, WithoutItsEffectTheDischargeLeavesThePictureAlone)
 
 TEST_F(DischargeFXDevice, SteadyFramesAllocateNothing)
 {
-    FilePicture(kGlowPicture, 0xFFFFFFFF);
-    FilePicture(ResourceKey(L"common_res.dll", KR_DischargeFXConstructor::kGlowPictureId), 0xFFFFFFFF);
+    testsupport::FilePicture(device(), *document, kGlowPicture, 1, 1, {0xFFFFFFFF});
+    testsupport::FilePicture(device(), *document,
+                             ResourceKey(L"common_res.dll", KR_DischargeFXConstructor::kGlowPictureId), 1, 1,
+                             {0xFFFFFFFF});
     StoreGlowEffect();
     KR_DischargeFXConstructor discharge;
     KR_GlowingObj& glow = AddBolt(discharge);

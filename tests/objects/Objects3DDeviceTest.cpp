@@ -1,6 +1,5 @@
 // The 3D object layers on the device: a clock whose hands show the time, butterflies and streaming leaves over a
 // green picture, each through a real device reset, and steady frames that allocate nothing.
-#include "render/RenderTestSupport.h"
 #include "support/AllocationCounter.h"
 #include "support/LayerSlideFixture.h"
 #include "support/XMeshText.h"
@@ -33,7 +32,7 @@ protected:
         LayerSlideDeviceTest::SetUp();
         if (HasFatalFailure())
             return;
-        FilePicture(kPicture, 0xFF00FF00, 256);
+        testsupport::FilePicture(device(), *document, kPicture, 256, 256, {testsupport::Texels(0xFF00FF00, 4, 4)});
         StartLight(kPicture);
         ASSERT_EQ(KR_ViewObjCtrl::DesignWidth(), 256.0f);
         ASSERT_EQ(KR_ViewObjCtrl::DesignHeight(), 256.0f);
@@ -44,16 +43,6 @@ protected:
         LayerSlideDeviceTest::TearDown();
     }
 
-    // A one-colour picture in the document under the key, of the given design size.
-    void FilePicture(const ResourceKey& key, D3DCOLOR colour, std::uint32_t size = 4)
-    {
-        const std::vector<D3DCOLOR> texels(16, colour);
-        IDirect3DTexture9* texture = rendertest::MakeTexture(device(), 4, 4, texels.data());
-        ASSERT_NE(texture, nullptr);
-        PictureTextures& record = document->pictureRecords[key];
-        record.textures.emplace_back(texture);
-        record.width = record.height = size;
-    }
     // Mesh bytes stored in the document under the key.
     void FileMesh(const ResourceKey& key, const std::string& text)
     {
@@ -97,8 +86,9 @@ TEST_F(Objects3DDevice, TheClockShowsItsFaceAndHandsAtTheTimeThroughAReset)
     ASSERT_EQ(clock.CentreX(), 128);
     clock.size.Assign(200);
     FileMesh(clock.mesh.Key(), testsupport::XPlateText(50.0f, 0, 2));
-    FilePicture(clock.texture.Key(), 0xFFFFFFFF);
-    FilePicture(clock.handsTexture.Key(), 0xFF000000);
+    testsupport::FilePicture(device(), *document, clock.texture.Key(), 4, 4, {testsupport::Texels(0xFFFFFFFF, 4, 4)});
+    testsupport::FilePicture(device(), *document, clock.handsTexture.Key(), 4, 4,
+                             {testsupport::Texels(0xFF000000, 4, 4)});
     AddLayer(clock);
     for (int pass = 0; pass < 2; ++pass) {
         SCOPED_TRACE(pass);
@@ -129,8 +119,10 @@ TEST_F(Objects3DDevice, ButterfliesShowTheirBodyAndWingsAndFlyThroughAReset)
     FileMesh(butterflies.mesh.Key(), testsupport::XMeshText({{0, 0, -25, 0, 0}, {0, 0, 25, 0, 1}, {60, 0, 25, 1, 1},
                                                              {60, 0, -25, 1, 0}},
                                                             {{0, 1, 2}, {0, 2, 3}}));
-    FilePicture(butterflies.bodyTexture.Key(), 0xFFFF0000);
-    FilePicture(butterflies.texture.Key(), 0xFF0000FF);
+    testsupport::FilePicture(device(), *document, butterflies.bodyTexture.Key(), 4, 4,
+                             {testsupport::Texels(0xFFFF0000, 4, 4)});
+    testsupport::FilePicture(device(), *document, butterflies.texture.Key(), 4, 4,
+                             {testsupport::Texels(0xFF0000FF, 4, 4)});
     butterflies.leftFraction = butterflies.rightFraction = 0.5f;
     butterflies.topFraction = butterflies.bottomFraction = 0.5f;
     butterflies.speed.Assign(0);
@@ -174,7 +166,7 @@ TEST_F(Objects3DDevice, StreamingLeavesFromTheirOwnRecordFallThroughAReset)
     IDirect3DTexture9* yellow = nullptr;
     {
         const std::vector<D3DCOLOR> texels(16, 0xFFFFFF00);
-        yellow = rendertest::MakeTexture(device(), 4, 4, texels.data());
+        yellow = testsupport::MakeTexture(device(), 4, 4, texels.data());
     }
     ASSERT_NE(yellow, nullptr);
     ID3DXBuffer* file = nullptr;
@@ -211,8 +203,9 @@ TEST_F(Objects3DDevice, SteadyFramesOfEveryKindAllocateNothing)
 {
     KR_ClockConstructor clock;
     FileMesh(clock.mesh.Key(), testsupport::XPlateText(50.0f, 0, 2));
-    FilePicture(clock.texture.Key(), 0xFFFFFFFF);
-    FilePicture(clock.handsTexture.Key(), 0xFF000000);
+    testsupport::FilePicture(device(), *document, clock.texture.Key(), 4, 4, {testsupport::Texels(0xFFFFFFFF, 4, 4)});
+    testsupport::FilePicture(device(), *document, clock.handsTexture.Key(), 4, 4,
+                             {testsupport::Texels(0xFF000000, 4, 4)});
     AddLayer(clock);
     KR_ButterflyConstructor butterflies;
     butterflies.count.Assign(5);

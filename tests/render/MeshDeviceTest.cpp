@@ -9,12 +9,11 @@
 #include "params/MediaQuad.h"
 
 #include "FakeEffect.h"
-#include "RenderTestSupport.h"
 #include "support/DeviceFixture.h"
 
 #include <d3dx9.h>
 
-using rendertest::MakeTexture;
+using testsupport::MakeTexture;
 using testsupport::ReadBackBuffer;
 
 namespace {

@@ -3,13 +3,12 @@
 #include "render/RenderGlobals.h"
 #include "render/TexturedScreenQuad.h"
 
-#include "RenderTestSupport.h"
 #include "support/DeviceFixture.h"
 
 #include <d3dx9.h>
 
 using testsupport::CpuImage;
-using rendertest::MakeTexture;
+using testsupport::MakeTexture;
 using testsupport::ReadBackBuffer;
 
 namespace {

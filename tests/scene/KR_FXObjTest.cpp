@@ -85,19 +85,6 @@ protected:
         tintEffect = LoadEffect(L"effects\\tinted_texture.fxo");
         return tintEffect.Get();
     }
-    // A 1 x 1 picture of one colour filed in the document under the key.
-    void FilePicture(const ResourceKey& key, std::uint32_t argb)
-    {
-        IDirect3DTexture9* texture = nullptr;
-        ASSERT_EQ(device()->CreateTexture(1, 1, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &texture, nullptr), D3D_OK);
-        D3DLOCKED_RECT locked = {};
-        ASSERT_EQ(texture->LockRect(0, &locked, nullptr, 0), D3D_OK);
-        *static_cast<std::uint32_t*>(locked.pBits) = argb;
-        texture->UnlockRect(0);
-        PictureTextures& record = document->pictureRecords[key];
-        record.textures.emplace_back(texture);
-        record.width = record.height = 1;
-    }
     SafeRelease<ID3DXEffect> tintEffect;
 };
 }
@@ -185,7 +172,7 @@ TEST_F(EffectSpriteTest, GlowKeepsItsTargetThroughADeviceResetAndDrawsNothingWit
 TEST_F(EffectSpriteTest, AGlowThatCannotDrawLeavesThePictureAsItIs)
 {
     const ResourceKey red(L"C:\\pictures\\red.png", 3);
-    FilePicture(red, 0xFFFF0000);
+    testsupport::FilePicture(device(), *document, red, 1, 1, {0xFFFF0000});
     light->image.key = red;
     light->OnPictureChanged();
     struct Case {
@@ -230,8 +217,8 @@ TEST_F(EffectSpriteTest, AGlowThatCannotDrawLeavesThePictureAsItIs)
 TEST_F(EffectSpriteTest, GlowBlendsOverThePictureAtIntensityTimesVisibility)
 {
     const ResourceKey white(L"C:\\pictures\\glow.png", 1), clear(L"C:\\pictures\\clear.png", 2);
-    FilePicture(white, 0xFFFFFFFF);
-    FilePicture(clear, 0x00000000);
+    testsupport::FilePicture(device(), *document, white, 1, 1, {0xFFFFFFFF});
+    testsupport::FilePicture(device(), *document, clear, 1, 1, {0x00000000});
     SafeRelease<ID3DXEffect> effect = LoadEffect(L"effects\\glow_sprites.fxo");
     ASSERT_NE(effect, nullptr);
     TestGlow description;

@@ -2,7 +2,6 @@
 // followed at once and kept within one quad buffer, strips and static sprites, and frames that allocate nothing.
 #include "support/AllocationCounter.h"
 #include "SpriteSwarmDeviceFixture.h"
-#include "render/RenderTestSupport.h"
 
 #include "scene/KR_ParticleSystemCtrl.h"
 #include "scene/KR_SpriteArrayObj.h"
@@ -163,15 +162,9 @@ TEST_F(SpriteArrayTest, StripsStepOnTheViewClockAndWrap)
 TEST_F(SpriteArrayTest, AnimatedImageShowsItsFramesForTheirDelays)
 {
     const ResourceKey animated(L"C:\\pictures\\blink.gif", 8);
-    TextureFrames& record = document->frameRecords[animated];
-    for (D3DCOLOR argb : {0xFFFFFF00u, 0xFF00FFFFu}) {
-        const D3DCOLOR texels[4] = {argb, argb, argb, argb};
-        record.textures.emplace_back(rendertest::MakeTexture(device(), 2, 2, texels));
-        ASSERT_NE(record.textures.back(), nullptr);
-    }
-    record.delays = {0.1f, 0.3f};
-    record.imageWidth = record.imageHeight = 2;
-    record.UpdateScales();
+    testsupport::FilePicture(device(), *document, animated, 2, 2,
+                             {testsupport::Texels(0xFFFFFF00u, 2, 2), testsupport::Texels(0xFF00FFFFu, 2, 2)},
+                             testsupport::Filed::AsFrames, {0.1f, 0.3f});
 
     PlacedSprites description;
     description.places = {{4, 4, 0}};

@@ -1,6 +1,7 @@
 #include "KR_BaseSpritePropTestSwarm.h"
 
 #include "support/AllocationCounter.h"
+#include "support/DocumentFixtures.h"
 #include "timing/ZEL_Timing.h"
 
 #include <gtest/gtest.h>
@@ -8,20 +9,6 @@
 #include <cstdlib>
 
 using namespace scenetest;
-
-namespace
-{
-// A picture record of the given size filed in the document under a file link.
-KR_ImageFileLink FilePicture(KR_DocResManager& document, const wchar_t* name, UINT width, UINT height)
-{
-    const ResourceKey key(name, 1);
-    PictureTextures& picture = document.pictureRecords[key];
-    picture.width = width;
-    picture.height = height;
-    picture.aspect = static_cast<float>(height) / static_cast<float>(width);
-    return KR_ImageFileLink(key);
-}
-}
 
 TEST(SpriteParticle, HalfSizesFollowThePictureAspectAndTheStrip)
 {
@@ -47,7 +34,9 @@ TEST(SpriteParticle, HalfSizesFollowThePictureAspectAndTheStrip)
         SCOPED_TRACE(testing::Message() << c.width << " x " << c.height << ", strip " << int(c.strip) << " of "
                                         << c.frames << ", size " << c.size);
         TestSwarm swarm;
-        swarm.picture = FilePicture(design.document, L"C:\\p\\sprite.png", c.width, c.height);
+        const ResourceKey pictureKey(L"C:\\p\\sprite.png", 1);
+        testsupport::FilePicture(nullptr, design.document, pictureKey, c.width, c.height, {});
+        swarm.picture = KR_ImageFileLink(pictureKey);
         swarm.stripFlag = c.strip;
         swarm.frameCount = c.frames;
         swarm.spriteSize.SetValue(c.size);
@@ -151,7 +140,9 @@ TEST(SpriteSwarm, SpritesAreMadeInTurnAndSpawnInsideThePlacement)
 {
     DesignDocument design(800, 600);
     TestSwarm swarm;
-    swarm.picture = FilePicture(design.document, L"C:\\p\\wide.png", 200, 100);
+    const ResourceKey pictureKey(L"C:\\p\\wide.png", 1);
+    testsupport::FilePicture(nullptr, design.document, pictureKey, 200, 100, {});
+    swarm.picture = KR_ImageFileLink(pictureKey);
     swarm.spriteSize.SetValue(40);
     swarm.leftFraction = 0.5f;
     swarm.topFraction = 0.25f;
@@ -222,7 +213,9 @@ TEST(SpriteSwarm, SteppingSpawningAndFadingAllocateNothing)
 {
     DesignDocument design(800, 600);
     TestSwarm swarm;
-    swarm.picture = FilePicture(design.document, L"C:\\p\\flake.png", 64, 64);
+    const ResourceKey pictureKey(L"C:\\p\\flake.png", 1);
+    testsupport::FilePicture(nullptr, design.document, pictureKey, 64, 64, {});
+    swarm.picture = KR_ImageFileLink(pictureKey);
     swarm.spriteCount.SetValue(200);
     swarm.frameCount = 4;
     SwarmDriver driver(swarm);

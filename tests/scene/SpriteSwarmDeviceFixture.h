@@ -3,7 +3,6 @@
 // resource 5 fitted (one picture pixel is 8 x 8 screen pixels, the picture starting 16 rows down), a current
 // document holding a 2 x 2 sprite picture whose left column is red and right column blue, and a frame that draws
 // the background and the layers.
-#include "render/RenderTestSupport.h"
 #include "support/LayerSlideFixture.h"
 
 #include "archive/KR_DocResManager.h"
@@ -31,16 +30,11 @@ protected:
         stepLayers = false;   // the tests step their swarms themselves
         StartLight(ResourceKey(L"", 5));
 
-        const D3DCOLOR texels[4] = {0xFFFF0000, 0xFF0000FF, 0xFFFF0000, 0xFF0000FF};
-        IDirect3DTexture9* texture = rendertest::MakeTexture(device(), 2, 2, texels);
-        ASSERT_NE(texture, nullptr);
-        PictureTextures& record = document->pictureRecords[kSpritePicture];
-        record.textures.emplace_back(texture);
-        record.width = 2;
-        record.height = 2;
-        record.aspect = 1.0f;
+        testsupport::FilePicture(device(), *document, kSpritePicture, 2, 2, {kSpriteTexels});
     }
 
     const ResourceKey kSpritePicture{L"C:\\pictures\\sprite.png", 7};
+    // The sprite picture: red in its left column, blue in its right.
+    const testsupport::Texels kSpriteTexels{2, 2, {0xFFFF0000, 0xFF0000FF, 0xFFFF0000, 0xFF0000FF}};
 };
 }

@@ -1,5 +1,6 @@
 #pragma once
 // Pictures and compiled effects filed in a test's document store under the keys layers name.
+#include "support/DeviceFixture.h"
 #include "support/TestPaths.h"
 
 #include "archive/KR_DocResManager.h"
@@ -7,38 +8,64 @@
 #include <d3dx9.h>
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
+#include <utility>
 #include <vector>
 
 namespace testsupport {
 
-// The picture filed under the key also as its frames, which the store hands to the layers that draw frames (the
-// particle settings, sprites): the same textures, at the picture's size, both scales 1.
-inline void FilePictureFrames(KR_DocResManager& document, const ResourceKey& key)
-{
-    document.frameRecords[key] = TextureFrames(document.pictureRecords[key]);
-}
+// The texels of one frame of a test picture: columns x rows, row by row.
+struct Texels {
+    // All of one colour.
+    Texels(D3DCOLOR colour, int columns = 1, int rows = 1)
+        : columns(columns), rows(rows), argb(static_cast<std::size_t>(columns * rows), colour)
+    {
+    }
+    Texels(int columns, int rows, std::vector<D3DCOLOR> argb) : columns(columns), rows(rows), argb(std::move(argb)) {}
+    // Made texel by texel.
+    Texels(int columns, int rows, const std::function<D3DCOLOR(int x, int y)>& texel) : columns(columns), rows(rows)
+    {
+        for (int y = 0; y < rows; ++y)
+            for (int x = 0; x < columns; ++x)
+                argb.push_back(texel(x, y));
+    }
 
-// A picture of one colour (a 1 x 1 texture) that counts as width x height design pixels, filed as a picture and as
-// its frames.
-inline void FileOneColourPicture(IDirect3DDevice9* device, KR_DocResManager& document, const ResourceKey& key,
-                                 std::uint32_t argb, unsigned width = 1, unsigned height = 1)
+    int columns;
+    int rows;
+    std::vector<D3DCOLOR> argb;
+};
+
+// Where a test picture is filed: as a picture (what the store hands out as the image of a link), as its frames (what
+// the layers that draw frames take: particle settings, sprites, text pictures), or as both.
+enum class Filed { AsPicture, AsFrames, AsPictureAndFrames };
+
+// A picture of width x height design pixels filed under the key in place of what the key held there: one texture a
+// frame, shown for the delays (none for a still picture). Its frames are the picture's textures at the picture's
+// size, both scales 1.
+inline void FilePicture(IDirect3DDevice9* device, KR_DocResManager& document, const ResourceKey& key, unsigned width,
+                        unsigned height, const std::vector<Texels>& frames, Filed filed = Filed::AsPicture,
+                        std::vector<float> delays = {})
 {
-    IDirect3DTexture9* texture = nullptr;
-    ASSERT_EQ(device->CreateTexture(1, 1, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &texture, nullptr), D3D_OK);
-    D3DLOCKED_RECT locked = {};
-    ASSERT_EQ(texture->LockRect(0, &locked, nullptr, 0), D3D_OK);
-    *static_cast<std::uint32_t*>(locked.pBits) = argb;
-    texture->UnlockRect(0);
-    PictureTextures& record = document.pictureRecords[key];
-    record.textures.emplace_back(texture);
-    record.width = width;
-    record.height = height;
-    record.aspect = static_cast<float>(height) / static_cast<float>(width);
-    FilePictureFrames(document, key);
+    PictureTextures picture;
+    for (const Texels& frame : frames) {
+        ASSERT_EQ(frame.argb.size(), static_cast<std::size_t>(frame.columns * frame.rows));
+        IDirect3DTexture9* texture = MakeTexture(device, frame.columns, frame.rows, frame.argb.data());
+        ASSERT_NE(texture, nullptr);
+        picture.textures.emplace_back(texture);
+    }
+    picture.delays = std::move(delays);
+    picture.width = width;
+    picture.height = height;
+    picture.aspect = static_cast<float>(height) / static_cast<float>(width);
+    if (filed != Filed::AsPicture)
+        document.frameRecords[key] = TextureFrames(picture);
+    if (filed != Filed::AsFrames)
+        document.pictureRecords[key] = std::move(picture);
 }
 
 // The compiled effect of a fixture (effects\name.fxo) made on the device.

@@ -1,7 +1,6 @@
 // The text layers on the device: a 2D text with its shadow and background picture through our text effect, a
 // lit 3D text from the mesh its record carries, each through a real device reset, and steady frames that
 // allocate nothing.
-#include "render/RenderTestSupport.h"
 #include "support/AllocationCounter.h"
 #include "support/RecordRoundTrip.h"
 #include "support/LayerSlideFixture.h"
@@ -40,26 +39,8 @@ protected:
         LayerSlideDeviceTest::SetUp();
         if (HasFatalFailure())
             return;
-        const std::vector<D3DCOLOR> green(16, 0xFF00FF00);
-        PictureTextures& picture = document->pictureRecords[kPicture];
-        picture.textures.emplace_back(rendertest::MakeTexture(device(), 4, 4, green.data()));
-        picture.width = picture.height = 128;
+        testsupport::FilePicture(device(), *document, kPicture, 128, 128, {testsupport::Texels(0xFF00FF00, 4, 4)});
         StartLight(kPicture);
-    }
-
-    // A text picture of w x h texels in the document's frame records under the key.
-    void FileTextPicture(const ResourceKey& key, int w, int h, const std::function<D3DCOLOR(int, int)>& texel)
-    {
-        std::vector<D3DCOLOR> texels(static_cast<std::size_t>(w * h));
-        for (int y = 0; y < h; ++y)
-            for (int x = 0; x < w; ++x)
-                texels[static_cast<std::size_t>(y * w + x)] = texel(x, y);
-        TextureFrames& frames = document->frameRecords[key];
-        frames.textures.emplace_back(rendertest::MakeTexture(device(), w, h, texels.data()));
-        frames.delays.push_back(0.1f);
-        frames.imageWidth = static_cast<std::uint32_t>(w);
-        frames.imageHeight = static_cast<std::uint32_t>(h);
-        frames.UpdateScales();
     }
 
     // The 2D text of the tests: a 64 x 16 rectangle at (32, 56) over a 64 x 16 picture whose texels 8 to 55 of
@@ -67,11 +48,15 @@ protected:
     ZEL_2DTex TwoDText(bool withBackground)
     {
         StoreEffect(kTextEffect, L"effects\\text_2d.fxo");
-        FileTextPicture(kMainPicture, 64, 16, [](int x, int y) {
-            return x >= 8 && x < 56 && y >= 4 && y < 12 ? 0xFFFFFFFFu : 0x00000000u;
-        });
-        FileTextPicture(kEffectPicture, 64, 16, [](int x, int y) { return 0xFF000000u; });
-        FileTextPicture(kBackgroundPicture, 64, 16, [](int, int) { return 0xFF0000FFu; });
+        testsupport::FilePicture(
+            device(), *document, kMainPicture, 64, 16,
+            {testsupport::Texels(
+                64, 16, [](int x, int y) { return x >= 8 && x < 56 && y >= 4 && y < 12 ? 0xFFFFFFFFu : 0x00000000u; })},
+            testsupport::Filed::AsFrames, {0.1f});
+        testsupport::FilePicture(device(), *document, kEffectPicture, 64, 16,
+                                 {testsupport::Texels(0xFF000000u, 64, 16)}, testsupport::Filed::AsFrames, {0.1f});
+        testsupport::FilePicture(device(), *document, kBackgroundPicture, 64, 16,
+                                 {testsupport::Texels(0xFF0000FFu, 64, 16)}, testsupport::Filed::AsFrames, {0.1f});
         ZEL_2DTex text;
         text.effectLink = kTextEffect;
         text.rectangle.SetRect(64.0f, 16.0f, D3DXVECTOR3(64.0f, 64.0f, 0.0f));

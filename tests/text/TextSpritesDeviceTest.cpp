@@ -80,8 +80,11 @@ protected:
 
 TEST_F(TextSpritesDeviceTest, StaticTextShowsItsBackgroundItsTextAndItsShadowAndSurvivesADeviceReset)
 {
-    FilePicture(kTextPicture, 8, 4, TextTexels(2, 5, 1, 2), 8, 4);
-    FilePicture(kBackgroundPicture, 8, 4, std::vector<D3DCOLOR>(32, 0xFF000080), 8, 4);
+    testsupport::FilePicture(device(), *document, kTextPicture, 8, 4,
+                             {testsupport::Texels(8, 4, TextTexels(2, 5, 1, 2))},
+                             testsupport::Filed::AsPictureAndFrames);
+    testsupport::FilePicture(device(), *document, kBackgroundPicture, 8, 4, {testsupport::Texels(0xFF000080, 8, 4)},
+                             testsupport::Filed::AsPictureAndFrames);
     KR_StaticText description;
     Link(description.settings, {kTextPicture, kBackgroundPicture});
     PlaceQuad(description.quad);
@@ -115,7 +118,9 @@ TEST_F(TextSpritesDeviceTest, StaticTextShowsItsBackgroundItsTextAndItsShadowAnd
 
 TEST_F(TextSpritesDeviceTest, ScrollingTextMovesItsPictureThroughTheQuadAndSurvivesADeviceReset)
 {
-    FilePicture(kTextPicture, 8, 4, TextTexels(0, 1, 0, 3), 8, 4);
+    testsupport::FilePicture(device(), *document, kTextPicture, 8, 4,
+                             {testsupport::Texels(8, 4, TextTexels(0, 1, 0, 3))},
+                             testsupport::Filed::AsPictureAndFrames);
     KR_ScrollingTex description;
     Link(description.settings, {kTextPicture});
     PlaceQuad(description.quad);
@@ -152,7 +157,7 @@ TEST_F(TextSpritesDeviceTest, EffectSpriteScrollingTextMovesThroughItsSpriteAndS
 {
     const GuidResourceKey key(GUID{0x7E47, 0x1, 0x2, {3, 4, 5, 6, 7, 8, 9, 10}}, L"credits");
     const std::vector<D3DCOLOR> texels = TextTexels(0, 1, 0, 3);
-    document->guidTextures[key].Attach(rendertest::MakeTexture(device(), 8, 4, texels.data()));
+    document->guidTextures[key].Attach(testsupport::MakeTexture(device(), 8, 4, texels.data()));
     KR_ScrollingTextConstructor description;
     description.effectLink.key = kConstructorEffect;
     description.keepGuid = 1;
@@ -194,7 +199,7 @@ TEST_F(TextSpritesDeviceTest, EffectSpriteLinkTextShowsItsPictureInItsColour)
 {
     const GuidResourceKey key(GUID{0x7E49, 0x1, 0x2, {3, 4, 5, 6, 7, 8, 9, 10}}, L"link");
     const std::vector<D3DCOLOR> texels = TextTexels(2, 5, 1, 2);
-    document->guidTextures[key].Attach(rendertest::MakeTexture(device(), 8, 4, texels.data()));
+    document->guidTextures[key].Attach(testsupport::MakeTexture(device(), 8, 4, texels.data()));
     KR_TextLinkConstructor description;
     description.effectLink.key = kConstructorEffect;
     description.keepGuid = 1;
@@ -263,11 +268,14 @@ TEST_F(TextSpritesDeviceTest, EffectSpriteTextsWithoutAPictureShowTheirPlainColo
 
 TEST_F(TextSpritesDeviceTest, SteadyFramesOfEveryTextSpriteAllocateNothing)
 {
-    FilePicture(kTextPicture, 8, 4, TextTexels(2, 5, 1, 2), 8, 4);
-    FilePicture(kBackgroundPicture, 8, 4, std::vector<D3DCOLOR>(32, 0xFF000080), 8, 4);
+    testsupport::FilePicture(device(), *document, kTextPicture, 8, 4,
+                             {testsupport::Texels(8, 4, TextTexels(2, 5, 1, 2))},
+                             testsupport::Filed::AsPictureAndFrames);
+    testsupport::FilePicture(device(), *document, kBackgroundPicture, 8, 4, {testsupport::Texels(0xFF000080, 8, 4)},
+                             testsupport::Filed::AsPictureAndFrames);
     const GuidResourceKey key(GUID{0x7E48, 0x1, 0x2, {3, 4, 5, 6, 7, 8, 9, 10}}, L"text");
     const std::vector<D3DCOLOR> texels = TextTexels(2, 5, 1, 2);
-    document->guidTextures[key].Attach(rendertest::MakeTexture(device(), 8, 4, texels.data()));
+    document->guidTextures[key].Attach(testsupport::MakeTexture(device(), 8, 4, texels.data()));
 
     KR_StaticText still;
     KR_ScrollingTex scrolling;

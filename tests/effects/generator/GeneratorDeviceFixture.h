@@ -39,40 +39,15 @@ protected:
         LayerSlideDeviceTest::SetUp();
         if (HasFatalFailure())
             return;
-        FilePicture(kPicture, 16, 8, {0xFF000000u | kGrey});
-        FilePicture(kWhite, 2, 2, {0xFFFFFFFFu});
-        FilePicture(kWhite2, 2, 2, {0xFFFFFFFFu});
+        testsupport::FilePicture(device(), *document, kPicture, 16, 8,
+                                 {testsupport::Texels(0xFF000000u | kGrey, 16, 8)});
+        testsupport::FilePicture(device(), *document, kWhite, 2, 2, {testsupport::Texels(0xFFFFFFFFu, 2, 2)});
+        testsupport::FilePicture(device(), *document, kWhite2, 2, 2, {testsupport::Texels(0xFFFFFFFFu, 2, 2)});
         StoreEffect(kLayersFx, L"effects\\generator_layers.fxo");
         StoreEffect(kPlantFx, L"effects\\generator_plant.fxo");
         StoreEffect(kGlyphFx, L"effects\\generator_glyphs.fxo");
         StoreEffect(kGlowFx, L"effects\\generator_glow.fxo");
         StartLight(kPicture);
-    }
-
-    // A picture of one or more frames (one colour each, 0.1 s apart) as the document holds it.
-    void FilePicture(const ResourceKey& key, int width, int height, const std::vector<std::uint32_t>& frames)
-    {
-        PictureTextures& record = document->pictureRecords[key];
-        for (std::uint32_t colour : frames) {
-            IDirect3DTexture9* texture = nullptr;
-            ASSERT_EQ(device()->CreateTexture(width, height, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &texture,
-                                              nullptr),
-                      D3D_OK);
-            D3DLOCKED_RECT locked = {};
-            ASSERT_EQ(texture->LockRect(0, &locked, nullptr, 0), D3D_OK);
-            for (int y = 0; y < height; ++y) {
-                auto* row = reinterpret_cast<std::uint32_t*>(static_cast<unsigned char*>(locked.pBits) + y * locked.Pitch);
-                for (int x = 0; x < width; ++x)
-                    row[x] = colour;
-            }
-            texture->UnlockRect(0);
-            record.textures.emplace_back(texture);
-            if (frames.size() > 1)
-                record.delays.push_back(0.1f);
-        }
-        record.width = width;
-        record.height = height;
-        record.aspect = static_cast<float>(height) / static_cast<float>(width);
     }
 
     KR_ParticlesObj& Add(KR_ParticleGenerator& description)

@@ -271,8 +271,11 @@ TEST_F(GeneratorDeviceTest, PlantSwaysThroughMainWithTheFadeInColor)
 TEST_F(GeneratorDeviceTest, AnimatedFontDrawsItsGlyphsAtTheirLettersAndAnimatesThem)
 {
     const ResourceKey still(L"common_res.dll", 300), animated(L"common_res.dll", 301);
-    FilePicture(still, 2, 2, {0xFFFF0000u});
-    FilePicture(animated, 2, 2, {0xFFFF0000u, 0xFF00FF00u, 0xFF0000FFu});
+    testsupport::FilePicture(device(), *document, still, 2, 2, {testsupport::Texels(0xFFFF0000u, 2, 2)});
+    testsupport::FilePicture(device(), *document, animated, 2, 2,
+                             {testsupport::Texels(0xFFFF0000u, 2, 2), testsupport::Texels(0xFF00FF00u, 2, 2),
+                              testsupport::Texels(0xFF0000FFu, 2, 2)},
+                             testsupport::Filed::AsPicture, {0.1f, 0.1f, 0.1f});
     KR_AnimatedFont font;
     font.effectLink = kGlyphFx;
     font.glyphPictures = {KR_ImageFileLink(still), KR_ImageFileLink(animated)};

@@ -276,22 +276,10 @@ protected:
         GeneratorDeviceTest::SetUp();
         if (HasFatalFailure())
             return;
-        IDirect3DTexture9* texture = nullptr;
-        ASSERT_EQ(device()->CreateTexture(16, 12, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &texture, nullptr), D3D_OK);
-        D3DLOCKED_RECT locked = {};
-        ASSERT_EQ(texture->LockRect(0, &locked, nullptr, 0), D3D_OK);
-        for (std::uint32_t y = 0; y < 12; ++y) {
-            auto* row = reinterpret_cast<std::uint32_t*>(static_cast<unsigned char*>(locked.pBits) + y * locked.Pitch);
-            for (std::uint32_t x = 0; x < 16; ++x)
-                row[x] = 0xFF000000u | ((x * 37 + y * 11) & 0xFF) << 16 | ((x * 13 + y * 71) & 0xFF) << 8 |
-                         ((x * 89 + y * 5) & 0xFF);
-        }
-        texture->UnlockRect(0);
-        PictureTextures& record = document->pictureRecords[kPattern];
-        record.textures.emplace_back(texture);
-        record.width = 16;
-        record.height = 12;
-        record.aspect = 0.75f;
+        testsupport::FilePicture(device(), *document, kPattern, 16, 12, {testsupport::Texels(16, 12, [](int x, int y) {
+                                     return 0xFF000000u | ((x * 37 + y * 11) & 0xFF) << 16 |
+                                            ((x * 13 + y * 71) & 0xFF) << 8 | ((x * 89 + y * 5) & 0xFF);
+                                 })});
         StartLight(kPattern);
     }
 

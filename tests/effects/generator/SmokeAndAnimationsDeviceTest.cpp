@@ -35,9 +35,13 @@ protected:
         GeneratorDeviceTest::SetUp();
         if (HasFatalFailure())
             return;
-        FilePicture(kBig, 400, 300, {0xFF000000u | kGrey});
-        FilePicture(kNoise, 2, 2, {0xFF808080u});
-        FilePicture(kFrames, 2, 2, {0xFFFF0000u, 0xFF00FF00u, 0xFF0000FFu});
+        testsupport::FilePicture(device(), *document, kBig, 400, 300,
+                                 {testsupport::Texels(0xFF000000u | kGrey, 400, 300)});
+        testsupport::FilePicture(device(), *document, kNoise, 2, 2, {testsupport::Texels(0xFF808080u, 2, 2)});
+        testsupport::FilePicture(device(), *document, kFrames, 2, 2,
+                                 {testsupport::Texels(0xFFFF0000u, 2, 2), testsupport::Texels(0xFF00FF00u, 2, 2),
+                                  testsupport::Texels(0xFF0000FFu, 2, 2)},
+                                 testsupport::Filed::AsPicture, {0.1f, 0.1f, 0.1f});
         StoreEffect(kAnimationFx, L"effects\\generator_animation.fxo");
         StoreEffect(kExplosionFx, L"effects\\generator_explosion.fxo");
         StartLight(kBig);

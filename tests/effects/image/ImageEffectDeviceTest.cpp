@@ -56,69 +56,51 @@ protected:
         if (HasFatalFailure())
             return;
         stepLayers = false;   // each test steps its effect
-        FilePicture(kPicture, kPictureWidth, kPictureHeight, PictureTexel);
+        testsupport::FilePicture(device(), *document, kPicture, kPictureWidth, kPictureHeight,
+                                 {testsupport::Texels(kPictureWidth, kPictureHeight, PictureTexel)});
         // The water's bump map: a ripple of red and green around 0.5, blue (the height) with it.
-        FilePicture(KR_FileLink3(89, L"common_res.dll").key, 8, 8, [](int x, int y) {
-            const std::uint32_t r = (x % 2) ? 0xF0 : 0x10;
-            const std::uint32_t g = (y % 2) ? 0xF0 : 0x10;
-            return 0xFF000000u | (r << 16) | (g << 8) | ((r + g) / 2);
-        });
-        FilePicture(kPattern, 2, 2, [](int x, int y) { return (x + y) % 2 ? 0xFFFFFFFFu : 0xFF000000u; });
+        testsupport::FilePicture(device(), *document, KR_FileLink3(89, L"common_res.dll").key, 8, 8,
+                                 {testsupport::Texels(8, 8, [](int x, int y) {
+                                     const std::uint32_t r = (x % 2) ? 0xF0 : 0x10;
+                                     const std::uint32_t g = (y % 2) ? 0xF0 : 0x10;
+                                     return 0xFF000000u | (r << 16) | (g << 8) | ((r + g) / 2);
+                                 })});
+        testsupport::FilePicture(device(), *document, kPattern, 2, 2, {testsupport::Texels(2, 2, [](int x, int y) {
+                                     return (x + y) % 2 ? 0xFFFFFFFFu : 0xFF000000u;
+                                 })});
         // The flames' patterns (bright at the bottom), their noise and the heat's bump map.
         for (int id : {7, 93})
-            FilePicture(KR_FileLink3(id, L"common_res.dll").key, 8, 8,
-                        [](int, int y) { return 0xFF000000u | 0x010101u * static_cast<std::uint32_t>(y * 36); });
-        FilePicture(KR_FileLink3(8, L"common_res.dll").key, 8, 8,
-                    [](int x, int y) { return 0xFF000000u | 0x010101u * static_cast<std::uint32_t>(160 + 12 * ((x + y) % 8)); });
-        FilePicture(KR_FileLink3(62, L"common_res.dll").key, 8, 8, [](int x, int y) {
-            const std::uint32_t r = (x % 2) ? 0xF0 : 0x10;
-            const std::uint32_t g = (y % 2) ? 0xF0 : 0x10;
-            return 0xFF000000u | (r << 16) | (g << 8);
-        });
+            testsupport::FilePicture(device(), *document, KR_FileLink3(id, L"common_res.dll").key, 8, 8,
+                                     {testsupport::Texels(8, 8, [](int, int y) {
+                                         return 0xFF000000u | 0x010101u * static_cast<std::uint32_t>(y * 36);
+                                     })});
+        testsupport::FilePicture(device(), *document, KR_FileLink3(8, L"common_res.dll").key, 8, 8,
+                                 {testsupport::Texels(8, 8, [](int x, int y) {
+                                     return 0xFF000000u |
+                                            0x010101u * static_cast<std::uint32_t>(160 + 12 * ((x + y) % 8));
+                                 })});
+        testsupport::FilePicture(device(), *document, KR_FileLink3(62, L"common_res.dll").key, 8, 8,
+                                 {testsupport::Texels(8, 8, [](int x, int y) {
+                                     const std::uint32_t r = (x % 2) ? 0xF0 : 0x10;
+                                     const std::uint32_t g = (y % 2) ? 0xF0 : 0x10;
+                                     return 0xFF000000u | (r << 16) | (g << 8);
+                                 })});
         // Heights 0, 0.25, .. 1 at column 4, then down again to 0.25 (and 0 again as it wraps).
-        FileFrames(kRidge, 8, 8, [](int x, int) {
-            return 0xFF000000u | 0x010101u * static_cast<std::uint32_t>((x <= 4 ? x : 8 - x) * 255 / 4);
-        });
-        FilePicture(kEvenNoise, 8, 8, [](int, int) { return 0xFFC0C0C0u; });
+        testsupport::FilePicture(device(), *document, kRidge, 8, 8,
+                                 {testsupport::Texels(8, 8,
+                                                      [](int x, int) {
+                                                          return 0xFF000000u |
+                                                                 0x010101u * static_cast<std::uint32_t>(
+                                                                                 (x <= 4 ? x : 8 - x) * 255 / 4);
+                                                      })},
+                                 testsupport::Filed::AsFrames, {0.0f});
+        testsupport::FilePicture(device(), *document, kEvenNoise, 8, 8,
+                                 {testsupport::Texels(8, 8, [](int, int) { return 0xFFC0C0C0u; })});
         StartLight(kPicture, NewLight());
     }
     // The slide's scene renderer, made once per test.
     virtual std::unique_ptr<KR_2D_Light> NewLight() { return std::make_unique<KR_2D_Light>(); }
 
-    // A managed texture of the texels (null after a failed assertion).
-    IDirect3DTexture9* MakeTexture(int width, int height, const std::function<std::uint32_t(int, int)>& texel)
-    {
-        IDirect3DTexture9* texture = nullptr;
-        EXPECT_EQ(device()->CreateTexture(width, height, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &texture, nullptr),
-                  D3D_OK);
-        D3DLOCKED_RECT locked = {};
-        if (!texture || FAILED(texture->LockRect(0, &locked, nullptr, 0)))
-            return texture;
-        for (int y = 0; y < height; ++y) {
-            auto* row = reinterpret_cast<std::uint32_t*>(static_cast<unsigned char*>(locked.pBits) + y * locked.Pitch);
-            for (int x = 0; x < width; ++x)
-                row[x] = texel(x, y);
-        }
-        texture->UnlockRect(0);
-        return texture;
-    }
-    void FilePicture(const ResourceKey& key, int width, int height, const std::function<std::uint32_t(int, int)>& texel)
-    {
-        PictureTextures& record = document->pictureRecords[key];
-        record.textures.emplace_back(MakeTexture(width, height, texel));
-        record.width = width;
-        record.height = height;
-        record.aspect = static_cast<float>(height) / static_cast<float>(width);
-    }
-    // The picture as its frames, as a layer that loads them with the frame list finds it.
-    void FileFrames(const ResourceKey& key, int width, int height, const std::function<std::uint32_t(int, int)>& texel)
-    {
-        TextureFrames& frames = document->frameRecords[key];
-        frames.textures.emplace_back(MakeTexture(width, height, texel));
-        frames.delays.push_back(0.0f);
-        frames.imageWidth = frames.textureWidth = width;
-        frames.imageHeight = frames.textureHeight = height;
-    }
     // The description's runtime object as the slide's one layer, its effect stored from the fixture.
     KR_BrushObj& Show(KR_FX_Constructor& description, const wchar_t* fixture)
     {
@@ -634,7 +616,9 @@ TEST_F(ImageEffectDeviceTest, RipplesComeBackAfterAWholeTurnOfTheirClock)
 TEST_F(ImageEffectDeviceTest, FireBurnsInItsRegionAndLightsThePictureUnderIt)
 {
     const ResourceKey halves{L"C:\\pictures\\halves.png", 15};
-    FilePicture(halves, kPictureWidth, kPictureHeight, [](int x, int) { return x < 8 ? 0xFF000000u : 0xFF808080u; });
+    testsupport::FilePicture(device(), *document, halves, kPictureWidth, kPictureHeight,
+                             {testsupport::Texels(kPictureWidth, kPictureHeight,
+                                                  [](int x, int) { return x < 8 ? 0xFF000000u : 0xFF808080u; })});
     StartLight(halves);
     const testsupport::CpuImage plain = PlainPicture();
 

@@ -43,8 +43,10 @@ protected:
         SpriteSwarmDeviceTest::SetUp();
         if (HasFatalFailure())
             return;
-        testsupport::FileOneColourPicture(device(), *document, kWhite, 0xFFFFFFFF);
-        testsupport::FileOneColourPicture(device(), *document, kGrey, 0xFF808080, 16, 8);
+        testsupport::FilePicture(device(), *document, kWhite, 1, 1, {0xFFFFFFFF},
+                                 testsupport::Filed::AsPictureAndFrames);
+        testsupport::FilePicture(device(), *document, kGrey, 16, 8, {0xFF808080},
+                                 testsupport::Filed::AsPictureAndFrames);
         light->image.key = kGrey;
         light->OnPictureChanged();
         testsupport::FileEffectFixture(device(), *document, kParticleEffect, L"effects\\particle_system.fxo");
@@ -230,12 +232,8 @@ TEST_F(LineDeviceTest, AMultipliedStripDarkensThePictureAndTheSlideReachesTheBac
 TEST_F(LineDeviceTest, AStripRepeatsItsPictureAlongItsLength)
 {
     const ResourceKey striped{L"C:\\pictures\\striped.png", 13};
-    const D3DCOLOR texels[2] = {0xFFFF0000, 0xFF00FF00};
-    PictureTextures& record = document->pictureRecords[striped];
-    record.textures.emplace_back(rendertest::MakeTexture(device(), 1, 2, texels));
-    record.width = record.height = 2;
-    record.aspect = 1.0f;
-    testsupport::FilePictureFrames(*document, striped);
+    testsupport::FilePicture(device(), *document, striped, 2, 2, {testsupport::Texels(1, 2, {0xFFFF0000, 0xFF00FF00})},
+                             testsupport::Filed::AsPictureAndFrames);
     struct Case {
         const char* name;
         std::function<void()> make;

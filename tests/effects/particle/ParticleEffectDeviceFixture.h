@@ -8,7 +8,6 @@
 
 #include "particles/classic/ZEL_ParticleSystemCtrl.h"
 #include "particles/classic/ZEL_ParticleSystemMech.h"
-#include "render/RenderTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -29,9 +28,13 @@ protected:
         SpriteSwarmDeviceTest::SetUp();
         if (HasFatalFailure())
             return;
-        FilePicture(kGreyPicture, 16, 8, std::vector<D3DCOLOR>(1, 0xFF000000 | kGrey), 1, 1);
-        FilePicture(kWhitePicture, 8, 8, std::vector<D3DCOLOR>(1, 0xFFFFFFFF), 1, 1);
-        testsupport::FilePictureFrames(*document, kSpritePicture); // the particles draw frames
+        testsupport::FilePicture(device(), *document, kGreyPicture, 16, 8, {0xFF000000 | kGrey},
+                                 testsupport::Filed::AsPictureAndFrames);
+        testsupport::FilePicture(device(), *document, kWhitePicture, 8, 8, {0xFFFFFFFF},
+                                 testsupport::Filed::AsPictureAndFrames);
+        // The particles draw frames.
+        testsupport::FilePicture(device(), *document, kSpritePicture, 2, 2, {kSpriteTexels},
+                                 testsupport::Filed::AsPictureAndFrames);
         light->image.key = kGreyPicture;
         light->OnPictureChanged();
         FileEffect(kParticleEffect, L"effects\\particle_system.fxo");
@@ -41,21 +44,6 @@ protected:
     void FileEffect(const ResourceKey& key, const wchar_t* fixture)
     {
         testsupport::FileEffectFixture(device(), *document, key, fixture);
-    }
-    // A picture of width x height pixels shown, whose texture holds the texels (columns x rows, row by row), filed
-    // as a picture and as its frames.
-    void FilePicture(const ResourceKey& key, unsigned width, unsigned height, const std::vector<D3DCOLOR>& texels,
-                     int columns, int rows)
-    {
-        IDirect3DTexture9* texture = rendertest::MakeTexture(device(), columns, rows, texels.data());
-        ASSERT_NE(texture, nullptr);
-        PictureTextures& record = document->pictureRecords[key];
-        record.textures.clear();
-        record.textures.emplace_back(texture);
-        record.width = width;
-        record.height = height;
-        record.aspect = static_cast<float>(height) / static_cast<float>(width);
-        testsupport::FilePictureFrames(*document, key);
     }
     // The settings draw the picture with the particle effect.
     static void Describe(ParticleSettings& settings, const ResourceKey& picture, unsigned size)

@@ -27,7 +27,8 @@ protected:
         ParticleEffectDeviceTest::SetUp();
         if (HasFatalFailure())
             return;
-        FilePicture(kWhitePicture, 1, 1, std::vector<D3DCOLOR>(1, 0xFFFFFFFF), 1, 1);
+        testsupport::FilePicture(device(), *document, kWhitePicture, 1, 1, {0xFFFFFFFF},
+                                 testsupport::Filed::AsPictureAndFrames);
     }
     // Screen pixels brighter than the grey picture (0x20) whose design point passes the test.
     int Lit(const std::function<bool(DesignPoint)>& where)

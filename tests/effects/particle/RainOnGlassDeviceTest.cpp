@@ -29,7 +29,8 @@ protected:
         std::vector<D3DCOLOR> rows(32);
         for (int y = 0; y < 32; ++y)
             rows[y] = y < 16 ? 0xFFFF0000 : 0xFF0000FF;
-        FilePicture(kSky, 64, 32, rows, 1, 32);
+        testsupport::FilePicture(device(), *document, kSky, 64, 32, {testsupport::Texels(1, 32, rows)},
+                                 testsupport::Filed::AsPictureAndFrames);
         light->image.key = kSky;
         light->OnPictureChanged();
         // A drop: no highlight, its coverage a dome.
@@ -41,7 +42,8 @@ protected:
                 const float a = std::max(0.0f, 1 - (u * u + v * v));
                 dome[y * kSide + x] = static_cast<D3DCOLOR>(a * 255.0f + 0.5f) << 24;
             }
-        FilePicture(kDrop, kSide, kSide, dome, kSide, kSide);
+        testsupport::FilePicture(device(), *document, kDrop, kSide, kSide, {testsupport::Texels(kSide, kSide, dome)},
+                                 testsupport::Filed::AsPictureAndFrames);
         FileEffect(kRainEffect, L"effects\\rain_on_glass.fxo");
     }
     // Rain over the whole picture, in glow mode 2 through the rain effect, with drops of 12 design pixels.

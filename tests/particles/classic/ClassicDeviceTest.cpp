@@ -54,8 +54,10 @@ protected:
         SpriteSwarmDeviceTest::SetUp();
         if (HasFatalFailure())
             return;
-        FilePicture(kWhite, 0xFFFFFFFF);
-        FilePicture(kGrey, 0xFF202020, 16, 8);
+        testsupport::FilePicture(device(), *document, kWhite, 1, 1, {0xFFFFFFFF},
+                                 testsupport::Filed::AsPictureAndFrames);
+        testsupport::FilePicture(device(), *document, kGrey, 16, 8, {0xFF202020},
+                                 testsupport::Filed::AsPictureAndFrames);
         light->image.key = kGrey;
         light->OnPictureChanged();
         FileEffect(kParticleEffect, L"effects\\particle_system.fxo");
@@ -64,11 +66,6 @@ protected:
     void FileEffect(const ResourceKey& key, const wchar_t* fixture)
     {
         testsupport::FileEffectFixture(device(), *document, key, fixture);
-    }
-    // A picture of one colour, width x height design pixels.
-    void FilePicture(const ResourceKey& key, std::uint32_t argb, unsigned width = 1, unsigned height = 1)
-    {
-        testsupport::FileOneColourPicture(device(), *document, key, argb, width, height);
     }
     void Describe(ParticleSettings& settings, unsigned size)
     {
@@ -159,7 +156,7 @@ TEST_F(ClassicDeviceTest, AGlowBlursOnlyWhereItsParticlesReachWithTheSamePixels)
 {
     // A 128 x 64 picture on the 128 x 96 target: one design pixel a screen pixel, and a glow target of 128 x 64,
     // wider than the blur's reach about a particle.
-    FilePicture(kGrey, 0xFF202020, 128, 64);
+    testsupport::FilePicture(device(), *document, kGrey, 128, 64, {0xFF202020}, testsupport::Filed::AsPictureAndFrames);
     light->OnPictureChanged();
     struct Case {
         const char* name;

@@ -52,7 +52,9 @@ TEST_F(NodeSystemDeviceTest, PicturesDrawWithTheTechniqueTheirPremultiplyMarkCho
     for (const Case& c : cases) {
         layers.clear();
         document->frameRecords.clear();
-        IDirect3DTexture9* texture = FileFrames(kHalfRed, c.texel);
+        testsupport::FilePicture(device(), *document, kHalfRed, 2, 2, {testsupport::Texels(c.texel, 2, 2)},
+                                 testsupport::Filed::AsFrames, {0.1f});
+        IDirect3DTexture9* texture = document->frameRecords[kHalfRed].textures[0].Get();
         if (c.markedBefore)
             MarkPremultiplied(texture);
         ZEL_PtclSys_Constructor description;
@@ -84,7 +86,8 @@ TEST_F(NodeSystemDeviceTest, APictureNodeWithoutFramesOrEffectTakesItsBufferAndD
 
 TEST_F(NodeSystemDeviceTest, APictureNodeSurvivesADeviceReset)
 {
-    FileFrames(kHalfRed, 0xFFFF0000);
+    testsupport::FilePicture(device(), *document, kHalfRed, 2, 2, {testsupport::Texels(0xFFFF0000, 2, 2)},
+                             testsupport::Filed::AsFrames, {0.1f});
     ZEL_PtclSys_Constructor description;
     Describe(description, D3DXVECTOR3(8, 4, 0), 0);
     ZEL_PtclSys_Obj* object = Add(description);
@@ -101,7 +104,8 @@ TEST_F(NodeSystemDeviceTest, APictureNodeSurvivesADeviceReset)
 // allocates nothing.
 TEST_F(NodeSystemDeviceTest, ASteadyFrameOfMovingPicturePointsAllocatesNothing)
 {
-    FileFrames(kHalfRed, 0xFFFF0000);
+    testsupport::FilePicture(device(), *document, kHalfRed, 2, 2, {testsupport::Texels(0xFFFF0000, 2, 2)},
+                             testsupport::Filed::AsFrames, {0.1f});
     ZEL_PtclSys_Constructor description;
     ZEL_PtclSysNode_Picture* picture = Describe(description, D3DXVECTOR3(8, 4, 0), 0);
     auto* swarm = new ZEL_PtclSysPhys_Swarm();

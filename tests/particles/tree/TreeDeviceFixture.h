@@ -26,7 +26,8 @@ protected:
         SpriteSwarmDeviceTest::SetUp();
         if (HasFatalFailure())
             return;
-        testsupport::FileOneColourPicture(device(), *document, kGrey, 0xFF202020, 16, 8);
+        testsupport::FilePicture(device(), *document, kGrey, 16, 8, {0xFF202020},
+                                 testsupport::Filed::AsPictureAndFrames);
         light->image.key = kGrey;
         light->OnPictureChanged();
         FileEffect(kParticleEffect, L"effects\\particle_system.fxo");
@@ -38,25 +39,7 @@ protected:
         testsupport::FileEffectFixture(device(), *document, key, fixture);
     }
 
-    // A 2 x 2 managed texture of one colour (a new reference).
-    IDirect3DTexture9* Texture(D3DCOLOR argb)
-    {
-        const D3DCOLOR texels[4] = {argb, argb, argb, argb};
-        return rendertest::MakeTexture(device(), 2, 2, texels);
-    }
-
-    // A frames record of one one-colour frame under the key; the texture is answered (borrowed).
-    IDirect3DTexture9* FileFrames(const ResourceKey& key, D3DCOLOR argb)
-    {
-        TextureFrames& record = document->frameRecords[key];
-        record.textures.emplace_back(Texture(argb));
-        record.delays = {0.1f};
-        record.imageWidth = record.imageHeight = 2;
-        record.UpdateScales();
-        return record.textures.back().Get();
-    }
-
-    // A texture source over the keys (filed with FileFrames), with its premultiplied flag.
+    // A texture source over the keys (filed as frames), with its premultiplied flag.
     static ZEL_TextureSRC* Source(std::initializer_list<ResourceKey> keys, unsigned char flag = 0)
     {
         auto* source = new ZEL_ResIDTex();

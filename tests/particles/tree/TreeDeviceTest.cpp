@@ -26,7 +26,8 @@ protected:
         TreeDeviceTest::SetUp();
         if (HasFatalFailure())
             return;
-        FileFrames(kWhite, 0xFFFFFFFF);
+        testsupport::FilePicture(device(), *document, kWhite, 2, 2, {testsupport::Texels(0xFFFFFFFF, 2, 2)},
+                                 testsupport::Filed::AsFrames, {0.1f});
     }
 
     // A placed layer (kept where it is) at the design point, holding the node.
@@ -210,9 +211,12 @@ TEST_F(TreeLayerDeviceTest, ABalloonBlendsItsPictureWithTwoLightMaps)
     const ResourceKey base{L"C:\\pictures\\balloon.png", 31};
     const ResourceKey light{L"C:\\pictures\\light.png", 32};
     const ResourceKey shade{L"C:\\pictures\\shade.png", 33};
-    FileFrames(base, 0xFF808080);
-    FileFrames(light, 0xFF404040);
-    FileFrames(shade, 0xFF000000);
+    testsupport::FilePicture(device(), *document, base, 2, 2, {testsupport::Texels(0xFF808080, 2, 2)},
+                             testsupport::Filed::AsFrames, {0.1f});
+    testsupport::FilePicture(device(), *document, light, 2, 2, {testsupport::Texels(0xFF404040, 2, 2)},
+                             testsupport::Filed::AsFrames, {0.1f});
+    testsupport::FilePicture(device(), *document, shade, 2, 2, {testsupport::Texels(0xFF000000, 2, 2)},
+                             testsupport::Filed::AsFrames, {0.1f});
     struct Case {
         unsigned first, second;
         int glow;
