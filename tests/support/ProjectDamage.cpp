@@ -1,6 +1,7 @@
 #include "ProjectDamage.h"
 
 #include "archive/ClassRegistrationTable.h"
+#include "archive/EffectCheck.h"
 
 #include <algorithm>
 #include <cctype>
@@ -49,6 +50,36 @@ std::wstring TagAt(const ProjectBytes& bytes, std::size_t at, std::size_t end)
     return name;
 }
 
+// Where the effect check reads the fields of an effect.
+class FieldList : public EffectFieldVisitor {
+public:
+    FieldList(std::size_t base, std::vector<ProjectLayout::Effect::Field>& fields) : m_base(base), m_fields(fields) {}
+    void Field(std::size_t offset, EffectField kind) override
+    {
+        m_fields.push_back({m_base + offset, static_cast<int>(kind)});
+    }
+
+private:
+    std::size_t m_base;
+    std::vector<ProjectLayout::Effect::Field>& m_fields;
+};
+
+constexpr int kFieldKinds = static_cast<int>(EffectField::Token) + 1;
+
+// The value written over a field of the kind: the pick selects one of the kind's edge values.
+std::uint32_t FieldValue(int kind, std::uint32_t old, std::uint32_t size, std::size_t pick)
+{
+    const std::uint32_t values[kFieldKinds][5] = {
+        {0xFFFFFFFF, 0x7FFFFFFF, 0x00010000, old + 1, size},                                    // count
+        {size, size - 1, 0xFFFFFFF0, old + 2, old + size},                                      // offset
+        {0, size, 0xFFFFFFFF, old + 4, old - 1},                                                // size
+        {0xFFFF, old + 1000, 0x80000000, 0xFFFFFFFF, old + 1},                                  // index
+        {0xFFFFFFFF, old + 100, 0x7F, old ^ 1, 0},                                              // type
+        {old | 0x0F000000, (old & 0xFFFF0000) | 0x00FA, old | 0x000007FF, 0, old ^ 0x70000000}, // shader token
+    };
+    return values[std::clamp(kind, 0, kFieldKinds - 1)][pick % 5];
+}
+
 // The registration's family, or -1 for a class read only as a part of another (a base block).
 int FamilyOf(const std::wstring& name)
 {
@@ -91,10 +122,13 @@ ProjectLayout SurveyProject(const ProjectBytes& bytes)
                 layout.effects.back().end = at;
             layout.effects.push_back({at, bytes.size(), {}});
         }
-    for (ProjectLayout::Effect& effect : layout.effects)
+    for (ProjectLayout::Effect& effect : layout.effects) {
         for (std::size_t at = effect.at; at + 4 <= effect.end; at += 4)
             if (IsShaderVersion(DwordAt(bytes, at)))
                 effect.shaders.push_back(at);
+        FieldList fields(effect.at, effect.fields);
+        EffectFault(bytes.data() + effect.at, effect.end - effect.at, &fields);
+    }
     return layout;
 }
 
@@ -208,6 +242,24 @@ const std::vector<std::uint32_t>& ExtremeValues()
     return values;
 }
 
+std::vector<Damage> EffectFieldDamage(const ProjectBytes& bytes, const ProjectLayout::Effect& effect, std::size_t pick)
+{
+    std::vector<Damage> damage;
+    const std::uint32_t size = static_cast<std::uint32_t>(effect.end - effect.at);
+    for (int kind = 0; kind < kFieldKinds; ++kind) {
+        std::vector<std::size_t> of;
+        for (const ProjectLayout::Effect::Field& field : effect.fields)
+            if (field.kind == kind && field.at + 4 <= effect.end)
+                of.push_back(field.at);
+        if (of.empty())
+            continue;
+        // A different field and value of the kind for each pick, spread over the effect.
+        const std::size_t at = of[(pick * 7919) % of.size()];
+        damage.push_back({Damage::Write, at, FieldValue(kind, DwordAt(bytes, at), size, pick / 3), {}});
+    }
+    return damage;
+}
+
 DamageCase RandomDamage(const ProjectBytes& bytes, const ProjectLayout& layout, std::uint32_t seed, unsigned aims)
 {
     std::mt19937 random(seed);
@@ -277,7 +329,14 @@ DamageCase RandomDamage(const ProjectBytes& bytes, const ProjectLayout& layout, 
                 made.empty() ? layout.effects[below(layout.effects.size())] : *made[below(made.size())];
             const std::size_t size = effect.end - effect.at;
             const std::size_t roll = below(8);
-            if (roll < 3 || effect.shaders.empty()) {
+            if (!effect.fields.empty() && below(2) == 0) {
+                // A field the effect check reads, at an edge value of its kind.
+                const ProjectLayout::Effect::Field& field = effect.fields[below(effect.fields.size())];
+                d = {Damage::Write,
+                     field.at,
+                     FieldValue(field.kind, DwordAt(bytes, field.at), static_cast<std::uint32_t>(size), below(5)),
+                     {}};
+            } else if (roll < 3 || effect.shaders.empty()) {
                 // A dword of the container: its header, counts, offsets and sizes.
                 const std::size_t at = effect.at + 4 * below(std::min<std::size_t>(size / 4, roll == 0 ? 16 : 256));
                 const std::uint32_t sizes[] = {0,

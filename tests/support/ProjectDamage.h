@@ -19,8 +19,13 @@ struct ProjectLayout {
         int family; // the registration's reader family, -1 for a base block's tag
     };
     struct Effect {
+        struct Field {
+            std::size_t at; // in the project
+            int kind;       // an EffectField: count, offset, size, index, type or shader token
+        };
         std::size_t at, end;              // the compiled effect's bytes
         std::vector<std::size_t> shaders; // offsets of the shader version tokens inside
+        std::vector<Field> fields;        // every dword the effect check reads as a field
         int slide = -1;                   // the first slide that makes it, when known (FindEffectSlides)
     };
     std::size_t showEnd = 0;              // the slides' records end where the document block starts
@@ -54,6 +59,10 @@ const ProjectLayout::Record* FindRecord(const ProjectLayout& layout, const std::
 
 // Extreme values a dword may take: huge and negative counts, large floats, infinities and NaNs.
 const std::vector<std::uint32_t>& ExtremeValues();
+
+// One damage for each kind of field the effect has (counts, offsets, sizes, indices, types, shader tokens): the
+// field of that kind and the value for it that the pick selects, so that picks in turn reach every field.
+std::vector<Damage> EffectFieldDamage(const ProjectBytes& bytes, const ProjectLayout::Effect& effect, std::size_t pick);
 
 // What a random case may aim at.
 enum DamageAims : unsigned { AimRecords = 1, AimTags = 2, AimBytes = 4, AimEffects = 8, AimAll = 15 };

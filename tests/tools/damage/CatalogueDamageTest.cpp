@@ -1,5 +1,5 @@
-// Damaged copies of the catalogue project (tools/mkproject --catalogue): cut, flipped and aimed at its records, each
-// plays or fails with the load error, never crashing, hanging or keeping its memory.
+// Damaged copies of the catalogue project (tools/mkproject --catalogue): cut, flipped and aimed at its records and its
+// stored effects, each plays or fails with the load error, never crashing, hanging or keeping its memory.
 #include "tools/DemoProjectFixture.h"
 
 #include "support/AllocationCounter.h"
@@ -7,6 +7,7 @@
 #include "support/ProjectDamage.h"
 
 #include "archive/ClassRegistrationTable.h"
+#include "archive/EffectCheck.h"
 #include "objects/KR_FlowSwarms.h"
 #include "scene/KR_ABObj_Constructor.h"
 
@@ -88,14 +89,15 @@ protected:
 };
 
 // The parts of the campaign, each a test of its own so that they can run side by side.
-enum class Part { Cuts, Flips, Records };
+enum class Part { Cuts, Flips, Records, Effects };
 
 class DamagedCopies : public CatalogueDamageTest, public ::testing::WithParamInterface<Part> {
 protected:
-    // The catalogue cut at 500 evenly spaced lengths; with one of 500 bytes of its slides flipped; or with damage
+    // The catalogue cut at 500 evenly spaced lengths; with one of 500 bytes of its slides flipped; with damage
     // aimed at its records: in every layer record (and one in 32 of the records of their parts: timelines, shapes,
     // base blocks) an extreme or non-finite value over one of its first fields, in one in eight over its version,
-    // and every layer's tag swapped for another layer class.
+    // and every layer's tag swapped for another layer class; or with damage aimed at the fields of its stored
+    // effects, the slide that makes the effect played.
     std::vector<DamageCase> Cases(Part part)
     {
         std::vector<DamageCase> cases;
@@ -105,6 +107,20 @@ protected:
         if (part == Part::Flips)
             for (std::size_t i = 0; i < 500; ++i)
                 cases.push_back({{Damage::Flip, (layout.showEnd + 64) * i / 500, 0, {}}});
+        if (part == Part::Effects) {
+            // Each effect that a slide makes, with one field of each kind the effect check reads (counts, offsets,
+            // sizes, indices, types, shader tokens) at an edge value: another field and value on each effect.
+            testsupport::FindEffectSlides(device(), bytes, layout);
+            int made = 0;
+            for (std::size_t k = 0; k < layout.effects.size(); ++k) {
+                if (layout.effects[k].slide < 0)
+                    continue;
+                for (const Damage& field : testsupport::EffectFieldDamage(bytes, layout.effects[k], k))
+                    cases.push_back({field});
+                ++made;
+            }
+            EXPECT_GT(made, 20) << "the effects the slides make are found";
+        }
         if (part != Part::Records)
             return cases;
         std::mt19937 random(42);
@@ -138,13 +154,16 @@ TEST_P(DamagedCopies, PlayOrFailCleanly)
 {
     const std::vector<DamageCase> cases = Cases(GetParam());
     const auto started = std::chrono::steady_clock::now();
-    int played = 0, failed = 0;
+    int played = 0, failed = 0, refused = 0;
     double slowest = 0;
     std::size_t mostHeld = 0;
     ReleaseShow();
     for (const DamageCase& damage : cases) {
         SCOPED_TRACE(testsupport::Describe(bytes, layout, damage));
         const Bytes copy = testsupport::Damaged(bytes, damage);
+        for (const testsupport::ProjectLayout::Effect& effect : layout.effects)
+            if (damage.front().at >= effect.at && damage.front().at < effect.end)
+                refused += EffectFault(copy.data() + effect.at, effect.end - effect.at) != nullptr;
         testsupport::AllocationCounter counter;
         // A cut copy plays its first slide; the others the slide their damage is in.
         const std::size_t slide =
@@ -165,18 +184,29 @@ TEST_P(DamagedCopies, PlayOrFailCleanly)
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     std::cout << cases.size() << " damaged copies: " << played << " played, " << failed << " failed to load, in "
               << seconds << " s (the slowest " << slowest << " s, the most heap after a slide " << mostHeld / 1048576.0
-              << " MB)\n";
-    EXPECT_GT(failed, 0);
+              << " MB)";
+    if (GetParam() == Part::Effects)
+        std::cout << ", " << refused << " of them with an effect the check refuses";
+    std::cout << "\n";
+    // No cut copy loads; an effect is read only when a layer makes it, and the damage is aimed at the fields the
+    // effect check reads: it refuses most of the effects (a layer then draws as without its effect), the others
+    // are made and used.
+    if (GetParam() != Part::Effects)
+        EXPECT_GT(failed, 0);
+    else
+        EXPECT_GT(refused, static_cast<int>(cases.size()) / 2) << refused << " of the effects refused";
     if (GetParam() != Part::Cuts)
         EXPECT_GT(played, 0);
 }
 
 std::string PartName(const ::testing::TestParamInfo<Part>& info)
 {
-    return info.param == Part::Cuts ? "Cut" : info.param == Part::Flips ? "Flipped" : "AimedAtRecords";
+    const char* names[] = {"Cut", "Flipped", "AimedAtRecords", "AimedAtEffects"};
+    return names[static_cast<int>(info.param)];
 }
 
-INSTANTIATE_TEST_SUITE_P(Catalogue, DamagedCopies, ::testing::Values(Part::Cuts, Part::Flips, Part::Records), PartName);
+INSTANTIATE_TEST_SUITE_P(Catalogue, DamagedCopies,
+                         ::testing::Values(Part::Cuts, Part::Flips, Part::Records, Part::Effects), PartName);
 
 // Each kind of damage seen to hang the saver or to keep its memory, made into a copy of the catalogue: the copy
 // plays or fails with 0x8200000b, its load, slide start and updates within a second more than the undamaged slide's,
