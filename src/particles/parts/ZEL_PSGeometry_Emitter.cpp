@@ -92,10 +92,16 @@ int ZEL_PSGeometry_Emitter::ScheduleCount(float dt, float t) const
     return n < kMaxPartsPerSpawn ? static_cast<int>(n) : static_cast<int>(kMaxPartsPerSpawn);
 }
 
+int ZEL_PSGeometry_Emitter::Births(float dt, float t) const
+{
+    const std::size_t room = IsFull() ? 0 : kMaxPartsPerSpawn - particles.size();
+    return static_cast<int>(std::min<std::size_t>(static_cast<std::size_t>(ScheduleCount(dt, t)), room));
+}
+
 void ZEL_PSGeometry_Emitter::EmitBatch(TreeParticleList& out, float dt, const TreeParticleHandle& parent)
 {
     const TreeParticle* p = parent.Get();
-    const int n = ScheduleCount(dt, p ? p->f[TreeParticle::Age] : 0.0f);
+    const int n = Births(dt, p ? p->f[TreeParticle::Age] : 0.0f);
     for (int i = 0; i < n; ++i) {
         TreeParticleHandle particle = NewTreeParticle(parent);
         if (attached.value)
@@ -441,7 +447,7 @@ void ZEL_PSGeomEmit_Line::EmitForParent(TreeParticleList& out, float dt, const T
 {
     const std::size_t first = out.size();
     const TreeParticle* p = parent.Get();
-    const int n = ScheduleCount(dt, p ? p->f[TreeParticle::Age] : 0.0f);
+    const int n = Births(dt, p ? p->f[TreeParticle::Age] : 0.0f);
     for (int i = 0; i < n; ++i) {
         TreeParticleHandle particle = NewTreeParticle(parent);
         if (attached.value)
@@ -476,7 +482,7 @@ void ZEL_PSGeomEmit_Path::EmitForParent(TreeParticleList& out, float dt, const T
 {
     const std::size_t first = out.size();
     const TreeParticle* p = parent.Get();
-    const int n = ScheduleCount(dt, p ? p->f[TreeParticle::Age] : 0.0f);
+    const int n = Births(dt, p ? p->f[TreeParticle::Age] : 0.0f);
     for (int i = 0; i < n; ++i) {
         TreeParticleHandle particle = NewTreeParticle(parent);
         if (attached.value)

@@ -12,6 +12,9 @@ public:
     // The particles due in a step of dt at parent age t: whole steps of duration / count crossed inside the
     // cycle's duration; at most kMaxPartsPerSpawn.
     int ScheduleCount(float dt, float t) const;
+    // ScheduleCount, less what would take the list past kMaxPartsPerSpawn particles alive (a leaf draws one quad
+    // buffer of them): a huge stored count does not grow the list step after step.
+    int Births(float dt, float t) const;
     // The scheduled particles with the lifetime, position and standard transforms; not in the list yet.
     void EmitBatch(TreeParticleList& out, float dt, const TreeParticleHandle& parent);
 

@@ -28,6 +28,9 @@ public:
     virtual void EmitForParent(TreeParticleList& out, float dt, const TreeParticleHandle& parent) {}
     // Releases every particle.
     virtual void ClearAll() { particles.clear(); }
+    // Whether the list holds kMaxPartsPerSpawn particles (what a leaf draws) or more: its node then spawns no
+    // children into it, so that counts read as huge do not multiply down the tree.
+    bool IsFull() const { return particles.size() >= kMaxPartsPerSpawn; }
 
     // A new particle of the parent at the geometry's position, initialised and appended to the list.
     TreeParticleHandle NewParticle(const TreeParticleHandle& parent);

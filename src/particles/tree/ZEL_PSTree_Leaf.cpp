@@ -75,7 +75,7 @@ int ZEL_PSTree_Leaf::NeedsComposedPicture()
 
 void ZEL_PSTree_Leaf::SpawnForParent(const TreeParticleHandle& parentParticle)
 {
-    if (!geometry)
+    if (!geometry || geometry->IsFull())
         return;
     m_spawned.clear();
     geometry->SpawnChildren(m_spawned, parentParticle);

@@ -30,7 +30,7 @@ void ZEL_PSTree_Node::SpawnForParents(const TreeParticleList& parents)
 
 void ZEL_PSTree_Node::SpawnForParent(const TreeParticleHandle& parentParticle)
 {
-    if (!geometry)
+    if (!geometry || geometry->IsFull())
         return;
     m_spawned.clear();
     geometry->SpawnChildren(m_spawned, parentParticle);

@@ -16,6 +16,9 @@ ZEL_PtclSys_Mesh::~ZEL_PtclSys_Mesh()
     m_buffers.clear();
     if (tree->mesh == this)
         tree->mesh = nullptr;
+    // The nodes are shared with the layer's description: their particles end with the runtime object, so that the
+    // slide's end gives their memory back (the next runtime object spawns afresh).
+    ForEachNode(tree->children, [](ZEL_PSTree_Node& child) { child.ClearParticles(); });
 }
 
 void ZEL_PtclSys_Mesh::Update(float objectTime)

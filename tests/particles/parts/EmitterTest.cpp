@@ -80,6 +80,27 @@ TEST(GeometryEmitters, ScheduleCountOfDegenerateSettingsIsBounded)
     }
 }
 
+// A count read as huge asks for a full spawn every step; the list keeps at most one spawn alive, whichever kind of
+// emitter makes them.
+TEST(GeometryEmitters, AHugeCountKeepsAtMostOneSpawnAlive)
+{
+    ZEL_PSGeomEmit_Point point;
+    ZEL_PSGeomEmit_Line line;
+    for (ZEL_PSGeometry_Emitter* e :
+         {static_cast<ZEL_PSGeometry_Emitter*>(&point), static_cast<ZEL_PSGeometry_Emitter*>(&line)}) {
+        e->count.Assign(4000000000u);
+        e->lifetime.SetValue(100.0f);
+        TreeParticleHandle parent(new TreeParticle(D3DXVECTOR3(0, 0, 0)));
+        TreeParticleList out;
+        for (int step = 0; step < 3; ++step) {
+            parent->f[TreeParticle::Age] = 0.1f * static_cast<float>(step);
+            e->EmitForParent(out, 0.1f, parent);
+        }
+        EXPECT_EQ(e->particles.size(), kMaxPartsPerSpawn);
+        EXPECT_EQ(out.size(), kMaxPartsPerSpawn);
+    }
+}
+
 TEST(GeometryEmitters, EmittedParticlesGetLifetimePlaceAndEnvelopes)
 {
     ZEL_PSGeomEmit_Sector e;

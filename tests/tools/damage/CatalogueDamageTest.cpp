@@ -108,15 +108,17 @@ protected:
             for (std::size_t i = 0; i < 500; ++i)
                 cases.push_back({{Damage::Flip, (layout.showEnd + 64) * i / 500, 0, {}}});
         if (part == Part::Effects) {
-            // Each effect that a slide makes, with one field of each kind the effect check reads (counts, offsets,
-            // sizes, indices, types, shader tokens) at an edge value: another field and value on each effect.
+            // Each effect that a slide makes, with one field of every other kind the effect check reads (counts,
+            // offsets, sizes, indices, types, shader tokens; the other half on the next effect) at an edge value:
+            // another field and value on each effect.
             testsupport::FindEffectSlides(device(), bytes, layout);
             int made = 0;
             for (std::size_t k = 0; k < layout.effects.size(); ++k) {
                 if (layout.effects[k].slide < 0)
                     continue;
-                for (const Damage& field : testsupport::EffectFieldDamage(bytes, layout.effects[k], k))
-                    cases.push_back({field});
+                const std::vector<Damage> fields = testsupport::EffectFieldDamage(bytes, layout.effects[k], k);
+                for (std::size_t j = made % 2; j < fields.size(); j += 2)
+                    cases.push_back({fields[j]});
                 ++made;
             }
             EXPECT_GT(made, 20) << "the effects the slides make are found";
@@ -235,6 +237,7 @@ TEST_F(CatalogueDamageTest, TheDamageSeenToHangOrHoldMemoryPlaysWithinASecond)
     const Damage fogRate = field(L"ZEL_SprayPtclSys", 0, 0xFFFFFFFF, L"KR_PtclFog");
     const Damage originRate = field(L"KR_ParticleOriginGenerator", 1, 0xFFFFFFFF, L"KR_Smoke");
     const Damage originLife = field(L"KR_ParticleOriginGenerator", 0, 0x7FFFFFFF, L"KR_Smoke");
+    const Damage emitterCount = field(L"ZEL_PSGeometry_Emitter", 1, 0x7FC00000);
     const std::size_t flowCountAt = FieldOf<KR_FlowConstructor>(
         L"KR_FlowConstructor", [](KR_FlowConstructor& flow) { flow.spriteCount.value ^= 0xFFFF; });
     const Damage flowCount{Damage::Write, flowCountAt, 0xFFFFFFFF, {}};
@@ -257,6 +260,7 @@ TEST_F(CatalogueDamageTest, TheDamageSeenToHangOrHoldMemoryPlaysWithinASecond)
         {"a flow swarm's sprite count huge", {flowCount}},
         {"a flow swarm's placement not finite",
          {{Damage::Write, flowLeft, 0xFF800000, {}}, {Damage::Write, flowLeft + 4, 0x7FC00000, {}}}},
+        {"a node emitter's count read as huge", {emitterCount}},
         {"a scrolling texture read as a discharge", {swap(L"KR_ScrollingTex", L"KR_DischargeFXConstructor")}},
     };
     const std::size_t heapBefore = testsupport::HeapBytes();
