@@ -91,15 +91,15 @@ TEST(BlockPool, ASteadyChurnAllocatesNothing)
     std::vector<void*> live;
     for (int i = 0; i < 30000; ++i)
         live.push_back(BlockPool::Allocate(96));
-    for (int frame = 0; frame < 12; ++frame) {
-        testsupport::AllocationCounter counter;
-        for (int k = 0; k < 5000; ++k)
-            BlockPool::Free(live[k], 96);
-        live.erase(live.begin(), live.begin() + 5000);
-        for (int k = 0; k < 5000; ++k)
-            live.push_back(BlockPool::Allocate(96));
-        EXPECT_EQ(counter.Count(), 0) << "frame " << frame;
-    }
+    testsupport::ExpectSteadyFramesAllocateNothing(
+        [&] {
+            for (int k = 0; k < 5000; ++k)
+                BlockPool::Free(live[k], 96);
+            live.erase(live.begin(), live.begin() + 5000);
+            for (int k = 0; k < 5000; ++k)
+                live.push_back(BlockPool::Allocate(96));
+        },
+        0, 12);
     for (void* block : live)
         BlockPool::Free(block, 96);
     BlockPool::ReleaseUnused();

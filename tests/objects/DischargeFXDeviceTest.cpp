@@ -120,11 +120,11 @@ TEST_F(DischargeFXDevice, SteadyFramesAllocateNothing)
     bolt.spriteCount.SetValue(12);
     glow.Update(0.05f);
     Frame(0.05f);
-    testsupport::AllocationCounter counter;
-    for (int i = 2; i < 40; ++i) {
-        const float now = 0.05f * static_cast<float>(i);
-        glow.Update(now);
-        Frame(now);
-    }
-    EXPECT_EQ(counter.Count(), 0);
+    testsupport::ExpectSteadyFramesAllocateNothing(
+        [&](int i) {
+            const float now = 0.05f * static_cast<float>(2 + i);
+            glow.Update(now);
+            Frame(now);
+        },
+        0, 38);
 }

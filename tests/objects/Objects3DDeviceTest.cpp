@@ -221,8 +221,5 @@ TEST_F(Objects3DDevice, SteadyFramesOfEveryKindAllocateNothing)
     AddLayer(leaves);
     Frame(0.0f);
     Frame(0.05f);
-    testsupport::AllocationCounter counter;
-    for (int i = 0; i < 20; ++i)
-        Frame(0.1f + 0.05f * static_cast<float>(i));
-    EXPECT_EQ(counter.Count(), 0);
+    testsupport::ExpectSteadyFramesAllocateNothing([&](int i) { Frame(0.1f + 0.05f * static_cast<float>(i)); }, 0, 20);
 }

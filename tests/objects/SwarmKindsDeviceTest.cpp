@@ -126,12 +126,12 @@ TEST_F(SwarmKindsDevice, SteadyFramesOfEveryKindAllocateNothing)
     for (KR_SafePtr<KR_ABObj>& layer : layers)
         layer->Update(0.05f);
     Frame();
-    testsupport::AllocationCounter counter;
-    for (int i = 2; i < 60; ++i) {
-        const float now = 0.05f * static_cast<float>(i);
-        for (KR_SafePtr<KR_ABObj>& layer : layers)
-            layer->Update(now);
-        Frame(now);
-    }
-    EXPECT_EQ(counter.Count(), 0);
+    testsupport::ExpectSteadyFramesAllocateNothing(
+        [&](int i) {
+            const float now = 0.05f * static_cast<float>(2 + i);
+            for (KR_SafePtr<KR_ABObj>& layer : layers)
+                layer->Update(now);
+            Frame(now);
+        },
+        0, 58);
 }

@@ -160,11 +160,7 @@ TEST_F(InnerGlowTest, FramesAfterTheFirstAllocateNothing)
         glow.RenderGlow(*light);
         glow.ComposeMasked(*light);
     };
-    frame();
-    testsupport::AllocationCounter counter;
-    for (int i = 0; i < 3; ++i)
-        frame();
-    EXPECT_EQ(counter.Count(), 0);
+    testsupport::ExpectSteadyFramesAllocateNothing(frame, 1, 3);
 }
 
 TEST_F(InnerGlowTest, WithoutMaskEffectOrAGlowNothingIsDrawn)

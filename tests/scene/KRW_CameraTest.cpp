@@ -358,13 +358,13 @@ TEST_F(CameraTest, FramesAllocateNothing)
     AddPoint(camera, 100, 0, 0.5f, 200);
     AddPoint(camera, 100, 200, 0.5f, 50);
     Start(camera, 1000, 800);
-    testsupport::AllocationCounter counter;
-    for (int frame = 0; frame < 600; ++frame)
-        camera.Update(frame / 60.0f);
-    camera.mode.value = KRW_Camera::RandomPan;
-    for (int frame = 600; frame < 1200; ++frame)
-        camera.Update(frame / 60.0f);
-    EXPECT_EQ(counter.Count(), 0);
+    testsupport::ExpectSteadyFramesAllocateNothing(
+        [&](int frame) {
+            if (frame == 600)
+                camera.mode.value = KRW_Camera::RandomPan;
+            camera.Update(frame / 60.0f);
+        },
+        0, 1200);
 }
 
 // The visible size that the layout gets: the picture, the picture over the zoom (mode 1) or the path view size

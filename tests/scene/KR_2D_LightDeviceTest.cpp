@@ -824,11 +824,7 @@ TEST_F(SceneRendererDeviceTest, FramesAllocateNothing)
     AddLayer(50);
     Frame(0.0f);
     Frame(0.1f);
-
-    testsupport::AllocationCounter counter;
-    for (int i = 0; i < 10; ++i)
-        Frame(0.2f + 0.1f * static_cast<float>(i));
-    EXPECT_EQ(counter.Count(), 0);
+    testsupport::ExpectSteadyFramesAllocateNothing([&](int i) { Frame(0.2f + 0.1f * static_cast<float>(i)); }, 0, 10);
 }
 
 // A one-sided mesh drawn at two frames of opposite cull flags shows at exactly one of them; two-sided, and with

@@ -218,14 +218,12 @@ TEST_F(SpriteArrayTest, DrawsThroughADeviceResetAndAllocatesNothingPerFrame)
     KR_SpriteArrayObj& swarm = AddSwarm(2);
     swarm.Update(0.05f);
     Frame(0.05f);
-    {
-        testsupport::AllocationCounter counter;
-        for (int i = 0; i < 10; ++i) {
+    testsupport::ExpectSteadyFramesAllocateNothing(
+        [&](int i) {
             swarm.Update(0.1f + 0.05f * static_cast<float>(i));
             Frame(0.1f + 0.05f * static_cast<float>(i));
-        }
-        EXPECT_EQ(counter.Count(), 0);
-    }
+        },
+        0, 10);
     EXPECT_EQ(Description(swarm).moves, 22);
 
     document->ReleaseDeviceResources();

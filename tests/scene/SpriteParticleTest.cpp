@@ -222,19 +222,20 @@ TEST(SpriteSwarm, SteppingSpawningAndFadingAllocateNothing)
     driver.Follow();
     driver.Step(0.0f);
 
-    testsupport::AllocationCounter counter;
     int frame = -1;
     DWORD sink = 0;
-    for (int i = 1; i <= 100; ++i) {
-        driver.Step(i * 0.016f);
-        for (SpriteParticle& sprite : driver.sprites) {
-            sink ^= swarm.ApplyLayerFade(sprite.colour);
-            if (i % 10 == 0)
-                swarm.SpawnSprite(sprite);
-        }
-        frame = swarm.NextFrame(frame);
-    }
-    EXPECT_EQ(counter.Count(), 0);
+    testsupport::ExpectSteadyFramesAllocateNothing(
+        [&](int step) {
+            const int i = step + 1;
+            driver.Step(i * 0.016f);
+            for (SpriteParticle& sprite : driver.sprites) {
+                sink ^= swarm.ApplyLayerFade(sprite.colour);
+                if (i % 10 == 0)
+                    swarm.SpawnSprite(sprite);
+            }
+            frame = swarm.NextFrame(frame);
+        },
+        0, 100);
     EXPECT_EQ(frame, 3);   // 100 steps from -1 through four frames
     (void)sink;
 }

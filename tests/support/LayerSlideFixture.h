@@ -67,6 +67,21 @@ protected:
     }
     CpuImage Image() { return ReadBackBuffer(device()); }
 
+    // One frame of the layer alone: stepped to the time and drawn in a scene of its own.
+    void DrawLayerAlone(KR_ABObj& layer, float time)
+    {
+        layer.Update(time);
+        ASSERT_EQ(device()->BeginScene(), D3D_OK);
+        int count = 0;
+        layer.DrawLayer(*light, count);
+        device()->EndScene();
+    }
+    // Frames of the layer alone, each 0.02 s after the one before.
+    auto LayerAloneFrames(KR_ABObj& layer)
+    {
+        return [this, &layer, time = 0.0f]() mutable { DrawLayerAlone(layer, time += 0.02f); };
+    }
+
     // The device reset as the player runs it, the layers' device objects released first.
     void ResetSlide()
     {

@@ -237,8 +237,5 @@ TEST_F(TextDevice, SteadyFramesAllocateNothing)
     three->bend.SetValue(30);
     AddLayer(*three);
     Frame(0.05f);
-    testsupport::AllocationCounter counter;
-    for (int i = 0; i < 20; ++i)
-        Frame(0.1f + 0.05f * static_cast<float>(i));
-    EXPECT_EQ(counter.Count(), 0);
+    testsupport::ExpectSteadyFramesAllocateNothing([&](int i) { Frame(0.1f + 0.05f * static_cast<float>(i)); }, 0, 20);
 }

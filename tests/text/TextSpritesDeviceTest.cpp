@@ -305,10 +305,5 @@ TEST_F(TextSpritesDeviceTest, SteadyFramesOfEveryTextSpriteAllocateNothing)
             layer->Update(t);
         Frame();
     };
-    for (int i = 0; i < 20; ++i)
-        frame();
-    testsupport::AllocationCounter counter;
-    for (int i = 0; i < 10; ++i)
-        frame();
-    EXPECT_EQ(counter.Count(), 0);
+    testsupport::ExpectSteadyFramesAllocateNothing(frame, 20, 10);
 }

@@ -339,9 +339,6 @@ TEST_F(GeneratorDeviceTest, SteadyFramesAllocateNothing)
         Add(*g);
     Frame(0.05f);
     Frame(0.1f);
-    testsupport::AllocationCounter counter;
-    for (int i = 3; i < 60; ++i)
-        Frame(0.05f * static_cast<float>(i));
-    EXPECT_EQ(counter.Count(), 0);
+    testsupport::ExpectSteadyFramesAllocateNothing([&](int i) { Frame(0.05f * static_cast<float>(3 + i)); }, 0, 57);
 }
 } // namespace

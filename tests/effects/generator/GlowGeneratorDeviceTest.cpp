@@ -205,10 +205,7 @@ TEST_F(GeneratorDeviceTest, SteadyGlowFramesAllocateNothing)
         Frame(0.05f * static_cast<float>(i));
     EXPECT_GT(static_cast<KR_ParticlesObj&>(*layers[2]).LayerQuadCount(0), 8) << "rockets and sparks";
     EXPECT_GT(static_cast<KR_ParticlesObj&>(*layers[3]).LayerQuadCount(1), 0) << "trails of the stars";
-    testsupport::AllocationCounter counter;
-    for (int i = 301; i < 360; ++i)
-        Frame(0.05f * static_cast<float>(i));
-    EXPECT_EQ(counter.Count(), 0);
+    testsupport::ExpectSteadyFramesAllocateNothing([&](int i) { Frame(0.05f * static_cast<float>(301 + i)); }, 0, 59);
 }
 } // namespace
 

@@ -264,11 +264,6 @@ TEST_F(SpriteGeneratorDeviceTest, SteadyFramesAllocateNothing)
     path.moveClock.SetValue(100);
     path.orientation.value = KR_PathAnimtion::kAlongMotion;
     Add(path);
-    for (int i = 1; i < 40; ++i)
-        Frame(0.05f * static_cast<float>(i));
-    testsupport::AllocationCounter counter;
-    for (int i = 40; i < 100; ++i)
-        Frame(0.05f * static_cast<float>(i));
-    EXPECT_EQ(counter.Count(), 0);
+    testsupport::ExpectSteadyFramesAllocateNothing([&](int i) { Frame(0.05f * static_cast<float>(i + 1)); }, 39, 60);
 }
 } // namespace

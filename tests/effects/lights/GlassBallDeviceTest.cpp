@@ -132,10 +132,7 @@ TEST_F(GlassBallDeviceTest, MissingPicturesDrawTheBallAndSteadyFramesAllocateNot
         StartSlide();
         Frame(0.0f);
         Frame(0.02f);
-        testsupport::AllocationCounter counter;
-        for (int i = 2; i < 6; ++i)
-            Frame(0.02f * i);
-        EXPECT_EQ(counter.Count(), 0);
+        testsupport::ExpectSteadyFramesAllocateNothing([&](int i) { Frame(0.02f * (2 + i)); }, 0, 4);
         const testsupport::CpuImage image = Image();
         EXPECT_GT(testsupport::ColorDistance(image.At(64, 48), kBlack), 60) << std::hex << image.At(64, 48);
         if (HasFailure())

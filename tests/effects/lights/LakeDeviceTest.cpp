@@ -99,11 +99,7 @@ TEST_F(LakeDeviceTest, SteadyFramesAllocateNothingAndTheReflectionTakesItsSize)
     lake.reflection.texture->GetLevelDesc(0, &desc);
     EXPECT_EQ(desc.Width, 512u);
     EXPECT_EQ(desc.Height, 512u);
-    Frame(0.0f);
-    testsupport::AllocationCounter counter;
-    for (int i = 1; i < 5; ++i)
-        Frame(0.02f * i);
-    EXPECT_EQ(counter.Count(), 0);
+    testsupport::ExpectSteadyFramesAllocateNothing([&](int i) { Frame(0.02f * i); }, 1, 4);
     EXPECT_EQ(lake.targets.currentTexture, nullptr) << "the lake composes nothing off screen";
 }
 

@@ -66,10 +66,7 @@ TEST_F(MatrixCodeDeviceTest, GlyphsOverLayersTwoDrawsNoneAndSteadyFramesAllocate
     MakeRain(0);
     StartSlide();
     LitPixels(5, 0.0f);
-    testsupport::AllocationCounter counter;
-    for (int i = 0; i < 5; ++i)
-        Frame(0.2f + 0.02f * i);
-    EXPECT_EQ(counter.Count(), 0);
+    testsupport::ExpectSteadyFramesAllocateNothing([&](int i) { Frame(0.2f + 0.02f * i); }, 0, 5);
 }
 
 } // namespace

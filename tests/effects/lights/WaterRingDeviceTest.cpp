@@ -85,10 +85,7 @@ TEST_F(WaterRingDeviceTest, TheClipPlaneStateIsRestoredAndSteadyFramesAllocateNo
     EXPECT_EQ(ClipPlaneEnableState(), 1u);
     SetClipPlaneEnableState(0);
     Frame(0.02f);
-    testsupport::AllocationCounter counter;
-    for (int i = 2; i < 6; ++i)
-        Frame(0.02f * i);
-    EXPECT_EQ(counter.Count(), 0);
+    testsupport::ExpectSteadyFramesAllocateNothing([&](int i) { Frame(0.02f * (2 + i)); }, 0, 4);
 }
 
 // A dynamic or default-pool buffer makes the driver here set aside about 64 MB each for the rest of the process:

@@ -419,10 +419,5 @@ TEST_F(LineDeviceTest, SteadyFramesOfEveryKindAllocateNothing)
             layer->Update(t);
         Frame();
     };
-    for (int i = 0; i < 100; ++i)
-        frame();
-    testsupport::AllocationCounter counter;
-    for (int i = 0; i < 10; ++i)
-        frame();
-    EXPECT_EQ(counter.Count(), 0);
+    testsupport::ExpectSteadyFramesAllocateNothing(frame, 100, 10);
 }

@@ -163,19 +163,9 @@ TEST_F(ParticleEffectsDeviceTest, ASteadyFrameOfAFountainOfTenThousandAllocatesN
     fountain.distance.value = 10;        // 2.5 s
     fountain.rate.rate.SetValue(20000);  // 4000 a second
     ZEL_ParticleSystemMech* mech = Add(fountain);
-    float t = 0.0f;
-    auto frame = [&] {
-        mech->Update(t += 0.02f);
-        ASSERT_EQ(device()->BeginScene(), D3D_OK);
-        int count = 0;
-        mech->DrawLayer(*light, count);
-        device()->EndScene();
-    };
+    auto frame = LayerAloneFrames(*mech);
     for (int i = 0; i < 20; ++i)
         frame();
     EXPECT_NEAR(static_cast<double>(mech->counts[0]), 10000.0, 300.0);
-    testsupport::AllocationCounter counter;
-    for (int i = 0; i < 20; ++i)
-        frame();
-    EXPECT_EQ(counter.Count(), 0);
+    testsupport::ExpectSteadyFramesAllocateNothing(frame, 0, 20);
 }

@@ -276,21 +276,11 @@ TEST_F(ClassicDeviceTest, ASteadyFrameOfTenThousandParticlesUpdatesAndDrawsWitho
     description.emitter.geometry.region.corners[3].value = D3DXVECTOR3(16, 8, 0);
     description.centre.value = D3DXVECTOR3(8, 4, 0);
     ZEL_ParticleSystemMech* mech = Add(description);
-    float t = 0.0f;
-    auto frame = [&] {
-        mech->Update(t += 0.02f);
-        ASSERT_EQ(device()->BeginScene(), D3D_OK);
-        int count = 0;
-        mech->DrawLayer(*light, count);
-        device()->EndScene();
-    };
+    auto frame = LayerAloneFrames(*mech);
     for (int i = 0; i < 150; ++i)
         frame();
     EXPECT_NEAR(static_cast<double>(mech->counts[0]), 10000.0, 300.0);
-    testsupport::AllocationCounter counter;
-    for (int i = 0; i < 20; ++i)
-        frame();
-    EXPECT_EQ(counter.Count(), 0);
+    testsupport::ExpectSteadyFramesAllocateNothing(frame, 0, 20);
 }
 
 // Flag bit 1 asks the document for the pictures with the image filter. Where textures are powers of two, a picture

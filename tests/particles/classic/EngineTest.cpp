@@ -415,8 +415,5 @@ TEST(ParticleAllocationTest, ASteadyFrameOfTenThousandParticlesAllocatesNothing)
     for (int frame = 0; frame < 400; ++frame)
         layer.Update(t += 0.02f);
     EXPECT_NEAR(static_cast<double>(layer.particles.size()), 10000.0, 300.0);
-    testsupport::AllocationCounter counter;
-    for (int frame = 0; frame < 50; ++frame)
-        layer.Update(t += 0.02f);
-    EXPECT_EQ(counter.Count(), 0);
+    testsupport::ExpectSteadyFramesAllocateNothing([&] { layer.Update(t += 0.02f); }, 0, 50);
 }

@@ -115,7 +115,7 @@ TEST_F(NodeSystemDeviceTest, ASteadyFrameOfMovingPicturePointsAllocatesNothing)
              new ZEL_PulsationEffect(), new ZEL_VibrationEffect(), new ZEL_OrientationInMotionEffect()})
         picture->effects.value.push_back(KR_SafePtr<ZEL_ParticlSystem_Effect>(effect));
     ZEL_PtclSys_Obj* object = Add(description);
-    EXPECT_EQ(SteadyFrameAllocations(*object), 0);
+    testsupport::ExpectSteadyFramesAllocateNothing(LayerAloneFrames(*object), 30, 20);
     ASSERT_EQ(object->BufferCount(), 1u);
     EXPECT_EQ(object->BufferAt(0)->drawTriangles, 24);
 }

@@ -78,11 +78,7 @@ TEST(TreePartsSteadyStep, SteppingLivingParticlesAllocatesNothing)
             p->Update(0.02f);
         StepParticles(effected, 0.02f);
     };
-    frame();
-    testsupport::AllocationCounter counter;
-    for (int i = 0; i < 50; ++i)
-        frame();
-    EXPECT_EQ(counter.Count(), 0);
+    testsupport::ExpectSteadyFramesAllocateNothing(frame, 1, 50);
     for (ZEL_PtclSys_Geometry* g : geometries)
         EXPECT_FALSE(g->particles.empty());
 }

@@ -81,26 +81,6 @@ protected:
         light->ResetDeviceResources();
         return ::testing::AssertionSuccess();
     }
-
-    // The allocations of 20 frames of update and draw of a layer's runtime object, after warm frames that settle it.
-    template <class Layer>
-    int SteadyFrameAllocations(Layer& layer, int warmFrames = 30)
-    {
-        float t = 0.0f;
-        auto frame = [&] {
-            layer.Update(t += 0.02f);
-            EXPECT_EQ(device()->BeginScene(), D3D_OK);
-            int count = 0;
-            layer.DrawLayer(*light, count);
-            device()->EndScene();
-        };
-        for (int i = 0; i < warmFrames; ++i)
-            frame();
-        testsupport::AllocationCounter counter;
-        for (int i = 0; i < 20; ++i)
-            frame();
-        return counter.Count();
-    }
 };
 
 } // namespace treetest

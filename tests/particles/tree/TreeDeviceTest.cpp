@@ -304,7 +304,7 @@ TEST_F(TreeLayerDeviceTest, ASteadyFrameUpdatesAndDrawsWithoutAllocating)
         node->SetParent(stem);
     }
     Describe(description, stem, D3DXVECTOR3(8, 4, 0));
-    EXPECT_EQ(SteadyFrameAllocations(*Add(description)), 0);
+    testsupport::ExpectSteadyFramesAllocateNothing(LayerAloneFrames(*Add(description)), 30, 20);
 }
 
 // A ribbon rebuilt every frame (a straight one, and a flickering fractal one) and its inner glow.
@@ -324,7 +324,10 @@ TEST_F(TreeLayerDeviceTest, ASteadyRibbonWithItsInnerGlowAllocatesNothing)
         curve->texture.SetSource(Source({kWhite}));
         Describe(description, curve, D3DXVECTOR3(8, 4, 0));
         ZEL_PtclSys_Mesh* mesh = Add(description);
-        EXPECT_EQ(SteadyFrameAllocations(*mesh), 0) << (fractal ? "fractal" : "straight");
+        {
+            SCOPED_TRACE(fractal ? "fractal" : "straight");
+            testsupport::ExpectSteadyFramesAllocateNothing(LayerAloneFrames(*mesh), 30, 20);
+        }
         EXPECT_GT(mesh->BufferAt(0)->drawTriangles, 0) << (fractal ? "fractal" : "straight");
     }
 }
@@ -340,7 +343,7 @@ TEST_F(TreeLayerDeviceTest, AMovingTraceWithItsTrailsAllocatesNothing)
     trace->trailLifetime.value = 0.2f;
     Describe(description, EmittingStem(new ZEL_PSGeomEmit_Point(), trace), D3DXVECTOR3(8, 4, 0));
     ZEL_PtclSys_Mesh* mesh = Add(description);
-    EXPECT_EQ(SteadyFrameAllocations(*mesh, 60), 0);
+    testsupport::ExpectSteadyFramesAllocateNothing(LayerAloneFrames(*mesh), 60, 20);
     EXPECT_GT(trace->trails.size(), 2u) << "several parents with their trails";
     EXPECT_GT(mesh->BufferAt(0)->drawTriangles, 0) << "strips drawn";
 }
@@ -420,7 +423,10 @@ TEST_F(TreeLayerDeviceTest, EveryEmitterAndGeometryKindBearsAndKillsWithoutAlloc
         std::unique_ptr<ZEL_PSTree_Root> description(c.preset ? new ZEL_PtclSysPreset() : new ZEL_PSTree_Root());
         Describe(*description, c.make(), D3DXVECTOR3(8, 4, 0));
         ZEL_PtclSys_Mesh* mesh = Add(*description);
-        EXPECT_EQ(SteadyFrameAllocations(*mesh, c.warmFrames), 0) << c.what;
+        {
+            SCOPED_TRACE(c.what);
+            testsupport::ExpectSteadyFramesAllocateNothing(LayerAloneFrames(*mesh), c.warmFrames, 20);
+        }
         ASSERT_EQ(mesh->BufferCount(), 1u) << c.what;
     }
 }

@@ -181,10 +181,8 @@ TEST(AlerterTextureSource, AdvanceAllocatesNothing)
     texture.frames = {Slots({0.0f, 0.02f, 0.1f}), Slots({0.3f}), Slots({})};
     texture.reverse.SetValue(1);
     texture.Advance(0.016f);
-    testsupport::AllocationCounter counter;
-    for (int i = 0; i < 1000; ++i)
-        texture.Advance(i % 7 == 0 ? 0.5f : 0.016f);
-    EXPECT_EQ(counter.Count(), 0);
+    testsupport::ExpectSteadyFramesAllocateNothing([&](int i) { texture.Advance(i % 7 == 0 ? 0.5f : 0.016f); }, 0,
+                                                   1000);
 }
 
 // A live document hands out the frames of every link of the source; the frames hold their own texture
