@@ -124,6 +124,34 @@ SafeRelease<IDirect3DTexture9> CreateColourTexture(D3DCOLOR colour)
     return texture;
 }
 
+D3DXMATRIX HalfTexelShift(IDirect3DTexture9* texture)
+{
+    D3DXMATRIX shift;
+    D3DXMatrixIdentity(&shift);
+    D3DSURFACE_DESC desc = {};
+    if (!texture || FAILED(texture->GetLevelDesc(0, &desc)) || desc.Width == 0 || desc.Height == 0)
+        return shift;
+    // Two-component coordinates take their translation from the third row.
+    shift._31 = 0.5f / static_cast<float>(desc.Width);
+    shift._32 = 0.5f / static_cast<float>(desc.Height);
+    return shift;
+}
+
+void SampleTexelCentres(DWORD stage, IDirect3DTexture9* texture)
+{
+    if (!CurrentDevice)
+        return;
+    const D3DXMATRIX shift = HalfTexelShift(texture);
+    CurrentDevice->SetTransform(static_cast<D3DTRANSFORMSTATETYPE>(D3DTS_TEXTURE0 + stage), &shift);
+    CurrentDevice->SetTextureStageState(stage, D3DTSS_TEXTURETRANSFORMFLAGS, D3DTTFF_COUNT2);
+}
+
+void ResetTexelCentres(DWORD stage)
+{
+    if (CurrentDevice)
+        CurrentDevice->SetTextureStageState(stage, D3DTSS_TEXTURETRANSFORMFLAGS, D3DTTFF_DISABLE);
+}
+
 HRESULT BeginEffect(ID3DXEffect* effect, UINT& passes)
 {
     passes = 0;

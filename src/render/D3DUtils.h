@@ -32,6 +32,15 @@ SafeRelease<IDirect3DTexture9> CopyTexture(IDirect3DTexture9* source, UINT width
 // fails.
 SafeRelease<IDirect3DTexture9> CreateColourTexture(D3DCOLOR colour);
 
+// Direct3D 9 samples a quad laid over a whole target at a corner of the texel each pixel stands for, between four
+// texels: a render target drawn back through such a quad is read at its texel centres when its two-component
+// coordinates move by half a texel of it, which this stage transform does (identity without a texture).
+D3DXMATRIX HalfTexelShift(IDirect3DTexture9* texture);
+// Texture stage `stage` of the fixed pipeline reads the render target at its texel centres (the shift above);
+// ResetTexelCentres turns the stage's transform off again.
+void SampleTexelCentres(DWORD stage, IDirect3DTexture9* texture);
+void ResetTexelCentres(DWORD stage);
+
 // ID3DXEffect::Begin on the current device, with the texture stages unbound first. An effect that saves state keeps
 // the state block it captures at Begin, and with it a reference to every texture then bound on a stage its
 // technique sets: a default-pool target left bound there (a composed picture just drawn) would stay alive and make

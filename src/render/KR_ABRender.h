@@ -53,6 +53,10 @@ public:
     // world is the mesh's own composed through the context. Null effects draw nothing; the effect's current
     // technique is used unless one is named.
     virtual void DrawIndexedTextured(KR_IndexedMesh<DX_V::PT>& mesh, ID3DXEffect* effect) = 0;
+    // Stage 0's texture transform moves coordinates by half a texel of the composed picture when that is an
+    // off-screen target (none otherwise): a pass that reads it through the picture quad enables the transform
+    // (TextureTransformFlags[0] = Count2) and samples it at texel centres, not on the corners Direct3D 9 puts
+    // pixels on.
     virtual void DrawTextured(KR_SimpleMesh<DX_V::PT>& mesh, ID3DXEffect* effect) = 0;
     // Quads [firstQuad, firstQuad + quadCount) of a quad mesh; without an effect through the fixed pipeline with
     // alpha blending and the stage-0 texture modulated by the vertex colour.

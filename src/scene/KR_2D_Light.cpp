@@ -15,6 +15,7 @@
 #include "scene/KR_ABObj_Constructor.h"
 
 #include <algorithm>
+#include <iterator>
 #include <memory>
 
 namespace {
@@ -442,10 +443,19 @@ void KR_2D_Light::DrawPictureQuad(IDirect3DTexture9* texture) const
     if (!texture || !pictureQuad.vertexBuffer || !SetViewProjection())
         return;
     CurrentRenderContext()->SetWorld(pictureQuad.world);
+    SampleTexelCentres(0, OffscreenTarget(texture));
     CurrentDevice->SetTexture(0, texture);
     CurrentDevice->SetFVF(DX_V::PT::FVF);
     CurrentDevice->SetStreamSource(0, pictureQuad.vertexBuffer.Get(), 0, sizeof(DX_V::PT));
     CurrentDevice->DrawPrimitive(D3DPT_TRIANGLESTRIP, 0, 2);
+    ResetTexelCentres(0);
+}
+
+IDirect3DTexture9* KR_2D_Light::OffscreenTarget(IDirect3DTexture9* texture) const
+{
+    const bool target = std::any_of(std::begin(targets.textures), std::end(targets.textures),
+                                    [texture](const SafeRelease<IDirect3DTexture9>& t) { return t.Get() == texture; });
+    return texture && target ? texture : nullptr;
 }
 
 void KR_2D_Light::RenderLayers(std::vector<KR_SafePtr<KR_ABObj>>& layers, int& count)
@@ -552,6 +562,9 @@ void KR_2D_Light::DrawTextured(KR_SimpleMesh<DX_V::PT>& mesh, ID3DXEffect* effec
     if (!effect || !mesh.vertexBuffer || mesh.primitiveCount <= 0 || !SetViewProjection())
         return;
     CurrentRenderContext()->SetWorld(mesh.world);
+    // Passes that read the composed picture take their coordinates through this (KR_ABRender.h).
+    const D3DXMATRIX composedShift = HalfTexelShift(OffscreenTarget(composedTexture.Get()));
+    CurrentDevice->SetTransform(D3DTS_TEXTURE0, &composedShift);
     CurrentDevice->SetFVF(DX_V::PT::FVF);
     CurrentDevice->SetStreamSource(0, mesh.vertexBuffer.Get(), 0, sizeof(DX_V::PT));
     ForEachPass(effect, [&] {

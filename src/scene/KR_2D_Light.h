@@ -131,12 +131,17 @@ public:
     std::vector<int> positionStack;
     std::vector<QuadRect> viewRectStack;
 
+protected:
+    // The texture when it is one of the off-screen targets (read at its texel centres), else null (the picture is
+    // drawn as it is).
+    IDirect3DTexture9* OffscreenTarget(IDirect3DTexture9* texture) const;
+
 private:
     // Sets view and projection of the current render context; false without device or context.
     bool SetViewProjection() const;
     // SRCBLEND ONE, DESTBLEND ZERO while a composition pass runs.
     void ForceCopyBlend() const;
-    // The picture quad with the texture, world through the context.
+    // The picture quad with the texture, world through the context; an off-screen target at its texel centres.
     void DrawPictureQuad(IDirect3DTexture9* texture) const;
     // composedTexture := texture with a reference of its own.
     void ShareComposed(IDirect3DTexture9* texture);

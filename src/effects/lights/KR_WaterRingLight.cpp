@@ -3,6 +3,7 @@
 #include "archive/KR_DocResManager.h"
 #include "archive/KR_IOF_Archive.h"
 #include "effects/lights/LightStates.h"
+#include "render/D3DUtils.h"
 #include "render/RenderContext.h"
 #include "render/RenderGlobals.h"
 
@@ -288,7 +289,10 @@ void KR_WaterRingLight::DrawBorders()
     if (wholeScene.value == 1) {
         // Borrowed from the target set; it stays alive until the next pass.
         IDirect3DTexture9* composed = EndOffscreen(true);
+        // Calm water shows the composed target at its texel centres, as it shows the picture.
+        SampleTexelCentres(0, OffscreenTarget(composed));
         DrawWater(composed);
+        ResetTexelCentres(0);
     }
     SetLitStates(false);
     if (RenderContext* context = CurrentRenderContext())

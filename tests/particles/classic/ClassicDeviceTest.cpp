@@ -4,6 +4,7 @@
 #include "support/AllocationCounter.h"
 #include "support/DocumentFixtures.h"
 
+#include "particles/classic/FixedParticles.h"
 #include "particles/classic/ParticleRoutines.h"
 #include "particles/classic/ZEL_ParticleSystemMech.h"
 #include "particles/classic/ZEL_ThroughSpaceCtrl.h"
@@ -20,28 +21,6 @@
 using scenetest::SpriteSwarmDeviceTest;
 
 namespace {
-
-// Particles at fixed design points (the picture is 16 x 8 design pixels, 8 x 8 screen pixels each), born once.
-class FixedParticles : public ZEL_ParticleSystemCtrl {
-public:
-    FixedParticles() = default;
-    FixedParticles(const FixedParticles&) = default;
-    ZEL_ParticleSystemCtrl* Clone() const override { return new FixedParticles(*this); }
-    float PrewarmSeconds() const override { return 0.0f; }
-    void Emit(float, InnerParticleList& born) override
-    {
-        if (emitted)
-            return;
-        emitted = true;
-        for (const D3DXVECTOR3& point : points) {
-            ParticleRef& p = particles.AddNew(point);
-            settings.InitParticle(*p, RoutineRef(new IPR_HeadAge(100.0f)));
-            born.PushBack(p);
-        }
-    }
-    std::vector<D3DXVECTOR3> points;
-    bool emitted = false;
-};
 
 const ResourceKey kWhite{L"C:\\pictures\\white.png", 11};
 const ResourceKey kGrey{L"C:\\pictures\\grey.png", 12};
