@@ -507,8 +507,9 @@ void KR_2D_Light::RenderLayers(std::vector<KR_SafePtr<KR_ABObj>>& layers, int& c
         if (CurrentDevice)
             SetBlend(D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA);
     }
-    // A pass that no layer ended (its composing layers were hidden) still shows what it composed.
-    if (offscreen != Offscreen::None)
+    // A pass that no layer ended (its composing layers were hidden) still shows what it composed; a renderer that
+    // composes the slide for a pass of its own ends it itself when it draws its borders.
+    if (offscreen != Offscreen::None && !NeedsOffscreen())
         FinishOffscreen();
     passFlags = 0;
 }

@@ -132,6 +132,8 @@ public:
     std::vector<QuadRect> viewRectStack;
 
 protected:
+    // Ends an off-screen pass that the layers left running and shows what it composed.
+    void FinishOffscreen();
     // The texture when it is one of the off-screen targets (read at its texel centres), else null (the picture is
     // drawn as it is).
     IDirect3DTexture9* OffscreenTarget(IDirect3DTexture9* texture) const;
@@ -148,8 +150,6 @@ private:
     // The render context's picture position, or the renderer's own without a context.
     int ContextPicturePosition() const;
     void ApplyCameraView(int position, bool keep);
-    // Ends an off-screen pass that the layers left running and shows what it composed.
-    void FinishOffscreen();
 
     // None: no pass. Direct: a pass was asked for without a target set, so everything goes to the target itself.
     enum class Offscreen { None, Direct, Active };

@@ -20,6 +20,7 @@
 #include "effects/image/KR_WavesFX.h"
 #include "effects/lights/FakeUndervater.h"
 #include "effects/lights/KR_FlameLight.h"
+#include "effects/lights/KR_GlassBallLight.h"
 #include "effects/lights/KR_WaterRingLight.h"
 #include "effects/particle/KR_RainOnGlass.h"
 #include "effects/particle/ZEL_StaticLineCtrl.h"
@@ -467,3 +468,74 @@ TEST_P(CompositeStripesTest, EveryCompositeGivesBackThePlainPicture)
 
 INSTANTIATE_TEST_SUITE_P(OffscreenFactor, CompositeStripesTest, ::testing::Values(3, 1));
 
+namespace {
+
+// A light that composes the whole slide for a pass of its own, with settings that leave the picture alone.
+struct ScreenPassCase {
+    const char* name;
+    std::function<void(CompositeStripesTest&)> start;
+    // Whether the picture shows unbent, the layer's square where it was drawn; otherwise it shows somewhere.
+    bool unbent;
+};
+
+} // namespace
+
+// Such a light shows the slide's layers through its pass, not the bare picture: a white square drawn over the middle
+// of the picture shows.
+TEST_P(CompositeStripesTest, LightsShowTheLayersTheyCompose)
+{
+    const ScreenPassCase cases[] = {
+        {"water ring over the whole scene",
+         [](CompositeStripesTest& t) {
+             auto made = std::make_unique<KR_WaterRingLight>();
+             made->wholeScene.value = 1;
+             made->dropStrength.value = 0;
+             made->refractionDepth.value = 0;
+             made->dropRate.SetValue(0);
+             made->specularIntensity.SetValue(0);
+             t.StartLight(kStripes, std::move(made));
+         },
+         true},
+        {"underwater light",
+         [](CompositeStripesTest& t) {
+             auto made = std::make_unique<FakeUndervater>();
+             made->effect.amplitude.SetValue(0);
+             testsupport::StoreEffectFixture(*t.document, made->effect.effectLink.key,
+                                             L"effects\\image_underwater.fxo");
+             t.StartLight(kStripes, std::move(made));
+         },
+         true},
+        {"flame light's heat", [](CompositeStripesTest& t) { t.StartFlames(1); }, true},
+        {"glass ball",
+         [](CompositeStripesTest& t) {
+             auto made = std::make_unique<KR_GlassBallLight>();
+             made->motionMode.value = KR_GlassBallLight::Still;
+             t.StartLight(kStripes, std::move(made));
+         },
+         false},
+    };
+    for (const ScreenPassCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        layers.clear();
+        kept.clear();
+        c.start(*this);
+        ASSERT_TRUE(light->NeedsOffscreen());
+        Frame(0.05f);
+        const testsupport::CpuImage without = Image();
+        auto& square = Keep(new FixedParticles);
+        Describe(square.settings);
+        square.settings.size.value = 8;
+        square.points = {D3DXVECTOR3(kPictureWidth / 2, kPictureHeight / 2, 0)};
+        AddLayer(square);
+        Frame(0.1f);
+        const testsupport::CpuImage with = Image();
+        if (c.unbent) {
+            EXPECT_PIXEL_NEAR(with, 64, 48, 0xFFFFFF, 0) << "the square";
+            EXPECT_PIXEL_NEAR(with, 64, 20, without.At(64, 20) & 0xFFFFFF, 0) << "the picture about it";
+        } else {
+            EXPECT_GT(testsupport::DifferingPixels(with, without, 0, 0, 128, 96, 64), 20) << "the square shows";
+        }
+        layers.clear();
+        kept.clear();
+    }
+}

@@ -54,8 +54,11 @@ void FakeUndervater::Update(float time)
 
 void FakeUndervater::DrawBorders()
 {
-    TakeComposedPicture();
-    if (effect.CanDraw())
+    if (effect.CanDraw()) {
+        TakeComposedPicture();
         effect.DrawFrame(*this);
+    } else {
+        FinishOffscreen(); // without its effect the slide shows as it is
+    }
     KR_2D_Light::DrawBorders();
 }

@@ -3,16 +3,9 @@
 // its own when the layers are done (the underwater and flame lights).
 #include "scene/KR_2D_Light.h"
 
-class ScreenPassLight : public KR_2D_Light
-{
-public:
-    void BeginOffscreen() override;
-
+class ScreenPassLight : public KR_2D_Light {
 protected:
-    // Ends the slide's off-screen pass when the layers left it running and answers the picture it composed (the
-    // previous composed picture when no pass ran), kept as the composed texture. Borrowed; may be null.
+    // Ends the slide's off-screen pass, which the layers leave running for this renderer, and answers the picture it
+    // composed (the previous composed picture when no pass ran), kept as the composed texture. Borrowed; may be null.
     IDirect3DTexture9* TakeComposedPicture();
-
-private:
-    bool m_passStarted = false;   // an off-screen pass began this frame
 };
