@@ -7,6 +7,7 @@
 
 #include "archive/KR_DocResManager.h"
 #include "effects/generator/KR_AirBrush.h"
+#include "effects/generator/KR_FallingStars.h"
 #include "effects/generator/KR_Firework.h"
 #include "effects/generator/KR_LightningGN.h"
 #include "effects/image/KR_DayToNight.h"
@@ -31,14 +32,12 @@
 #include "particles/parts/ZEL_PtclSys_Geometry.h"
 #include "particles/tree/ZEL_PSTree_Leaf.h"
 #include "particles/tree/ZEL_PSTree_Root.h"
-#include "render/TextureFrames.h"
 #include "render/ZEL_TextureSRC.h"
 #include "scene/KR_FXObj.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
@@ -54,6 +53,7 @@ const ResourceKey kClear{L"C:\\pictures\\clear.png", 43};
 const ResourceKey kEven{L"C:\\pictures\\even.png", 44};
 const ResourceKey kBlack{L"C:\\pictures\\black.png", 45};
 const ResourceKey kParticleEffect{L"common_res.dll", 185};
+const KR_HLSLEffectFile kGlowFx{ResourceKey(L"C:\\effects\\generator_glow.fxo", 51)};
 
 // Red in odd columns, green in odd rows, blue where the two differ: every texel differs from its four neighbours.
 std::uint32_t StripeTexel(int x, int y)
@@ -80,21 +80,19 @@ public:
         if (HasFatalFailure())
             return;
         FilePicture(kStripes, kPictureWidth, kPictureHeight, StripeTexel);
-        FilePicture(kWhite, 2, 2, [](int, int) { return 0xFFFFFFFFu; });
-        FilePicture(kClear, 2, 2, [](int, int) { return 0x00000000u; });
-        FilePicture(kEven, 8, 8, [](int, int) { return 0xFF808080u; });
+        const testsupport::Filed both = testsupport::Filed::AsPictureAndFrames;
+        FilePicture(
+            kWhite, 2, 2, [](int, int) { return 0xFFFFFFFFu; }, both);
+        FilePicture(
+            kClear, 2, 2, [](int, int) { return 0x00000000u; }, both);
+        FilePicture(
+            kEven, 8, 8, [](int, int) { return 0xFF808080u; }, both);
         FilePicture(kBlack, 2, 2, [](int, int) { return 0xFF000000u; });
-        FileFrames(kWhite, 0xFFFFFFFFu);
-        FileFrames(kClear, 0x00000000u);
-        FileFrames(kEven, 0xFF808080u);
         // The water's bump map, the heat's and the flames' pictures, even: no ripple, no shimmer.
         for (int id : {7, 8, 62, 89, 93})
             FilePicture(KR_FileLink3(id, L"common_res.dll").key, 8, 8, [](int, int) { return 0xFF808080u; });
         testsupport::FileEffectFixture(device(), *document, kParticleEffect, L"effects\\particle_system.fxo");
         testsupport::FileEffectFixture(device(), *document, GlowBlurEffectKey(), L"effects\\blur_effect.fxo");
-        StartLight(kStripes);
-        Frame();
-        plain = Image();
     }
 
     void TearDown() override
@@ -104,43 +102,36 @@ public:
         LayerSlideDeviceTest::TearDown();
     }
 
-    void FilePicture(const ResourceKey& key, int width, int height, const std::function<std::uint32_t(int, int)>& texel)
+    // A picture of width x height design pixels, one texel each, filed as a picture (and as its frames when asked).
+    void FilePicture(const ResourceKey& key, int width, int height, const std::function<D3DCOLOR(int, int)>& texel,
+                     testsupport::Filed filed = testsupport::Filed::AsPicture)
     {
-        IDirect3DTexture9* texture = nullptr;
-        ASSERT_EQ(device()->CreateTexture(width, height, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &texture, nullptr),
-                  D3D_OK);
-        D3DLOCKED_RECT locked = {};
-        ASSERT_EQ(texture->LockRect(0, &locked, nullptr, 0), D3D_OK);
-        for (int y = 0; y < height; ++y) {
-            auto* row = reinterpret_cast<std::uint32_t*>(static_cast<unsigned char*>(locked.pBits) + y * locked.Pitch);
-            for (int x = 0; x < width; ++x)
-                row[x] = texel(x, y);
-        }
-        texture->UnlockRect(0);
-        PictureTextures& record = document->pictureRecords[key];
-        record.textures.clear();
-        record.textures.emplace_back(texture);
-        record.width = width;
-        record.height = height;
-        record.aspect = static_cast<float>(height) / static_cast<float>(width);
-    }
-    void FileFrames(const ResourceKey& key, std::uint32_t argb)
-    {
-        const D3DCOLOR texels[4] = {argb, argb, argb, argb};
-        IDirect3DTexture9* texture = nullptr;
-        ASSERT_EQ(device()->CreateTexture(2, 2, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &texture, nullptr), D3D_OK);
-        D3DLOCKED_RECT locked = {};
-        ASSERT_EQ(texture->LockRect(0, &locked, nullptr, 0), D3D_OK);
-        for (int y = 0; y < 2; ++y)
-            std::memcpy(static_cast<unsigned char*>(locked.pBits) + y * locked.Pitch, texels + 2 * y, 8);
-        texture->UnlockRect(0);
-        TextureFrames& record = document->frameRecords[key];
-        record.textures.emplace_back(texture);
-        record.delays = {0.1f};
-        record.imageWidth = record.imageHeight = 2;
-        record.UpdateScales();
+        testsupport::FilePicture(device(), *document, key, static_cast<unsigned>(width), static_cast<unsigned>(height),
+                                 {testsupport::Texels(width, height, texel)}, filed);
     }
 
+    // A still firework of two rockets at the design point through the glow effect, kept.
+    KR_FireworkSimple& Firework(const D3DXVECTOR3& origin)
+    {
+        testsupport::StoreEffectFixture(*document, kGlowFx.key, L"effects\\generator_glow.fxo");
+        auto& firework = Keep(new KR_FireworkSimple);
+        firework.images = {KR_ImageFileLink(kWhite)};
+        firework.effectLink = kGlowFx;
+        firework.origin.value = origin;
+        firework.rocketsPerLaunch.value = 2;
+        firework.rocketSize.value = 4;
+        firework.rocketSpeed.SetValue(0);
+        return firework;
+    }
+    // A white square 8 design pixels wide over the middle of the picture, drawn before every other layer.
+    void AddSquare()
+    {
+        auto& square = Keep(new FixedParticles);
+        Describe(square.settings);
+        square.settings.size.value = 8;
+        square.points = {D3DXVECTOR3(kPictureWidth / 2, kPictureHeight / 2, 0)};
+        AddLayer(square);
+    }
     // The description, kept until the row's layers are gone.
     template <class T>
     T& Keep(T* description)
@@ -153,6 +144,25 @@ public:
     {
         AddLayer(description);
         AddLayer(description);
+    }
+    // Calm water over the whole scene that neither bends nor lights the picture.
+    void StartCalmWater()
+    {
+        auto made = std::make_unique<KR_WaterRingLight>();
+        made->wholeScene.value = 1;
+        made->dropStrength.value = 0;
+        made->refractionDepth.value = 0;
+        made->dropRate.SetValue(0);
+        made->specularIntensity.SetValue(0);
+        StartLight(kStripes, std::move(made));
+    }
+    // The underwater light without waves.
+    void StartStillUnderwater()
+    {
+        auto made = std::make_unique<FakeUndervater>();
+        made->effect.amplitude.SetValue(0);
+        testsupport::StoreEffectFixture(*document, made->effect.effectLink.key, L"effects\\image_underwater.fxo");
+        StartLight(kStripes, std::move(made));
     }
     // The flame light without flames, its heat pass on or off, without strength.
     void StartFlames(int heatOn)
@@ -174,8 +184,9 @@ public:
         settings.size.value = 2;
     }
 
-    testsupport::CpuImage plain;
     std::vector<std::unique_ptr<KR_ABObj_Constructor>> kept;
+    // The row is set up over a white square that a layer drew before it.
+    bool overSquare = false;
 };
 
 // Off the picture (design pixels): what a layer draws there never reaches the target, its passes over the picture
@@ -193,12 +204,24 @@ struct StripeCase {
     std::function<void(CompositeStripesTest&)> reference = nullptr;
 };
 
-// An image effect of the fixture in FX mode 1 (composing in place) and mode 2 (on a fresh target).
+// The quad over the whole picture.
+void CoverPicture(MediaQuad& q)
+{
+    q.corners[0].value = D3DXVECTOR3(0, 0, 0);
+    q.corners[1].value = D3DXVECTOR3(0, kPictureHeight, 0);
+    q.corners[2].value = D3DXVECTOR3(kPictureWidth, 0, 0);
+    q.corners[3].value = D3DXVECTOR3(kPictureWidth, kPictureHeight, 0);
+}
+
+// An image effect of the fixture in FX mode 1 (composing in place) and mode 2 (on a fresh target). Mode 2 draws over
+// a target of the layers drawn since the last composition alone, without the picture: over the square only mode 1.
 template <class Effect>
 StripeCase ImageEffect(const char* name, const wchar_t* fixture, std::function<void(Effect&)> neutral)
 {
     return {name, [fixture, neutral](CompositeStripesTest& t) {
                 for (int mode : {1, 2}) {
+                    if (mode == 2 && t.overSquare)
+                        continue;
                     Effect& fx = t.Keep(new Effect);
                     neutral(fx);
                     fx.fxMode.value = mode;
@@ -210,7 +233,6 @@ StripeCase ImageEffect(const char* name, const wchar_t* fixture, std::function<v
 
 std::vector<StripeCase> StripeCases()
 {
-    const KR_HLSLEffectFile glowFx{ResourceKey(L"C:\\effects\\generator_glow.fxo", 51)};
     const KR_HLSLEffectFile layersFx{ResourceKey(L"C:\\effects\\generator_layers.fxo", 52)};
     return {
         // The blends that read the composed picture, composed over it (not in place).
@@ -266,65 +288,44 @@ std::vector<StripeCase> StripeCases()
         ImageEffect<KR_WavesFX>("waves", L"effects\\image_waves.fxo", [](KR_WavesFX& fx) { fx.amplitude.SetValue(0); }),
 
         // The lights that show the composed slide through a pass of their own.
-        {"underwater light",
-         [](CompositeStripesTest& t) {
-             auto made = std::make_unique<FakeUndervater>();
-             made->effect.amplitude.SetValue(0);
-             testsupport::StoreEffectFixture(*t.document, made->effect.effectLink.key,
-                                             L"effects\\image_underwater.fxo");
-             t.StartLight(kStripes, std::move(made));
-         }},
+        {"underwater light", [](CompositeStripesTest& t) { t.StartStillUnderwater(); }},
         {"flame light's heat", [](CompositeStripesTest& t) { t.StartFlames(1); }, 0,
          // The light samples its picture with clamped addressing, which rounds a blend of two texels differently.
          [](CompositeStripesTest& t) { t.StartFlames(0); }},
-        {"water ring over the whole scene",
-         [](CompositeStripesTest& t) {
-             auto made = std::make_unique<KR_WaterRingLight>();
-             made->wholeScene.value = 1;
-             made->dropStrength.value = 0;
-             made->refractionDepth.value = 0;
-             made->dropRate.SetValue(0);
-             made->specularIntensity.SetValue(0);
-             t.StartLight(kStripes, std::move(made));
-         },
-         1},
+        {"water ring over the whole scene", [](CompositeStripesTest& t) { t.StartCalmWater(); }, 1},
 
         // The glowing generators' composition of their targets, the targets empty.
-        {"firework",
-         [glowFx](CompositeStripesTest& t) {
-             testsupport::StoreEffectFixture(*t.document, glowFx.key, L"effects\\generator_glow.fxo");
-             auto& firework = t.Keep(new KR_FireworkSimple);
-             firework.images = {KR_ImageFileLink(kWhite)};
-             firework.effectLink = glowFx;
-             firework.origin.value = kAway;
-             firework.rocketsPerLaunch.value = 2;
-             firework.rocketSize.value = 4;
-             firework.rocketSpeed.SetValue(0);
-             t.AddTwice(firework);
-         }},
+        {"firework", [](CompositeStripesTest& t) { t.AddTwice(t.Firework(kAway)); }},
         // Nothing glows: the layer skips its pass, and the scene renderer shows what it composed itself.
         {"firework with nothing lit",
-         [glowFx](CompositeStripesTest& t) {
-             testsupport::StoreEffectFixture(*t.document, glowFx.key, L"effects\\generator_glow.fxo");
-             auto& firework = t.Keep(new KR_FireworkSimple);
-             firework.images = {KR_ImageFileLink(kWhite)};
-             firework.effectLink = glowFx;
-             firework.origin.value = D3DXVECTOR3(8.0f, 8.0f, 0.0f);
-             firework.rocketsPerLaunch.value = 2;
-             firework.rocketSpeed.SetValue(0);
+         [](CompositeStripesTest& t) {
+             KR_FireworkSimple& firework = t.Firework(D3DXVECTOR3(8.0f, 8.0f, 0.0f));
              firework.colour1.transparency.SetValue(100);
              firework.colour2.transparency.SetValue(100);
              t.AddLayer(firework);
          }},
         {"lightning",
-         [glowFx](CompositeStripesTest& t) {
-             testsupport::StoreEffectFixture(*t.document, glowFx.key, L"effects\\generator_glow.fxo");
+         [](CompositeStripesTest& t) {
+             testsupport::StoreEffectFixture(*t.document, kGlowFx.key, L"effects\\generator_glow.fxo");
              auto& bolt = t.Keep(new KR_LightningGN);
              bolt.images = {KR_ImageFileLink(kWhite)};
-             bolt.effectLink = glowFx;
+             bolt.effectLink = kGlowFx;
              bolt.start.value = kAway;
              bolt.end.value = kAway + D3DXVECTOR3(10.0f, 0.0f, 0.0f);
              t.AddTwice(bolt);
+         }},
+        {"falling stars",
+         [](CompositeStripesTest& t) {
+             testsupport::StoreEffectFixture(*t.document, kGlowFx.key, L"effects\\generator_glow.fxo");
+             auto& stars = t.Keep(new KR_FallingStars);
+             stars.images = {KR_ImageFileLink(kWhite), KR_ImageFileLink(kWhite), KR_ImageFileLink(kWhite),
+                             KR_ImageFileLink(kWhite)};
+             stars.effectLink = kGlowFx;
+             stars.starSize.value = 4;
+             stars.starRate.SetValue(50000);
+             stars.shineTime.SetValue(1000);
+             stars.region.SetRect(8.0f, 4.0f, kAway);
+             t.AddTwice(stars);
          }},
         {"airbrush in screen and colour dodge",
          [layersFx](CompositeStripesTest& t) {
@@ -375,11 +376,7 @@ std::vector<StripeCase> StripeCases()
              rain.settings.glowColour.value = 0xFFFFFF;
              rain.settings.glowBrightness.SetValue(200);
              rain.emitter.counter.rate.SetValue(400);
-             MediaQuad& q = rain.emitter.geometry.region;
-             q.corners[0].value = D3DXVECTOR3(0, 0, 0);
-             q.corners[1].value = D3DXVECTOR3(0, kPictureHeight, 0);
-             q.corners[2].value = D3DXVECTOR3(kPictureWidth, 0, 0);
-             q.corners[3].value = D3DXVECTOR3(kPictureWidth, kPictureHeight, 0);
+             CoverPicture(rain.emitter.geometry.region);
              t.AddLayer(rain);
          },
          1},
@@ -427,115 +424,69 @@ std::vector<StripeCase> StripeCases()
 
 TEST_P(CompositeStripesTest, EveryCompositeGivesBackThePlainPicture)
 {
-    ASSERT_EQ(plain.width, 128);
-    std::vector<StripeCase> cases = StripeCases();
-    for (const StripeCase& c : cases) {
-        layers.clear();
-        kept.clear();
-        testsupport::CpuImage expected = plain;
-        if (c.reference) {
-            c.reference(*this);
+    for (const StripeCase& c : StripeCases()) {
+        // Alone, and over a white square that a layer drew before it.
+        for (bool square : {false, true}) {
+            const std::string name = std::string(c.name) + (square ? " over a square" : "");
+            overSquare = square;
+            layers.clear();
+            kept.clear();
+            if (c.reference)
+                c.reference(*this);
+            else
+                StartLight(kStripes);
+            if (square)
+                AddSquare();
             Frame(0.05f);
             Frame(0.1f);
-            expected = Image();
+            const testsupport::CpuImage expected = Image();
+
+            layers.clear();
+            kept.clear();
+            StartLight(kStripes);
+            c.setUp(*this);
+            if (square)
+                AddSquare();
+            int votes = light->NeedsOffscreen() ? 1 : 0;
+            for (KR_SafePtr<KR_ABObj>& layer : layers)
+                votes += layer->NeedsComposedPicture();
+            EXPECT_GT(votes, 0) << name << ": the path composes";
+            Frame(0.05f);
+            Frame(0.1f);
+            EXPECT_EQ(composedLeft, 0) << name << ": every vote was spent";
+            const testsupport::CpuImage image = Image();
+            // The background drawn into a larger target may round differently by one level.
+            const int tolerance = std::max(c.tolerance, GetParam() > 1 ? 1 : 0);
+            const int differing = testsupport::DifferingPixels(image, expected, 0, 0, 128, 96, tolerance);
+            if (differing) {
+                int largest = 0;
+                for (int y = 0; y < 96; ++y)
+                    for (int x = 0; x < 128; ++x)
+                        largest = std::max(largest, testsupport::ColorDistance(image.At(x, y), expected.At(x, y)));
+                ADD_FAILURE() << name << ": " << differing << " pixels differ, by up to " << largest;
+                testsupport::SaveFailureImage(expected, "expected");
+                testsupport::SaveFailureImage(image, (name + "-" + std::to_string(GetParam())).c_str());
+            }
         }
-        StartLight(kStripes);
-        c.setUp(*this);
-        int votes = light->NeedsOffscreen() ? 1 : 0;
-        for (KR_SafePtr<KR_ABObj>& layer : layers)
-            votes += layer->NeedsComposedPicture();
-        EXPECT_GT(votes, 0) << c.name << ": the path composes";
-        Frame(0.05f);
-        Frame(0.1f);
-        EXPECT_EQ(composedLeft, 0) << c.name << ": every vote was spent";
-        const testsupport::CpuImage image = Image();
-        // The background drawn into a larger target may round differently by one level.
-        const int tolerance = std::max(c.tolerance, GetParam() > 1 ? 1 : 0);
-        const int differing = testsupport::DifferingPixels(image, expected, 0, 0, 128, 96, tolerance);
-        if (differing) {
-            int largest = 0;
-            for (int y = 0; y < 96; ++y)
-                for (int x = 0; x < 128; ++x)
-                    largest = std::max(largest, testsupport::ColorDistance(image.At(x, y), expected.At(x, y)));
-            ADD_FAILURE() << c.name << ": " << differing << " pixels differ, by up to " << largest;
-            testsupport::SaveFailureImage(expected, "expected");
-            testsupport::SaveFailureImage(image, (std::string(c.name) + "-" + std::to_string(GetParam())).c_str());
-        }
-        layers.clear();
-        kept.clear();
     }
+    layers.clear();
+    kept.clear();
 }
 
 INSTANTIATE_TEST_SUITE_P(OffscreenFactor, CompositeStripesTest, ::testing::Values(3, 1));
 
-namespace {
-
-// A light that composes the whole slide for a pass of its own, with settings that leave the picture alone.
-struct ScreenPassCase {
-    const char* name;
-    std::function<void(CompositeStripesTest&)> start;
-    // Whether the picture shows unbent, the layer's square where it was drawn; otherwise it shows somewhere.
-    bool unbent;
-};
-
-} // namespace
-
-// Such a light shows the slide's layers through its pass, not the bare picture: a white square drawn over the middle
-// of the picture shows.
-TEST_P(CompositeStripesTest, LightsShowTheLayersTheyCompose)
+// The glass ball shows the slide's layers in the ball, not the bare picture.
+TEST_P(CompositeStripesTest, TheGlassBallShowsTheLayersInItsBall)
 {
-    const ScreenPassCase cases[] = {
-        {"water ring over the whole scene",
-         [](CompositeStripesTest& t) {
-             auto made = std::make_unique<KR_WaterRingLight>();
-             made->wholeScene.value = 1;
-             made->dropStrength.value = 0;
-             made->refractionDepth.value = 0;
-             made->dropRate.SetValue(0);
-             made->specularIntensity.SetValue(0);
-             t.StartLight(kStripes, std::move(made));
-         },
-         true},
-        {"underwater light",
-         [](CompositeStripesTest& t) {
-             auto made = std::make_unique<FakeUndervater>();
-             made->effect.amplitude.SetValue(0);
-             testsupport::StoreEffectFixture(*t.document, made->effect.effectLink.key,
-                                             L"effects\\image_underwater.fxo");
-             t.StartLight(kStripes, std::move(made));
-         },
-         true},
-        {"flame light's heat", [](CompositeStripesTest& t) { t.StartFlames(1); }, true},
-        {"glass ball",
-         [](CompositeStripesTest& t) {
-             auto made = std::make_unique<KR_GlassBallLight>();
-             made->motionMode.value = KR_GlassBallLight::Still;
-             t.StartLight(kStripes, std::move(made));
-         },
-         false},
-    };
-    for (const ScreenPassCase& c : cases) {
-        SCOPED_TRACE(c.name);
-        layers.clear();
-        kept.clear();
-        c.start(*this);
-        ASSERT_TRUE(light->NeedsOffscreen());
-        Frame(0.05f);
-        const testsupport::CpuImage without = Image();
-        auto& square = Keep(new FixedParticles);
-        Describe(square.settings);
-        square.settings.size.value = 8;
-        square.points = {D3DXVECTOR3(kPictureWidth / 2, kPictureHeight / 2, 0)};
-        AddLayer(square);
-        Frame(0.1f);
-        const testsupport::CpuImage with = Image();
-        if (c.unbent) {
-            EXPECT_PIXEL_NEAR(with, 64, 48, 0xFFFFFF, 0) << "the square";
-            EXPECT_PIXEL_NEAR(with, 64, 20, without.At(64, 20) & 0xFFFFFF, 0) << "the picture about it";
-        } else {
-            EXPECT_GT(testsupport::DifferingPixels(with, without, 0, 0, 128, 96, 64), 20) << "the square shows";
-        }
-        layers.clear();
-        kept.clear();
-    }
+    auto made = std::make_unique<KR_GlassBallLight>();
+    made->motionMode.value = KR_GlassBallLight::Still;
+    StartLight(kStripes, std::move(made));
+    ASSERT_TRUE(light->NeedsOffscreen());
+    Frame(0.05f);
+    const testsupport::CpuImage without = Image();
+    AddSquare();
+    Frame(0.1f);
+    EXPECT_GT(testsupport::DifferingPixels(Image(), without, 0, 0, 128, 96, 64), 20) << "the square shows";
+    layers.clear();
+    kept.clear();
 }
