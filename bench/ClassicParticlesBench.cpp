@@ -4,7 +4,7 @@
 #include "support/DeviceFixture.h"
 
 #include "app/Startup.h"
-#include "archive/KR_DocResManager.h"
+#include "archive/document/KR_DocResManager.h"
 #include "effects/particle/ZEL_BurstPtclSys.h"
 #include "particles/classic/ZEL_ParticleSystemMech.h"
 #include "particles/classic/ZEL_ThroughSpaceCtrl.h"

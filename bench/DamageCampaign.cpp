@@ -14,7 +14,7 @@
 #include "support/ProjectDamage.h"
 #include "support/TestProcess.h"
 
-#include "archive/KR_DocResManager.h"
+#include "archive/document/KR_DocResManager.h"
 #include "render/RenderContext.h"
 #include "render/RenderGlobals.h"
 

@@ -10,7 +10,7 @@
 #include "app/SaverSystem.h"
 #include "app/ZererScreensaver.h"
 #include "app/Startup.h"
-#include "archive/KR_DocResManager.h"
+#include "archive/document/KR_DocResManager.h"
 #include "scene/KR_2D_Light.h"
 #include "scene/KR_SlideContainer.h"
 #include "scene/KR_SlideShow_Light.h"

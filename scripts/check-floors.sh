@@ -8,7 +8,7 @@ ROOT="$(realpath "${1:-$(dirname "${BASH_SOURCE[0]}")/..}")"
 # From the ground up. A file's room is archive/links/ or archive/document/ when it lies there, otherwise its first
 # folder under src/; rooms on one line share a floor. A lower floor reaches a higher one through a seam: a header
 # declared below and defined above (timing/LayerTimingLookup.h, render/DeviceLossRegistry.h,
-# archive/LinkUse.h).
+# archive/links/LinkUse.h).
 FLOORS=(
   "archive          | the stream, records, registries, ownership and thread helpers"
   "params           | the parameters"
@@ -21,11 +21,6 @@ FLOORS=(
   "effects objects text sound | the layer families"
   "app              | the saver: start-up, units, settings and modes"
 )
-
-# Until the store and the links move into their rooms, their files in archive/ count as there.
-MOVING_TO_DOCUMENT="CheckedEffect DesignFrame DocumentBlock GuidPicture GuidResourceKey ImageFrameBuffer ImagePack
-  KR_DocResManager MeshBuffers PictureDecodeAhead ResourceCache ResourcePack WicPictureLoader ZEL_DocResManager"
-MOVING_TO_LINKS="KR_FileLink3 KR_ImageFileLink KR_NamedFileLink LinkUse"
 
 # Up-floor includes known and still to cut, "file include" a line. Each must still be there, so the list only
 # shrinks: cut one, then take it off.
@@ -44,19 +39,11 @@ files="$(find . -type f \( -name '*.h' -o -name '*.cpp' \) | sed 's|^\./||' | so
 [ -n "$files" ] || { echo "check-floors: no sources under $ROOT/src" >&2; exit 2; }
 includes="$(echo "$files" | xargs grep -nE '^[[:space:]]*#[[:space:]]*include[[:space:]]*"[^"]+"' /dev/null || true)"
 
-awk -v floors="$floors" -v files="$files" -v known="$KNOWN" -v doc="$MOVING_TO_DOCUMENT" -v links="$MOVING_TO_LINKS" '
-function room(path,    parts, base) {
+awk -v floors="$floors" -v files="$files" -v known="$KNOWN" '
+function room(path,    parts) {
     if (path ~ /^archive\/(document|links)\//) {
         split(path, parts, "/")
         return parts[1] "/" parts[2]
-    }
-    if (path ~ /^archive\/[^\/]+$/) {
-        base = path
-        sub(/^archive\//, "", base)
-        sub(/\.[^.]*$/, "", base)
-        if (base in moving)
-            return moving[base]
-        return "archive"
     }
     split(path, parts, "/")
     return parts[1]
@@ -91,14 +78,6 @@ BEGIN {
     n = split(files, names, "\n")
     for (i = 1; i <= n; ++i)
         present[names[i]] = 1
-    n = split(doc, words, /[ \n]+/)
-    for (i = 1; i <= n; ++i)
-        if (words[i] != "")
-            moving[words[i]] = "archive/document"
-    n = split(links, words, /[ \n]+/)
-    for (i = 1; i <= n; ++i)
-        if (words[i] != "")
-            moving[words[i]] = "archive/links"
     n = split(known, lines, "\n")
     for (i = 1; i <= n; ++i)
         if (split(lines[i], words, " ") == 2)

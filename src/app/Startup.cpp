@@ -1,6 +1,6 @@
 #include "app/Startup.h"
 
-#include "archive/ZEL_DocResManager.h"
+#include "archive/document/ZEL_DocResManager.h"
 #include "effects/generator/GeneratorEffectReaders.h"
 #include "effects/image/ImageEffectReaders.h"
 #include "effects/lights/LightReaders.h"

@@ -1,6 +1,6 @@
 #include "app/UnitScene.h"
 
-#include "archive/KR_DocResManager.h"
+#include "archive/document/KR_DocResManager.h"
 #include "render/D3DUtils.h"
 #include "render/RenderGlobals.h"
 #include "scene/KR_2D_Light.h"

@@ -1,8 +1,8 @@
 #include "objects/KR_3D_Obj_Ctrl.h"
 
-#include "archive/KR_DocResManager.h"
+#include "archive/document/KR_DocResManager.h"
 #include "archive/KR_IOF_Archive.h"
-#include "archive/MeshBuffers.h"
+#include "archive/document/MeshBuffers.h"
 #include "render/KR_ABRender.h"
 
 #include <algorithm>

@@ -3,8 +3,8 @@
 // description builds the model's mesh parts and one instance at a time (a tree of frames with animators); the
 // runtime array owns the instances and draws every part once per frame it is bound to.
 
-#include "archive/KR_FileLink3.h"
-#include "archive/KR_ImageFileLink.h"
+#include "archive/links/KR_FileLink3.h"
+#include "archive/links/KR_ImageFileLink.h"
 #include "archive/SafeRelease.h"
 #include "params/ParamCallbackList.h"
 #include "render/IndexedMesh.h"

@@ -1,8 +1,8 @@
 #include "objects/KR_3D_in_2D_array.h"
 
-#include "archive/DesignFrame.h"
+#include "archive/document/DesignFrame.h"
 #include "archive/KR_IOF_Archive.h"
-#include "archive/ResourceCache.h"
+#include "archive/document/ResourceCache.h"
 #include "render/KR_ABRender.h"
 #include "render/MathHelpers.h"
 

@@ -1,6 +1,6 @@
 #include "objects/KR_ClockConstructor.h"
 
-#include "archive/DesignFrame.h"
+#include "archive/document/DesignFrame.h"
 #include "archive/KR_IOF_Archive.h"
 
 namespace {

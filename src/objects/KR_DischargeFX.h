@@ -3,7 +3,7 @@
 // of its segments. A new random bolt is made every tenth of a unit of view time and the drawn bolt morphs from the
 // previous one towards it; the sprites flicker between the halves of their picture and glow over the slide.
 
-#include "archive/KR_ImageFileLink.h"
+#include "archive/links/KR_ImageFileLink.h"
 #include "params/MediaParamT.h"
 #include "params/UINTSclaleTo.h"
 #include "scene/KR_FXParticleSystemCtrl.h"

@@ -1,7 +1,7 @@
 #pragma once
 // What an animated picture of render/ asks of a document: the frame textures of a picture link. Declared here, so
 // that it takes them from its caller's document without knowing the store; the document store implements it
-// (archive/ZEL_DocResManager.h).
+// (archive/document/ZEL_DocResManager.h).
 #include "render/TextureFrames.h"
 
 #include <windows.h>

@@ -4,7 +4,7 @@
 // polygon or a text). The player draws only the linked pictures, which the project carries; the kind's own
 // settings are kept as read, copied and saved unchanged.
 #include "archive/KR_IOF_Item.h"
-#include "archive/KR_NamedFileLink.h"
+#include "archive/links/KR_NamedFileLink.h"
 #include "params/FontParams.h"
 #include "params/MediaParamT.h"
 #include "params/UINTSclaleTo.h"

@@ -3,7 +3,7 @@
 // whole picture, pans at random with a fixed zoom, or travels back and forth along its camera points, each move
 // eased with a half cosine. Every update hands the point and zoom to the current render context.
 #include "archive/KR_IOF_Item.h"
-#include "archive/KR_ImageFileLink.h"
+#include "archive/links/KR_ImageFileLink.h"
 #include "geometry/CameraPath.h"
 #include "params/MediaSpeedParam.h"
 #include "params/UINTSclaleTo.h"

@@ -1,8 +1,8 @@
 #include "scene/KR_2D_Light.h"
 
-#include "archive/DesignFrame.h"
+#include "archive/document/DesignFrame.h"
 #include "archive/IOF_Readers.h"
-#include "archive/KR_DocResManager.h"
+#include "archive/document/KR_DocResManager.h"
 #include "archive/KR_IOF_Archive.h"
 #include "render/ColorQuad.h"
 #include "render/D3DUtils.h"

@@ -3,7 +3,7 @@
 // which layers that read the picture composed so far are composed, the border bars, and the drawing services
 // through which every layer draws.
 #include "archive/KR_IOF_Item.h"
-#include "archive/KR_ImageFileLink.h"
+#include "archive/links/KR_ImageFileLink.h"
 #include "archive/KR_SafePtr.h"
 #include "archive/SafeRelease.h"
 #include "params/ParamCallbackList.h"

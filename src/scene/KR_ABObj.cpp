@@ -1,6 +1,6 @@
 #include "scene/KR_ABObj.h"
 
-#include "archive/KR_DocResManager.h"
+#include "archive/document/KR_DocResManager.h"
 #include "archive/KR_IOF_Archive.h"
 #include "render/KR_ABRender.h"
 #include "scene/FileNameSource.h"

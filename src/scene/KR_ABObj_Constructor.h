@@ -3,7 +3,7 @@
 // into its runtime object (KR_ABObj), which keeps a clone of the description.
 
 #include "archive/KR_IOF_Item.h"
-#include "archive/KR_ImageFileLink.h"
+#include "archive/links/KR_ImageFileLink.h"
 #include "params/MediaParamT.h"
 #include "render/QuadRect.h"
 #include "timing/ZEL_SmartTiming.h"

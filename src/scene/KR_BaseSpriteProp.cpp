@@ -1,6 +1,6 @@
 #include "scene/KR_BaseSpriteProp.h"
 
-#include "archive/KR_DocResManager.h"
+#include "archive/document/KR_DocResManager.h"
 #include "archive/KR_IOF_Archive.h"
 #include "render/VertexFormats.h"
 #include "timing/ZEL_Timing.h"

@@ -3,7 +3,7 @@
 // transparency, one or two pictures (plain, animated, a packed image list or a strip of frames) and the speed of
 // the picture's frame clock. Subclasses give the sprites their behaviour through SpawnSprite and MoveSprite.
 
-#include "archive/KR_ImageFileLink.h"
+#include "archive/links/KR_ImageFileLink.h"
 #include "archive/NamedData.h"
 #include "params/ColorParams.h"
 #include "params/MediaSpeedParam.h"

@@ -1,6 +1,6 @@
 #include "scene/KR_FXObj.h"
 
-#include "archive/KR_DocResManager.h"
+#include "archive/document/KR_DocResManager.h"
 #include "render/PingPongTarget.h"
 #include "render/RenderContext.h"
 #include "render/RenderGlobals.h"

@@ -3,7 +3,7 @@
 // the description's effect when the description has set it up; KR_GlowingObj renders its sprites into a glow
 // target, composes the glow over the slide and then draws the sprites.
 
-#include "archive/GuidResourceKey.h"
+#include "archive/document/GuidResourceKey.h"
 #include "scene/KR_ABObj.h"
 #include "scene/ParticleGeomArray.h"
 

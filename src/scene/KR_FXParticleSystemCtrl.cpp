@@ -1,6 +1,6 @@
 #include "scene/KR_FXParticleSystemCtrl.h"
 
-#include "archive/KR_DocResManager.h"
+#include "archive/document/KR_DocResManager.h"
 #include "archive/KR_IOF_Archive.h"
 #include "scene/KR_FXObj.h"
 

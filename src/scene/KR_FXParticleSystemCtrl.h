@@ -3,7 +3,7 @@
 // effect link; KR_BaseFXCtrl lets its subclass set the effect up every frame; KR_StatBaseFXCtrl adds a centre and
 // two sizes; KR_GlowEffectCtrl composes a glow of its sprites over the slide.
 
-#include "archive/KR_FileLink3.h"
+#include "archive/links/KR_FileLink3.h"
 #include "archive/SafeRelease.h"
 #include "params/ColorParams.h"
 #include "params/UINTSclaleTo.h"

@@ -1,6 +1,6 @@
 #include "scene/KR_SlideShow_Light.h"
 
-#include "archive/KR_DocResManager.h"
+#include "archive/document/KR_DocResManager.h"
 #include "archive/KR_IOF_Archive.h"
 #include "render/D3DUtils.h"
 #include "render/QuadRect.h"

@@ -1,6 +1,6 @@
 #include "scene/KR_SpriteArrayObj.h"
 
-#include "archive/KR_DocResManager.h"
+#include "archive/document/KR_DocResManager.h"
 #include "render/KR_ABRender.h"
 #include "scene/KR_BaseSpriteProp.h"
 

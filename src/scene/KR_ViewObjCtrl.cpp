@@ -1,6 +1,6 @@
 #include "scene/KR_ViewObjCtrl.h"
 
-#include "archive/DesignFrame.h"
+#include "archive/document/DesignFrame.h"
 #include "archive/KR_IOF_Archive.h"
 
 #include <climits>

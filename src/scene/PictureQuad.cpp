@@ -1,7 +1,7 @@
 #include "scene/PictureQuad.h"
 
-#include "archive/KR_DocResManager.h"
-#include "archive/KR_ImageFileLink.h"
+#include "archive/document/KR_DocResManager.h"
+#include "archive/links/KR_ImageFileLink.h"
 #include "render/D3DUtils.h"
 
 PictureQuad::PictureQuad()

@@ -1,11 +1,11 @@
 #include "scene/ProjectLoader.h"
 
 #include "archive/ArchiveText.h"
-#include "archive/KR_DocResManager.h"
+#include "archive/document/KR_DocResManager.h"
 #include "archive/KR_IOF_Archive.h"
 #include "archive/KR_IOF_R.h"
 #include "archive/ResourceBuffer.h"
-#include "archive/ResourceCache.h"
+#include "archive/document/ResourceCache.h"
 #include "archive/ResourceModule.h"
 #include "archive/ResultCodes.h"
 #include "scene/KR_SlideShow_Light.h"

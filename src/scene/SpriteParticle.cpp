@@ -1,6 +1,6 @@
 #include "scene/SpriteParticle.h"
 
-#include "archive/KR_DocResManager.h"
+#include "archive/document/KR_DocResManager.h"
 #include "scene/KR_BaseSpriteProp.h"
 
 #include <cmath>

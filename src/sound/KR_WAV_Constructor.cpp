@@ -1,6 +1,6 @@
 #include "sound/KR_WAV_Constructor.h"
 
-#include "archive/KR_DocResManager.h"
+#include "archive/document/KR_DocResManager.h"
 #include "archive/KR_IOF_Archive.h"
 #include "sound/DirectSoundOutput.h"
 #include "sound/WaveData.h"

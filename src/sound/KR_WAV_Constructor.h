@@ -1,7 +1,7 @@
 #pragma once
 // A wave sound layer: the wave file stored in the project's document is played from memory through a DirectSound
 // buffer on the process-wide DirectSound object; no file is written.
-#include "archive/KR_FileLink3.h"
+#include "archive/links/KR_FileLink3.h"
 #include "archive/SafeRelease.h"
 #include "sound/KR_Sound_Ctrl.h"
 

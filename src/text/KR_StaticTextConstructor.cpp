@@ -1,8 +1,8 @@
 #include "text/KR_StaticTextConstructor.h"
 
-#include "archive/DesignFrame.h"
-#include "archive/GuidPicture.h"
-#include "archive/KR_DocResManager.h"
+#include "archive/document/DesignFrame.h"
+#include "archive/document/GuidPicture.h"
+#include "archive/document/KR_DocResManager.h"
 #include "archive/KR_IOF_Archive.h"
 #include "render/D3DUtils.h"
 #include "render/KR_ABRender.h"

@@ -3,7 +3,7 @@
 // GUID key (KR_StaticTextConstructor), the same picture scrolled through the sprite (KR_ScrollingTextConstructor),
 // and a static text that answers pointer hits (KR_TextLinkConstructor). The player never draws letters itself.
 #include "archive/ArchiveText.h"
-#include "archive/GuidResourceKey.h"
+#include "archive/document/GuidResourceKey.h"
 #include "archive/SafeRelease.h"
 #include "params/FontParams.h"
 #include "scene/KR_FXParticleSystemCtrl.h"

@@ -1,6 +1,6 @@
 #include "text/ZEL_2DTex.h"
 
-#include "archive/KR_DocResManager.h"
+#include "archive/document/KR_DocResManager.h"
 #include "archive/KR_IOF_Archive.h"
 #include "effects/lights/LightStates.h"
 #include "render/KR_ABRender.h"

@@ -2,8 +2,8 @@
 // 2D text: pictures of the text that the project stores, drawn over the slide through a compiled effect in a
 // rectangle, with a colour or picture fill, a drop shadow, a background picture and fade-in and fade-out
 // transitions (fade, slide in from a side, wipe) over the layer's own timeline.
-#include "archive/KR_FileLink3.h"
-#include "archive/KR_NamedFileLink.h"
+#include "archive/links/KR_FileLink3.h"
+#include "archive/links/KR_NamedFileLink.h"
 #include "archive/KR_SafePtr.h"
 #include "archive/SafeRelease.h"
 #include "params/MediaDirection.h"

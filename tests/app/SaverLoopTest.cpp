@@ -3,7 +3,7 @@
 
 #include "SaverTestSupport.h"
 #include "app/ResultCodes.h"
-#include "archive/docstore/DocStoreTestSupport.h"
+#include "archive/document/DocStoreTestSupport.h"
 #include "render/PingPongTarget.h"
 #include "scene/KR_2D_Light.h"
 #include "scene/KR_ABObj.h"

@@ -1,8 +1,8 @@
 #include "SaverTestSupport.h"
 
 #include "app/Settings.h"
-#include "archive/KR_DocResManager.h"
-#include "archive/ResourceCache.h"
+#include "archive/document/KR_DocResManager.h"
+#include "archive/document/ResourceCache.h"
 #include "scene/KR_2D_Light.h"
 #include "scene/KR_ABObj.h"
 #include "scene/KR_SlideContainer.h"

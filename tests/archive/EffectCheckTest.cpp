@@ -7,9 +7,9 @@
 #include "support/EffectCampaign.h"
 #include "support/TestPaths.h"
 
-#include "archive/CheckedEffect.h"
+#include "archive/document/CheckedEffect.h"
 #include "archive/EffectCheck.h"
-#include "archive/KR_DocResManager.h"
+#include "archive/document/KR_DocResManager.h"
 #include "render/RenderGlobals.h"
 
 #include <d3dx9.h>

@@ -1,7 +1,7 @@
 #include "app/Startup.h"
 #include "archive/ClassRegistrationTable.h"
 #include "archive/IOF_Readers.h"
-#include "archive/ZEL_DocResManager.h"
+#include "archive/document/ZEL_DocResManager.h"
 #include "render/RenderGlobals.h"
 #include "scene/RenderObjectMap.h"
 

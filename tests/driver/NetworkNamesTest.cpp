@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "SaverDriver.h"
-#include "archive/KR_DocResManager.h"
+#include "archive/document/KR_DocResManager.h"
 #include "scene/KR_2D_Light.h"
 #include "scene/KR_SlideContainer.h"
 #include "scene/KR_SlideShow_Light.h"

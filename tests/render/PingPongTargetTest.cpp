@@ -1,4 +1,4 @@
-#include "archive/resources/ResourceTestSupport.h"
+#include "archive/document/ResourceTestSupport.h"
 
 #include "render/PingPongTarget.h"
 

@@ -1,4 +1,4 @@
-#include "archive/ResourceCache.h"
+#include "archive/document/ResourceCache.h"
 #include "render/QuadRect.h"
 #include "render/RenderGlobals.h"
 #include "render/TexturedScreenQuad.h"

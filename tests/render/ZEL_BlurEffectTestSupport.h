@@ -4,7 +4,7 @@
 #include "support/DeviceFixture.h"
 #include "support/TestPaths.h"
 
-#include "archive/KR_DocResManager.h"
+#include "archive/document/KR_DocResManager.h"
 #include "render/RenderContext.h"
 #include "render/RenderGlobals.h"
 #include "scene/KR_2D_Light.h"

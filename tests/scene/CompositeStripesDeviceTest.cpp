@@ -5,7 +5,7 @@
 #include "support/DocumentFixtures.h"
 #include "support/LayerSlideFixture.h"
 
-#include "archive/KR_DocResManager.h"
+#include "archive/document/KR_DocResManager.h"
 #include "effects/generator/KR_AirBrush.h"
 #include "effects/generator/KR_FallingStars.h"
 #include "effects/generator/KR_Firework.h"

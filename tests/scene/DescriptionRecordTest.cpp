@@ -3,7 +3,7 @@
 #include "support/MemoryWriteStream.h"
 #include "support/RecordRoundTrip.h"
 #include "archive/IOF_Readers.h"
-#include "archive/KR_DocResManager.h"
+#include "archive/document/KR_DocResManager.h"
 #include "scene/FileNameSource.h"
 #include "scene/RenderObjectMap.h"
 #include "timing/KR_TimeLineControl.h"

@@ -9,8 +9,8 @@
 #include "support/SlideStart.h"
 #include "support/TestPaths.h"
 
-#include "archive/DesignFrame.h"
-#include "archive/KR_DocResManager.h"
+#include "archive/document/DesignFrame.h"
+#include "archive/document/KR_DocResManager.h"
 #include "archive/NamedData.h"
 #include "render/ColorQuad.h"
 #include "render/D3DUtils.h"

@@ -4,7 +4,7 @@
 #include "support/MemoryWriteStream.h"
 #include "support/RecordRoundTrip.h"
 
-#include "archive/KR_DocResManager.h"
+#include "archive/document/KR_DocResManager.h"
 #include "archive/KR_IOF_Archive.h"
 #include "render/RenderContext.h"
 #include "render/RenderGlobals.h"

@@ -2,7 +2,7 @@
 // A concrete sprite swarm for the tests: it spawns sprites inside the placement kept clear of the edges and moves
 // them by their velocity on the view clock, and a design document of a given size.
 
-#include "archive/KR_DocResManager.h"
+#include "archive/document/KR_DocResManager.h"
 #include "archive/KR_IOF_Archive.h"
 #include "scene/KR_BaseSpriteProp.h"
 #include "scene/SpriteParticle.h"

@@ -5,7 +5,7 @@
 #include "support/RecordRoundTrip.h"
 
 #include "archive/KR_IOF_Archive.h"
-#include "archive/ResourceCache.h"
+#include "archive/document/ResourceCache.h"
 #include "support/CpuImage.h"
 #include "support/TestPaths.h"
 #include "render/PingPongTarget.h"

@@ -4,7 +4,7 @@
 
 #include "archive/ArchiveText.h"
 #include "archive/KR_IOF_Archive.h"
-#include "archive/ResourceCache.h"
+#include "archive/document/ResourceCache.h"
 #include "archive/ResultCodes.h"
 #include "scene/KR_SlideShow_Light.h"
 #include "scene/ProjectLoader.h"

@@ -6,7 +6,7 @@
 #include "support/UnitDeviceFixture.h"
 #include "support/TestPaths.h"
 
-#include "archive/KR_DocResManager.h"
+#include "archive/document/KR_DocResManager.h"
 #include "archive/IOF_Readers.h"
 #include "render/RenderContext.h"
 #include "render/RenderGlobals.h"

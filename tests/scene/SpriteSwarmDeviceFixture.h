@@ -5,7 +5,7 @@
 // the background and the layers.
 #include "support/LayerSlideFixture.h"
 
-#include "archive/KR_DocResManager.h"
+#include "archive/document/KR_DocResManager.h"
 #include "render/RenderContext.h"
 #include "render/RenderGlobals.h"
 #include "scene/KR_2D_Light.h"

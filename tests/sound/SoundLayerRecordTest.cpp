@@ -1,7 +1,7 @@
 // Sound layer records: every version read, the newest written and read back; timeline fitting; the runtime sound.
 #include "SoundTestSupport.h"
 
-#include "archive/KR_DocResManager.h"
+#include "archive/document/KR_DocResManager.h"
 #include "scene/RenderObjectMap.h"
 #include "sound/KR_MP3_Constructor.h"
 #include "sound/KR_WAV_Constructor.h"

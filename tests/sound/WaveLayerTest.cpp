@@ -2,7 +2,7 @@
 #include "support/AllocationCounter.h"
 #include "SoundTestSupport.h"
 
-#include "archive/KR_DocResManager.h"
+#include "archive/document/KR_DocResManager.h"
 #include "sound/DirectSoundOutput.h"
 #include "sound/KR_WAV_Constructor.h"
 #include "timing/ZEL_RandomTimeLine.h"

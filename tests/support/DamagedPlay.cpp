@@ -3,7 +3,7 @@
 #include "AllocationCounter.h"
 
 #include "archive/ArchiveText.h"
-#include "archive/KR_DocResManager.h"
+#include "archive/document/KR_DocResManager.h"
 #include "scene/KR_2D_Light.h"
 #include "scene/KR_SlideContainer.h"
 #include "scene/KR_SlideShow_Light.h"

@@ -3,7 +3,7 @@
 #include "support/DeviceFixture.h"
 #include "support/TestPaths.h"
 
-#include "archive/KR_DocResManager.h"
+#include "archive/document/KR_DocResManager.h"
 
 #include <d3dx9.h>
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #include "EffectCampaign.h"
 
-#include "archive/CheckedEffect.h"
+#include "archive/document/CheckedEffect.h"
 #include "archive/SafeRelease.h"
 
 #include <cstring>

@@ -5,7 +5,7 @@
 #include "support/SlideStart.h"
 #include "support/UnitDeviceFixture.h"
 
-#include "archive/KR_DocResManager.h"
+#include "archive/document/KR_DocResManager.h"
 #include "scene/KR_2D_Light.h"
 #include "scene/KR_ABObj.h"
 #include "scene/KR_ABObj_Constructor.h"

@@ -2,7 +2,7 @@
 // The test device published as the current render unit.
 #include "DeviceFixture.h"
 
-#include "archive/KR_DocResManager.h"
+#include "archive/document/KR_DocResManager.h"
 #include "render/RenderContext.h"
 
 #include <memory>

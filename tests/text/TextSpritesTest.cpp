@@ -3,9 +3,9 @@
 #include "support/MemoryWriteStream.h"
 #include "support/RecordRoundTrip.h"
 
-#include "archive/DesignFrame.h"
-#include "archive/GuidPicture.h"
-#include "archive/KR_DocResManager.h"
+#include "archive/document/DesignFrame.h"
+#include "archive/document/GuidPicture.h"
+#include "archive/document/KR_DocResManager.h"
 #include "render/RenderContext.h"
 #include "scene/SpriteParticle.h"
 #include "text/KR_StaticText.h"

@@ -2,7 +2,7 @@
 // the picture on its own and in its place; the wave sound layer's wave, made in code, is stored and playable.
 #include "CatalogueSlideFixture.h"
 
-#include "archive/KR_DocResManager.h"
+#include "archive/document/KR_DocResManager.h"
 #include "scene/KR_SlideContainer.h"
 #include "sound/KR_Sound_Ctrl.h"
 #include "sound/KR_WAV_Constructor.h"

@@ -15,8 +15,8 @@
 // The assets are the files mkproject is given, by file name: the pictures of res/demo/, every effect of
 // tests/fixtures/effects/ compiled as <stem>.fxo, and the music tracks. A picture a layer links to is filed in the
 // project's store through the builder; saving the slide marks it for the document block.
-#include "archive/KR_DocResManager.h"
-#include "archive/KR_FileLink3.h"
+#include "archive/document/KR_DocResManager.h"
+#include "archive/links/KR_FileLink3.h"
 #include "scene/KR_2D_Light.h"
 #include "scene/KR_ABObj.h"
 #include "scene/KR_ABObj_Constructor.h"

@@ -1,6 +1,6 @@
 #include "effects/generator/KR_AirBrush.h"
 
-#include "archive/KR_DocResManager.h"
+#include "archive/document/KR_DocResManager.h"
 #include "archive/KR_IOF_Archive.h"
 #include "effects/generator/KR_ParticlesObj.h"
 

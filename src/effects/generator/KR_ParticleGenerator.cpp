@@ -1,7 +1,7 @@
 #include "effects/generator/KR_ParticleGenerator.h"
 
-#include "archive/DesignFrame.h"
-#include "archive/KR_DocResManager.h"
+#include "archive/document/DesignFrame.h"
+#include "archive/document/KR_DocResManager.h"
 #include "archive/KR_IOF_Archive.h"
 #include "effects/generator/KR_ParticlesObj.h"
 #include "render/D3DUtils.h"

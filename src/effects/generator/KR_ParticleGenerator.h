@@ -3,9 +3,9 @@
 // > KR_TexParticleGenerator (pictures, effect, two colours, blend mode, flips, target set) > KR_StaticGenerator (an
 // origin) > KR_ParticleOriginGenerator (origin particles at a rate) and KR_SingleRectGN (one textured rectangle).
 // Every generator plays through one runtime object, KR_ParticlesObj (effects/generator/KR_ParticlesObj.h).
-#include "archive/GuidResourceKey.h"
-#include "archive/KR_FileLink3.h"
-#include "archive/KR_ImageFileLink.h"
+#include "archive/document/GuidResourceKey.h"
+#include "archive/links/KR_FileLink3.h"
+#include "archive/links/KR_ImageFileLink.h"
 #include "archive/SafeRelease.h"
 #include "effects/generator/GenParticle.h"
 #include "params/ColorParams.h"

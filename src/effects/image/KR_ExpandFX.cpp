@@ -1,6 +1,6 @@
 #include "effects/image/KR_ExpandFX.h"
 
-#include "archive/DesignFrame.h"
+#include "archive/document/DesignFrame.h"
 #include "archive/KR_IOF_Archive.h"
 #include "render/KR_ABRender.h"
 #include "render/MathHelpers.h"

@@ -1,7 +1,7 @@
 #include "effects/image/KR_FX_Constructor.h"
 
-#include "archive/DesignFrame.h"
-#include "archive/KR_DocResManager.h"
+#include "archive/document/DesignFrame.h"
+#include "archive/document/KR_DocResManager.h"
 #include "archive/KR_IOF_Archive.h"
 #include "render/KR_ABRender.h"
 #include "render/MathHelpers.h"

@@ -4,8 +4,8 @@
 //
 // FX mode 0 draws with technique "Main" in the effect's own region; mode 1 has the slide compose the picture so
 // far first and draws "MainFX"; mode 2 draws "MainFX" over a fresh target without composing.
-#include "archive/GuidResourceKey.h"
-#include "archive/KR_FileLink3.h"
+#include "archive/document/GuidResourceKey.h"
+#include "archive/links/KR_FileLink3.h"
 #include "archive/SafeRelease.h"
 #include "effects/image/EffectParams.h"
 #include "params/MediaParamT.h"

@@ -1,6 +1,6 @@
 #include "effects/lights/FakeLake2D.h"
 
-#include "archive/KR_DocResManager.h"
+#include "archive/document/KR_DocResManager.h"
 #include "archive/KR_IOF_Archive.h"
 #include "archive/ResourceKey.h"
 #include "effects/lights/DdsFiles.h"

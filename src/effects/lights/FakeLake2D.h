@@ -2,7 +2,7 @@
 // The lake light: the bottom band of the slide's picture becomes a lake that mirrors the land above the shoreline,
 // rippled by a bump map whose perturbation turns slowly, tinted with the lake colour towards the viewer and
 // blended into the land by a soft shore band. Fixed function: bump-env mapping into a second stage.
-#include "archive/GuidResourceKey.h"
+#include "archive/document/GuidResourceKey.h"
 #include "params/ColorParams.h"
 #include "params/MediaParamT.h"
 #include "params/MediaSpeedParam.h"

@@ -1,6 +1,6 @@
 #include "effects/lights/KR_FlameLight.h"
 
-#include "archive/KR_DocResManager.h"
+#include "archive/document/KR_DocResManager.h"
 #include "archive/KR_IOF_Archive.h"
 #include "render/RenderGlobals.h"
 

@@ -1,8 +1,8 @@
 #include "effects/lights/KR_GlassBallLight.h"
 
-#include "archive/KR_DocResManager.h"
+#include "archive/document/KR_DocResManager.h"
 #include "archive/KR_IOF_Archive.h"
-#include "archive/ResourceCache.h"
+#include "archive/document/ResourceCache.h"
 #include "effects/lights/LightStates.h"
 #include "render/D3DUtils.h"
 #include "render/RenderContext.h"

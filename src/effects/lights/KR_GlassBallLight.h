@@ -2,7 +2,7 @@
 // The whole composed slide refracted through a glass ball in front of a backdrop, with the fixed pipeline:
 // environment-mapped bump mapping of the composed picture through a hemisphere's bump map, a circular mask,
 // highlight overlays, a stand, and a gradient or picture backdrop. The picture in the ball stands, scrolls or swings.
-#include "archive/KR_ImageFileLink.h"
+#include "archive/links/KR_ImageFileLink.h"
 #include "params/ColorParams.h"
 #include "params/MediaParamT.h"
 #include "params/UINTSclaleTo.h"

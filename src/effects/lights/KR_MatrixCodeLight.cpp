@@ -1,7 +1,7 @@
 #include "effects/lights/KR_MatrixCodeLight.h"
 
-#include "archive/DesignFrame.h"
-#include "archive/KR_DocResManager.h"
+#include "archive/document/DesignFrame.h"
+#include "archive/document/KR_DocResManager.h"
 #include "archive/KR_IOF_Archive.h"
 #include "render/D3DUtils.h"
 #include "render/RenderContext.h"

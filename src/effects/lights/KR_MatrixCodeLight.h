@@ -2,7 +2,7 @@
 // Columns of falling glyphs over the picture: a grid of square cells in which streams of glyphs are written, dim
 // as they age, flicker and flash, drawn as one batch of textured quads from a vertical strip of glyph pictures with
 // the fixed pipeline, behind the layers or over them; on black, glyphs can take the picture's luminance.
-#include "archive/KR_ImageFileLink.h"
+#include "archive/links/KR_ImageFileLink.h"
 #include "effects/lights/MatrixGrid.h"
 #include "params/ColorParams.h"
 #include "params/MediaParamT.h"

@@ -1,6 +1,6 @@
 #include "effects/lights/KR_WaterRingLight.h"
 
-#include "archive/KR_DocResManager.h"
+#include "archive/document/KR_DocResManager.h"
 #include "archive/KR_IOF_Archive.h"
 #include "effects/lights/LightStates.h"
 #include "render/D3DUtils.h"

@@ -5,8 +5,8 @@
 #include <memory>
 #include <vector>
 
-#include "archive/KR_FileLink3.h"
-#include "archive/KR_NamedFileLink.h"
+#include "archive/links/KR_FileLink3.h"
+#include "archive/links/KR_NamedFileLink.h"
 #include "archive/SafeRelease.h"
 #include "params/ColorParams.h"
 #include "params/ColorRampParam.h"

@@ -1,6 +1,6 @@
 #include "particles/nodes/ZEL_PtclSys_Node.h"
 
-#include "archive/KR_DocResManager.h"
+#include "archive/document/KR_DocResManager.h"
 #include "archive/KR_IOF_Archive.h"
 #include "particles/parts/PartsRecords.h"
 #include "particles/parts/PtclTransforms.h"

@@ -1,7 +1,7 @@
 #pragma once
 // Nodes of the node system, the second tree engine: a root point, emitters whose physics make and move
 // particles for the particles of the node above, and picture nodes that draw their particles as quads.
-#include "archive/KR_FileLink3.h"
+#include "archive/links/KR_FileLink3.h"
 #include "archive/KR_IOF_Item.h"
 #include "archive/KR_SafePtr.h"
 #include "archive/SafeRelease.h"

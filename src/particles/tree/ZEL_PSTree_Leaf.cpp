@@ -1,8 +1,8 @@
 #include "particles/tree/ZEL_PSTree_Leaf.h"
 
-#include "archive/KR_DocResManager.h"
+#include "archive/document/KR_DocResManager.h"
 #include "archive/KR_IOF_Archive.h"
-#include "archive/ZEL_DocResManager.h"
+#include "archive/document/ZEL_DocResManager.h"
 #include "particles/parts/QuadFill.h"
 #include "particles/tree/ZEL_PSTree_Root.h"
 #include "render/KR_ABRender.h"

@@ -1,7 +1,7 @@
 #pragma once
 // The leaf of a particle tree: one textured quad per particle of its geometry, coloured over the particle's
 // life, with an optional glow.
-#include "archive/KR_FileLink3.h"
+#include "archive/links/KR_FileLink3.h"
 #include "geometry/ZEL_VGraph.h"
 #include "params/ColorParams.h"
 #include "params/ColorRampParam.h"

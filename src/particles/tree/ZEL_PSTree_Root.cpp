@@ -1,6 +1,6 @@
 #include "particles/tree/ZEL_PSTree_Root.h"
 
-#include "archive/KR_DocResManager.h"
+#include "archive/document/KR_DocResManager.h"
 #include "archive/KR_IOF_Archive.h"
 #include "particles/parts/PartsRecords.h"
 #include "render/MathHelpers.h"

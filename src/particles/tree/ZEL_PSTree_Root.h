@@ -2,7 +2,7 @@
 // The particle tree layer: a slide layer owning the first-level nodes of a node tree and the one root particle
 // that carries all first-level particles. Its runtime object steps the tree once per frame and draws it, every
 // drawing node into a mesh buffer of its own.
-#include "archive/KR_FileLink3.h"
+#include "archive/links/KR_FileLink3.h"
 #include "archive/SafeRelease.h"
 #include "params/MediaParamT.h"
 #include "params/MediaSpeedParam.h"

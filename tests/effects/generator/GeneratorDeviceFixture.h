@@ -5,7 +5,7 @@
 #include "support/AllocationCounter.h"
 #include "support/LayerSlideFixture.h"
 
-#include "archive/KR_DocResManager.h"
+#include "archive/document/KR_DocResManager.h"
 #include "effects/generator/KR_ParticlesObj.h"
 #include "effects/generator/KR_ParticleGenerator.h"
 #include "render/RenderGlobals.h"

@@ -3,7 +3,7 @@
 // project stores it, read back against the plain picture, and again after a device reset.
 #include "support/LayerSlideFixture.h"
 
-#include "archive/KR_DocResManager.h"
+#include "archive/document/KR_DocResManager.h"
 #include "effects/image/KR_CloudFX.h"
 #include "effects/image/KR_DayToNight.h"
 #include "effects/image/KR_ExpandFX.h"

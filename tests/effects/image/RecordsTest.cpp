@@ -16,7 +16,7 @@
 #include "effects/image/KR_Sarnik.h"
 #include "effects/image/KR_WaterFX.h"
 #include "effects/image/KR_WavesFX.h"
-#include "archive/KR_DocResManager.h"
+#include "archive/document/KR_DocResManager.h"
 #include "archive/ResourceKey.h"
 #include "effects/lights/FakeUndervater.h"
 #include "effects/lights/KR_FlameLight.h"

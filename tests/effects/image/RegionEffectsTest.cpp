@@ -4,7 +4,7 @@
 
 #include "support/RecordRoundTrip.h"
 
-#include "archive/DesignFrame.h"
+#include "archive/document/DesignFrame.h"
 #include "archive/IOF_Readers.h"
 #include "effects/image/KR_CloudFX.h"
 #include "effects/image/KR_DayToNight.h"

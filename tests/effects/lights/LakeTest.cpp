@@ -6,7 +6,7 @@
 #include "support/MemoryWriteStream.h"
 #include "support/RecordRoundTrip.h"
 
-#include "archive/KR_DocResManager.h"
+#include "archive/document/KR_DocResManager.h"
 
 #include <gtest/gtest.h>
 

@@ -8,7 +8,7 @@
 #include "LightDeviceFixture.h"
 #include "WaveBumpMap.h"
 
-#include "archive/KR_DocResManager.h"
+#include "archive/document/KR_DocResManager.h"
 #include "archive/ResourceKey.h"
 #include "effects/lights/DdsFiles.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 // A bump map of waves for the lights that ripple the picture.
-#include "archive/KR_DocResManager.h"
+#include "archive/document/KR_DocResManager.h"
 #include "archive/ResourceKey.h"
 #include "effects/lights/DdsFiles.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 // Records of classic particle layers as older programs wrote them.
-#include "archive/KR_FileLink3.h"
+#include "archive/links/KR_FileLink3.h"
 #include "archive/KR_IOF_Archive.h"
 #include "params/MediaParamT.h"
 #include "scene/KR_ABObj_Constructor.h"

@@ -1,5 +1,5 @@
 #include "support/AllocationCounter.h"
-#include "archive/docstore/DocStoreTestSupport.h"
+#include "archive/document/DocStoreTestSupport.h"
 
 #include "render/ZEL_AlerterTextureSRC.h"
 

@@ -2,7 +2,7 @@
 // with the pictures and effects it draws with.
 #include "Catalogue.h"
 
-#include "archive/GuidPicture.h"
+#include "archive/document/GuidPicture.h"
 #include "effects/lights/DdsFiles.h"
 #include "effects/lights/FakeLake2D.h"
 #include "effects/lights/FakeUndervater.h"

@@ -4,7 +4,7 @@
 #include "Catalogue.h"
 #include "TextPictures.h"
 
-#include "archive/GuidPicture.h"
+#include "archive/document/GuidPicture.h"
 #include "effects/lights/DdsFiles.h"
 #include "text/KR_StaticText.h"
 #include "text/KR_StaticTextConstructor.h"

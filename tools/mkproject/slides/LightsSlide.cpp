@@ -3,7 +3,7 @@
 // built-in ids (glyph strip, ball highlights, stand) and the lake's bump map are made here.
 #include "DemoSlides.h"
 
-#include "archive/GuidPicture.h"
+#include "archive/document/GuidPicture.h"
 #include "effects/lights/DdsFiles.h"
 #include "effects/lights/FakeLake2D.h"
 #include "effects/lights/KR_GlassBallLight.h"

@@ -1,8 +1,0 @@
-#include "archive/GuidResourceKey.h"
-
-#include <objbase.h>
-
-GuidResourceKey::GuidResourceKey()
-{
-    CoCreateGuid(&guid);
-}

@@ -1,6 +1,0 @@
-#include "archive/MeshBuffers.h"
-
-void MeshBuffers::Reset()
-{
-    *this = MeshBuffers();
-}

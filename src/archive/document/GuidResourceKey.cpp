@@ -1,0 +1,8 @@
+#include "archive/document/GuidResourceKey.h"
+
+#include <objbase.h>
+
+GuidResourceKey::GuidResourceKey()
+{
+    CoCreateGuid(&guid);
+}

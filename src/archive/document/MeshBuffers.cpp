@@ -1,0 +1,6 @@
+#include "archive/document/MeshBuffers.h"
+
+void MeshBuffers::Reset()
+{
+    *this = MeshBuffers();
+}

@@ -1,0 +1,305 @@
+#include "ResourceTestSupport.h"
+
+#include "archive/document/PictureDecodeAhead.h"
+#include "archive/document/ResourceCache.h"
+#include "archive/document/WicPictureLoader.h"
+#include "render/D3DUtils.h"
+#include "support/CpuImage.h"
+
+#include <d3dx9.h>
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+using Bytes = std::vector<std::uint8_t>;
+using resourcetest::D3DXPicture;
+using resourcetest::ExpectSameTexture;
+using resourcetest::Reference;
+
+namespace {
+
+// A pattern that varies every channel from texel to texel.
+std::uint8_t Sample(int x, int y, int channel)
+{
+    static const int sx[] = {37, 5, 1, 17};
+    static const int sy[] = {11, 53, 3, 29};
+    return static_cast<std::uint8_t>(x * sx[channel] + y * sy[channel] + x * y * channel);
+}
+
+Bytes Samples(int width, int height, int channels, bool opaque = false)
+{
+    Bytes samples;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            for (int c = 0; c < channels; ++c)
+                samples.push_back(opaque && c == 3 ? 0xFF : Sample(x, y, c));
+    return samples;
+}
+
+Bytes Png(int width, int height, int colourType, bool opaque = false)
+{
+    if (colourType != 3) {
+        const int channels = colourType == 6 ? 4 : colourType == 2 ? 3 : 1;
+        return testsupport::EncodePng(width, height, colourType, Samples(width, height, channels, opaque));
+    }
+    Bytes palette = Samples(16, 1, 3);
+    Bytes indices;
+    for (int i = 0; i < width * height; ++i)
+        indices.push_back(static_cast<std::uint8_t>(i * 7 % 16));
+    return testsupport::EncodePng(width, height, 3, indices, palette);
+}
+
+void PutLE(Bytes& out, std::uint32_t value, int size)
+{
+    for (int i = 0; i < size; ++i)
+        out.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
+}
+
+// An uncompressed bottom-up BMP of 24 or 32 bits a pixel (the 32-bit one with a varying fourth byte).
+Bytes Bmp(int width, int height, int bits)
+{
+    const int bytesPerPixel = bits / 8;
+    const int stride = (width * bytesPerPixel + 3) & ~3;
+    Bytes out = {'B', 'M'};
+    PutLE(out, 54 + stride * height, 4);
+    PutLE(out, 0, 4);
+    PutLE(out, 54, 4);
+    PutLE(out, 40, 4);
+    PutLE(out, width, 4);
+    PutLE(out, height, 4);
+    PutLE(out, 1, 2);
+    PutLE(out, bits, 2);
+    for (int i = 0; i < 6; ++i)
+        PutLE(out, 0, 4);
+    for (int y = height - 1; y >= 0; --y) {
+        for (int x = 0; x < width; ++x)
+            for (int c = 0; c < bytesPerPixel; ++c)
+                out.push_back(Sample(x, y, c));
+        out.resize(out.size() + stride - width * bytesPerPixel, 0);
+    }
+    return out;
+}
+
+// A JPEG that D3DX writes from a pattern.
+Bytes Jpeg(IDirect3DDevice9* device, UINT width, UINT height)
+{
+    Bytes out;
+    SafeRelease<IDirect3DTexture9> texture;
+    SafeRelease<IDirect3DSurface9> surface;
+    SafeRelease<ID3DXBuffer> buffer;
+    D3DLOCKED_RECT locked = {};
+    if (FAILED(device->CreateTexture(width, height, 1, 0, D3DFMT_X8R8G8B8, D3DPOOL_MANAGED, texture.Out(), nullptr)) ||
+        FAILED(texture->LockRect(0, &locked, nullptr, 0)))
+        return out;
+    for (UINT y = 0; y < height; ++y)
+        for (UINT x = 0; x < width; ++x)
+            for (int c = 0; c < 4; ++c)
+                static_cast<std::uint8_t*>(locked.pBits)[y * locked.Pitch + x * 4 + c] = Sample(x / 4, y / 4, c);
+    texture->UnlockRect(0);
+    if (SUCCEEDED(texture->GetSurfaceLevel(0, surface.Out())) &&
+        SUCCEEDED(D3DXSaveSurfaceToFileInMemory(buffer.Out(), D3DXIFF_JPG, surface.Get(), nullptr, nullptr))) {
+        const auto* data = static_cast<const std::uint8_t*>(buffer->GetBufferPointer());
+        out.assign(data, data + buffer->GetBufferSize());
+    }
+    return out;
+}
+
+struct PictureCase {
+    const char* name;
+    Bytes bytes;
+    bool decodedWithWic; // at the image's own size
+    bool opaque;
+};
+
+class WicPictureLoaderTest : public resourcetest::CurrentDeviceTest {
+protected:
+    void SetUp() override
+    {
+        CurrentDeviceTest::SetUp();
+        ASSERT_TRUE(com.ready);
+    }
+
+    std::vector<PictureCase> Cases()
+    {
+        return {
+            {"PNG RGB, powers of two", Png(64, 32, 2), true, true},
+            {"PNG RGB, odd size", Png(37, 23, 2), true, true},
+            {"PNG RGBA", Png(16, 16, 6), true, false},
+            {"PNG RGBA, every texel opaque", Png(8, 4, 6, true), true, true},
+            {"PNG RGBA, 1 x 1", Png(1, 1, 6), true, false},
+            {"PNG grey", Png(12, 9, 0), false, true},
+            {"PNG palette", Png(10, 6, 3), false, true},
+            {"JPEG", Jpeg(device(), 40, 30), true, true},
+            {"BMP 24-bit", Bmp(13, 7, 24), false, true},
+            {"BMP 32-bit", Bmp(8, 8, 32), false, false},
+        };
+    }
+
+    resourcetest::ComApartment com;
+};
+
+bool IsPowerOfTwo(UINT value)
+{
+    return value && !(value & (value - 1));
+}
+
+} // namespace
+
+TEST_F(WicPictureLoaderTest, CommonPicturesDecodeToTheTextureD3DXMakes)
+{
+    ResourceCache cache;
+    for (const PictureCase& picture : Cases()) {
+        SCOPED_TRACE(picture.name);
+        ASSERT_FALSE(picture.bytes.empty());
+        for (const UINT extent : {UINT(D3DX_DEFAULT_NONPOW2), UINT(D3DX_DEFAULT)}) {
+            SCOPED_TRACE(extent == D3DX_DEFAULT ? "powers of two only" : "any size");
+            const Reference reference = D3DXPicture(device(), picture.bytes, extent);
+            ASSERT_TRUE(reference.texture);
+            const bool asIs = extent == D3DX_DEFAULT_NONPOW2 ||
+                              (IsPowerOfTwo(reference.image.Width) && IsPowerOfTwo(reference.image.Height));
+            TextureInfo decoded;
+            EXPECT_EQ(LoadWicPicture(device(), picture.bytes.data(), static_cast<UINT>(picture.bytes.size()), extent,
+                                     decoded),
+                      picture.decodedWithWic && asIs);
+            if (decoded.texture) {
+                ExpectSameTexture(reference, decoded);
+                // Nothing to filter at the image's own size.
+                ExpectSameTexture(D3DXPicture(device(), picture.bytes, extent, D3DX_FILTER_NONE), decoded);
+            }
+        }
+        const Reference reference = D3DXPicture(device(), picture.bytes, PictureTextureExtent());
+        const TextureInfo loaded =
+            cache.LoadTextureFromMemory(picture.bytes.data(), static_cast<int>(picture.bytes.size()));
+        ExpectSameTexture(reference, loaded);
+        EXPECT_EQ(IsOpaqueTexture(loaded.texture.Get()), picture.opaque);
+    }
+}
+
+TEST_F(WicPictureLoaderTest, PictureFilesDecodeToTheTextureD3DXMakes)
+{
+    ResourceCache cache;
+    wchar_t folder[MAX_PATH] = {};
+    ASSERT_NE(GetTempPathW(MAX_PATH, folder), 0u);
+    int index = 0;
+    for (const PictureCase& picture : Cases()) {
+        SCOPED_TRACE(picture.name);
+        const std::wstring path = std::wstring(folder) + L"velmora_picture_" + std::to_wstring(index++) + L".img";
+        FILE* file = _wfopen(path.c_str(), L"wb");
+        ASSERT_TRUE(file);
+        ASSERT_EQ(std::fwrite(picture.bytes.data(), 1, picture.bytes.size(), file), picture.bytes.size());
+        std::fclose(file);
+        const Reference reference = D3DXPicture(device(), picture.bytes, PictureTextureExtent());
+        TextureInfo decoded;
+        EXPECT_EQ(LoadWicPictureFile(device(), path, PictureTextureExtent(), decoded), picture.decodedWithWic);
+        ExpectSameTexture(reference, cache.LoadTextureFromFile(path));
+        DeleteFileW(path.c_str());
+    }
+    TextureInfo missing;
+    EXPECT_FALSE(LoadWicPictureFile(device(), L"no_such_picture.png", PictureTextureExtent(), missing));
+    EXPECT_FALSE(cache.LoadTextureFromFile(L"no_such_picture.png").texture);
+}
+
+TEST_F(WicPictureLoaderTest, BrokenPicturesStillMakeNoTexture)
+{
+    const Bytes png = Png(64, 48, 2);
+    const Bytes jpeg = Jpeg(device(), 64, 48);
+    Bytes garbage(png.begin(), png.begin() + 8);
+    garbage.resize(200, 0x5A);
+    Bytes bmpHeader = Bmp(4, 4, 24);
+    bmpHeader.resize(30);
+    const std::vector<std::pair<const char*, Bytes>> broken = {
+        {"PNG cut in its pixels", Bytes(png.begin(), png.begin() + png.size() / 2)},
+        {"PNG cut in its header", Bytes(png.begin(), png.begin() + 20)},
+        {"PNG signature and noise", garbage},
+        {"JPEG cut in its header", Bytes(jpeg.begin(), jpeg.begin() + 40)},
+        {"BMP cut in its header", bmpHeader},
+    };
+    ResourceCache cache;
+    for (const auto& [name, bytes] : broken) {
+        SCOPED_TRACE(name);
+        EXPECT_FALSE(D3DXPicture(device(), bytes, PictureTextureExtent()).texture);
+        TextureInfo decoded;
+        EXPECT_FALSE(
+            LoadWicPicture(device(), bytes.data(), static_cast<UINT>(bytes.size()), PictureTextureExtent(), decoded));
+        EXPECT_FALSE(decoded.texture);
+        EXPECT_FALSE(cache.LoadTextureFromMemory(bytes.data(), static_cast<int>(bytes.size())).texture);
+    }
+}
+
+TEST_F(WicPictureLoaderTest, ThreadsWithoutComLeaveThePictureToD3DX)
+{
+    const Bytes png = Png(8, 8, 6);
+    bool decoded = true;
+    std::thread([&] {
+        TextureInfo info;
+        decoded = LoadWicPicture(device(), png.data(), static_cast<UINT>(png.size()), PictureTextureExtent(), info);
+    }).join();
+    EXPECT_FALSE(decoded);
+}
+
+TEST_F(WicPictureLoaderTest, PicturesDecodedAheadMakeTheTextureD3DXMakes)
+{
+    for (const PictureCase& picture : Cases()) {
+        SCOPED_TRACE(picture.name);
+        const UINT size = static_cast<UINT>(picture.bytes.size());
+        PictureDecodeAhead ahead;
+        ahead.Request(picture.bytes.data(), size);
+        EXPECT_EQ(ahead.WaitDecoded(10000), picture.decodedWithWic);
+        DecodedPicture decoded;
+        ASSERT_EQ(ahead.Take(picture.bytes.data(), size, decoded), picture.decodedWithWic);
+        if (!picture.decodedWithWic)
+            continue;
+        TextureInfo made;
+        ASSERT_TRUE(LoadDecodedPicture(device(), decoded, PictureTextureExtent(), made));
+        ExpectSameTexture(D3DXPicture(device(), picture.bytes, PictureTextureExtent()), made);
+        EXPECT_FALSE(ahead.Take(picture.bytes.data(), size, decoded)) << "taken once";
+    }
+}
+
+TEST_F(WicPictureLoaderTest, OnlyTheLastRequestedBytesAreHandedOut)
+{
+    const Bytes first = Png(32, 16, 2);
+    const Bytes second = Png(16, 32, 6);
+    const Bytes same = first; // equal bytes elsewhere are other bytes
+    DecodedPicture decoded;
+    {
+        PictureDecodeAhead ahead;
+        ahead.Request(first.data(), static_cast<UINT>(first.size()));
+        ahead.Request(second.data(), static_cast<UINT>(second.size()));
+        ASSERT_TRUE(ahead.WaitDecoded(10000));
+        EXPECT_FALSE(ahead.Take(first.data(), static_cast<UINT>(first.size()), decoded));
+        EXPECT_FALSE(ahead.Take(second.data(), static_cast<UINT>(second.size()) - 1, decoded));
+        ASSERT_TRUE(ahead.Take(second.data(), static_cast<UINT>(second.size()), decoded));
+        EXPECT_EQ(decoded.width, 16u);
+        EXPECT_EQ(decoded.height, 32u);
+        ahead.Request(first.data(), static_cast<UINT>(first.size()));
+        ASSERT_TRUE(ahead.WaitDecoded(10000));
+        EXPECT_FALSE(ahead.Take(same.data(), static_cast<UINT>(same.size()), decoded));
+    }
+    // Let go of while its worker may still be decoding: the worker ends on its own.
+    for (int i = 0; i < 8; ++i) {
+        PictureDecodeAhead ahead;
+        ahead.Request(first.data(), static_cast<UINT>(first.size()));
+    }
+    PictureDecodeAhead never;
+    EXPECT_FALSE(never.Take(first.data(), static_cast<UINT>(first.size()), decoded));
+    EXPECT_FALSE(never.WaitDecoded(0));
+}
+
+TEST_F(WicPictureLoaderTest, TheCacheLoadsBytesDecodedAheadAsAnyOther)
+{
+    ResourceCache cache;
+    for (const PictureCase& picture : Cases()) {
+        SCOPED_TRACE(picture.name);
+        cache.DecodeAhead(picture.bytes.data(), static_cast<int>(picture.bytes.size()));
+        const TextureInfo loaded =
+            cache.LoadTextureFromMemory(picture.bytes.data(), static_cast<int>(picture.bytes.size()));
+        ExpectSameTexture(D3DXPicture(device(), picture.bytes, PictureTextureExtent()), loaded);
+        EXPECT_EQ(IsOpaqueTexture(loaded.texture.Get()), picture.opaque);
+    }
+}
