@@ -4,6 +4,7 @@
 #include "archive/KR_IOF_Archive.h"
 #include "geometry/CurveWalker.h"
 #include "geometry/SplineNodeRecords.h"
+#include "params/Random01.h"
 #include "render/MathHelpers.h"
 
 #include <cmath>
@@ -12,11 +13,6 @@
 namespace {
 
 constexpr float kDegreesToRadians = 0.017453292f;
-
-float Random01()
-{
-    return static_cast<float>(std::rand()) / 32767.0f;
-}
 
 // r x (b - a) + a, one draw.
 float RandomBetween(float a, float b)

@@ -3,6 +3,7 @@
 #include "archive/document/DesignFrame.h"
 #include "archive/KR_IOF_Archive.h"
 #include "archive/document/ResourceCache.h"
+#include "params/Random01.h"
 #include "render/KR_ABRender.h"
 #include "render/MathHelpers.h"
 
@@ -16,11 +17,6 @@ namespace {
 
 constexpr float kDegrees = 2.0f * D3DX_PI / 360.0f;
 constexpr float kMaxStep = 0.2f;
-
-float Uniform()
-{
-    return static_cast<float>(std::rand()) / 32767.0f;
-}
 
 float RandomSign()
 {
@@ -145,11 +141,11 @@ void KR_3D_in_2D_array::Render(KR_ABRender& renderer)
 KR_SreamAnim::KR_SreamAnim(const StreamParams* parameters_) : parameters(parameters_)
 {
     const DesignFrame& design = GetDesignFrame();
-    x = Uniform() * static_cast<float>(design.designWidth);
-    y = Uniform() * static_cast<float>(design.designHeight);
+    x = Random01() * static_cast<float>(design.designWidth);
+    y = Random01() * static_cast<float>(design.designHeight);
     D3DXMatrixTranslation(&position, x, y, 0.0f);
-    wander = Uniform() * 2.0f - 1.0f;
-    pace = Uniform() * 0.06f + 0.07f;
+    wander = Random01() * 2.0f - 1.0f;
+    pace = Random01() * 0.06f + 0.07f;
 }
 
 void KR_SreamAnim::Apply(KR_Frame& /*frame*/, D3DXMATRIX& /*world*/)
@@ -169,16 +165,16 @@ void KR_SreamAnim::Apply(KR_Frame& /*frame*/, D3DXMATRIX& /*world*/)
     const float half = static_cast<float>(p.size.value) * 0.5f;
     if (dy > 0.0f && y > h + half) {
         y = -half;
-        x = Uniform() * w;
+        x = Random01() * w;
     } else if (dy < 0.0f && y < -half) {
-        x = Uniform() * w;
+        x = Random01() * w;
         y = h + half;
     } else if (dx > 0.0f && x > w + half) {
         x = -half;
-        y = Uniform() * h;
+        y = Random01() * h;
     } else if (dx < 0.0f && x < -half) {
         x = w + half;
-        y = Uniform() * h;
+        y = Random01() * h;
     } else {
         x += dx;
         y += dy;
@@ -189,7 +185,7 @@ void KR_SreamAnim::Apply(KR_Frame& /*frame*/, D3DXMATRIX& /*world*/)
                                        100.0f / static_cast<float>(p.driftChange.value)) {
         lastWanderChange = t;
         if (std::rand() % 2 != 0)
-            wander = Uniform() * 2.0f - 1.0f;
+            wander = Random01() * 2.0f - 1.0f;
     }
 }
 
@@ -197,13 +193,13 @@ KR_LeafFallAnim::KR_LeafFallAnim(const StreamParams* parameters_) : KR_SreamAnim
 {
     for (Spin* spin : {&tumbleX, &tumbleY, &tumbleZ}) {
         const float sign = RandomSign();
-        spin->rate = (Uniform() * 3.0f + 7.0f) * sign;
+        spin->rate = (Random01() * 3.0f + 7.0f) * sign;
         spin->angle = spin->rate;
     }
     for (Spin* spin : {&swingY, &swingX}) {
         const float present = static_cast<float>(std::rand() % 2);
         const float sign = RandomSign();
-        spin->rate = (Uniform() * 4.0f + 3.0f) * present * sign;
+        spin->rate = (Random01() * 4.0f + 3.0f) * present * sign;
         spin->angle = spin->rate;
     }
 }

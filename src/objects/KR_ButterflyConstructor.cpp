@@ -2,6 +2,7 @@
 
 #include "archive/document/DesignFrame.h"
 #include "archive/KR_IOF_Archive.h"
+#include "params/Random01.h"
 #include "render/MathHelpers.h"
 
 #include <cmath>
@@ -10,11 +11,6 @@
 namespace {
 
 constexpr float kDegrees = D3DX_PI / 180.0f;
-
-float Uniform()
-{
-    return static_cast<float>(std::rand()) / 32767.0f;
-}
 
 // A rate keeps its magnitude and points from the current value toward the target.
 void RateToward(float& rate, float current, float target)
@@ -125,7 +121,7 @@ AC_Butterfly::AC_Butterfly(KR_ButterflyConstructor* description_)
     const D3DXVECTOR3 start = description->RandomPointInPlacement();
     x = start.x;
     y = start.y;
-    heading = headingTarget = Uniform() * 360.0f;
+    heading = headingTarget = Random01() * 360.0f;
     D3DXMatrixRotationX(&tilt, 0.17453294f);
     D3DXMatrixScaling(&mirror, -1.0f, 1.0f, 1.0f);
     callbacks.SetTarget(this);
@@ -239,7 +235,7 @@ void AC_Butterfly::Behave(float total)
         } else {
             upperFlapLimit = -lowerFlapLimit;
             previousMode = 0;
-            flapRate = speed > 20.0f ? Uniform() * (speed / 3.0f - 50.0f + 160.0f) - 160.0f : 160.0f;
+            flapRate = speed > 20.0f ? Random01() * (speed / 3.0f - 50.0f + 160.0f) - 160.0f : 160.0f;
         }
         return;
     }
@@ -248,24 +244,24 @@ void AC_Butterfly::Behave(float total)
     switch (std::rand() % 5) {
     case 0:
         mode = 0;
-        verticalTarget = Uniform() * 190.0f - 190.0f;
+        verticalTarget = Random01() * 190.0f - 190.0f;
         RateToward(verticalRate, verticalSpeed, verticalTarget);
         break;
     case 1:
         mode = 1;
-        verticalTarget = Uniform() * 50.0f + 100.0f;
+        verticalTarget = Random01() * 50.0f + 100.0f;
         RateToward(verticalRate, verticalSpeed, verticalTarget);
         break;
     case 2:
         mode = 0;
-        speedTarget = Uniform() * 325.0f - 25.0f;
+        speedTarget = Random01() * 325.0f - 25.0f;
         RateToward(speedRate, speed, speedTarget);
         break;
     default:
         if (previousMode == 0 && heading == headingTarget) {
             const bool even = std::rand() % 2 == 0;
-            const float magnitude = Uniform() * 300.0f + 50.0f;
-            const float target = even ? Uniform() * 50.0f + 155.0f : Uniform() * 50.0f - 25.0f;
+            const float magnitude = Random01() * 300.0f + 50.0f;
+            const float target = even ? Random01() * 50.0f + 155.0f : Random01() * 50.0f - 25.0f;
             headingTarget = target;
             headingRate = magnitude;
             RateToward(headingRate, heading, headingTarget);

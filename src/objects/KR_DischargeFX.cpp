@@ -2,12 +2,11 @@
 
 #include "archive/KR_IOF_Archive.h"
 #include "objects/SwarmTerms.h"
+#include "params/Random01.h"
 #include "scene/SpriteParticle.h"
 
 #include <algorithm>
 #include <cmath>
-
-using swarm::Rnd;
 
 namespace
 {
@@ -93,8 +92,8 @@ void KR_DischargeFXConstructor::MakeBolt(std::vector<Segment>& bolt) const
         const float length = D3DXVec3Length(&d) / static_cast<float>(n - i);
         D3DXVECTOR3 heading = d;
         if (i + 1 != n) {
-            const float r1 = Rnd() * 2.0f * j - j;
-            const float r2 = Rnd() * 2.0f * j - j;
+            const float r1 = Random01() * 2.0f * j - j;
+            const float r2 = Random01() * 2.0f * j - j;
             heading = D3DXVECTOR3(d.x + r1 * d.y, d.y + r2 * d.x, 2.0f * d.z);
         }
         Segment& segment = bolt[i];

@@ -2,12 +2,11 @@
 
 #include "archive/KR_IOF_Archive.h"
 #include "objects/SwarmTerms.h"
+#include "params/Random01.h"
 #include "scene/SpriteParticle.h"
 #include "timing/ZEL_RandomTimeLine.h"
 
 #include <cmath>
-
-using swarm::Rnd;
 
 namespace
 {
@@ -34,8 +33,8 @@ bool KR_FishConstructor::Load(KR_IOF_Archive& archive, int)
 void KR_FishConstructor::SpawnSprite(SpriteParticle& sprite)
 {
     const float a = horizontalSpeed, b = verticalSpeed;
-    const float vx = Rnd() * 2.0f * a - a;
-    const float vy = Rnd() * 2.0f * b - b;
+    const float vx = Random01() * 2.0f * a - a;
+    const float vy = Random01() * 2.0f * b - b;
     sprite.velocity = D3DXVECTOR3(vx, vy, 0.0f);
     sprite.heading = D3DXVECTOR3(0.0f, 0.0f, 0.0f);
     sprite.position = RandomPointInPlacement();
@@ -74,8 +73,8 @@ void KR_FishConstructor::MoveSprite(SpriteParticle& sprite)
         sprite.timer = clockLast;
         if (swarm::RandOdd()) {
             const float a = horizontalSpeed, b = verticalSpeed;
-            v.x = std::copysign(Rnd() * 2.0f * a - a, v.x);
-            v.y = Rnd() * 2.0f * b - b;
+            v.x = std::copysign(Random01() * 2.0f * a - a, v.x);
+            v.y = Random01() * 2.0f * b - b;
             v.z = 0.0f;
             frameEvent = 1;
         }
@@ -114,7 +113,7 @@ bool KR_GhostConstructor::Load(KR_IOF_Archive& archive, int version)
 void KR_GhostConstructor::SpawnSprite(SpriteParticle& sprite)
 {
     KR_FishConstructor::SpawnSprite(sprite);
-    sprite.life = Rnd();
+    sprite.life = Random01();
 }
 
 void KR_GhostConstructor::MoveSprite(SpriteParticle& sprite)
@@ -125,7 +124,7 @@ void KR_GhostConstructor::MoveSprite(SpriteParticle& sprite)
         wasHidden = 1;
     } else if (wasHidden) {
         KR_FishConstructor::SpawnSprite(sprite);
-        sprite.life = Rnd();
+        sprite.life = Random01();
         frameEvent = 1;
         wasHidden = 0;
     }
@@ -154,5 +153,5 @@ void KR_BirdConstructor::MoveSprite(SpriteParticle& sprite)
     if (std::fabs(v.y) < 0.7f * b)
         v.y = std::copysign(std::fabs(v.y) * 0.3f / 0.7f + 0.7f * b, v.y);
     if (std::fabs(v.x) < 0.7f * a)
-        v.x = std::copysign(Rnd() * (a - 0.7f * a) + 0.7f * a, v.x);
+        v.x = std::copysign(Random01() * (a - 0.7f * a) + 0.7f * a, v.x);
 }

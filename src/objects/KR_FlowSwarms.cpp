@@ -2,13 +2,12 @@
 
 #include "archive/KR_IOF_Archive.h"
 #include "objects/SwarmTerms.h"
+#include "params/Random01.h"
 #include "render/MathHelpers.h"
 #include "scene/SpriteParticle.h"
 #include "timing/ZEL_Timing.h"
 
 #include <cmath>
-
-using swarm::Rnd;
 
 namespace
 {
@@ -106,7 +105,7 @@ void KR_BoundControl::StartPause(SpriteParticle& sprite, const KR_FlowConstructo
 {
     const float shortest = static_cast<float>(shortestPause.value) * 0.001f;
     const float longest = static_cast<float>(longestPause.value) * 0.001f;
-    sprite.pauseEnd = Rnd() * (longest - shortest) + shortest + owner.clockTotal;
+    sprite.pauseEnd = Random01() * (longest - shortest) + shortest + owner.clockTotal;
     sprite.pauseTimer = owner.clockTotal;
     sprite.hold = 1;
 }
@@ -135,9 +134,9 @@ bool KR_BoundControl::Engage(SpriteParticle& sprite, KR_FlowConstructor& owner) 
                 break;
             }
             if (Vertical(edgeKind))
-                sprite.position.x = Rnd() * (p.right - p.left) + p.left;
+                sprite.position.x = Random01() * (p.right - p.left) + p.left;
             else
-                sprite.position.y = Rnd() * (p.bottom - p.top) + p.top;
+                sprite.position.y = Random01() * (p.bottom - p.top) + p.top;
             sprite.reentry = 1;
         }
         sprite.frame = edgeKind;
@@ -324,7 +323,7 @@ void KR_FlowConstructor::SetSpawnAxes(SpriteParticle& sprite) const
 void KR_FlowConstructor::SpawnSprite(SpriteParticle& sprite)
 {
     sprite.heading = D3DXVECTOR3(1.0f, 1.0f, 0.0f);
-    sprite.velocity = D3DXVECTOR3(0.0f, 0.0f, Rnd() * 2.0f - 1.0f);
+    sprite.velocity = D3DXVECTOR3(0.0f, 0.0f, Random01() * 2.0f - 1.0f);
     sprite.position = RandomPointInPlacement();
     sprite.SetHalfSizes(spriteSize.value);
     sprite.UpdateColour(*this);
@@ -357,7 +356,7 @@ void KR_FlowConstructor::MoveSprite(SpriteParticle& sprite)
     if (frequency > 0.0f && clockTotal - sprite.timer > 1.0f / frequency) {
         sprite.timer = clockTotal;
         if (swarm::RandOdd())
-            c = Rnd() * 2.0f - 1.0f;
+            c = Random01() * 2.0f - 1.0f;
     }
     sprite.UpdateColour(*this);
 }
@@ -404,7 +403,7 @@ bool KR_RainConstructor::Load(KR_IOF_Archive& archive, int)
 void KR_RainConstructor::SpawnSprite(SpriteParticle& sprite)
 {
     KR_FlowConstructor::SpawnSprite(sprite);
-    sprite.life = Rnd();
+    sprite.life = Random01();
     sprite.SetHalfSizes(spriteSize.value);
     sprite.UpdateColour(*this);
     SetSpawnAxes(sprite);
@@ -449,10 +448,10 @@ bool KR_GrassConstructor::Load(KR_IOF_Archive& archive, int)
 void KR_GrassConstructor::SpawnSprite(SpriteParticle& sprite)
 {
     const swarm::Placement p = swarm::PlacementOf(*this);
-    sprite.position.x = Rnd() * (p.right - p.left) + p.left;
+    sprite.position.x = Random01() * (p.right - p.left) + p.left;
     sprite.velocity.z = sprite.position.x;
     sprite.position.y = p.bottom - sprite.halfHeight;
-    sprite.velocity.y = Rnd() * kPi / 2.0f;
+    sprite.velocity.y = Random01() * kPi / 2.0f;
     sprite.widthAxis = D3DXVECTOR3(swarm::RandOdd() ? -1.0f : 1.0f, 0.0f, 0.0f);
 }
 

@@ -2,11 +2,10 @@
 
 #include "archive/KR_IOF_Archive.h"
 #include "objects/SwarmTerms.h"
+#include "params/Random01.h"
 #include "scene/SpriteParticle.h"
 
 #include <cmath>
-
-using swarm::Rnd;
 
 namespace
 {
@@ -31,8 +30,8 @@ bool KR_GodRayConstructor::Load(KR_IOF_Archive& archive, int version)
 void KR_GodRayConstructor::SpawnSprite(SpriteParticle& sprite)
 {
     const float w = DesignWidth(), h = DesignHeight();
-    sprite.position.x = Rnd() * (w * rightFraction - w * leftFraction) + w * leftFraction;
-    sprite.velocity = D3DXVECTOR3(Rnd() * 20.0f - 10.0f, 0.0f, 0.0f);
+    sprite.position.x = Random01() * (w * rightFraction - w * leftFraction) + w * leftFraction;
+    sprite.velocity = D3DXVECTOR3(Random01() * 20.0f - 10.0f, 0.0f, 0.0f);
     sprite.heading = D3DXVECTOR3(0.0f, 0.0f, 0.0f);
     sprite.position.y = h * (bottomFraction - topFraction) * 0.5f;
     sprite.position.z = 0.0f;
@@ -41,7 +40,7 @@ void KR_GodRayConstructor::SpawnSprite(SpriteParticle& sprite)
     const float base = rayAngle.value < 180 ? 180.0f : 360.0f;
     const float lean = (base - static_cast<float>(rayAngle.value)) * kTwoPi / 360.0f;
     sprite.heightAxis = D3DXVECTOR3(swarm::ClampedCotangent(lean), 1.0f, 0.0f);
-    sprite.life = Rnd();
+    sprite.life = Random01();
 }
 
 void KR_GodRayConstructor::MoveSprite(SpriteParticle& sprite)
@@ -49,7 +48,7 @@ void KR_GodRayConstructor::MoveSprite(SpriteParticle& sprite)
     if (clockTotal - sprite.timer > 0.25f) {
         sprite.timer = clockTotal;
         if (swarm::RandOdd())
-            sprite.velocity = D3DXVECTOR3(Rnd() * 20.0f - 10.0f, 0.0f, 0.0f);
+            sprite.velocity = D3DXVECTOR3(Random01() * 20.0f - 10.0f, 0.0f, 0.0f);
     }
     sprite.position.x += sprite.velocity.x * clockStep;
     sprite.position.y += sprite.velocity.y * clockStep;
@@ -80,11 +79,11 @@ bool KR_SparkleConstructor::Load(KR_IOF_Archive& archive, int version)
 void KR_SparkleConstructor::SpawnSprite(SpriteParticle& sprite)
 {
     sprite.heading = D3DXVECTOR3(0.0f, 0.0f, 0.0f);
-    const float vx = Rnd() * 50.0f - 25.0f;
-    const float vy = Rnd() * 50.0f - 25.0f;
+    const float vx = Random01() * 50.0f - 25.0f;
+    const float vy = Random01() * 50.0f - 25.0f;
     sprite.velocity = D3DXVECTOR3(vx, vy, 0.0f);
     sprite.position = RandomPointInPlacement();
-    sprite.life = Rnd();
+    sprite.life = Random01();
 }
 
 void KR_SparkleConstructor::MoveSprite(SpriteParticle& sprite)
@@ -129,10 +128,10 @@ bool KR_FogConstructor::Load(KR_IOF_Archive& archive, int version)
 void KR_FogConstructor::SpawnSprite(SpriteParticle& sprite)
 {
     sprite.position = RandomPointInPlacement();
-    sprite.velocity.x = Rnd() * 2.0f * horizontalSpeed - horizontalSpeed;
-    sprite.velocity.y = Rnd() * 2.0f * verticalSpeed - verticalSpeed;
-    sprite.life = Rnd();
-    D3DXMatrixRotationZ(&sprite.turn, Rnd() * 0.008f - 0.004f);
+    sprite.velocity.x = Random01() * 2.0f * horizontalSpeed - horizontalSpeed;
+    sprite.velocity.y = Random01() * 2.0f * verticalSpeed - verticalSpeed;
+    sprite.life = Random01();
+    D3DXMatrixRotationZ(&sprite.turn, Random01() * 0.008f - 0.004f);
 }
 
 void KR_FogConstructor::MoveSprite(SpriteParticle& sprite)
@@ -188,7 +187,7 @@ void KR_LightingConstructor::SpawnSprite(SpriteParticle& sprite)
     sprite.SetHalfSizes(spriteSize.value);
     sprite.position = RandomPointInPlacementInset(sprite.halfWidth, sprite.halfHeight);
     D3DXMATRIX r;
-    D3DXMatrixRotationZ(&r, Rnd() * 0.7853982f - 0.3926991f);
+    D3DXMatrixRotationZ(&r, Random01() * 0.7853982f - 0.3926991f);
     sprite.widthAxis = swarm::Transformed(r, D3DXVECTOR3(swarm::RandOdd() ? -1.0f : 1.0f, 0.0f, 0.0f));
     sprite.heightAxis = swarm::Transformed(r, D3DXVECTOR3(0.0f, 1.0f, 0.0f));
     sprite.life = 0.0f;

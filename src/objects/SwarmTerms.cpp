@@ -10,11 +10,6 @@
 
 namespace swarm
 {
-float Rnd()
-{
-    return static_cast<float>(std::rand()) / 32767.0f;
-}
-
 bool RandOdd()
 {
     return (std::rand() & 1) != 0;

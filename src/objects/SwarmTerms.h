@@ -10,8 +10,6 @@ struct SpriteParticle;
 
 namespace swarm
 {
-// rand() / 32767, in [0, 1].
-float Rnd();
 // True when the next rand() is odd.
 bool RandOdd();
 

@@ -1,5 +1,6 @@
 #include "params/MediaDirection.h"
 
+#include "params/Random01.h"
 #include "render/MathHelpers.h"
 
 #include <cstdlib>
@@ -36,7 +37,7 @@ void MediaDirection::UpdateVectors()
 D3DXVECTOR3 MediaSector::RandomDirection() const
 {
     const float s = static_cast<float>(spread.value);
-    const float u = static_cast<float>(std::rand()) / 32767.0f;
+    const float u = Random01();
     const float offset = u * (s - (-s)) + (-s);
     const float angle = WrapRadians((360.0f - (static_cast<float>(value % 360u) + offset)) * 3.1415927f / 180.0f);
     D3DXMATRIX rot;

@@ -1,16 +1,13 @@
 #include "render/MathHelpers.h"
 
+#include "params/Random01.h"
+
 #include <cmath>
 #include <cstdlib>
 #include <xmmintrin.h>
 
 namespace {
 constexpr float kPi = 3.1415927f;
-
-float RandomUnit()
-{
-    return static_cast<float>(std::rand() / 32767.0);
-}
 
 void TurnAboutZ(D3DXVECTOR3* out, float length, float angleDegrees)
 {
@@ -43,16 +40,16 @@ D3DXMATRIX* ScalingAboutPointMatrix(D3DXMATRIX* out, const D3DXVECTOR3& p, float
 
 D3DXVECTOR3* RandomDirectionInSector(D3DXVECTOR3* out, float length, float a, float b)
 {
-    TurnAboutZ(out, length, RandomUnit() * (b - a) + a);
+    TurnAboutZ(out, length, Random01() * (b - a) + a);
     return out;
 }
 
 D3DXVECTOR3* RandomDirectionInCone(D3DXVECTOR3* out, float length, float a, float b)
 {
     const float spread = b - a;
-    TurnAboutZ(out, length, RandomUnit() * spread + a);
+    TurnAboutZ(out, length, Random01() * spread + a);
     const float low = spread * -0.5f;
-    const float angleY = RandomUnit() * (spread * 0.5f - low) + low;
+    const float angleY = Random01() * (spread * 0.5f - low) + low;
     D3DXMATRIX rotation;
     D3DXMatrixRotationY(&rotation, WrapRadians(angleY * kPi / 180));
     const D3DXVECTOR3 sector = *out;

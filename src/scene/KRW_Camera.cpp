@@ -1,6 +1,7 @@
 #include "scene/KRW_Camera.h"
 
 #include "archive/KR_IOF_Archive.h"
+#include "params/Random01.h"
 #include "render/MathHelpers.h"
 #include "render/RenderContext.h"
 #include "render/RenderGlobals.h"
@@ -31,11 +32,6 @@ std::uint32_t Divided(std::uint32_t size, float zoom)
 {
     const double v = static_cast<double>(size) / static_cast<double>(zoom);
     return v >= 4294967295.0 ? 0xFFFFFFFFu : static_cast<std::uint32_t>(v);
-}
-
-float RandomUnit()
-{
-    return static_cast<float>(std::rand()) / 32767.0f;
 }
 
 } // namespace
@@ -183,11 +179,11 @@ void KRW_Camera::NextKey(float now)
             return;
         }
         const float z = EffectiveZoom();
-        const float r1 = RandomUnit();
-        const float r2 = RandomUnit();
+        const float r1 = Random01();
+        const float r2 = Random01();
         end.x = ((1.0f - z) * (r1 * 2.0f - 1.0f) / z + 1.0f) * static_cast<float>(pictureWidth) * 0.5f;
         end.y = ((r2 * 2.0f - 1.0f) * (1.0f - z) / z + 1.0f) * static_cast<float>(pictureHeight) * 0.5f;
-        endTime = RandomUnit() * 2.0f + 5.0f + startTime;
+        endTime = Random01() * 2.0f + 5.0f + startTime;
         return;
     }
     if (mode.value != AlongPath)

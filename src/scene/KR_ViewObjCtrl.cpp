@@ -2,6 +2,7 @@
 
 #include "archive/document/DesignFrame.h"
 #include "archive/KR_IOF_Archive.h"
+#include "params/Random01.h"
 
 #include <climits>
 #include <cmath>
@@ -24,11 +25,6 @@ int EdgeOf(float size, float fraction)
     if (edge >= 2147483647.0)
         return INT_MAX;
     return static_cast<int>(edge);
-}
-
-float Random01()
-{
-    return static_cast<float>(std::rand()) / 32767.0f;
 }
 
 void FollowEdge(int edge, float size, float& fraction)

@@ -1,6 +1,7 @@
 #include "scene/SpriteParticle.h"
 
 #include "archive/document/KR_DocResManager.h"
+#include "params/Random01.h"
 #include "scene/KR_BaseSpriteProp.h"
 
 #include <cmath>
@@ -8,11 +9,6 @@
 
 namespace
 {
-float Random01()
-{
-    return static_cast<float>(std::rand()) / 32767.0f;
-}
-
 // Height / width of the owner's picture: the animated image's frames, else the document's picture record; 1
 // without a document. A strip's frame is frame count times narrower.
 float PictureAspect(const KR_BaseSpriteProp& owner)

@@ -1,6 +1,7 @@
 #include "effects/generator/GenParticle.h"
 
 #include "archive/KR_IOF_Archive.h"
+#include "params/Random01.h"
 #include "render/MathHelpers.h"
 
 #include <algorithm>
@@ -22,11 +23,6 @@ int BoundedCount(double n)
     return n >= kMaxParticlesPerStep ? kMaxParticlesPerStep : static_cast<int>(n);
 }
 } // namespace
-
-float Rand01()
-{
-    return static_cast<float>(std::rand()) / 32767.0f;
-}
 
 GenParticle::GenParticle() : position(0.0f, 0.0f, 0.0f), previous(0.0f, 0.0f, 0.0f)
 {
@@ -143,9 +139,9 @@ bool PTwinkle::Apply(float dt, GenParticle& p)
     if (std::rand() % 3 != 0) {
         p.channels[channel] = base;
         elapsed = 0.0f;
-        period = Rand01() * 2.3f + 0.2f;
+        period = Random01() * 2.3f + 0.2f;
     } else {
-        p.channels[channel] = base * (1.0f + Rand01() * 0.5f);
+        p.channels[channel] = base * (1.0f + Random01() * 0.5f);
         period = 0.2f;
         elapsed = 0.0f;
     }
@@ -169,8 +165,8 @@ namespace {
 // A velocity of up to 100 in y and x (y drawn first).
 D3DXVECTOR3 RandomWanderVelocity()
 {
-    const float y = Rand01() * 200.0f - 100.0f;
-    const float x = Rand01() * 200.0f - 100.0f;
+    const float y = Random01() * 200.0f - 100.0f;
+    const float x = Random01() * 200.0f - 100.0f;
     return D3DXVECTOR3(x, y, 0.0f);
 }
 } // namespace
@@ -178,7 +174,7 @@ D3DXVECTOR3 RandomWanderVelocity()
 PBrownian::PBrownian(const BrownianOwnerParams* owner_)
     : owner(owner_), velocity(RandomWanderVelocity()), steering(0.0f, 0.0f, 0.0f)
 {
-    retargetTimer = 1.0f + Rand01() * 4.0f;
+    retargetTimer = 1.0f + Random01() * 4.0f;
 }
 
 bool PBrownian::Apply(float dt, GenParticle& p)
@@ -208,7 +204,7 @@ bool PBrownian::Apply(float dt, GenParticle& p)
     }
     retargetTimer -= dt;
     if (retargetTimer < 0.0f) {
-        retargetTimer = period * 0.5f + Rand01() * period;
+        retargetTimer = period * 0.5f + Random01() * period;
         if (inside) {
             const D3DXVECTOR3 target = RandomWanderVelocity();
             steering = (target - velocity) / steerTime;

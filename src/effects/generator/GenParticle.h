@@ -211,6 +211,3 @@ public:
 // positions (no processes); the count is read with the archive's bounds rule.
 void WriteGenParticles(KR_IOF_Archive& archive, const GenParticleList& list);
 void ReadGenParticles(KR_IOF_Archive& archive, GenParticleList& list);
-
-// rand() / 32767: a value in [0, 1].
-float Rand01();

@@ -2,6 +2,7 @@
 
 #include "archive/KR_IOF_Archive.h"
 #include "effects/generator/KR_ParticlesObj.h"
+#include "params/Random01.h"
 #include "render/MathHelpers.h"
 
 #include <algorithm>
@@ -70,7 +71,7 @@ float KR_Bling::AttachCycle(GenParticle& point) const
 void KR_Bling::AttachPreAged(GenParticle& point) const
 {
     const float s = AttachCycle(point);
-    const float d = Rand01() * s;
+    const float d = Random01() * s;
     for (int i = 0; i < 10; ++i)
         point.ApplyProcesses(d / 10.0f);
 }
@@ -174,7 +175,7 @@ void KR_TwinklingStars::AddPoint(const D3DXVECTOR3& position, float a1, float, f
 {
     GenParticle point(position);
     point.channels[ChannelScale] = a1;
-    point.channels[ChannelAlpha] = 0.5f + Rand01() * 0.5f;
+    point.channels[ChannelAlpha] = 0.5f + Random01() * 0.5f;
     point.AddProcess(new PTwinkle(ChannelScale, 0.0f, a1, 0.0f));
     points.push_back(std::move(point));
 }

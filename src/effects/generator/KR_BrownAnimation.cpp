@@ -4,6 +4,7 @@
 #include "effects/generator/KR_ParticlesObj.h"
 #include "effects/generator/KR_Smoke.h"
 #include "effects/generator/KR_StaticAnimation.h"
+#include "params/Random01.h"
 
 #include <algorithm>
 
@@ -79,8 +80,8 @@ void KR_BrownAnimation::Update(float time, KR_ParticlesObj& runtime)
     const D3DXVECTOR3& first = region.corners[0].value;
     const D3DXVECTOR3& last = region.corners[3].value;
     while (live.size() < count) {
-        const float y = first.y + Rand01() * (last.y - first.y);
-        const float x = first.x + Rand01() * (last.x - first.x);
+        const float y = first.y + Random01() * (last.y - first.y);
+        const float x = first.x + Random01() * (last.x - first.x);
         GenParticle p(D3DXVECTOR3(x, y, 0.0f));
         p.AddProcess(new PBrownian(&ownerParams));
         live.push_back(std::move(p));

@@ -2,6 +2,7 @@
 
 #include "archive/KR_IOF_Archive.h"
 #include "effects/generator/KR_ParticleGenerator.h"
+#include "params/Random01.h"
 #include "scene/SpriteParticle.h"
 #include "timing/ZEL_RandomTimeLine.h"
 
@@ -78,14 +79,14 @@ void KR_ExplosionConstructor::LoadEffect()
 void KR_ExplosionConstructor::DrawNextOffsets()
 {
     if (newPattern.value != 0) {
-        nextOffsets.x = Rand01();
-        nextOffsets.y = Rand01();
+        nextOffsets.x = Random01();
+        nextOffsets.y = Random01();
         return;
     }
     std::srand(seed.value);
     for (int i = 0; i < replayIndex; ++i) {
-        nextOffsets.x = Rand01();
-        nextOffsets.y = Rand01();
+        nextOffsets.x = Random01();
+        nextOffsets.y = Random01();
     }
     ++replayIndex;
 }

@@ -3,6 +3,7 @@
 #include "archive/KR_IOF_Archive.h"
 #include "effects/generator/GlowPass.h"
 #include "effects/generator/KR_ParticlesObj.h"
+#include "params/Random01.h"
 #include "timing/ZEL_Timing.h"
 
 #include <algorithm>
@@ -92,11 +93,11 @@ void KR_FallingStars::EmitStars(float t)
     const float fadeIn = fadeInTime.cached, shown = fadeIn + shineTime.cached;
     const float lifetime = shown + fadeOutTime.cached;
     for (int i = 0; i < count && live.size() < static_cast<std::size_t>(kMaxParticlesPerStep); ++i) {
-        const float y = low.y + Rand01() * (high.y - low.y);
-        const float x = low.x + Rand01() * (high.x - low.x);
+        const float y = low.y + Random01() * (high.y - low.y);
+        const float x = low.x + Random01() * (high.x - low.x);
         GenParticle& star = RevivedParticle(live, spareStars, D3DXVECTOR3(x, y, 0.0f));
         star.channels[ChannelAlpha] = 0.0f;
-        star.channels[ChannelAngle] = Rand01() * kTwoPi;
+        star.channels[ChannelAngle] = Random01() * kTwoPi;
         const float spin = (std::rand() & 1) ? -speed * 0.002f : speed * 0.002f;
         SetProcesses(star, PAgeConst(lifetime), PKinetic(velocity, D3DXVECTOR3(0.0f, 0.0f, 0.0f)),
                      PFade(ChannelAlpha, 0.0f, fadeIn, 1.0f), PSpin(spin), PFade(ChannelAlpha, shown, lifetime, -1.0f));

@@ -3,6 +3,7 @@
 #include "archive/KR_IOF_Archive.h"
 #include "effects/generator/GlowPass.h"
 #include "effects/generator/KR_ParticlesObj.h"
+#include "params/Random01.h"
 #include "render/MathHelpers.h"
 #include "timing/ZEL_Timing.h"
 
@@ -162,7 +163,7 @@ void KR_FireworkSimple::InitParticle(GenParticle& p, const GenParticle&)
     p.channels[ChannelAlpha] = Visibility();
     const float k = LifeRate(p, life.cached);
     D3DXVECTOR3 velocity;
-    RandomDirectionInCone(&velocity, Rand01() * speed.cached, 0.0f, 360.0f);
+    RandomDirectionInCone(&velocity, Random01() * speed.cached, 0.0f, 360.0f);
     SetProcesses(p, PLifeConst(k), PSteady(ChannelAlpha, 0.0f, 1.0f, -k),
                  PSteady(ChannelScale, 0.0f, 1.0f, sizeFactor.cached * k),
                  PKinetic(velocity, D3DXVECTOR3(0.0f, 0.0f, 0.0f)));

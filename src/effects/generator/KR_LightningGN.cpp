@@ -3,6 +3,7 @@
 #include "archive/KR_IOF_Archive.h"
 #include "effects/generator/GlowPass.h"
 #include "effects/generator/KR_ParticlesObj.h"
+#include "params/Random01.h"
 #include "render/MathHelpers.h"
 #include "render/Noise.h"
 #include "timing/ZEL_RandomTimeLine.h"
@@ -208,7 +209,7 @@ void KR_LightningGN::BuildBranch(const D3DXVECTOR3& from, const D3DXVECTOR3& to,
         for (std::size_t k = 0; k + 1 < line.size(); ++k) {
             const D3DXVECTOR3& p = line[k];
             const D3DXVECTOR3& q = line[k + 1];
-            const float e = Rand01() * jaggedness.cached;
+            const float e = Random01() * jaggedness.cached;
             const float s = (std::rand() & 1) ? -1.0f : 1.0f;
             next.push_back(p);
             next.emplace_back((p.x + q.x) / 2 + s * e * (q.y - p.y), (p.y + q.y) / 2 - s * e * (q.x - p.x),
@@ -253,7 +254,7 @@ void KR_LightningGN::BuildBranch(const D3DXVECTOR3& from, const D3DXVECTOR3& to,
             const float length = D3DXVec3Length(&toEnd);
             const float s = (std::rand() & 1) ? -1.0f : 1.0f;
             const D3DXVECTOR3 direction = toEnd * cosAngle + across * (s * length * sinAngle);
-            const float q = Rand01() * 0.5f + 0.5f;
+            const float q = Random01() * 0.5f + 0.5f;
             const D3DXVECTOR3 branchEnd = point.position + direction * (q * branchLength.cached);
             BuildBranch(point.position, branchEnd, point.branch, depth - 1, point.width, record->next,
                         point.intensity);

@@ -4,6 +4,7 @@
 #include "archive/document/KR_DocResManager.h"
 #include "archive/KR_IOF_Archive.h"
 #include "effects/generator/KR_ParticlesObj.h"
+#include "params/Random01.h"
 #include "render/D3DUtils.h"
 #include "render/KR_ABRender.h"
 #include "render/MathHelpers.h"
@@ -80,7 +81,7 @@ void KR_ParticleGenerator::InitParticle(GenParticle& p, const GenParticle& paren
 {
     p.channels[ChannelAlpha] = parent.channels[ChannelAlpha];
     D3DXVECTOR3 velocity;
-    RandomDirectionInCone(&velocity, Rand01() * speed.cached, 0.0f, 360.0f);
+    RandomDirectionInCone(&velocity, Random01() * speed.cached, 0.0f, 360.0f);
     SetProcesses(p, PAgeConst(life.cached), PFade(ChannelAlpha, 0.0f, life.cached, -1.0f),
                  PKinetic(velocity, D3DXVECTOR3(0.0f, 0.0f, 0.0f)));
 }

@@ -2,6 +2,7 @@
 
 #include "archive/KR_IOF_Archive.h"
 #include "effects/generator/KR_ParticlesObj.h"
+#include "params/Random01.h"
 #include "render/MathHelpers.h"
 
 #include <algorithm>
@@ -119,7 +120,7 @@ void KR_RadialRays::BuildRays()
             D3DXMatrixRotationZ(&turn, step);
             const float u[4] = {0.01f, 0.01f, 0.99f, 0.99f}, v[4] = {0.99f, 0.01f, 0.99f, 0.01f};
             for (int i = 0; i < n; ++i) {
-                const float k = jitter ? g + Rand01() * (1.0f - g) : 1.0f;
+                const float k = jitter ? g + Random01() * (1.0f - g) : 1.0f;
                 // A ray of no length is no quad at all: SegmentQuad gives it no area.
                 GenQuad quad = SegmentQuad(origin.value, d * k, l * k, w * k, w * k);
                 for (int c = 0; c < 4; ++c) {
@@ -128,7 +129,7 @@ void KR_RadialRays::BuildRays()
                     quad.v[c].color = colour;
                 }
                 if (jitter)
-                    D3DXMatrixRotationZ(&turn, WrapRadians(Rand01() * ((2.0f - g) * step - g * step) + g * step));
+                    D3DXMatrixRotationZ(&turn, WrapRadians(Random01() * ((2.0f - g) * step - g * step) + g * step));
                 D3DXVec3TransformNormal(&d, &d, &turn);
                 object->WriteQuad(0, i, quad);
             }

@@ -2,6 +2,7 @@
 
 #include "archive/KR_IOF_Archive.h"
 #include "effects/generator/KR_ParticlesObj.h"
+#include "params/Random01.h"
 #include "render/KR_ABRender.h"
 #include "render/RenderGlobals.h"
 
@@ -55,10 +56,10 @@ std::unique_ptr<OriginParticle> KR_Smoke::NewOriginParticle()
     SetStep(*o, 2, OriginFadeIn, 5.0f * Visibility(), 0.8f * life);
     o->alpha = 0.0f;
     SetStep(*o, 3, OriginFadeOut, 1.0f, life);
-    SetStep(*o, 4, OriginSpin, Rand01() * 100.0f - 50.0f, 0.0f);
+    SetStep(*o, 4, OriginSpin, Random01() * 100.0f - 50.0f, 0.0f);
     o->callbacks.resize(5);
     D3DXMATRIX turn;
-    D3DXMatrixRotationZ(&turn, Rand01() * 360.0f * 3.1415927f / 180.0f);
+    D3DXMatrixRotationZ(&turn, Random01() * 360.0f * 3.1415927f / 180.0f);
     const D3DXVECTOR3 x(1.0f, 0.0f, 0.0f), y(0.0f, 1.0f, 0.0f);
     D3DXVec3TransformNormal(&o->axis1, &x, &turn);
     D3DXVec3TransformNormal(&o->axis2, &y, &turn);

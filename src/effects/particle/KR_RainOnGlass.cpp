@@ -5,16 +5,12 @@
 #include <cstdlib>
 
 #include "archive/KR_IOF_Archive.h"
+#include "params/Random01.h"
 #include "particles/classic/ZEL_ParticleSystemMech.h"
 
 namespace {
 
 constexpr float kPi = 3.1415927f;
-
-float Random01()
-{
-    return static_cast<float>(std::rand()) / 32767.0f;
-}
 
 // The atlas cells of the four drop kinds (a 2 x 2 atlas); kind 0 is the large drop.
 void SetDropCell(InnerParticle& drop, int kind)

@@ -6,16 +6,12 @@
 
 #include "archive/KR_IOF_Archive.h"
 #include "params/ColorParams.h"
+#include "params/Random01.h"
 #include "particles/classic/ParticleRoutines.h"
 #include "particles/classic/ZEL_ParticleSystemMech.h"
 #include "render/TextureFrames.h"
 
 namespace {
-
-float Random01()
-{
-    return static_cast<float>(std::rand()) / 32767.0f;
-}
 
 float Jittered(const ZEL_JitterParam& p)
 {

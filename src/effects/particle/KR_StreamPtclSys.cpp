@@ -1,9 +1,8 @@
 #include "effects/particle/KR_StreamPtclSys.h"
 
 #include "effects/particle/ParticleEffectSupport.h"
+#include "params/Random01.h"
 #include "timing/ZEL_Timing.h"
-
-using particlefx::Random01;
 
 KR_StreamPtclSys::KR_StreamPtclSys()
 {

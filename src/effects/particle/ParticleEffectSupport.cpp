@@ -10,11 +10,6 @@
 
 namespace particlefx {
 
-float Random01()
-{
-    return static_cast<float>(std::rand()) / 32767.0f;
-}
-
 float Visibility(const KR_ABObj_Constructor& layer)
 {
     const ZEL_Timing* timeline = layer.timing.Current();

@@ -28,9 +28,6 @@ inline unsigned int CapCount(unsigned int n)
     return std::min(n, static_cast<unsigned int>(kMaxBirths));
 }
 
-// rand() / 32767.
-float Random01();
-
 // The visibility (0 to 1) of the layer's current timeline; 1 without one.
 float Visibility(const KR_ABObj_Constructor& layer);
 // Whether the layer's current timeline is in its hidden state.

@@ -4,19 +4,11 @@
 #include <cstdlib>
 
 #include "archive/KR_IOF_Archive.h"
+#include "params/Random01.h"
 #include "particles/classic/ParticleRoutines.h"
 #include "particles/classic/ZEL_ParticleSystemMech.h"
 #include "render/KR_ABRender.h"
 #include "render/MathHelpers.h"
-
-namespace {
-
-float Random01()
-{
-    return static_cast<float>(std::rand()) / 32767.0f;
-}
-
-} // namespace
 
 // ---- the wander
 

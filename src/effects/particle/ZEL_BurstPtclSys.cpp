@@ -4,9 +4,8 @@
 
 #include "archive/KR_IOF_Archive.h"
 #include "effects/particle/ParticleEffectSupport.h"
+#include "params/Random01.h"
 #include "render/MathHelpers.h"
-
-using particlefx::Random01;
 
 namespace {
 

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "effects/particle/ParticleEffectSupport.h"
+#include "params/Random01.h"
 #include "timing/ZEL_Timing.h"
 
 void ZEL_FieldPtclSys::Save(KR_IOF_Archive& archive)
@@ -74,5 +75,5 @@ void ZEL_FieldPtclSys::Reset()
     if (timing.Kind() != TimelineContinuous)
         return;
     // No pre-run: the spread of ages stands in for it.
-    Fill(TargetCount(), [this] { return particlefx::Random01() * lifetime.cached; });
+    Fill(TargetCount(), [this] { return Random01() * lifetime.cached; });
 }

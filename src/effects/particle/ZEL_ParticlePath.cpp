@@ -5,9 +5,8 @@
 
 #include "effects/particle/ParticleEffectSupport.h"
 #include "geometry/SplineNodeRecords.h"
+#include "params/Random01.h"
 #include "particles/classic/ParticleRoutines.h"
-
-using particlefx::Random01;
 
 namespace {
 

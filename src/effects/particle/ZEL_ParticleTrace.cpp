@@ -4,6 +4,7 @@
 
 #include "effects/particle/ParticleEffectSupport.h"
 #include "geometry/SplineNodeRecords.h"
+#include "params/Random01.h"
 #include "render/MathHelpers.h"
 #include "timing/ZEL_Timing.h"
 
@@ -97,7 +98,7 @@ void ZEL_ParticleTrace::Drop(const D3DXVECTOR3& point, const D3DXVECTOR3& direct
         p->orientation *= along;
     }
     D3DXMATRIX turn;
-    D3DXMatrixRotationAxis(&turn, &axis, particlefx::Random01() * 360.0f * kDegrees);
+    D3DXMatrixRotationAxis(&turn, &axis, Random01() * 360.0f * kDegrees);
     const D3DXVECTOR3 up(0.0f, 0.0f, driftSpeed.cached);
     D3DXVec3TransformCoord(&p->velocity, &up, &turn);
     p->AddRoutine(m_kinematic, false);

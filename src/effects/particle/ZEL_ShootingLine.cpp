@@ -7,6 +7,7 @@
 
 #include "archive/KR_IOF_Archive.h"
 #include "geometry/SplineNodeRecords.h"
+#include "params/Random01.h"
 #include "particles/classic/ZEL_ParticleSystemMech.h"
 #include "render/KR_ABRender.h"
 #include "render/MathHelpers.h"
@@ -15,11 +16,6 @@
 namespace {
 
 constexpr float kTwoPi = 6.2831855f;
-
-float Random01()
-{
-    return static_cast<float>(std::rand()) / 32767.0f;
-}
 
 // The distance along the samples at sample i: 0 before the second, the whole length past the last.
 float SampleDistance(const CurveSamples& samples, int i)

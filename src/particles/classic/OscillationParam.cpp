@@ -3,12 +3,13 @@
 #include <cstdlib>
 
 #include "archive/KR_IOF_Archive.h"
+#include "params/Random01.h"
 #include "particles/classic/ParticleRoutines.h"
 
 void OscillationParam::Attach(int index, InnerParticle& particle, float offset) const
 {
     if (mode.value == Harmonic) {
-        const float phase = static_cast<float>(std::rand()) / 32767.0f * 6.2831855f;
+        const float phase = Random01() * 6.2831855f;
         particle.AddRoutine(RoutineRef(new IPR_Harmonic(index, phase, offset, frequency.cached, amplitude.cached)),
                             true);
     } else if (mode.value == Perlin) {

@@ -5,14 +5,10 @@
 #include <cstdlib>
 
 #include "archive/KR_IOF_Archive.h"
+#include "params/Random01.h"
 #include "render/MathHelpers.h"
 
 namespace {
-
-float Random01()
-{
-    return static_cast<float>(std::rand()) / 32767.0f;
-}
 
 int Clamped(int n)
 {

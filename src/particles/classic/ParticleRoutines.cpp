@@ -5,15 +5,11 @@
 
 #include "params/ColorRampParam.h"
 #include "params/MediaQuad.h"
+#include "params/Random01.h"
 #include "params/UINTSclaleTo.h"
 #include "render/MathHelpers.h"
 
 namespace {
-
-float Random01()
-{
-    return static_cast<float>(std::rand()) / 32767.0f;
-}
 
 float SidewaysOffset(const InnerParticle& p, const OffsetSource* offset)
 {

@@ -6,6 +6,7 @@
 
 #include "archive/document/KR_DocResManager.h"
 #include "archive/KR_IOF_Archive.h"
+#include "params/Random01.h"
 #include "particles/classic/ParticleRoutines.h"
 #include "particles/classic/ZEL_ParticleSystemMech.h"
 #include "render/MathHelpers.h"
@@ -17,11 +18,6 @@ namespace {
 
 constexpr float kPi = 3.1415927f;
 constexpr int kGlowEffectId = 202;
-
-float Random01()
-{
-    return static_cast<float>(std::rand()) / 32767.0f;
-}
 
 // x is the life fraction, kept to 0..1 so that a particle seen after its death or a fade-out starting at 100 %
 // gives no infinite or undefined factor.

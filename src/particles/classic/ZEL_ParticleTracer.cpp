@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "archive/KR_IOF_Archive.h"
+#include "params/Random01.h"
 
 namespace {
 
@@ -91,8 +92,8 @@ void ZEL_ParticleTracer::InitTracerParticle(InnerParticle& p, const D3DXVECTOR3&
     settings.InitParticle(p, RoutineRef(new IPR_ConstantAge(life)));
     const float v = spread.cached;
     if (v > 0.0f) {
-        const float length = static_cast<float>(std::rand()) / 32767.0f * sourceSize;
-        const float angle = static_cast<float>(std::rand()) / 32767.0f * 360.0f;
+        const float length = Random01() * sourceSize;
+        const float angle = Random01() * 360.0f;
         D3DXMATRIX turn;
         D3DXMatrixRotationZ(&turn, -angle * 3.1415927f / 180.0f);
         const D3DXVECTOR3 base(length, 0.0f, 0.0f);

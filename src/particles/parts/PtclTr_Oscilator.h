@@ -1,6 +1,7 @@
 #pragma once
 // The oscillation transforms: a cosine or a noise wave on one float parameter, multiplied in (offset not 0) or
 // added (offset 0), read from an oscillation block of the owner.
+#include "params/Random01.h"
 #include "particles/parts/ZEL_PtclTransform.h"
 #include "render/Noise.h"
 
@@ -36,7 +37,7 @@ public:
     PtclTr_Oscilator(int index, const OscillationParam* block_, float offset, float phase);
     bool Apply(float dt, TreeParticle& p) override;
     // A phase rand() / 32767 x 2 pi.
-    static float RandomPhase() { return Rand01() * 6.2831855f; }
+    static float RandomPhase() { return Random01() * 6.2831855f; }
 
     PtclTr_Harmonic harmonic;
     PtclTr_Perlin perlin;

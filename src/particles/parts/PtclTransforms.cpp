@@ -4,6 +4,7 @@
 #include "geometry/ZEL_Curve.h"
 #include "params/ColorRampParam.h"
 #include "params/EnvelopeParams.h"
+#include "params/Random01.h"
 #include "particles/parts/TreeParticle.h"
 #include "particles/parts/ZEL_ParticlSystem_Effect.h"
 #include "render/MathHelpers.h"
@@ -46,7 +47,7 @@ float NextChangeTime(float frequency)
 {
     const float low = 0.5f / frequency;
     const float high = 1.5f / frequency;
-    return low + (high - low) * Rand01();
+    return low + (high - low) * Random01();
 }
 
 // One step of a random flight: steer home when outside, retarget now and then, move by the velocity.
@@ -84,7 +85,7 @@ void Fly(FlightState& s, TreeParticle& p, float dt, bool inside, const D3DXVECTO
 
 D3DXVECTOR3 BrownianVelocity()
 {
-    const float length = 75.0f + 25.0f * Rand01();
+    const float length = 75.0f + 25.0f * Random01();
     D3DXVECTOR3 v;
     RandomDirectionInSector(&v, length, 0.0f, 360.0f);
     return v;
@@ -229,7 +230,7 @@ bool PtclTr_StandardForces::Apply(float, TreeParticle& p)
 PtclTr_StandardSpin::PtclTr_StandardSpin(const SpinParams* spin_) : spin(spin_)
 {
     spreadFactor = RandSigned();
-    r = Rand01();
+    r = Random01();
     sign = RandSignOddPlus();
 }
 
@@ -268,7 +269,7 @@ bool PtclTr_Orientation::Apply(float dt, TreeParticle& p)
 }
 
 PtclTr_PathTracker::PtclTr_PathTracker(const ZEL_Curve& curve, const ZEL_JitterParam* speed_)
-    : walker(curve.CreateWalker()), speed(speed_), r(Rand01())
+    : walker(curve.CreateWalker()), speed(speed_), r(Random01())
 {
 }
 
@@ -342,9 +343,9 @@ bool PtclTr_FollowCurve::Apply(float dt, TreeParticle& p)
 
 D3DXVECTOR3 RandomFlyVelocity()
 {
-    const D3DXVECTOR3 base(75.0f + 25.0f * Rand01(), 0.0f, 0.0f);
+    const D3DXVECTOR3 base(75.0f + 25.0f * Random01(), 0.0f, 0.0f);
     D3DXMATRIX turn;
-    D3DXMatrixRotationZ(&turn, -(Rand01() * 360.0f) * 3.1415927f / 180.0f);
+    D3DXMatrixRotationZ(&turn, -(Random01() * 360.0f) * 3.1415927f / 180.0f);
     D3DXVECTOR3 v;
     D3DXVec3TransformCoord(&v, &base, &turn);
     return v;
@@ -442,7 +443,7 @@ bool PtclTr_LineGeom::Apply(float, TreeParticle& p)
     for (int i = 0; i < 4; ++i) {
         const ZEL_JitterParam& v = blocks[i]->jitter;
         const float j = v.jitter.cached;
-        p.strip[i] = blocks[i]->Graph(rel) * v.cached * (Rand01() * (1.0f - j) + j);
+        p.strip[i] = blocks[i]->Graph(rel) * v.cached * (Random01() * (1.0f - j) + j);
     }
     return true;
 }
@@ -451,7 +452,7 @@ PtclTr_FractalPnt::PtclTr_FractalPnt(const FractalParams* owner_, const KR_SafeP
                                      const KR_SafePtr<TreeParticle>& b)
     : owner(owner_), endA(a), endB(b)
 {
-    phase = Rand01();
+    phase = Random01();
     from = RandSigned();
     to = RandSigned();
 }
@@ -473,7 +474,7 @@ PtclTr_PerlinOctave::PtclTr_PerlinOctave(const NoisyCurveParams* owner_, unsigne
 {
     knots.resize(knotCount);
     for (Knot& k : knots) {
-        k.phase = Rand01();
+        k.phase = Random01();
         k.from = RandSigned();
         k.to = RandSigned();
         k.value = k.from;

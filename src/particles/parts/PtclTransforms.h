@@ -5,6 +5,7 @@
 #include "archive/KR_SafePtr.h"
 #include "geometry/CurveWalker.h"
 #include "geometry/ZEL_VGeom2D.h"
+#include "params/Random01.h"
 #include "params/ZEL_SmartVector.h"
 #include "particles/parts/PtclParamBlocks.h"
 #include "particles/parts/ZEL_PtclTransform.h"
@@ -91,7 +92,7 @@ public:
 // The colour over life: first colour, a blend of the first two, or picked by t; an empty list leaves the colour.
 class PtclTr_Color : public ZEL_PtclTransform {
 public:
-    explicit PtclTr_Color(const ColorRampParam* ramp_) : ramp(ramp_), phase(Rand01()) {}
+    explicit PtclTr_Color(const ColorRampParam* ramp_) : ramp(ramp_), phase(Random01()) {}
     bool Apply(float dt, TreeParticle& p) override;
     const ColorRampParam* ramp;
     float phase;

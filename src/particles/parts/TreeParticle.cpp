@@ -1,5 +1,6 @@
 #include "particles/parts/TreeParticle.h"
 
+#include "params/Random01.h"
 #include "render/MathHelpers.h"
 
 #include <cmath>
@@ -28,8 +29,8 @@ void TreeParticle::Reset()
     f[Scale] = 1.0f;
     f[Alpha] = 1.0f;
     f[Age] = 0.0f;
-    f[Alpha + kJitterOffset] = Rand01();
-    f[Scale + kJitterOffset] = Rand01();
+    f[Alpha + kJitterOffset] = Random01();
+    f[Scale + kJitterOffset] = Random01();
     ResetFrame();
     v[Position] = D3DXVECTOR3(0.0f, 0.0f, 0.0f);
     v[Velocity] = D3DXVECTOR3(0.0f, 0.0f, 0.0f);

@@ -3,6 +3,7 @@
 #include "archive/KR_IOF_Archive.h"
 #include "geometry/CurveWalker.h"
 #include "geometry/SplineNodeRecords.h"
+#include "params/Random01.h"
 #include "particles/parts/PartsRecords.h"
 #include "particles/parts/PtclTransforms.h"
 #include "render/MathHelpers.h"
@@ -117,7 +118,7 @@ void ZEL_PSGeometry_Emitter::EmitBatch(TreeParticleList& out, float dt, const Tr
 
 void ZEL_PSGeometry_Emitter::DrawSpeed(TreeParticle& particle) const
 {
-    const float r = Rand01();
+    const float r = Random01();
     const float j = speed.jitter.cached;
     particle.Vel() = particle.Dir() * (speed.cached * (r * (1.0f - j) + j));
 }
@@ -230,12 +231,12 @@ bool ZEL_PSGeomEmit_Circular::Load(KR_IOF_Archive& archive, int version)
 void ZEL_PSGeomEmit_Circular::EmitForParent(TreeParticleList& out, float dt, const TreeParticleHandle& parent)
 {
     EmitPlaced(out, dt, parent, [&](TreeParticle& p) {
-        const float r = Rand01();
+        const float r = Random01();
         const int sign = (std::rand() & 1) ? -1 : 1;
         const D3DXVECTOR3 centre = p.Pos();
         auto* circular = new PtclTr_Circular(r, sign, centre, &speed, &rotationMode);
         TransformHandle circularHandle(circular);
-        TransformHandle radial(new PtclTr_Radial(Rand01(), centre, &radialSpeed, &radialMode));
+        TransformHandle radial(new PtclTr_Radial(Random01(), centre, &radialSpeed, &radialMode));
         if (ZEL_VFigure* shape = figure.value.Get())
             shape->RandomPointInside(p.Pos());
         p.Pos() = TransformedBy(ParentLocal(p), p.Pos());
@@ -311,7 +312,7 @@ void ZEL_PSGeomEmit_Rect::EmitForParent(TreeParticleList& out, float dt, const T
             if (shape)
                 shape->RandomPointAndDirection(p.Pos(), p.Dir(), false);
             const float spread = static_cast<float>(sector.spread.value);
-            const float u = Rand01() * (2.0f * spread) - spread;
+            const float u = Random01() * (2.0f * spread) - spread;
             D3DXMATRIX turn;
             D3DXMatrixRotationZ(&turn,
                                 WrapRadians(-((360.0f - static_cast<float>(sector.value % 360u)) - u / 2.0f) * kDegreesToRadians));
@@ -350,10 +351,10 @@ void ZEL_PSGeomEmit_Field::EmitForParent(TreeParticleList& out, float dt, const 
     const float halfWidth = static_cast<float>(field.width.value) / 2.0f;
     const float halfHeight = static_cast<float>(field.height.value) / 2.0f;
     EmitPlaced(out, dt, parent, [&](TreeParticle& p) {
-        p.Pos().x += Rand01() * (2.0f * halfWidth) - halfWidth;
-        p.Pos().y += Rand01() * (2.0f * halfHeight) - halfHeight;
-        p.Vel().x = Rand01() - 0.5f;
-        p.Vel().y = Rand01() - 0.5f;
+        p.Pos().x += Random01() * (2.0f * halfWidth) - halfWidth;
+        p.Pos().y += Random01() * (2.0f * halfHeight) - halfHeight;
+        p.Vel().x = Random01() - 0.5f;
+        p.Vel().y = Random01() - 0.5f;
         AddTransform<PtclTr_PerspectiveField>(p, &field, &position);
     });
     std::sort(particles.begin(), particles.end(), [](const TreeParticleHandle& a, const TreeParticleHandle& b) {
@@ -392,10 +393,10 @@ void ZEL_PSGeomEmit_Stream::EmitForParent(TreeParticleList& out, float dt, const
     const D3DXVECTOR4& c1 = stream.startDirection.axisX;
     const D3DXVECTOR4& c2 = stream.endDirection.axisX;
     EmitPlaced(out, dt, parent, [&](TreeParticle& p) {
-        const float l = Rand01();
+        const float l = Random01();
         p.Pos() += start + span * l;
         p.Dir() = D3DXVECTOR3(c1.x + (c2.x - c1.x) * l, -(c1.y + (c2.y - c1.y) * l), c1.z + (c2.z - c1.z) * l);
-        AddTransform<PtclTr_PerspectiveFlow>(p, &stream, &position, &speed, Rand01());
+        AddTransform<PtclTr_PerspectiveFlow>(p, &stream, &position, &speed, Random01());
         AddTransform<PtclTr_Kinematic>(p);
     });
 }
@@ -497,7 +498,7 @@ void ZEL_PSGeomEmit_Path::EmitForParent(TreeParticleList& out, float dt, const T
         CurveWalker walker;
         walker.samples = &path.samples;
         D3DXVECTOR3 tangent(1.0f, 0.0f, 0.0f);
-        walker.Seek(Rand01() * length, 0.0f, q.Pos(), tangent);
+        walker.Seek(Random01() * length, 0.0f, q.Pos(), tangent);
         const D3DXVECTOR3 t = DirectionInSector(sector);
         if (directionMode.value) {
             q.Dir() = t;

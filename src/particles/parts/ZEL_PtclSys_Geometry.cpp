@@ -1,6 +1,7 @@
 #include "particles/parts/ZEL_PtclSys_Geometry.h"
 
 #include "archive/KR_IOF_Archive.h"
+#include "params/Random01.h"
 #include "particles/parts/PartsRecords.h"
 #include "particles/parts/PtclTr_Oscilator.h"
 #include "particles/parts/PtclTransforms.h"
@@ -15,7 +16,7 @@ namespace {
 // rand() / 32767 x (b - a) + a, one draw.
 float Uniform(float a, float b)
 {
-    return Rand01() * (b - a) + a;
+    return Random01() * (b - a) + a;
 }
 
 int ClampToInt(unsigned int v)

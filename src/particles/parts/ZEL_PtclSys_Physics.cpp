@@ -1,6 +1,7 @@
 #include "particles/parts/ZEL_PtclSys_Physics.h"
 
 #include "archive/KR_IOF_Archive.h"
+#include "params/Random01.h"
 #include "particles/parts/PartsRecords.h"
 #include "particles/parts/PtclTransforms.h"
 
@@ -220,8 +221,8 @@ bool ZEL_PtclSysPhys_Swarm::Load(KR_IOF_Archive& archive, int)
 
 void ZEL_PtclSysPhys_Swarm::InitPoint(TreeParticle& particle)
 {
-    const float v = Rand01();
-    const float u = Rand01();
+    const float v = Random01();
+    const float u = Random01();
     if (const ZEL_VGeom2D_Figure* shape = figure.value.Get())
         shape->PointAtUV(u, v, particle.Pos());
     AddTransform<PtclTr_RandomFly>(particle, &figure, &flight);

@@ -4,6 +4,7 @@
 // edits act on living particles at once.
 #include "archive/BlockPool.h"
 #include "archive/KR_SafePtr.h"
+#include "params/Random01.h"
 
 #include <cstdlib>
 #include <vector>
@@ -29,16 +30,10 @@ public:
 using TransformHandle = KR_SafePtr<ZEL_PtclTransform>;
 using TransformList = std::vector<TransformHandle, PoolAllocator<TransformHandle>>;
 
-// rand() / 32767, one draw.
-inline float Rand01()
-{
-    return static_cast<float>(std::rand()) / 32767.0f;
-}
-
 // rand() / 32767 x 2 - 1, one draw.
 inline float RandSigned()
 {
-    return Rand01() * 2.0f - 1.0f;
+    return Random01() * 2.0f - 1.0f;
 }
 
 // +1 when rand() is odd, -1 when it is even.

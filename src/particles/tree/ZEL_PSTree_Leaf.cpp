@@ -3,6 +3,7 @@
 #include "archive/document/KR_DocResManager.h"
 #include "archive/KR_IOF_Archive.h"
 #include "archive/document/ZEL_DocResManager.h"
+#include "params/Random01.h"
 #include "particles/parts/QuadFill.h"
 #include "particles/tree/ZEL_PSTree_Root.h"
 #include "render/KR_ABRender.h"
@@ -134,7 +135,7 @@ void ZEL_PSTree_Leaf::FillVertices(ZEL_PtclSys_Mesh& mesh, int& index)
         float alpha = opacity * p.f[TreeParticle::Alpha];
         if (const TreeParticle* up = p.Parent())
             alpha *= up->ChainAlpha();
-        const float u = static_cast<float>(std::rand()) / 32767.0f;
+        const float u = Random01();
         const float r = (u * (1.0f - j) + j) * w;
         const float g = widthGraph.Value(p.f[TreeParticle::RelativeAge]);
         D3DXMATRIX stretch, m;

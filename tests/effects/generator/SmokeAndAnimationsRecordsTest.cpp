@@ -8,6 +8,7 @@
 #include "effects/generator/KR_PathAnimtion.h"
 #include "effects/generator/KR_Smoke.h"
 #include "effects/generator/KR_StaticAnimation.h"
+#include "params/Random01.h"
 #include "scene/SpriteParticle.h"
 #include "timing/ZEL_RandomTimeLine.h"
 
@@ -111,7 +112,7 @@ TEST_F(SpriteGeneratorRecords, ExplosionReplaysItsSeededNoiseAfterEveryHiddenPer
     KR_ExplosionConstructor e;
     e.seed.value = 99;
     std::srand(99);
-    const float x1 = Rand01(), y1 = Rand01(), x2 = Rand01(), y2 = Rand01();
+    const float x1 = Random01(), y1 = Random01(), x2 = Random01(), y2 = Random01();
     std::vector<D3DXVECTOR2> runs[2];
     for (auto& run : runs) {
         e.Reset();
@@ -212,7 +213,7 @@ TEST_F(SpriteGeneratorRecords, SmokeRecordWindAndPuffs)
     std::unique_ptr<OriginParticle> puff = back->NewOriginParticle();
     std::srand(3);
     std::rand();   // the direction
-    const float spin = Rand01() * 100.0f - 50.0f;
+    const float spin = Random01() * 100.0f - 50.0f;
     ASSERT_EQ(puff->callbacks.size(), 5u);
     EXPECT_EQ(puff->acceleration.x, 60.0f);
     EXPECT_EQ(puff->size, 0.5f);
