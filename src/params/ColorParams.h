@@ -44,9 +44,6 @@ void WriteColor(KR_IOF_Archive& archive, const SmartCOLORREF& colour);
 // setter).
 void ReadColorAlpha(KR_IOF_Archive& archive, ColorAlphaParam& colour);
 void WriteColorAlpha(KR_IOF_Archive& archive, const ColorAlphaParam& colour);
-// An unsigned setting read through the setter, so that its scaled value follows.
-void ReadScaledSetting(KR_IOF_Archive& archive, UINTSclaleTo<float>& param);
-
 // Sets the effect's float array "Color" to (red, green, blue, alpha byte) / 255.
 void SetEffectColor(ID3DXEffect* effect, const ColorAlphaParam& colour);
 

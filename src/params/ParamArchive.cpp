@@ -6,6 +6,7 @@
 #include "params/FontParams.h"
 #include "params/MediaQuad.h"
 #include "params/MediaRectangle.h"
+#include "params/ParamRecords.h"
 #include "params/SmartColorHSB.h"
 
 void WriteMediaQuad(KR_IOF_Archive& archive, const MediaQuad& quad)
@@ -107,15 +108,6 @@ void WriteScaled(KR_IOF_Virtual& stream, std::initializer_list<const UINTSclaleT
         stream.WriteUInt(v->value);
 }
 
-void ReadScaled(KR_IOF_Virtual& stream, std::initializer_list<UINTSclaleTo<float>*> values)
-{
-    for (UINTSclaleTo<float>* v : values) {
-        unsigned int raw = 0;
-        stream.ReadUInt(raw);
-        v->SetValue(raw);
-    }
-}
-
 } // namespace
 
 void ReadColor(KR_IOF_Archive& archive, SmartCOLORREF& colour)
@@ -144,11 +136,6 @@ void WriteColorAlpha(KR_IOF_Archive& archive, const ColorAlphaParam& colour)
     archive->WriteUInt(colour.transparency.value);
 }
 
-void ReadScaledSetting(KR_IOF_Archive& archive, UINTSclaleTo<float>& param)
-{
-    ReadScaled(archive.Stream(), {&param});
-}
-
 void ReadTextLayer(KR_IOF_Archive& archive, TextLayerParams& layer)
 {
     archive->ReadInt(layer.mode.value);
@@ -170,7 +157,8 @@ void WriteEnvelopeParams(KR_IOF_Archive& archive, const EnvelopeParams& e)
 
 void ReadEnvelopeParams(KR_IOF_Archive& archive, EnvelopeParams& e)
 {
-    ReadScaled(archive.Stream(), {&e.fadeInEnd, &e.fadeOutStart, &e.startLevel, &e.endLevel});
+    for (UINTSclaleTo<float>* v : {&e.fadeInEnd, &e.fadeOutStart, &e.startLevel, &e.endLevel})
+        ReadSetting(archive, *v);
 }
 
 void WriteAgeEnvelopeParams(KR_IOF_Archive& archive, const AgeEnvelopeParams& e)
@@ -184,8 +172,9 @@ void ReadAgeEnvelopeParams(KR_IOF_Archive& archive, AgeEnvelopeParams& e)
 {
     unsigned long flag = 0;
     archive->ReadULong(flag); // not kept
-    ReadScaled(archive.Stream(),
-               {&e.value1, &e.fadeInEnd, &e.fadeOutStart, &e.value4, &e.startLevel, &e.endLevel, &e.baseLevel});
+    for (UINTSclaleTo<float>* v :
+         {&e.value1, &e.fadeInEnd, &e.fadeOutStart, &e.value4, &e.startLevel, &e.endLevel, &e.baseLevel})
+        ReadSetting(archive, *v);
 }
 
 void WriteFontParams(KR_IOF_Archive& archive, const FontParams& font)

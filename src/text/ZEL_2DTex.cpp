@@ -3,6 +3,7 @@
 #include "archive/document/KR_DocResManager.h"
 #include "archive/KR_IOF_Archive.h"
 #include "effects/lights/LightStates.h"
+#include "params/ParamRecords.h"
 #include "render/KR_ABRender.h"
 #include "render/RenderContext.h"
 #include "timing/TimeInterval.h"
@@ -146,8 +147,8 @@ bool ZEL_2DTex::Load(KR_IOF_Archive& archive, int /*version*/)
     ReadNamedFileLinkData(archive, textPictures.value);
     archive->ReadInt(fillMode.value);
     ReadNamedFileLinkData(archive, fillPicture.value);
-    ReadScaledSetting(archive, fillScale);
-    ReadScaledSetting(archive, fillSpeed);
+    ReadSetting(archive, fillScale);
+    ReadSetting(archive, fillSpeed);
     ReadColorAlpha(archive, keptColourA);
     ReadColorAlpha(archive, keptColourB);
     archive->ReadUInt(keptAmountA.value);

@@ -1,6 +1,7 @@
 #include "text/ZEL_3DTex.h"
 
 #include "archive/KR_IOF_Archive.h"
+#include "params/ParamRecords.h"
 #include "render/MathHelpers.h"
 #include "render/RenderContext.h"
 #include "render/RenderGlobals.h"
@@ -102,7 +103,7 @@ bool ZEL_3DTex::Load(KR_IOF_Archive& archive, int version)
     archive->ReadFloat(offset.value.x);
     archive->ReadFloat(offset.value.y);
     archive->ReadFloat(offset.value.z);
-    ReadScaledSetting(archive, depth);
+    ReadSetting(archive, depth);
     int flag = 0;
     archive->ReadInt(flag);   // the flag keeps its default
     archive->ReadUInt(light.ambient.value);
@@ -110,14 +111,14 @@ bool ZEL_3DTex::Load(KR_IOF_Archive& archive, int version)
     archive->ReadUInt(light.angleA.value);
     archive->ReadInt(rotationAxis.value);
     archive->ReadInt(rotationMode.value);
-    ReadScaledSetting(archive, rotationAmount);
-    ReadScaledSetting(archive, rotationSpeed);
+    ReadSetting(archive, rotationAmount);
+    ReadSetting(archive, rotationSpeed);
     archive->ReadInt(letterMode.value);
     archive->ReadInt(letterCycle.value);
     archive->ReadUInt(letterAmount.value);
-    ReadScaledSetting(archive, letterSpeed);
-    ReadScaledSetting(archive, letterDelay);
-    ReadScaledSetting(archive, letterPeriod);
+    ReadSetting(archive, letterSpeed);
+    ReadSetting(archive, letterDelay);
+    ReadSetting(archive, letterPeriod);
     ReadMesh(archive);
     ReadMediaQuad(archive, textRectangle);
     const int letters = archive.ReadCount(kLetterRectangleBytes);
@@ -128,7 +129,7 @@ bool ZEL_3DTex::Load(KR_IOF_Archive& archive, int version)
     for (D3DXMATRIX& m : letterMatrices)
         D3DXMatrixIdentity(&m);
     if (version >= 2) {
-        ReadScaledSetting(archive, bend);
+        ReadSetting(archive, bend);
         archive->ReadInt(bendSide.value);
     } else {
         bend.SetValue(0);

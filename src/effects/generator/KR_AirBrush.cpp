@@ -3,6 +3,7 @@
 #include "archive/document/KR_DocResManager.h"
 #include "archive/KR_IOF_Archive.h"
 #include "effects/generator/KR_ParticlesObj.h"
+#include "params/ParamRecords.h"
 
 namespace {
 constexpr unsigned int kPairsWritten = 5;
@@ -123,7 +124,7 @@ void KR_CustomAirBrush::Save(KR_IOF_Archive& archive)
 bool KR_CustomAirBrush::Load(KR_IOF_Archive& archive, int)
 {
     ReadImageFileLink(archive, brushPicture);
-    ReadScaledValue(archive, brushClock);
+    ReadSetting(archive, brushClock);
     return KR_AirBrush::Load(archive, archive.ReadBaseBlockHeader());
 }
 

@@ -3,6 +3,7 @@
 #include "archive/document/KR_DocResManager.h"
 #include "archive/KR_IOF_Archive.h"
 #include "effects/generator/KR_ParticlesObj.h"
+#include "params/ParamRecords.h"
 #include "render/KR_ABRender.h"
 #include "render/MathHelpers.h"
 #include "render/RenderGlobals.h"
@@ -35,8 +36,8 @@ void KR_AnimatedFont::Save(KR_IOF_Archive& archive)
 bool KR_AnimatedFont::Load(KR_IOF_Archive& archive, int)
 {
     archive->ReadWString(text.value);
-    ReadScaledValue(archive, fontClock);
-    ReadScaledValue(archive, scale);
+    ReadSetting(archive, fontClock);
+    ReadSetting(archive, scale);
     for (MediaParamT<unsigned int>& kept : keptValues)
         archive->ReadUInt(kept.value);
     archive->ReadInt(keptValue.value);

@@ -2,6 +2,7 @@
 
 #include "archive/KR_IOF_Archive.h"
 #include "effects/generator/KR_ParticlesObj.h"
+#include "params/ParamRecords.h"
 #include "params/Random01.h"
 #include "render/MathHelpers.h"
 
@@ -36,12 +37,12 @@ void KR_Bling::Save(KR_IOF_Archive& archive)
 
 bool KR_Bling::Load(KR_IOF_Archive& archive, int version)
 {
-    ReadScaledValue(archive, cycleClock);
-    ReadScaledValue(archive, shrinkTime);
-    ReadScaledValue(archive, growTime);
+    ReadSetting(archive, cycleClock);
+    ReadSetting(archive, shrinkTime);
+    ReadSetting(archive, growTime);
     if (version >= 2) {
-        ReadScaledValue(archive, spinClock);
-        ReadScaledValue(archive, smallestScale);
+        ReadSetting(archive, spinClock);
+        ReadSetting(archive, smallestScale);
     }
     return KR_AirBrush::Load(archive, archive.ReadBaseBlockHeader());
 }
@@ -159,7 +160,7 @@ void KR_TwinklingStars::Save(KR_IOF_Archive& archive)
 
 bool KR_TwinklingStars::Load(KR_IOF_Archive& archive, int)
 {
-    ReadScaledValue(archive, starClock);
+    ReadSetting(archive, starClock);
     return KR_AirBrush::Load(archive, archive.ReadBaseBlockHeader());
 }
 
@@ -211,7 +212,7 @@ bool KR_Aurora::Load(KR_IOF_Archive& archive, int)
 {
     archive->ReadUInt(height.value);
     for (UINTSclaleTo<float>* p : WaveValues())
-        ReadScaledValue(archive, *p);
+        ReadSetting(archive, *p);
     archive->ReadUInt(direction.value);
     return KR_AirBrush::Load(archive, archive.ReadBaseBlockHeader());
 }

@@ -4,6 +4,7 @@
 #include "effects/generator/KR_ParticlesObj.h"
 #include "effects/generator/KR_Smoke.h"
 #include "effects/generator/KR_StaticAnimation.h"
+#include "params/ParamRecords.h"
 #include "params/Random01.h"
 
 #include <algorithm>
@@ -48,12 +49,12 @@ void KR_BrownAnimation::Save(KR_IOF_Archive& archive)
 bool KR_BrownAnimation::Load(KR_IOF_Archive& archive, int version)
 {
     archive->ReadUInt(spriteCount.value);
-    ReadScaledValue(archive, spriteSize);
-    ReadScaledValue(archive, motionScale);
-    ReadScaledValue(archive, retargetPeriod);
-    ReadScaledValue(archive, steeringTime);
+    ReadSetting(archive, spriteSize);
+    ReadSetting(archive, motionScale);
+    ReadSetting(archive, retargetPeriod);
+    ReadSetting(archive, steeringTime);
     if (version > 1)
-        ReadScaledValue(archive, frameClock);
+        ReadSetting(archive, frameClock);
     return KR_ParticleRctRgnGenerator::Load(archive, archive.ReadBaseBlockHeader());
 }
 

@@ -2,6 +2,7 @@
 
 #include "archive/KR_IOF_Archive.h"
 #include "effects/generator/KR_ParticleGenerator.h"
+#include "params/ParamRecords.h"
 #include "params/Random01.h"
 #include "scene/SpriteParticle.h"
 #include "timing/ZEL_RandomTimeLine.h"
@@ -39,12 +40,12 @@ void KR_ExplosionConstructor::Save(KR_IOF_Archive& archive)
 
 bool KR_ExplosionConstructor::Load(KR_IOF_Archive& archive, int version)
 {
-    ReadScaledValue(archive, noise1);
-    ReadScaledValue(archive, noise2);
-    ReadScaledValue(archive, noise3);
+    ReadSetting(archive, noise1);
+    ReadSetting(archive, noise2);
+    ReadSetting(archive, noise3);
     archive->ReadUInt(driftDirection.value);
     driftDirection.UpdateVectors();
-    ReadScaledValue(archive, driftSpeed);
+    ReadSetting(archive, driftSpeed);
     if (version < 2)
         for (unsigned int& u : legacyTiming)
             archive->ReadUInt(u);

@@ -3,6 +3,7 @@
 #include "archive/KR_IOF_Archive.h"
 #include "effects/generator/GlowPass.h"
 #include "effects/generator/KR_ParticlesObj.h"
+#include "params/ParamRecords.h"
 #include "params/Random01.h"
 #include "timing/ZEL_Timing.h"
 
@@ -38,12 +39,12 @@ void KR_FallingStars::Save(KR_IOF_Archive& archive)
 
 bool KR_FallingStars::Load(KR_IOF_Archive& archive, int)
 {
-    ReadScaledValue(archive, starSpeed);
-    ReadScaledValue(archive, starRate);
+    ReadSetting(archive, starSpeed);
+    ReadSetting(archive, starRate);
     archive->ReadUInt(direction.value);
     direction.UpdateVectors();
     archive->ReadUInt(starSize.value);
-    ReadScaledValue(archive, glowScale);
+    ReadSetting(archive, glowScale);
     ReadTimeSetting(archive, shineTime);
     ReadTimeSetting(archive, fadeInTime);
     ReadTimeSetting(archive, fadeOutTime);

@@ -3,6 +3,7 @@
 #include "archive/KR_IOF_Archive.h"
 #include "effects/generator/GlowPass.h"
 #include "effects/generator/KR_ParticlesObj.h"
+#include "params/ParamRecords.h"
 #include "params/Random01.h"
 #include "render/MathHelpers.h"
 #include "timing/ZEL_Timing.h"
@@ -143,8 +144,8 @@ bool KR_FireworkSimple::Load(KR_IOF_Archive& archive, int)
 {
     archive->ReadUInt(rocketsPerLaunch.value);
     archive->ReadUInt(rocketSize.value);
-    ReadScaledValue(archive, rocketSpeed);
-    ReadScaledValue(archive, glowScale);
+    ReadSetting(archive, rocketSpeed);
+    ReadSetting(archive, glowScale);
     return KR_ParticleOriginGenerator::Load(archive, archive.ReadBaseBlockHeader());
 }
 

@@ -3,6 +3,7 @@
 #include "archive/KR_IOF_Archive.h"
 #include "effects/generator/GlowPass.h"
 #include "effects/generator/KR_ParticlesObj.h"
+#include "params/ParamRecords.h"
 #include "params/Random01.h"
 #include "render/MathHelpers.h"
 #include "render/Noise.h"
@@ -104,11 +105,11 @@ bool KR_LightningGN::Load(KR_IOF_Archive& archive, int version)
 {
     archive->ReadUInt(coreWidth.value);
     archive->ReadUInt(subdivisions.value);
-    ReadScaledValue(archive, jaggedness);
+    ReadSetting(archive, jaggedness);
     archive->ReadUInt(seed.value);
-    ReadScaledValue(archive, branchLength);
-    ReadScaledValue(archive, branchAngle);
-    ReadScaledValue(archive, endWidth);
+    ReadSetting(archive, branchLength);
+    ReadSetting(archive, branchAngle);
+    ReadSetting(archive, endWidth);
     archive->ReadUInt(firstLevelBranches.value);
     archive->ReadUInt(secondLevelBranches.value);
     archive->ReadUInt(thirdLevelBranches.value);
@@ -116,7 +117,7 @@ bool KR_LightningGN::Load(KR_IOF_Archive& archive, int version)
     if (version < 2)
         for (unsigned int& t : legacy)
             archive->ReadUInt(t);
-    ReadScaledValue(archive, flicker);
+    ReadSetting(archive, flicker);
     archive->ReadUInt(glowWidth.value);
     archive->ReadInt(newShapeEachTime.value);
     const bool loaded = KR_StringGenerator::Load(archive, archive.ReadBaseBlockHeader());

@@ -4,6 +4,7 @@
 #include "archive/document/KR_DocResManager.h"
 #include "archive/KR_IOF_Archive.h"
 #include "effects/generator/KR_ParticlesObj.h"
+#include "params/ParamRecords.h"
 #include "params/Random01.h"
 #include "render/D3DUtils.h"
 #include "render/KR_ABRender.h"
@@ -14,13 +15,6 @@
 #include "timing/ZEL_Timing.h"
 
 #include <cmath>
-
-void ReadScaledValue(KR_IOF_Archive& archive, UINTSclaleTo<float>& param)
-{
-    unsigned int stored = 0;
-    archive->ReadUInt(stored);
-    param.SetValue(stored);
-}
 
 // ---- KR_ParticleGenerator
 
@@ -41,10 +35,10 @@ bool KR_ParticleGenerator::Load(KR_IOF_Archive& archive, int version)
     if (version > 1)
         ReadGenParticles(archive, live);
     if (version > 2) {
-        ReadScaledValue(archive, life);
-        ReadScaledValue(archive, rate);
-        ReadScaledValue(archive, sizeFactor);
-        ReadScaledValue(archive, speed);
+        ReadSetting(archive, life);
+        ReadSetting(archive, rate);
+        ReadSetting(archive, sizeFactor);
+        ReadSetting(archive, speed);
         archive->ReadInt(trails.value);
     } else {
         life.SetValue(20);
@@ -382,14 +376,14 @@ void KR_ParticleOriginGenerator::Save(KR_IOF_Archive& archive)
 
 bool KR_ParticleOriginGenerator::Load(KR_IOF_Archive& archive, int version)
 {
-    ReadScaledValue(archive, originLife);
+    ReadSetting(archive, originLife);
     archive->ReadUInt(originRate.value);
     archive->ReadUInt(originSize.value);
     archive->ReadUInt(direction.value);
     direction.UpdateVectors();
     if (version >= 2)
         archive->ReadUInt(direction.spread.value);
-    ReadScaledValue(archive, originClock);
+    ReadSetting(archive, originClock);
     return KR_StaticGenerator::Load(archive, archive.ReadBaseBlockHeader());
 }
 

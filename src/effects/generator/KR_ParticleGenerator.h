@@ -30,9 +30,6 @@ class PingPongTarget;
 // The built-in module that the generators' effects and pictures are linked to.
 inline constexpr const wchar_t* kGeneratorResources = L"common_res.dll";
 
-// A scaled value of a record through its setter.
-void ReadScaledValue(KR_IOF_Archive& archive, UINTSclaleTo<float>& param);
-
 class KR_ParticleGenerator : public KR_ABObj_Constructor {
 public:
     KR_ParticleGenerator() = default;

@@ -4,6 +4,7 @@
 #include "effects/generator/KR_ParticlesObj.h"
 #include "effects/generator/KR_Smoke.h"
 #include "effects/generator/KR_StaticAnimation.h"
+#include "params/ParamRecords.h"
 
 #include <cmath>
 
@@ -38,13 +39,13 @@ void KR_PathAnimtion::Save(KR_IOF_Archive& archive)
 
 bool KR_PathAnimtion::Load(KR_IOF_Archive& archive, int version)
 {
-    ReadScaledValue(archive, moveClock);
-    ReadScaledValue(archive, spriteSize);
+    ReadSetting(archive, moveClock);
+    ReadSetting(archive, spriteSize);
     archive->ReadInt(orientation.value);
     archive->ReadInt(flipVert.value);
     archive->ReadInt(flipHorz.value);
     if (version > 1)
-        ReadScaledValue(archive, frameClock);
+        ReadSetting(archive, frameClock);
     return KR_PathGenerator::Load(archive, archive.ReadBaseBlockHeader());
 }
 

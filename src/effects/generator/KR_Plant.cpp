@@ -2,6 +2,7 @@
 
 #include "archive/KR_IOF_Archive.h"
 #include "effects/generator/KR_ParticlesObj.h"
+#include "params/ParamRecords.h"
 #include "render/KR_ABRender.h"
 
 void KR_Plant::Save(KR_IOF_Archive& archive)
@@ -16,10 +17,10 @@ void KR_Plant::Save(KR_IOF_Archive& archive)
 
 bool KR_Plant::Load(KR_IOF_Archive& archive, int)
 {
-    ReadScaledValue(archive, swayClock);
-    ReadScaledValue(archive, frequency);
-    ReadScaledValue(archive, wMagnitude);
-    ReadScaledValue(archive, bMagnitude);
+    ReadSetting(archive, swayClock);
+    ReadSetting(archive, frequency);
+    ReadSetting(archive, wMagnitude);
+    ReadSetting(archive, bMagnitude);
     return KR_SingleRectGN::Load(archive, archive.ReadBaseBlockHeader());
 }
 

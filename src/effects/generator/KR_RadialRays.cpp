@@ -2,6 +2,7 @@
 
 #include "archive/KR_IOF_Archive.h"
 #include "effects/generator/KR_ParticlesObj.h"
+#include "params/ParamRecords.h"
 #include "params/Random01.h"
 #include "render/MathHelpers.h"
 
@@ -43,11 +44,11 @@ bool KR_RadialRays::Load(KR_IOF_Archive& archive, int)
     archive->ReadInt(imageIndex.value);
     archive->ReadInt(random.value);
     archive->ReadUInt(seed.value);
-    ReadScaledValue(archive, lengthSpread);
-    ReadScaledValue(archive, rayClock);
+    ReadSetting(archive, lengthSpread);
+    ReadSetting(archive, rayClock);
     archive->ReadInt(rotationMode.value);
-    ReadScaledValue(archive, smallestFade);
-    ReadScaledValue(archive, swing);
+    ReadSetting(archive, smallestFade);
+    ReadSetting(archive, swing);
     return KR_StaticGenerator::Load(archive, archive.ReadBaseBlockHeader());
 }
 

@@ -2,6 +2,7 @@
 
 #include "archive/KR_IOF_Archive.h"
 #include "effects/generator/KR_ParticlesObj.h"
+#include "params/ParamRecords.h"
 #include "params/Random01.h"
 #include "render/KR_ABRender.h"
 #include "render/RenderGlobals.h"
@@ -32,7 +33,7 @@ void KR_Smoke::Save(KR_IOF_Archive& archive)
 
 bool KR_Smoke::Load(KR_IOF_Archive& archive, int)
 {
-    ReadScaledValue(archive, wind);
+    ReadSetting(archive, wind);
     return KR_ParticleOriginGenerator::Load(archive, archive.ReadBaseBlockHeader());
 }
 

@@ -2,6 +2,7 @@
 
 #include "archive/KR_IOF_Archive.h"
 #include "effects/generator/KR_ParticlesObj.h"
+#include "params/ParamRecords.h"
 #include "render/KR_ABRender.h"
 
 void StepPictureFrames(PictureTextures& picture, float t, bool reverse)
@@ -37,7 +38,7 @@ void KR_StaticAnimation::Save(KR_IOF_Archive& archive)
 
 bool KR_StaticAnimation::Load(KR_IOF_Archive& archive, int)
 {
-    ReadScaledValue(archive, frameClock);
+    ReadSetting(archive, frameClock);
     archive->ReadInt(reverse.value);
     return KR_SingleRectGN::Load(archive, archive.ReadBaseBlockHeader());
 }

@@ -3,16 +3,17 @@
 #include "archive/document/DesignFrame.h"
 #include "archive/document/KR_DocResManager.h"
 #include "archive/KR_IOF_Archive.h"
+#include "params/ParamRecords.h"
 #include "render/KR_ABRender.h"
 
 void NoiseTransformParams::Read(KR_IOF_Archive& archive)
 {
-    ReadScaled(archive, a);
-    ReadScaled(archive, b);
-    ReadScaled(archive, c);
+    ReadSetting(archive, a);
+    ReadSetting(archive, b);
+    ReadSetting(archive, c);
     archive->ReadInt(flip.value);
-    ReadScaled(archive, fifth);
-    ReadScaled(archive, sixth);
+    ReadSetting(archive, fifth);
+    ReadSetting(archive, sixth);
 }
 
 void NoiseTransformParams::Write(KR_IOF_Archive& archive) const
@@ -64,8 +65,8 @@ bool KR_CloudFX::Load(KR_IOF_Archive& archive, int version)
     colour2.value = static_cast<unsigned int>(stored);
     ReadImageFileLink(archive, cloudImage);
     ReadImageFileLink(archive, secondImage);
-    ReadScaled(archive, threshold);
-    ReadScaled(archive, density);
+    ReadSetting(archive, threshold);
+    ReadSetting(archive, density);
     noise.Read(archive);
     return KR_DirectionBased::Load(archive, archive.ReadBaseBlockHeader());
 }

@@ -3,6 +3,7 @@
 #include "archive/document/DesignFrame.h"
 #include "archive/document/KR_DocResManager.h"
 #include "archive/KR_IOF_Archive.h"
+#include "params/ParamRecords.h"
 #include "render/KR_ABRender.h"
 
 #include <cmath>
@@ -27,7 +28,7 @@ bool KR_DayToNight::Load(KR_IOF_Archive& archive, int version)
     archive->ReadInt(stored);
     multiplyColour.value = static_cast<unsigned int>(stored);
     ReadSmartColorHSB(archive, softLightColour);
-    ReadScaled(archive, desaturation);
+    ReadSetting(archive, desaturation);
     return KR_FX_Constructor::Load(archive, archive.ReadBaseBlockHeader());
 }
 
@@ -54,9 +55,9 @@ void KR_HeatDistortion::Save(KR_IOF_Archive& archive)
 
 bool KR_HeatDistortion::Load(KR_IOF_Archive& archive, int version)
 {
-    ReadScaled(archive, heatSpeed);
-    ReadScaled(archive, strength);
-    ReadScaled(archive, bumpScale);
+    ReadSetting(archive, heatSpeed);
+    ReadSetting(archive, strength);
+    ReadSetting(archive, bumpScale);
     return KR_FX_Constructor::Load(archive, archive.ReadBaseBlockHeader());
 }
 
@@ -105,14 +106,14 @@ bool KR_BumpFX::Load(KR_IOF_Archive& archive, int version)
 {
     archive->ReadInt(strengthMode.value);
     archive->ReadInt(animation.value);
-    ReadScaled(archive, strength);
+    ReadSetting(archive, strength);
     ReadImageFileLink(archive, bumpImage);
     unsigned int degrees = 0;
     archive->ReadUInt(degrees);
     elevation.SetValue(degrees);
     archive->ReadUInt(degrees);
     azimuth.SetValue(degrees);
-    ReadScaled(archive, animationSpeed);
+    ReadSetting(archive, animationSpeed);
     return KR_FX_Constructor::Load(archive, archive.ReadBaseBlockHeader());
 }
 

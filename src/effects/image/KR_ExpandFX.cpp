@@ -2,6 +2,7 @@
 
 #include "archive/document/DesignFrame.h"
 #include "archive/KR_IOF_Archive.h"
+#include "params/ParamRecords.h"
 #include "render/KR_ABRender.h"
 #include "render/MathHelpers.h"
 
@@ -38,8 +39,8 @@ void KR_ExpandFX::Save(KR_IOF_Archive& archive)
 
 bool KR_ExpandFX::Load(KR_IOF_Archive& archive, int version)
 {
-    ReadScaled(archive, amplitudeA);
-    ReadScaled(archive, amplitudeB);
+    ReadSetting(archive, amplitudeA);
+    ReadSetting(archive, amplitudeB);
     archive->ReadInt(motion.value);
     if (version < 2)
         motion.SetValue(motion.value + 2);
@@ -89,9 +90,9 @@ void KR_RadialWaveFX::Save(KR_IOF_Archive& archive)
 bool KR_RadialWaveFX::Load(KR_IOF_Archive& archive, int version)
 {
     if (version > 1) {
-        ReadScaled(archive, amplitude);
-        ReadScaled(archive, wavePeriod);
-        ReadScaled(archive, waveScale);
+        ReadSetting(archive, amplitude);
+        ReadSetting(archive, wavePeriod);
+        ReadSetting(archive, waveScale);
         archive->ReadInt(waveDirection.value);
     }
     return KR_CentralBased::Load(archive, archive.ReadBaseBlockHeader());
@@ -130,7 +131,7 @@ void KR_RotationFX::Save(KR_IOF_Archive& archive)
 
 bool KR_RotationFX::Load(KR_IOF_Archive& archive, int version)
 {
-    ReadScaled(archive, aspect);
+    ReadSetting(archive, aspect);
     archive->ReadUInt(axisAngle.value);
     archive->ReadInt(reverse.value);
     return KR_CentralBased::Load(archive, archive.ReadBaseBlockHeader());
@@ -183,9 +184,9 @@ void KR_BendFX::Save(KR_IOF_Archive& archive)
 
 bool KR_BendFX::Load(KR_IOF_Archive& archive, int version)
 {
-    ReadScaled(archive, angleA);
-    ReadScaled(archive, angleB);
-    ReadScaled(archive, bend);
+    ReadSetting(archive, angleA);
+    ReadSetting(archive, angleB);
+    ReadSetting(archive, bend);
     archive->ReadInt(motion.value);
     if (version < 2)
         motion.SetValue(motion.value + 3);

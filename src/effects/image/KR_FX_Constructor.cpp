@@ -18,13 +18,6 @@ float SafeRatio(float a, float b, float fallback)
     return std::isfinite(q) ? q : fallback;
 }
 
-void ReadScaled(KR_IOF_Archive& archive, UINTSclaleTo<float>& param)
-{
-    unsigned int stored = 0;
-    archive->ReadUInt(stored);
-    param.SetValue(stored);
-}
-
 D3DXVECTOR3 ColourVector(unsigned long c)
 {
     return D3DXVECTOR3(static_cast<float>(c & 0xFF) / 255.0f, static_cast<float>((c >> 8) & 0xFF) / 255.0f,

@@ -26,8 +26,6 @@ inline constexpr const wchar_t* kCommonResources = L"common_res.dll";
 
 // a / b, or fallback when b is 0 or the quotient is not finite.
 float SafeRatio(float a, float b, float fallback = 0.0f);
-// A scaled value of a record, set through its setter so that a change is told.
-void ReadScaled(KR_IOF_Archive& archive, UINTSclaleTo<float>& param);
 // Red, green and blue (0 to 1) of a 0x00BBGGRR colour.
 D3DXVECTOR3 ColourVector(unsigned long colour);
 // The texture of a picture link's current frame in the current document, counted; null when it has none.

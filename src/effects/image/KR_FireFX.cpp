@@ -3,6 +3,7 @@
 #include "archive/document/DesignFrame.h"
 #include "archive/KR_IOF_Archive.h"
 #include "effects/lights/LightStates.h"
+#include "params/ParamRecords.h"
 #include "render/KR_ABRender.h"
 #include "render/RenderContext.h"
 
@@ -39,9 +40,9 @@ bool KR_FireFX::Load(KR_IOF_Archive& archive, int version)
         ReadImageFileLink(archive, noiseImage);
         if (version == 2)
             archive->ReadInt(optionValue.value);
-        ReadScaled(archive, density);
-        ReadScaled(archive, brightness);
-        ReadScaled(archive, patternWidth);
+        ReadSetting(archive, density);
+        ReadSetting(archive, brightness);
+        ReadSetting(archive, patternWidth);
     }
     return KR_FX_Constructor::Load(archive, archive.ReadBaseBlockHeader());
 }

@@ -1,6 +1,7 @@
 #include "effects/image/KR_MoveFX.h"
 
 #include "archive/KR_IOF_Archive.h"
+#include "params/ParamRecords.h"
 #include "render/KR_ABRender.h"
 
 #include <cmath>
@@ -28,7 +29,7 @@ bool KR_MoveFX::Load(KR_IOF_Archive& archive, int version)
 {
     archive->ReadInt(motionKind.value);
     if (version >= 2)
-        ReadScaled(archive, backAmount);
+        ReadSetting(archive, backAmount);
     const bool loaded = KR_DirectionBased::Load(archive, archive.ReadBaseBlockHeader());
     if (version < 2)
         backAmount = amount;
@@ -82,11 +83,11 @@ void KR_WaterfallFX::Save(KR_IOF_Archive& archive)
 
 bool KR_WaterfallFX::Load(KR_IOF_Archive& archive, int version)
 {
-    ReadScaled(archive, translucency);
+    ReadSetting(archive, translucency);
     archive->ReadUInt(layers.value);
-    ReadScaled(archive, noiseAmplitude);
-    ReadScaled(archive, spareAmount);
-    ReadScaled(archive, threshold);
+    ReadSetting(archive, noiseAmplitude);
+    ReadSetting(archive, spareAmount);
+    ReadSetting(archive, threshold);
     ReadImageFileLink(archive, noiseImage);
     int stamp = 0;
     archive->ReadInt(stamp);

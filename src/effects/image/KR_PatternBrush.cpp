@@ -2,6 +2,7 @@
 
 #include "archive/document/KR_DocResManager.h"
 #include "archive/KR_IOF_Archive.h"
+#include "params/ParamRecords.h"
 #include "render/KR_ABRender.h"
 
 #include <algorithm>
@@ -40,9 +41,9 @@ bool KR_PatternBrush::Load(KR_IOF_Archive& archive, int version)
     archive->ReadInt(flipVertical.value);
     archive->ReadInt(flipHorizontal.value);
     archive->ReadUInt(angle.value);
-    ReadScaled(archive, size);
-    ReadScaled(archive, offsetX);
-    ReadScaled(archive, offsetY);
+    ReadSetting(archive, size);
+    ReadSetting(archive, offsetX);
+    ReadSetting(archive, offsetY);
     return KR_FX_Constructor::Load(archive, archive.ReadBaseBlockHeader());
 }
 

@@ -1,6 +1,7 @@
 #include "effects/image/KR_PerspectiveFX.h"
 
 #include "archive/KR_IOF_Archive.h"
+#include "params/ParamRecords.h"
 #include "render/MathHelpers.h"
 
 #include <algorithm>
@@ -23,8 +24,8 @@ void KR_PerspectiveFX::Save(KR_IOF_Archive& archive)
 
 bool KR_PerspectiveFX::Load(KR_IOF_Archive& archive, int version)
 {
-    ReadScaled(archive, tiltA);
-    ReadScaled(archive, depth);
+    ReadSetting(archive, tiltA);
+    ReadSetting(archive, depth);
     if (version < 2) {
         int oldMotion = 0;
         archive->ReadInt(oldMotion);
@@ -38,7 +39,7 @@ bool KR_PerspectiveFX::Load(KR_IOF_Archive& archive, int version)
         archive->ReadInt(motion.value);
     }
     if (version > 2)
-        ReadScaled(archive, tiltB);
+        ReadSetting(archive, tiltB);
     return KR_LineBased::Load(archive, archive.ReadBaseBlockHeader());
 }
 
@@ -97,8 +98,8 @@ void KR_StretchFX::Save(KR_IOF_Archive& archive)
 bool KR_StretchFX::Load(KR_IOF_Archive& archive, int version)
 {
     archive->ReadInt(motion.value);
-    ReadScaled(archive, amplitudeA);
-    ReadScaled(archive, amplitudeB);
+    ReadSetting(archive, amplitudeA);
+    ReadSetting(archive, amplitudeB);
     return KR_LineBased::Load(archive, archive.ReadBaseBlockHeader());
 }
 

@@ -1,6 +1,7 @@
 #include "effects/image/KR_Sarnik.h"
 
 #include "archive/KR_IOF_Archive.h"
+#include "params/ParamRecords.h"
 
 #include <cmath>
 
@@ -70,7 +71,7 @@ void KR_SarnikRadial::Save(KR_IOF_Archive& archive)
 
 bool KR_SarnikRadial::Load(KR_IOF_Archive& archive, int version)
 {
-    ReadScaled(archive, amplitude);
+    ReadSetting(archive, amplitude);
     if (version < 2)
         axis.SetValue(0);
     else
@@ -113,10 +114,10 @@ void KR_SarnikVortical::Save(KR_IOF_Archive& archive)
 
 bool KR_SarnikVortical::Load(KR_IOF_Archive& archive, int version)
 {
-    ReadScaled(archive, ellipseDeformation);
+    ReadSetting(archive, ellipseDeformation);
     archive->ReadUInt(swirlAngle.value);
     archive->ReadInt(reverse.value);
-    ReadScaled(archive, amplitude);
+    ReadSetting(archive, amplitude);
     return KR_CentralBased::Load(archive, archive.ReadBaseBlockHeader());
 }
 

@@ -2,6 +2,7 @@
 
 #include "archive/KR_IOF_Archive.h"
 #include "effects/image/KR_DirectionBased.h"
+#include "params/ParamRecords.h"
 #include "render/KR_ABRender.h"
 #include "render/MathHelpers.h"
 
@@ -23,8 +24,8 @@ void KR_UnderwaterFX::Save(KR_IOF_Archive& archive)
 
 bool KR_UnderwaterFX::Load(KR_IOF_Archive& archive, int version)
 {
-    ReadScaled(archive, amplitude);
-    ReadScaled(archive, wavelength);
+    ReadSetting(archive, amplitude);
+    ReadSetting(archive, wavelength);
     return KR_FX_Constructor::Load(archive, archive.ReadBaseBlockHeader());
 }
 
@@ -89,14 +90,14 @@ void KR_WaterFX::Save(KR_IOF_Archive& archive)
 
 bool KR_WaterFX::Load(KR_IOF_Archive& archive, int version)
 {
-    ReadScaled(archive, surface);
-    ReadScaled(archive, bumpTurn);
-    ReadScaled(archive, flow2);
-    ReadScaled(archive, flow1);
+    ReadSetting(archive, surface);
+    ReadSetting(archive, bumpTurn);
+    ReadSetting(archive, flow2);
+    ReadSetting(archive, flow1);
     archive->ReadUInt(angle.value);
     UpdateDirection();
-    ReadScaled(archive, shadows);
-    ReadScaled(archive, highlight);
+    ReadSetting(archive, shadows);
+    ReadSetting(archive, highlight);
     int stamp = 0;
     archive->ReadInt(stamp);
     colour.value = static_cast<unsigned long>(static_cast<unsigned int>(stamp));

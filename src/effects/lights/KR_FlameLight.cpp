@@ -2,6 +2,7 @@
 
 #include "archive/document/KR_DocResManager.h"
 #include "archive/KR_IOF_Archive.h"
+#include "params/ParamRecords.h"
 #include "render/RenderGlobals.h"
 
 namespace
@@ -106,12 +107,12 @@ bool KR_FlameLight::Load(KR_IOF_Archive& archive, int version)
     archive->ReadInt(heatOn.value);
     archive->ReadUInt(flameHeight.value);
     if (version < 2)
-        ReadScaled(archive, fire->speed);
+        ReadSetting(archive, fire->speed);
     ReadImageFileLink(archive, heat.bumpImage);
     ReadFileLink(archive, heat.effectLink);
-    ReadScaled(archive, heat.heatSpeed);
-    ReadScaled(archive, heat.strength);
-    ReadScaled(archive, heat.bumpScale);
+    ReadSetting(archive, heat.heatSpeed);
+    ReadSetting(archive, heat.strength);
+    ReadSetting(archive, heat.bumpScale);
     if (version >= 2) {
         const int fireVersion = archive.ReadBaseBlockHeader();
         auto read = std::make_unique<KR_FireFX>();

@@ -6,6 +6,7 @@
 
 #include "archive/KR_IOF_Archive.h"
 #include "params/ColorParams.h"
+#include "params/ParamRecords.h"
 #include "params/Random01.h"
 #include "particles/classic/ParticleRoutines.h"
 #include "particles/classic/ZEL_ParticleSystemMech.h"
@@ -17,13 +18,6 @@ float Jittered(const ZEL_JitterParam& p)
 {
     const float j = p.jitter.cached;
     return p.cached * (Random01() * (1.0f - j) + j);
-}
-
-void ReadUIntInto(KR_IOF_Archive& archive, UINTSclaleTo<float>& param)
-{
-    unsigned int v = 0;
-    archive->ReadUInt(v);
-    param.SetValue(v);
 }
 
 void SetVertex(DX_V::PCT& v, const D3DXVECTOR3& p, float u, float t)
@@ -73,7 +67,7 @@ bool KR_RayOfLight::Load(KR_IOF_Archive& archive, int)
     ReadMediaQuad(archive, quad);
     archive->ReadUInt(rayCount.value);
     for (UINTSclaleTo<float>* p : ScaledValues())
-        ReadUIntInto(archive, *p);
+        ReadSetting(archive, *p);
     archive->ReadInt(keptValue.value);
     if (archive.Failed())
         return false;

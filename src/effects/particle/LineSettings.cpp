@@ -104,13 +104,6 @@ void SaveSettingsBlock(KR_IOF_Archive& archive, const ParticleSettings& settings
     settings.Save(archive);
 }
 
-void ReadScaledParam(KR_IOF_Archive& archive, UINTSclaleTo<float>& param)
-{
-    unsigned int v = 0;
-    archive->ReadUInt(v);
-    param.SetValue(v);
-}
-
 void DrawLineLayer(LineSettings& line, int stripBatch, ParticleSettings& particles, int particleBatch,
                    int showParticles, ZEL_ParticleSystemMech& renderer, KR_ABRender& scene, int& count)
 {

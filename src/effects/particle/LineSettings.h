@@ -87,8 +87,6 @@ public:
 // Reads and writes a settings block as the line records store it: version, texture name, body.
 void LoadSettingsBlock(KR_IOF_Archive& archive, ParticleSettings& settings);
 void SaveSettingsBlock(KR_IOF_Archive& archive, const ParticleSettings& settings);
-// A scaled value read through its setter, so that its float view follows.
-void ReadScaledParam(KR_IOF_Archive& archive, UINTSclaleTo<float>& param);
 // The strip of one batch, then, when shown, the particles of another (composing first for a glow over the
 // composed picture): how every line layer draws.
 void DrawLineLayer(LineSettings& line, int stripBatch, ParticleSettings& particles, int particleBatch,

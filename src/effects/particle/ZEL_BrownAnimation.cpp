@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "archive/KR_IOF_Archive.h"
+#include "params/ParamRecords.h"
 #include "params/Random01.h"
 #include "particles/classic/ParticleRoutines.h"
 #include "particles/classic/ZEL_ParticleSystemMech.h"
@@ -80,9 +81,9 @@ void ZEL_BrownAnimation::Save(KR_IOF_Archive& archive)
 bool ZEL_BrownAnimation::Load(KR_IOF_Archive& archive, int)
 {
     archive->ReadUInt(count.value);
-    ReadScaledParam(archive, speedFactor);
-    ReadScaledParam(archive, changeRate);
-    ReadScaledParam(archive, turnTime);
+    ReadSetting(archive, speedFactor);
+    ReadSetting(archive, changeRate);
+    ReadSetting(archive, turnTime);
     ReadMediaQuad(archive, area.region);
     if (archive.Failed())
         return false;

@@ -5,19 +5,13 @@
 
 #include "effects/particle/ParticleEffectSupport.h"
 #include "geometry/SplineNodeRecords.h"
+#include "params/ParamRecords.h"
 #include "params/Random01.h"
 #include "particles/classic/ParticleRoutines.h"
 
 namespace {
 
 constexpr float kTwoPi = 6.2831855f;
-
-void ReadScaled(KR_IOF_Archive& archive, UINTSclaleTo<float>& param)
-{
-    unsigned int v = 0;
-    archive->ReadUInt(v);
-    param.SetValue(v);
-}
 
 } // namespace
 
@@ -39,13 +33,13 @@ bool ZEL_ParticlePath::Load(KR_IOF_Archive& archive, int)
 {
     ReadSplinePoints(archive, path.points);
     path.undo.OnChanged(nullptr);
-    ReadScaled(archive, rate.rate);
-    ReadScaled(archive, travelSpeed);
-    ReadScaled(archive, speedVariation);
+    ReadSetting(archive, rate.rate);
+    ReadSetting(archive, travelSpeed);
+    ReadSetting(archive, speedVariation);
     archive->ReadUInt(amplitude.value);
     archive->ReadInt(noiseMode.value);
     for (UINTSclaleTo<float>* p : {&frequency, &startAmplitude, &endAmplitude, &rampInEnd, &rampOutStart})
-        ReadScaled(archive, *p);
+        ReadSetting(archive, *p);
     return !archive.Failed() && ZEL_ParticleSystemCtrl::Load(archive);
 }
 

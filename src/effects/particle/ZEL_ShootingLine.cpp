@@ -7,6 +7,7 @@
 
 #include "archive/KR_IOF_Archive.h"
 #include "geometry/SplineNodeRecords.h"
+#include "params/ParamRecords.h"
 #include "params/Random01.h"
 #include "particles/classic/ZEL_ParticleSystemMech.h"
 #include "render/KR_ABRender.h"
@@ -53,12 +54,12 @@ bool ZEL_ShootingLine::Load(KR_IOF_Archive& archive, int version)
     line.Load(archive);
     archive->ReadFloat(counter.shortest.value);
     archive->ReadFloat(counter.longest.value);
-    ReadScaledParam(archive, travelSpeed);
+    ReadSetting(archive, travelSpeed);
     archive->ReadUInt(amplitude.value);
     archive->ReadUInt(tailLength.value);
-    ReadScaledParam(archive, width);
+    ReadSetting(archive, width);
     ReadEnvelopeParams(archive, widthEnvelope);
-    ReadScaledParam(archive, frequency);
+    ReadSetting(archive, frequency);
     archive->ReadInt(showParticles.value);
     archive->ReadFloat(across.value);
     archive->ReadFloat(along.value);

@@ -4,6 +4,7 @@
 
 #include "archive/KR_IOF_Archive.h"
 #include "geometry/CurveWalker.h"
+#include "params/ParamRecords.h"
 #include "particles/classic/ParticleRoutines.h"
 #include "particles/classic/ZEL_ParticleSystemMech.h"
 #include "timing/ZEL_SmartTiming.h"
@@ -21,7 +22,7 @@ void ZEL_StaticLineCtrl::Save(KR_IOF_Archive& archive)
 
 bool ZEL_StaticLineCtrl::Load(KR_IOF_Archive& archive, int)
 {
-    ReadScaledParam(archive, width);
+    ReadSetting(archive, width);
     ReadEnvelopeParams(archive, widthEnvelope);
     ReadEnvelopeParams(archive, alphaEnvelope);
     if (archive.Failed())

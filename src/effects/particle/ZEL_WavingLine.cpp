@@ -5,6 +5,7 @@
 
 #include "archive/KR_IOF_Archive.h"
 #include "geometry/CurveSample.h"
+#include "params/ParamRecords.h"
 #include "particles/classic/ParticleRoutines.h"
 #include "particles/classic/ZEL_ParticleSystemMech.h"
 #include "render/KR_ABRender.h"
@@ -67,11 +68,11 @@ void ZEL_WavingLine::Save(KR_IOF_Archive& archive)
 
 bool ZEL_WavingLine::Load(KR_IOF_Archive& archive, int)
 {
-    ReadScaledParam(archive, width);
+    ReadSetting(archive, width);
     ReadEnvelopeParams(archive, widthEnvelope);
     line.Load(archive);
     archive->ReadUInt(amplitude.value);
-    ReadScaledParam(archive, ripple);
+    ReadSetting(archive, ripple);
     archive->ReadInt(showParticles.value);
     archive->ReadFloat(across.value);
     archive->ReadFloat(along.value);

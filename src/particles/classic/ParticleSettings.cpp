@@ -6,6 +6,7 @@
 
 #include "archive/document/KR_DocResManager.h"
 #include "archive/KR_IOF_Archive.h"
+#include "params/ParamRecords.h"
 #include "params/Random01.h"
 #include "particles/classic/ParticleRoutines.h"
 #include "particles/classic/ZEL_ParticleSystemMech.h"
@@ -45,13 +46,6 @@ float LifeFactor(const InnerParticle& p, const EnvelopeParams& envelope, float b
             return base;
     }
     return base * Envelope(envelope, p.age / lifetime);
-}
-
-void ReadUIntInto(KR_IOF_Archive& archive, MediaParamT<unsigned int>& param)
-{
-    unsigned int v = 0;
-    archive->ReadUInt(v);
-    param.SetValue(v);
 }
 
 void ReadIntInto(KR_IOF_Archive& archive, MediaParamT<int>& param)
@@ -155,11 +149,11 @@ void ParticleSettings::Load(KR_IOF_Archive& archive, int version)
         }
     }
     ReadFileLink(archive, effectLink);
-    ReadUIntInto(archive, animationSpeed);
+    ReadSetting(archive, animationSpeed);
     ReadIntInto(archive, reverseAnimation);
     ReadIntInto(archive, verticalMirror);
     ReadIntInto(archive, horizontalMirror);
-    ReadUIntInto(archive, size);
+    ReadSetting(archive, size);
     if (version >= 11) {
         ReadColorRampParam(archive, colour);
     } else {
@@ -177,23 +171,23 @@ void ParticleSettings::Load(KR_IOF_Archive& archive, int version)
         for (UINTSclaleTo<float>* p : {&sizeEnvelope.fadeInEnd, &sizeEnvelope.fadeOutStart,
                                        &opacityEnvelope.fadeInEnd, &opacityEnvelope.fadeOutStart, &sizeVariation,
                                        &opacityVariation})
-            ReadUIntInto(archive, *p);
+            ReadSetting(archive, *p);
         ReadIntInto(archive, spinDirection);
-        ReadUIntInto(archive, spinSpeed);
-        ReadUIntInto(archive, spinVariation);
+        ReadSetting(archive, spinSpeed);
+        ReadSetting(archive, spinVariation);
         ReadIntInto(archive, blendMode);
     }
     if (version >= 3) {
-        ReadUIntInto(archive, sizeEnvelope.startLevel);
-        ReadUIntInto(archive, sizeEnvelope.endLevel);
+        ReadSetting(archive, sizeEnvelope.startLevel);
+        ReadSetting(archive, sizeEnvelope.endLevel);
         // The opacity start level is stored twice; the end level is not stored.
-        ReadUIntInto(archive, opacityEnvelope.startLevel);
-        ReadUIntInto(archive, opacityEnvelope.startLevel);
+        ReadSetting(archive, opacityEnvelope.startLevel);
+        ReadSetting(archive, opacityEnvelope.startLevel);
     }
     if (version >= 4) {
         ReadIntInto(archive, rotationMode);
-        ReadUIntInto(archive, rotationAngle);
-        ReadUIntInto(archive, rotationSpread);
+        ReadSetting(archive, rotationAngle);
+        ReadSetting(archive, rotationSpread);
     } else {
         rotationMode.value = spinSpeed.value != 0 ? 2 : 0;
         rotationAngle.value = 0;
@@ -201,11 +195,11 @@ void ParticleSettings::Load(KR_IOF_Archive& archive, int version)
     }
     if (version >= 5) {
         ReadIntInto(archive, glowMode);
-        ReadUIntInto(archive, glowBlurAmount);
+        ReadSetting(archive, glowBlurAmount);
         unsigned long c = 0;
         ReadColourRef(archive, c);
         glowColour.SetValue(c);
-        ReadUIntInto(archive, glowBrightness);
+        ReadSetting(archive, glowBrightness);
         int passes = 0;
         archive->ReadInt(passes);
         glowBlurPasses.SetValue(passes);
@@ -221,8 +215,8 @@ void ParticleSettings::Load(KR_IOF_Archive& archive, int version)
     if (version >= 9) {
         archive->ReadInt(flags);
         ReadIntInto(archive, accelerationDirection);
-        ReadUIntInto(archive, acceleration);
-        ReadUIntInto(archive, airResistance);
+        ReadSetting(archive, acceleration);
+        ReadSetting(archive, airResistance);
     }
     if (version >= 10) {
         alongOscillation.Load(archive);

@@ -3,18 +3,8 @@
 #include <cstdlib>
 
 #include "archive/KR_IOF_Archive.h"
+#include "params/ParamRecords.h"
 #include "params/Random01.h"
-
-namespace {
-
-void ReadScaled(KR_IOF_Archive& archive, UINTSclaleTo<float>& param)
-{
-    unsigned int v = 0;
-    archive->ReadUInt(v);
-    param.SetValue(v);
-}
-
-} // namespace
 
 ZEL_ParticleTracer::ZEL_ParticleTracer(const ZEL_ParticleTracer& other)
     : emitter(other.emitter), settings(other.settings), lifetime(other.lifetime), sizeFactor(other.sizeFactor),
@@ -46,15 +36,15 @@ void ZEL_ParticleTracer::Load(KR_IOF_Archive& archive)
         archive->ReadWString(settings.textureName.value);
         settings.Load(archive, block);
     }
-    ReadScaled(archive, emitter.counter.rate);
-    ReadScaled(archive, lifetime);
+    ReadSetting(archive, emitter.counter.rate);
+    ReadSetting(archive, lifetime);
     if (version <= 1) {
         unsigned int size = 0;
         archive->ReadUInt(size);
         settings.size.SetValue(size);
     }
-    ReadScaled(archive, sizeFactor);
-    ReadScaled(archive, spread);
+    ReadSetting(archive, sizeFactor);
+    ReadSetting(archive, spread);
     if (version <= 3) {
         int unused = 0;
         archive->ReadInt(unused);

@@ -1,37 +1,10 @@
 #pragma once
-// Field reads and writes shared by the records of the tree engines' parts: settings go through their setters
-// (stored and notified only when they differ), counts are stored directly.
+// Field reads and writes shared by the records of the tree engines' parts: the settings and counts of
+// params/ParamRecords.h, and vectors.
 #include "archive/KR_IOF_Archive.h"
+#include "params/ParamRecords.h"
 
 #include <d3dx9math.h>
-
-#include <type_traits>
-
-// The next int or uint of the archive, as the parameter's value type.
-template <class P>
-typename P::ValueType ReadParamValue(KR_IOF_Archive& archive)
-{
-    typename P::ValueType v{};
-    if constexpr (std::is_same_v<typename P::ValueType, int>)
-        archive->ReadInt(v);
-    else if constexpr (std::is_same_v<typename P::ValueType, float>)
-        archive->ReadFloat(v);
-    else
-        archive->ReadUInt(v);
-    return v;
-}
-
-template <class P>
-void ReadSetting(KR_IOF_Archive& archive, P& param)
-{
-    param.SetValue(ReadParamValue<P>(archive));
-}
-
-template <class P>
-void ReadStoredCount(KR_IOF_Archive& archive, P& param)
-{
-    param.Assign(ReadParamValue<P>(archive));
-}
 
 inline D3DXVECTOR3 ReadVector3(KR_IOF_Archive& archive)
 {
