@@ -7,6 +7,16 @@
 // Matrix compositions about a point, random emitter directions and rotations between directions.
 // Row-vector convention (A * B applies A first); angles in degrees. Random draws use rand().
 
+// a / b, or the fallback when b is 0 or the quotient is not finite (a divisor of no size, a value that is not a
+// number).
+inline float SafeRatio(float a, float b, float fallback = 0.0f)
+{
+    if (b == 0.0f)
+        return fallback;
+    const float q = a / b;
+    return std::isfinite(q) ? q : fallback;
+}
+
 // Translation(-p) * RotationAxis(axis, angle) * Translation(p).
 D3DXMATRIX* RotationAboutPointMatrix(D3DXMATRIX* out, const D3DXVECTOR3& point, float angleDegrees,
                                      const D3DXVECTOR3& axis);

@@ -5,27 +5,18 @@
 #include "effects/lights/LightStates.h"
 #include "params/ParamRecords.h"
 #include "render/KR_ABRender.h"
+#include "render/MathHelpers.h"
 #include "render/RenderContext.h"
 #include "timing/TimeInterval.h"
 
 #include <algorithm>
 #include <memory>
 
-namespace {
-
-// a / b, or the fallback when b is 0 (a picture or rectangle without size).
-float DivideOr(float a, float b, float fallback)
-{
-    return b != 0.0f ? a / b : fallback;
-}
-
-} // namespace
-
 TextWindow ComputeTextWindow(float width, float height, const TextureFrames& picture, int vertical, int horizontal)
 {
     TextWindow w;
-    w.a = DivideOr(width, static_cast<float>(picture.textureWidth), 1.0f);
-    w.c = DivideOr(height, static_cast<float>(picture.textureHeight), 1.0f);
+    w.a = SafeRatio(width, static_cast<float>(picture.textureWidth), 1.0f);
+    w.c = SafeRatio(height, static_cast<float>(picture.textureHeight), 1.0f);
     w.e = (picture.uScale - w.a) * static_cast<float>(horizontal) * 0.5f;
     w.f = (picture.vScale - w.c) * static_cast<float>(vertical) * 0.5f;
     return w;
@@ -234,15 +225,15 @@ D3DXVECTOR2 ZEL_2DTex::ShadowShift(const D3DXVECTOR2& shift) const
     const float distance = static_cast<float>(shadow.amount.value);
     const float wt = text ? static_cast<float>(text->textureWidth) : 0.0f;
     const float ht = text ? static_cast<float>(text->textureHeight) : 0.0f;
-    return D3DXVECTOR2(shift.x + DivideOr(shadowDirection.axisX.x * distance, wt, 0.0f),
-                       shift.y - DivideOr(shadowDirection.axisX.y * distance, ht, 0.0f));
+    return D3DXVECTOR2(shift.x + SafeRatio(shadowDirection.axisX.x * distance, wt),
+                       shift.y - SafeRatio(shadowDirection.axisX.y * distance, ht));
 }
 
 D3DXVECTOR2 ZEL_2DTex::FillTextureScale() const
 {
     const float k = 1.0f / (fillScale.cached != 0.0f ? fillScale.cached : 1.0f);
-    return D3DXVECTOR2(DivideOr(k, static_cast<float>(fillFrames.imageWidth), 0.0f),
-                       DivideOr(k, static_cast<float>(fillFrames.imageHeight), 0.0f));
+    return D3DXVECTOR2(SafeRatio(k, static_cast<float>(fillFrames.imageWidth)),
+                       SafeRatio(k, static_cast<float>(fillFrames.imageHeight)));
 }
 
 void ZEL_2DTex::SetWorldViewProjection(const GridMesh& grid)
@@ -296,8 +287,8 @@ void ZEL_2DTex::Render(KR_ABRender& renderer)
     }
     SetEffectColor(e, params.font.colour);
     const TextureFrames& frames = textFrames[0];
-    const float shift[4] = {fade.shift.x, fade.shift.y, DivideOr(fade.shift.x * Width(), frames.uScale, 0.0f),
-                            DivideOr(fade.shift.y * Height(), frames.vScale, 0.0f)};
+    const float shift[4] = {fade.shift.x, fade.shift.y, SafeRatio(fade.shift.x * Width(), frames.uScale),
+                            SafeRatio(fade.shift.y * Height(), frames.vScale)};
     e->SetFloatArray("Shift", shift, 4);
     if (fillMode.value == 0) {
         e->SetTechnique("MainColorFill");

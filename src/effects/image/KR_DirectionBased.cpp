@@ -1,6 +1,7 @@
 #include "effects/image/KR_DirectionBased.h"
 
 #include "archive/KR_IOF_Archive.h"
+#include "render/MathHelpers.h"
 #include "render/RenderContext.h"
 #include "render/RenderGlobals.h"
 

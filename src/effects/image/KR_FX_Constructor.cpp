@@ -10,14 +10,6 @@
 
 #include <cmath>
 
-float SafeRatio(float a, float b, float fallback)
-{
-    if (b == 0.0f)
-        return fallback;
-    const float q = a / b;
-    return std::isfinite(q) ? q : fallback;
-}
-
 D3DXVECTOR3 ColourVector(unsigned long c)
 {
     return D3DXVECTOR3(static_cast<float>(c & 0xFF) / 255.0f, static_cast<float>((c >> 8) & 0xFF) / 255.0f,

@@ -24,8 +24,6 @@ class KR_IOF_Archive;
 // The built-in module that effects and pictures of the image effects are linked to.
 inline constexpr const wchar_t* kCommonResources = L"common_res.dll";
 
-// a / b, or fallback when b is 0 or the quotient is not finite.
-float SafeRatio(float a, float b, float fallback = 0.0f);
 // Red, green and blue (0 to 1) of a 0x00BBGGRR colour.
 D3DXVECTOR3 ColourVector(unsigned long colour);
 // The texture of a picture link's current frame in the current document, counted; null when it has none.

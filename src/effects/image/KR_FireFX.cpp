@@ -5,6 +5,7 @@
 #include "effects/lights/LightStates.h"
 #include "params/ParamRecords.h"
 #include "render/KR_ABRender.h"
+#include "render/MathHelpers.h"
 #include "render/RenderContext.h"
 
 KR_FireFX::KR_FireFX()

@@ -4,6 +4,7 @@
 // own quad through AsEffect.
 #include "effects/image/KR_FX_Constructor.h"
 #include "params/ColorParams.h"
+#include "render/MathHelpers.h"
 
 class KR_FireFX : public KR_FX_Constructor
 {

@@ -3,6 +3,7 @@
 #include "archive/KR_IOF_Archive.h"
 #include "params/ParamRecords.h"
 #include "render/KR_ABRender.h"
+#include "render/MathHelpers.h"
 
 #include <cmath>
 

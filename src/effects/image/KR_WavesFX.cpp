@@ -1,6 +1,7 @@
 #include "effects/image/KR_WavesFX.h"
 
 #include "archive/KR_IOF_Archive.h"
+#include "render/MathHelpers.h"
 
 KR_WavesFX::KR_WavesFX()
 {

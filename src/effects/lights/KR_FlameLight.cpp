@@ -3,6 +3,7 @@
 #include "archive/document/KR_DocResManager.h"
 #include "archive/KR_IOF_Archive.h"
 #include "params/ParamRecords.h"
+#include "render/MathHelpers.h"
 #include "render/RenderGlobals.h"
 
 namespace

@@ -5,6 +5,7 @@
 #include "archive/document/ResourceCache.h"
 #include "effects/lights/LightStates.h"
 #include "render/D3DUtils.h"
+#include "render/MathHelpers.h"
 #include "render/RenderContext.h"
 #include "render/RenderGlobals.h"
 #include "render/ViewTransform.h"
@@ -224,11 +225,6 @@ SafeRelease<IDirect3DTexture9> CurrentFrame(const KR_ImageFileLink& link)
                     : SafeRelease<IDirect3DTexture9>();
 }
 
-float Ratio(float a, float b, float otherwise)
-{
-    return b != 0 && std::isfinite(a / b) ? a / b : otherwise;
-}
-
 } // namespace
 
 void KR_GlassBallLight::BuildTextures()
@@ -339,7 +335,7 @@ void KR_GlassBallLight::ComputeDepths()
 {
     const float e = static_cast<float>(lensStrength.value) * 0.5f;
     const float s = static_cast<float>(size.value);
-    cameraZ = Ratio(-600.0f / (s * 0.75f / 100.0f + 0.25f), fy * sx, -600.0f);
+    cameraZ = SafeRatio(-600.0f / (s * 0.75f / 100.0f + 0.25f), fy * sx, -600.0f);
     depthFactor = (fy * s * sx / 100.0f * 1.105f + 0.385f) * 1.05f * (e / 100.0f + 1.0f);
     swingAmplitude = e * 0.125f / 100.0f + 0.125f;
 }
@@ -367,8 +363,8 @@ void KR_GlassBallLight::SetViewRect(const QuadRect& rect)
     sx = m._11;
     sy = m._22;
     // A backdrop without size places nothing off the centre.
-    ox = Ratio(m._41 * r.Width(), static_cast<float>(backdropInfo.width), 0.0f);
-    oy = Ratio(m._42 * r.Height(), static_cast<float>(backdropInfo.height), 0.0f);
+    ox = SafeRatio(m._41 * r.Width(), static_cast<float>(backdropInfo.width));
+    oy = SafeRatio(m._42 * r.Height(), static_cast<float>(backdropInfo.height));
     if (backdropQuad.LockVertices()) {
         QuadRect mapped = r;
         for (auto& corner : mapped.corners) {
@@ -379,8 +375,8 @@ void KR_GlassBallLight::SetViewRect(const QuadRect& rect)
         backdropQuad.UnlockVertices();
     }
     const float left = sx * r.Left(), right = sx * r.Right(), top = sy * r.Top(), bottom = sy * r.Bottom();
-    fx = Ratio(right - left, 2.0f * (static_cast<int>(left) + 1) + (right - left), 1.0f);
-    fy = Ratio(bottom - top, 2.0f * (static_cast<int>(top) + 1) + (bottom - top), 1.0f);
+    fx = SafeRatio(right - left, 2.0f * (static_cast<int>(left) + 1) + (right - left), 1.0f);
+    fy = SafeRatio(bottom - top, 2.0f * (static_cast<int>(top) + 1) + (bottom - top), 1.0f);
     PlaceBorders(r);
     ComputeDepths();
     camera.ApplyView(viewRect, backdropInfo, 1, false);
@@ -396,9 +392,9 @@ void KR_GlassBallLight::PlaceBorders(const QuadRect& r)
         pan = context->viewTransform->Pan();
     }
     const float a = sx * r.Width(), c = sy * r.Height();
-    const float left = r.Left() + Ratio(pan.x * inverseZoom.x * a, static_cast<float>(backdropInfo.width), 0.0f);
+    const float left = r.Left() + SafeRatio(pan.x * inverseZoom.x * a, static_cast<float>(backdropInfo.width));
     const float right = left + inverseZoom.x * r.Width();
-    const float top = r.Top() + Ratio(pan.y * inverseZoom.y * c, static_cast<float>(backdropInfo.height), 0.0f);
+    const float top = r.Top() + SafeRatio(pan.y * inverseZoom.y * c, static_cast<float>(backdropInfo.height));
     const float bottom = top + inverseZoom.y * r.Height();
     const float bandWidth = static_cast<float>(static_cast<int>(left) + 1);
     const float bandHeight = static_cast<float>(static_cast<int>(top) + 1);
@@ -491,14 +487,14 @@ D3DXMATRIX KR_GlassBallLight::BallTransforms(bool withSwing)
     const float vw = std::max(viewRect.Width(), 1.0f), vh = std::max(viewRect.Height(), 1.0f);
     const float W = LayoutWidth(), H = LayoutHeight();
     const POINT ball = ballPosition.value;
-    float offX = ((ball.x + 250) * sx - 250 + Ratio(ox * 500 / W, fx, 0.0f)) * (cameraZ / -600.0f);
-    float offY = ((ball.y + 250) * sy - 250 + Ratio(oy * 500 / H, fy, 0.0f)) * (cameraZ / 600.0f);
+    float offX = ((ball.x + 250) * sx - 250 + SafeRatio(ox * 500 / W, fx)) * (cameraZ / -600.0f);
+    float offY = ((ball.y + 250) * sy - 250 + SafeRatio(oy * 500 / H, fy)) * (cameraZ / 600.0f);
     if (backdropKind.value == 1) {
         offY *= fy;
         offX *= fx * (vw / vh);
     }
     const float pictureRatio =
-        Ratio(static_cast<float>(pictureQuad.picture.width), static_cast<float>(pictureQuad.picture.height), 1.0f);
+        SafeRatio(static_cast<float>(pictureQuad.picture.width), static_cast<float>(pictureQuad.picture.height), 1.0f);
     float tx = 0, ty = 0;
     if (withSwing) {
         const float d = 1.5f - static_cast<float>(lensStrength.value / 2) * 0.02f * 0.5f;
@@ -513,16 +509,17 @@ D3DXMATRIX KR_GlassBallLight::BallTransforms(bool withSwing)
     CurrentDevice->SetTransform(D3DTS_WORLD, &world);
     CurrentDevice->SetTransform(D3DTS_VIEW, &view);
     CurrentDevice->SetTransform(D3DTS_PROJECTION, &projection);
-    const float aspect = !withSwing && backdropKind.value == 1
-                             ? Ratio(static_cast<float>(backdropInfo.width), static_cast<float>(backdropInfo.height), 1.0f)
-                             : pictureRatio;
+    const float aspect =
+        !withSwing && backdropKind.value == 1
+            ? SafeRatio(static_cast<float>(backdropInfo.width), static_cast<float>(backdropInfo.height), 1.0f)
+            : pictureRatio;
     D3DXMatrixPerspectiveFovLH(&p, kQuarterPi, aspect, 1, 3000);
     const float distance = D3DXVec3Length(reinterpret_cast<const D3DXVECTOR3*>(&view._41));
     const float depth = p._33 * (distance * (withSwing ? depthFactor : fy)) + p._34;
     D3DXMATRIX texture;
     D3DXMatrixIdentity(&texture);
-    texture._11 = Ratio(p._11, depth, 0.0f) * 0.5f;
-    texture._22 = Ratio(p._22, depth, 0.0f) * -0.5f;
+    texture._11 = SafeRatio(p._11, depth) * 0.5f;
+    texture._22 = SafeRatio(p._22, depth) * -0.5f;
     texture._41 = (tx - std::floor(tx)) + 0.5f;
     texture._42 = ty + 0.5f;
     CurrentDevice->SetTransform(D3DTS_TEXTURE1, &texture);
@@ -601,10 +598,10 @@ void KR_GlassBallLight::DrawBorders()
 
     if (mask && backdropQuad.texture) {
         const float W = LayoutWidth(), H = LayoutHeight();
-        texture._11 = Ratio(texture._11, sx, 0.0f);
-        texture._22 = Ratio(texture._22, sy, 0.0f);
-        texture._41 = Ratio(texture._41 - Ratio(ox / W, fx, 0.0f), sx, 0.0f);
-        texture._42 = Ratio(texture._42 - Ratio(oy / H, fy, 0.0f), sy, 0.0f);
+        texture._11 = SafeRatio(texture._11, sx);
+        texture._22 = SafeRatio(texture._22, sy);
+        texture._41 = SafeRatio(texture._41 - SafeRatio(ox / W, fx), sx);
+        texture._42 = SafeRatio(texture._42 - SafeRatio(oy / H, fy), sy);
         d->SetTransform(D3DTS_TEXTURE1, &texture);
         d->SetTexture(0, mask.Get());
         d->SetTexture(1, backdropQuad.texture.Get());

@@ -99,8 +99,3 @@ inline int ParticleComposedPasses(const ParticleSettings& settings, int showPart
 {
     return showParticles != 0 && settings.NeedsComposedGlow() ? 1 : 0;
 }
-// A value over a length that may be 0 (0 then).
-inline float Ratio(float value, float length)
-{
-    return length != 0.0f ? value / length : 0.0f;
-}

@@ -222,7 +222,7 @@ LineNode ZEL_ShootingLine::MakeNode(float frontAge, const InnerParticle& p) cons
     node.position = p.position;
     node.direction = NormalizeOrZero(p.velocity);
     line.NodeColour(TraceAlpha(frontAge, p), node.colour);
-    node.v = Ratio(p.age, width.cached * line.Aspect());
+    node.v = SafeRatio(p.age, width.cached * line.Aspect());
     return node;
 }
 

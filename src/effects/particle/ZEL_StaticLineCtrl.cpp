@@ -7,6 +7,7 @@
 #include "params/ParamRecords.h"
 #include "particles/classic/ParticleRoutines.h"
 #include "particles/classic/ZEL_ParticleSystemMech.h"
+#include "render/MathHelpers.h"
 #include "timing/ZEL_SmartTiming.h"
 
 // ---- static line
@@ -76,7 +77,7 @@ void ZEL_StaticLineCtrl::BuildVisibleLine(float a, float b, float dt)
     previous.position = position;
     previous.direction = direction;
     previous.SetEdges(WidthAt(length) * 0.5f);
-    previous.v = Ratio(length, period);
+    previous.v = SafeRatio(length, period);
     line.NodeColour(AlphaAt(length), previous.colour);
 
     const int n = renderer->SetQuadCount(0, walker.CountSamplesCrossed(length), line.settings.FirstTexture(),
@@ -91,7 +92,7 @@ void ZEL_StaticLineCtrl::BuildVisibleLine(float a, float b, float dt)
         LineNode node = {};
         node.position = position;
         node.direction = direction;
-        node.v = Ratio(remaining, period);
+        node.v = SafeRatio(remaining, period);
         line.NodeColour(AlphaAt(remaining), node.colour);
         WriteJoinQuad(vertices + 4 * written, previous, WidthAt(remaining), node);
         previous = node;
@@ -149,13 +150,15 @@ void ZEL_GrovingLine::Update(float time)
 float ZEL_GrovingLine::WidthAt(float x) const
 {
     const float length = path.length;
-    return width.cached * widthEnvelope.Factor(Ratio(x, length)) * widthGrowth.Factor(Ratio(grown - x, length));
+    return width.cached * widthEnvelope.Factor(SafeRatio(x, length)) *
+           widthGrowth.Factor(SafeRatio(grown - x, length));
 }
 
 float ZEL_GrovingLine::AlphaAt(float x) const
 {
     const float length = path.length;
-    return line.Alpha() * alphaEnvelope.Factor(Ratio(x, length)) * alphaGrowth.Factor(Ratio(grown - x, length));
+    return line.Alpha() * alphaEnvelope.Factor(SafeRatio(x, length)) *
+           alphaGrowth.Factor(SafeRatio(grown - x, length));
 }
 
 // ---- sliding line

@@ -160,14 +160,14 @@ int ZEL_WavingLine::WriteStrip(DX_V::PCT* vertices, float t, D3DXVECTOR3& endPoi
         S += D3DXVec3Length(&step);
         if (S > R) {
             node.position -= d * (S - R);
-            node.v = Ratio(R, period);
+            node.v = SafeRatio(R, period);
             line.NodeColour(AlphaAt(1.0f), node.colour);
             WriteJoinQuad(vertices + 4 * i, previous, WidthAt(1.0f), node);
             endPoint = node.position;
             return i + 1;
         }
         const float s = S / R;
-        node.v = Ratio(S, period);
+        node.v = SafeRatio(S, period);
         line.NodeColour(AlphaAt(s), node.colour);
         WriteJoinQuad(vertices + 4 * i, previous, WidthAt(s), node);
         endPoint = node.position;

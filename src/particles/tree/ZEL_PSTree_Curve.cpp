@@ -8,18 +8,13 @@
 #include "particles/parts/QuadFill.h"
 #include "particles/tree/ZEL_PSTree_Root.h"
 #include "render/KR_ABRender.h"
+#include "render/MathHelpers.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
 namespace {
-
-// a / b, or 0 for a zone or tile of length 0.
-float Ratio(float a, float b)
-{
-    return b != 0.0f ? a / b : 0.0f;
-}
 
 float Cross2(const D3DXVECTOR3& a, const D3DXVECTOR3& b)
 {
@@ -217,12 +212,12 @@ float ZEL_PSTree_Curve::Profile(const ZEL_CustomGraph (&profile)[3], float x, co
     const float m = total - (b + cs);
     const float p = total * x;
     if (m <= 0.0f)
-        return profile[Start].Value(Ratio(p, cs)) * profile[End].Value(Ratio(p - cs - m, b));
+        return profile[Start].Value(SafeRatio(p, cs)) * profile[End].Value(SafeRatio(p - cs - m, b));
     if (p < cs)
-        return profile[Start].Value(Ratio(p, cs));
+        return profile[Start].Value(SafeRatio(p, cs));
     if (p - cs <= m)
-        return profile[Middle].Value(Ratio(p - cs, m));
-    return profile[End].Value(Ratio(p - cs - m, b));
+        return profile[Middle].Value(SafeRatio(p - cs, m));
+    return profile[End].Value(SafeRatio(p - cs - m, b));
 }
 
 void ZEL_PSTree_Curve::BuildSamples(const TreeParticleList& points, std::vector<Sample>& out) const
@@ -330,7 +325,7 @@ int ZEL_PSTree_Curve::BuildRibbon(const std::vector<Sample>& samples, const Tree
         float length = samples[k].length;
         bool last = false;
         if (k == v && k > 0 && length > visibleStart) {
-            const float t = Ratio(visibleStart - samples[k - 1].length, length - samples[k - 1].length);
+            const float t = SafeRatio(visibleStart - samples[k - 1].length, length - samples[k - 1].length);
             position = Lerp(samples[k - 1].position, position, t);
             length = visibleStart;
         }
@@ -339,7 +334,7 @@ int ZEL_PSTree_Curve::BuildRibbon(const std::vector<Sample>& samples, const Tree
             if (k > 0) {
                 const float from = k == v ? visibleStart : samples[k - 1].length;
                 const D3DXVECTOR3 fromPos = k == v ? position : samples[k - 1].position;
-                const float t = Ratio(visibleEnd - from, length - from);
+                const float t = SafeRatio(visibleEnd - from, length - from);
                 position = Lerp(fromPos, position, t);
             }
             length = visibleEnd;
@@ -355,7 +350,7 @@ int ZEL_PSTree_Curve::BuildRibbon(const std::vector<Sample>& samples, const Tree
         if (s.flag == 0)
             std::swap(left, right);
         const float uCoords[4] = {left, us * u1 * 0.5f + uo, right, right};
-        const float vCoord = Ratio(length * l, tile);
+        const float vCoord = SafeRatio(length * l, tile);
         for (int i = 0; i < 4; ++i) {
             D3DXVECTOR3 corner;
             D3DXVec3TransformCoord(&corner, &corners[i], &h.local);
