@@ -1,6 +1,7 @@
 // The generator effects' slide: twinkling stars in the dusk's sky, an aurora waving across it and a fan of rays
 // turning to and fro from the sun. The ray and the aurora pictures are made here.
 #include "DemoSlides.h"
+#include "SlideArt.h"
 
 #include "effects/generator/KR_Bling.h"
 #include "effects/generator/KR_RadialRays.h"
@@ -17,12 +18,6 @@ namespace {
 constexpr float kPi = 3.14159265f;
 // Built-in ids of the generator slide's own effect and pictures.
 constexpr int kLayersEffect = 6101, kRayPicture = 6102, kAuroraPicture = 6103;
-
-float Smooth(float edge0, float edge1, float x)
-{
-    const float t = std::clamp((x - edge0) / (edge1 - edge0), 0.0f, 1.0f);
-    return t * t * (3 - 2 * t);
-}
 
 // White with the alpha, 0xAARRGGBB.
 std::uint32_t WhiteAlpha(float a)

@@ -2,6 +2,7 @@
 // swinging glass ball on a stand, and a lake under the dusk's mountains. The pictures the lights link to by their
 // built-in ids (glyph strip, ball highlights, stand) and the lake's bump map are made here.
 #include "DemoSlides.h"
+#include "SlideArt.h"
 
 #include "archive/document/GuidPicture.h"
 #include "effects/lights/DdsFiles.h"
@@ -38,18 +39,6 @@ T* LightSlide(DemoBuilder& demo, std::unique_ptr<KR_SlideContainer>& slide, cons
 }
 
 // ---- pictures made in code (A8R8G8B8, straight alpha)
-
-float Smooth(float edge0, float edge1, float x)
-{
-    const float t = std::clamp((x - edge0) / (edge1 - edge0), 0.0f, 1.0f);
-    return t * t * (3 - 2 * t);
-}
-
-std::uint32_t Argb(float a, float r, float g, float b)
-{
-    auto byte = [](float v) { return static_cast<std::uint32_t>(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f); };
-    return (byte(a) << 24) | (byte(r) << 16) | (byte(g) << 8) | byte(b);
-}
 
 // The distance from p to the segment a-b.
 float SegmentDistance(float px, float py, float ax, float ay, float bx, float by)

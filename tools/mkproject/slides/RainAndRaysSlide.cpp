@@ -2,6 +2,7 @@
 // as in a small lens, while soft rays of the low sun drift through the sky behind the glass. The drop atlas and
 // the ray's profile are made here.
 #include "DemoSlides.h"
+#include "SlideArt.h"
 
 #include "effects/lights/DdsFiles.h"
 #include "effects/particle/KR_RainOnGlass.h"
@@ -14,18 +15,6 @@
 namespace mkproject {
 
 namespace {
-
-std::uint32_t Argb(float a, float r, float g, float b)
-{
-    auto byte = [](float v) { return static_cast<std::uint32_t>(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f); };
-    return (byte(a) << 24) | (byte(r) << 16) | (byte(g) << 8) | byte(b);
-}
-
-float Smooth(float edge0, float edge1, float x)
-{
-    const float t = std::clamp((x - edge0) / (edge1 - edge0), 0.0f, 1.0f);
-    return t * t * (3 - 2 * t);
-}
 
 // Four drops in a 2 x 2 atlas of 64-pixel cells: the large sliding drop at the top left (a little longer than wide,
 // heavier below), three small ones of other shapes. Alpha is the drop's coverage, a dome highest in its middle

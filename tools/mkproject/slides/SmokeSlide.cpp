@@ -2,6 +2,7 @@
 // rising and drifting in the wind, fireflies wandering above the meadow, a bird flying to and fro along a path
 // across the sky, and an explosion bursting again and again above the far hills. Every picture is made here.
 #include "DemoSlides.h"
+#include "SlideArt.h"
 
 #include "effects/generator/KR_BrownAnimation.h"
 #include "effects/generator/KR_ExplosionConstructor.h"
@@ -22,18 +23,6 @@ namespace {
 // Built-in ids of the slide's effects: the static animation's own link and the sprites' and explosion's effects.
 constexpr int kStaticAnimationEffect = 116, kSpritesEffect = 6155, kExplosionEffect = 6156;
 constexpr unsigned kWidth = 1280, kHeight = 720;
-
-float Smooth(float edge0, float edge1, float x)
-{
-    const float t = std::clamp((x - edge0) / (edge1 - edge0), 0.0f, 1.0f);
-    return t * t * (3 - 2 * t);
-}
-
-std::uint32_t Argb(float a, float r, float g, float b)
-{
-    const auto byte = [](float v) { return static_cast<std::uint32_t>(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f); };
-    return (byte(a) << 24) | (byte(r) << 16) | (byte(g) << 8) | byte(b);
-}
 
 // A picture shaded texel by texel: an opaque one as a BMP file, one with alpha as an A8R8G8B8 DDS file.
 template <class Shade>

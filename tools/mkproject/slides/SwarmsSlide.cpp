@@ -2,6 +2,7 @@
 // wings, and a glowing discharge crackling down to the far ridge. The swarms' pictures are made here, among them the
 // discharge's built-in pictures 95 and 98; its effect 97 is our glow effect.
 #include "DemoSlides.h"
+#include "SlideArt.h"
 
 #include "effects/lights/DdsFiles.h"
 #include "objects/KR_DischargeFX.h"
@@ -18,18 +19,6 @@ namespace mkproject {
 namespace {
 
 // ---- pictures made in code (A8R8G8B8, straight alpha)
-
-float Smooth(float edge0, float edge1, float x)
-{
-    const float t = std::clamp((x - edge0) / (edge1 - edge0), 0.0f, 1.0f);
-    return t * t * (3 - 2 * t);
-}
-
-std::uint32_t Argb(float a, float r, float g, float b)
-{
-    auto byte = [](float v) { return static_cast<std::uint32_t>(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f); };
-    return (byte(a) << 24) | (byte(r) << 16) | (byte(g) << 8) | byte(b);
-}
 
 // The distance from p to the segment a-b.
 float SegmentDistance(float px, float py, float ax, float ay, float bx, float by)

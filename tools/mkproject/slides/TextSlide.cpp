@@ -6,6 +6,7 @@
 // (TextPictures.h); the text sprites draw with our text-sprite effect under its built-in link ("common_res.dll",
 // 198), the 2D line with our text effect (8110).
 #include "DemoSlides.h"
+#include "SlideArt.h"
 #include "TextPictures.h"
 
 #include "archive/document/GuidPicture.h"
@@ -74,12 +75,6 @@ std::vector<unsigned char> Painted(unsigned width, unsigned height, Shade shade)
             texels[static_cast<std::size_t>(y) * width + x] =
                 shade((x + 0.5f) / static_cast<float>(width), (y + 0.5f) / static_cast<float>(height));
     return Dds(TextPicture{width, height, texels});
-}
-
-std::uint32_t Argb(float a, float r, float g, float b)
-{
-    const auto byte = [](float v) { return static_cast<std::uint32_t>(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f); };
-    return byte(a) << 24 | byte(r) << 16 | byte(g) << 8 | byte(b);
 }
 
 // A line under the letters: slides in from the right, stays, and is wiped away downwards, over a soft
