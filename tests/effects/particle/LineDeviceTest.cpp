@@ -1,8 +1,7 @@
 // The line layers, the Brownian animation and the fireflies on a real device over a grey picture: each kind's
 // pixels, the multiplied strip, the composed picture reaching the back buffer, and a device reset.
-#include "scene/SpriteSwarmDeviceFixture.h"
-
 #include "support/AllocationCounter.h"
+#include "support/ClassicParticleDeviceTest.h"
 #include "support/DocumentFixtures.h"
 
 #include "effects/particle/ZEL_BrownAnimation.h"
@@ -20,43 +19,18 @@
 
 namespace {
 
-const ResourceKey kWhite{L"C:\\pictures\\white.png", 11};
-const ResourceKey kGrey{L"C:\\pictures\\grey.png", 12};
-const ResourceKey kParticleEffect{L"common_res.dll", 185};
 constexpr unsigned long kRed = 0x0000FF;  // COLORREF
 
-// The picture is 16 x 8 design pixels, each 8 x 8 screen pixels, starting 16 rows down: the screen pixel at the
-// middle of design pixel (x, y).
-int ScreenX(float x)
-{
-    return static_cast<int>(x * 8.0f);
-}
-int ScreenY(float y)
-{
-    return 16 + static_cast<int>(y * 8.0f);
-}
-
-class LineDeviceTest : public scenetest::SpriteSwarmDeviceTest {
+// The particles draw a white picture of one texel over a mid-grey picture.
+class LineDeviceTest : public testsupport::ClassicParticleDeviceTest {
 protected:
-    void SetUp() override
-    {
-        SpriteSwarmDeviceTest::SetUp();
-        if (HasFatalFailure())
-            return;
-        testsupport::FilePicture(device(), *document, kWhite, 1, 1, {0xFFFFFFFF},
-                                 testsupport::Filed::AsPictureAndFrames);
-        testsupport::FilePicture(device(), *document, kGrey, 16, 8, {0xFF808080},
-                                 testsupport::Filed::AsPictureAndFrames);
-        light->image.key = kGrey;
-        light->OnPictureChanged();
-        testsupport::FileEffectFixture(device(), *document, kParticleEffect, L"effects\\particle_system.fxo");
-        testsupport::FileEffectFixture(device(), *document, GlowBlurEffectKey(), L"effects\\blur_effect.fxo");
-    }
+    LineDeviceTest() : ClassicParticleDeviceTest({0x808080, 1}) {}
+
     static void Describe(ParticleSettings& settings, unsigned long colour)
     {
         settings.textureLink.value.links.emplace_back();
-        settings.textureLink.value.links.back().key = kWhite;
-        settings.effectLink.key = kParticleEffect;
+        settings.textureLink.value.links.back().key = testsupport::kWhitePicture;
+        settings.effectLink.key = testsupport::kParticleEffect;
         settings.colour.colours.value = {colour};
     }
     // A straight path along the picture's middle row from x0 to x1.
@@ -64,12 +38,6 @@ protected:
     {
         path.AddPoint(D3DXVECTOR3(x0, 4.5f, 0), nullptr);
         path.AddPoint(D3DXVECTOR3(x1, 4.5f, 0), nullptr);
-    }
-    ZEL_ParticleSystemMech* Add(ZEL_ParticleSystemCtrl& description)
-    {
-        auto* mech = static_cast<ZEL_ParticleSystemMech*>(description.CreateObject());
-        layers.emplace_back(mech);
-        return mech;
     }
     template <class T>
     static T& Controller(ZEL_ParticleSystemMech* mech)

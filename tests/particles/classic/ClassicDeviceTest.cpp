@@ -1,7 +1,6 @@
 // Classic particle layers on a real device: blending, glow, batch growth, a device reset and a steady frame.
-#include "scene/SpriteSwarmDeviceFixture.h"
-
 #include "support/AllocationCounter.h"
+#include "support/ClassicParticleDeviceTest.h"
 #include "support/DocumentFixtures.h"
 
 #include "particles/classic/FixedParticles.h"
@@ -17,52 +16,15 @@
 #include <initializer_list>
 #include <vector>
 
-
-using scenetest::SpriteSwarmDeviceTest;
+using testsupport::kGreyPicture;
+using testsupport::kWhitePicture;
 
 namespace {
 
-const ResourceKey kWhite{L"C:\\pictures\\white.png", 11};
-const ResourceKey kGrey{L"C:\\pictures\\grey.png", 12};
-const ResourceKey kParticleEffect{L"common_res.dll", 185};
-
-class ClassicDeviceTest : public SpriteSwarmDeviceTest {
+// The particles draw a white picture of one texel.
+class ClassicDeviceTest : public testsupport::ClassicParticleDeviceTest {
 protected:
-    void SetUp() override
-    {
-        SpriteSwarmDeviceTest::SetUp();
-        if (HasFatalFailure())
-            return;
-        testsupport::FilePicture(device(), *document, kWhite, 1, 1, {0xFFFFFFFF},
-                                 testsupport::Filed::AsPictureAndFrames);
-        testsupport::FilePicture(device(), *document, kGrey, 16, 8, {0xFF202020},
-                                 testsupport::Filed::AsPictureAndFrames);
-        light->image.key = kGrey;
-        light->OnPictureChanged();
-        FileEffect(kParticleEffect, L"effects\\particle_system.fxo");
-        FileEffect(GlowBlurEffectKey(), L"effects\\blur_effect.fxo");
-    }
-    void FileEffect(const ResourceKey& key, const wchar_t* fixture)
-    {
-        testsupport::FileEffectFixture(device(), *document, key, fixture);
-    }
-    void Describe(ParticleSettings& settings, unsigned size)
-    {
-        settings.textureLink.value.links.emplace_back();
-        settings.textureLink.value.links.back().key = kWhite;
-        settings.effectLink.key = kParticleEffect;
-        settings.size.value = size;
-    }
-    ZEL_ParticleSystemMech* Add(ZEL_ParticleSystemCtrl& description)
-    {
-        auto* mech = static_cast<ZEL_ParticleSystemMech*>(description.CreateObject());
-        layers.emplace_back(mech);
-        return mech;
-    }
-    static int Channel(const testsupport::CpuImage& image, int x, int y, int shift)
-    {
-        return static_cast<int>((image.At(x, y) >> shift) & 0xFF);
-    }
+    ClassicDeviceTest() : ClassicParticleDeviceTest({testsupport::kPictureGrey, 1}) {}
 };
 
 } // namespace
@@ -73,7 +35,7 @@ TEST_F(ClassicDeviceTest, BlendSumBrightensOverlappingParticlesWhereBlendNormalD
     int single[2] = {};
     for (int mode : {0, 1}) {
         FixedParticles description;
-        Describe(description.settings, 4);
+        Describe(description.settings, kWhitePicture, 4);
         description.settings.colour.colours.value = {0x404040};
         description.settings.blendMode.value = mode;
         // Drawn one pixel along the direction (0, 1) and one along the perpendicular (-1, 0): at (6, 4) and (8, 4).
@@ -102,7 +64,7 @@ TEST_F(ClassicDeviceTest, GlowSpreadsItsColourAroundAParticle)
     int distant[2] = {};
     for (int glow : {0, 1}) {
         FixedParticles description;
-        Describe(description.settings, 2);
+        Describe(description.settings, kWhitePicture, 2);
         description.settings.glowMode.value = glow;
         description.settings.glowColour.value = 0x00FFFF;  // yellow
         description.settings.glowBlurAmount.value = 0;      // the glow target at the picture's 16 x 8
@@ -135,7 +97,8 @@ TEST_F(ClassicDeviceTest, AGlowBlursOnlyWhereItsParticlesReachWithTheSamePixels)
 {
     // A 128 x 64 picture on the 128 x 96 target: one design pixel a screen pixel, and a glow target of 128 x 64,
     // wider than the blur's reach about a particle.
-    testsupport::FilePicture(device(), *document, kGrey, 128, 64, {0xFF202020}, testsupport::Filed::AsPictureAndFrames);
+    testsupport::FilePicture(device(), *document, kGreyPicture, 128, 64, {0xFF202020},
+                             testsupport::Filed::AsPictureAndFrames);
     light->OnPictureChanged();
     struct Case {
         const char* name;
@@ -153,7 +116,7 @@ TEST_F(ClassicDeviceTest, AGlowBlursOnlyWhereItsParticlesReachWithTheSamePixels)
         testsupport::CpuImage images[2];
         for (int whole : {0, 1}) {
             FixedParticles description;
-            Describe(description.settings, 3);
+            Describe(description.settings, kWhitePicture, 3);
             description.settings.glowMode.value = 1;
             description.settings.glowColour.value = 0x00FFFF;
             description.settings.glowBlurAmount.value = 0;
@@ -189,7 +152,7 @@ TEST_F(ClassicDeviceTest, AGlowBlursOnlyWhereItsParticlesReachWithTheSamePixels)
 TEST_F(ClassicDeviceTest, BatchesGrowOnlyWhenOutgrownAndDrawNothingForZeroQuads)
 {
     FixedParticles description;
-    Describe(description.settings, 2);
+    Describe(description.settings, kWhitePicture, 2);
     ZEL_ParticleSystemMech* mech = Add(description);
     ParticleSettings& settings = mech->controller->settings;
     EXPECT_EQ(mech->SetQuadCount(0, 10, settings.FirstTexture(), settings), 10);
@@ -211,7 +174,7 @@ TEST_F(ClassicDeviceTest, BatchesGrowOnlyWhenOutgrownAndDrawNothingForZeroQuads)
 TEST_F(ClassicDeviceTest, ThroughSpaceLayerSurvivesADeviceReset)
 {
     ZEL_ThroughSpaceCtrl description;
-    Describe(description.settings, 1);
+    Describe(description.settings, kWhitePicture, 1);
     description.settings.glowMode.value = 1;
     description.simulationSpeed.SetValue(100);
     description.emitter.counter.rate.SetValue(500);
@@ -249,7 +212,7 @@ TEST_F(ClassicDeviceTest, ThroughSpaceLayerSurvivesADeviceReset)
 TEST_F(ClassicDeviceTest, ASteadyFrameOfTenThousandParticlesUpdatesAndDrawsWithoutAllocating)
 {
     ZEL_ThroughSpaceCtrl description;
-    Describe(description.settings, 1);
+    Describe(description.settings, kWhitePicture, 1);
     description.simulationSpeed.SetValue(100);
     description.emitter.counter.rate.SetValue(20000);  // 4000 a second for 2.5 s
     description.emitter.geometry.region.corners[3].value = D3DXVECTOR3(16, 8, 0);
@@ -317,7 +280,7 @@ TEST_F(ClassicDeviceTest, TheImageFilterFlagScalesThePicturesOrKeepsTheirTexels)
         document->frameLists.erase(*c.link);
         LimitPicturesToPowersOfTwo(c.powersOfTwo);
         FixedParticles description;
-        Describe(description.settings, 12);
+        Describe(description.settings, kWhitePicture, 12);
         description.settings.textureLink.value.links.back().key = *c.link;
         description.settings.colour.colours.value = {0xFFFFFF};
         description.settings.flags = c.flags;
