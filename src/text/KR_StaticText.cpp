@@ -1,5 +1,6 @@
 #include "text/KR_StaticText.h"
 
+#include "archive/BaseRecord.h"
 #include "archive/KR_IOF_Archive.h"
 #include "params/MediaRectangle.h"
 #include "particles/classic/ZEL_ParticleSystemMech.h"
@@ -89,10 +90,7 @@ bool KR_StaticText::Load(KR_IOF_Archive& archive, int)
     ReadColorAlpha(archive, colourB);
     archive->ReadUInt(valueC.value);
     archive->ReadUInt(valueD.value);
-    const int base = archive.ReadBaseBlockHeader();
-    if (archive.Failed())
-        return false;
-    return ZEL_StaticObject::Load(archive, base);
+    return LoadBaseRecord<ZEL_StaticObject>(archive, *this);
 }
 
 void KR_StaticText::SetEffectLink()
@@ -171,10 +169,7 @@ void KR_ScrollingTex::Save(KR_IOF_Archive& archive)
 bool KR_ScrollingTex::Load(KR_IOF_Archive& archive, int)
 {
     archive->ReadInt(direction.value);
-    const int base = archive.ReadBaseBlockHeader();
-    if (archive.Failed())
-        return false;
-    return KR_StaticText::Load(archive, base);
+    return LoadBaseRecord<KR_StaticText>(archive, *this);
 }
 
 float KR_ScrollingTex::Extent() const
@@ -261,10 +256,7 @@ void KR_TextLink::Save(KR_IOF_Archive& archive)
 bool KR_TextLink::Load(KR_IOF_Archive& archive, int)
 {
     archive->ReadUInt(linkValue.value);
-    const int base = archive.ReadBaseBlockHeader();
-    if (archive.Failed())
-        return false;
-    return KR_StaticText::Load(archive, base);
+    return LoadBaseRecord<KR_StaticText>(archive, *this);
 }
 
 bool KR_TextLink::Hidden() const

@@ -1,5 +1,6 @@
 #include "text/KR_StaticTextConstructor.h"
 
+#include "archive/BaseRecord.h"
 #include "archive/document/DesignFrame.h"
 #include "archive/document/GuidPicture.h"
 #include "archive/document/KR_DocResManager.h"
@@ -62,10 +63,7 @@ bool KR_StaticTextConstructor::Load(KR_IOF_Archive& archive, int version)
         archive->ReadWString(textKey.name);
         archive->ReadByte(textKey.flag);
     }
-    const int base = archive.ReadBaseBlockHeader();
-    if (archive.Failed())
-        return false;
-    const bool loaded = KR_StatBaseFXCtrl::Load(archive, base);
+    const bool loaded = LoadBaseRecord<KR_StatBaseFXCtrl>(archive, *this);
     if (version < 2 && !archive.Failed())
         ConvertLegacyTiming(legacy);
     return loaded;
@@ -161,10 +159,7 @@ bool KR_ScrollingTextConstructor::Load(KR_IOF_Archive& archive, int version)
         archive->ReadFloat(firstExtent);
         archive->ReadFloat(secondExtent);
     }
-    const int base = archive.ReadBaseBlockHeader();
-    if (archive.Failed())
-        return false;
-    return KR_StaticTextConstructor::Load(archive, base);
+    return LoadBaseRecord<KR_StaticTextConstructor>(archive, *this);
 }
 
 namespace {
@@ -236,10 +231,7 @@ void KR_TextLinkConstructor::Save(KR_IOF_Archive& archive)
 bool KR_TextLinkConstructor::Load(KR_IOF_Archive& archive, int)
 {
     archive->ReadUInt(linkValue.value);
-    const int base = archive.ReadBaseBlockHeader();
-    if (archive.Failed())
-        return false;
-    return KR_StaticTextConstructor::Load(archive, base);
+    return LoadBaseRecord<KR_StaticTextConstructor>(archive, *this);
 }
 
 bool KR_TextLinkConstructor::HitTest(float x, float y) const

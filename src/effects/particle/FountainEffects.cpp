@@ -1,5 +1,6 @@
 #include "effects/particle/FountainEffects.h"
 
+#include "archive/BaseRecord.h"
 #include "effects/particle/ParticleEffectSupport.h"
 
 void KR_PtclFire::Save(KR_IOF_Archive& archive)
@@ -18,7 +19,7 @@ bool KR_PtclFire::Load(KR_IOF_Archive& archive, int)
     archive->ReadUInt(kept1.value);
     archive->ReadUInt(kept2.value);
     archive->ReadUInt(kept3.value);
-    return particlefx::LoadBaseRecord<ZEL_FontainPtclSys>(*this, archive);
+    return LoadBaseRecord<ZEL_FontainPtclSys>(archive, *this);
 }
 
 void KR_PtclFire::InitNewParticle(InnerParticle& p)
@@ -35,7 +36,7 @@ void KR_WaterJet::Save(KR_IOF_Archive& archive)
 
 bool KR_WaterJet::Load(KR_IOF_Archive& archive, int)
 {
-    return particlefx::LoadBaseRecord<ZEL_FontainPtclSys>(*this, archive);
+    return LoadBaseRecord<ZEL_FontainPtclSys>(archive, *this);
 }
 
 void KR_LightBeams::Save(KR_IOF_Archive& archive)
@@ -46,7 +47,7 @@ void KR_LightBeams::Save(KR_IOF_Archive& archive)
 
 bool KR_LightBeams::Load(KR_IOF_Archive& archive, int)
 {
-    return particlefx::LoadBaseRecord<ZEL_FontainPtclSys>(*this, archive);
+    return LoadBaseRecord<ZEL_FontainPtclSys>(archive, *this);
 }
 
 void KR_PtclSmoke::Save(KR_IOF_Archive& archive)
@@ -63,7 +64,7 @@ bool KR_PtclSmoke::Load(KR_IOF_Archive& archive, int)
     unsigned int v = 0;
     archive->ReadUInt(v);
     wind.SetValue(v);
-    return particlefx::LoadBaseRecord<ZEL_FontainPtclSys>(*this, archive);
+    return LoadBaseRecord<ZEL_FontainPtclSys>(archive, *this);
 }
 
 void KR_PtclSmoke::InitNewParticle(InnerParticle& p)
@@ -83,5 +84,5 @@ void KR_PtclFireStream::Save(KR_IOF_Archive& archive)
 bool KR_PtclFireStream::Load(KR_IOF_Archive& archive, int)
 {
     archive->ReadUInt(kept.value);
-    return particlefx::LoadBaseRecord<ZEL_FontainPtclSys>(*this, archive);
+    return LoadBaseRecord<ZEL_FontainPtclSys>(archive, *this);
 }

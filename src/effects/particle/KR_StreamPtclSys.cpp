@@ -1,5 +1,6 @@
 #include "effects/particle/KR_StreamPtclSys.h"
 
+#include "archive/BaseRecord.h"
 #include "effects/particle/ParticleEffectSupport.h"
 #include "params/Random01.h"
 #include "timing/ZEL_Timing.h"
@@ -83,5 +84,5 @@ bool KR_PtclSmoke2::Load(KR_IOF_Archive& archive, int)
     archive->ReadUInt(kept0.value);
     archive->ReadUInt(kept1.value);
     archive->ReadInt(kept2);
-    return particlefx::LoadBaseRecord<KR_StreamPtclSys>(*this, archive);
+    return LoadBaseRecord<KR_StreamPtclSys>(archive, *this);
 }

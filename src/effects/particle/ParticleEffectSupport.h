@@ -62,14 +62,4 @@ float TravelLifetime(float distance, float speed);
 // first, so that every new particle gets them.
 void AttachOneBatch(ZEL_ParticleSystemCtrl& effect, ZEL_ParticleSystemMech* mech, bool oscillations);
 
-// Reads the base class's block head and that class's own Load for its version: the end of a subclass's record.
-template <class Base, class Effect>
-bool LoadBaseRecord(Effect& effect, KR_IOF_Archive& archive)
-{
-    if (archive.Failed())
-        return false;
-    const int version = archive.ReadBaseBlockHeader();
-    return !archive.Failed() && effect.Base::Load(archive, version);
-}
-
 } // namespace particlefx

@@ -1,5 +1,6 @@
 #include "effects/particle/SprayEffects.h"
 
+#include "archive/BaseRecord.h"
 #include "effects/particle/ParticleEffectSupport.h"
 
 KR_PtclFog::KR_PtclFog()
@@ -19,7 +20,7 @@ void KR_PtclFog::Save(KR_IOF_Archive& archive)
 bool KR_PtclFog::Load(KR_IOF_Archive& archive, int)
 {
     archive->ReadUInt(kept.value);
-    return particlefx::LoadBaseRecord<ZEL_SprayPtclSys>(*this, archive);
+    return LoadBaseRecord<ZEL_SprayPtclSys>(archive, *this);
 }
 
 void KR_BokehLights::Save(KR_IOF_Archive& archive)
@@ -32,7 +33,7 @@ void KR_BokehLights::Save(KR_IOF_Archive& archive)
 bool KR_BokehLights::Load(KR_IOF_Archive& archive, int)
 {
     archive->ReadInt(kept.value);
-    return particlefx::LoadBaseRecord<ZEL_SprayPtclSys>(*this, archive);
+    return LoadBaseRecord<ZEL_SprayPtclSys>(archive, *this);
 }
 
 void KR_PtclSmoke3::Save(KR_IOF_Archive& archive)
@@ -45,7 +46,7 @@ void KR_PtclSmoke3::Save(KR_IOF_Archive& archive)
 bool KR_PtclSmoke3::Load(KR_IOF_Archive& archive, int)
 {
     archive->ReadUInt(kept.value);
-    return particlefx::LoadBaseRecord<ZEL_SprayPtclSys>(*this, archive);
+    return LoadBaseRecord<ZEL_SprayPtclSys>(archive, *this);
 }
 
 void KR_Shimmer::Save(KR_IOF_Archive& archive)
@@ -56,5 +57,5 @@ void KR_Shimmer::Save(KR_IOF_Archive& archive)
 
 bool KR_Shimmer::Load(KR_IOF_Archive& archive, int)
 {
-    return particlefx::LoadBaseRecord<ZEL_SprayPtclSys>(*this, archive);
+    return LoadBaseRecord<ZEL_SprayPtclSys>(archive, *this);
 }

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "archive/BaseRecord.h"
 #include "archive/KR_IOF_Archive.h"
 #include "effects/particle/ParticleEffectSupport.h"
 #include "params/Random01.h"
@@ -159,7 +160,7 @@ bool ZEL_FontainPtclSys::Load(KR_IOF_Archive& archive, int version)
     archive->ReadUInt(v);
     rate.rate.SetValue(v);
     if (version >= 2) {
-        return particlefx::LoadBaseRecord<ZEL_BurstPtclSys>(*this, archive);
+        return LoadBaseRecord<ZEL_BurstPtclSys>(archive, *this);
     }
     ReadPosition(archive, emitter.point.value);
     archive->ReadUInt(v);

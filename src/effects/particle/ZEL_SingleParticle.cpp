@@ -1,5 +1,6 @@
 #include "effects/particle/ZEL_SingleParticle.h"
 
+#include "archive/BaseRecord.h"
 #include "archive/KR_IOF_Archive.h"
 #include "particles/classic/ZEL_ParticleSystemMech.h"
 #include "render/MathHelpers.h"
@@ -74,10 +75,7 @@ bool ZEL_StaticObject::Load(KR_IOF_Archive& archive, int)
     archive->ReadUInt(v);
     spinSpeed.SetValue(v);
     archive->ReadInt(reverse.value);
-    const int base = archive.ReadBaseBlockHeader();
-    if (archive.Failed())
-        return false;
-    return ZEL_SingleParticle::Load(archive, base);
+    return LoadBaseRecord<ZEL_SingleParticle>(archive, *this);
 }
 
 D3DXVECTOR3 ZEL_StaticObject::Pivot() const

@@ -4,6 +4,7 @@
 #include <climits>
 #include <cstdint>
 
+#include "archive/BaseRecord.h"
 #include "archive/KR_IOF_Archive.h"
 #include "effects/particle/ParticleEffectSupport.h"
 #include "timing/ZEL_Timing.h"
@@ -130,7 +131,7 @@ bool ZEL_SprayPtclSys::Load(KR_IOF_Archive& archive, int version)
     archive->ReadUInt(v);
     rate.rate.SetValue(v);
     if (version >= 2) {
-        return particlefx::LoadBaseRecord<ZEL_SplashPtclSys>(*this, archive);
+        return LoadBaseRecord<ZEL_SplashPtclSys>(archive, *this);
     }
     ReadMediaQuad(archive, rectEmitter.region);
     LoadLegacyTail(archive);
