@@ -11,7 +11,6 @@ using namespace effectcheck;
 
 constexpr u32 kEffectTag = 0xFEFF0901; // fx_2_0
 constexpr u32 kNone = 0xFFFFFFFF;      // no technique (a sampler parameter's state), no array element
-constexpr u32 kParameterFlags = 7;     // shared, literal, annotation
 
 // ---------------------------------------------------------------------------------------------------------------
 // The effect container
@@ -31,6 +30,12 @@ enum : u32 {
 };
 enum : u32 { ClassMatrixColumns = 3, ClassObject = 4, ClassStruct = 5 };
 
+// a * b, or the largest u64 when that does not fit: sizes of values that no effect's bytes can hold.
+u64 Product(u64 a, u64 b)
+{
+    return b && a > ~u64(0) / b ? ~u64(0) : a * b;
+}
+
 // A type description of the data block, read and checked.
 struct Type {
     std::size_t membersAt = 0; // a structure's first member
@@ -42,7 +47,7 @@ struct Type {
     bool IsObject(u32 first, u32 last) const { return cls == ClassObject && type >= first && type <= last; }
     bool IsSampler() const { return IsObject(TypeSampler, TypeSamplerCube); }
     u32 Count() const { return elements ? elements : 1; }
-    u64 Components() const { return u64(rows) * columns * Count(); }
+    u64 Components() const { return Product(u64(rows) * columns, Count()); }
 };
 
 // What an object id stands for, as the values holding it say; samplers are blocks of states, not objects.
@@ -134,18 +139,19 @@ StateRule RuleOf(u32 op)
     return {Takes::Sampler, Numbered::Sampler};
 }
 
-// Device registers of each constant set (the largest any device has).
+// Device registers of each constant set: the software shaders' (the most any shader version has).
 u32 ConstantRegisters(Numbered set)
 {
     switch (set) {
-    case Numbered::VsFloat: return 8192;
-    case Numbered::VsInt:
-    case Numbered::VsBool: return 2048;
-    case Numbered::PsFloat: return 224;
-    default: return 16;
+    case Numbered::VsFloat:
+    case Numbered::PsFloat: return 8192;
+    default: return 2048;
     }
 }
 
+// The index a state names within what it is applied to: the stages, world matrices, lights and samplers a device
+// has (lights are kept in a list as long as the highest one), a shader's registers. D3DX reads an index on a
+// state of none too: a render state's index 3 made it write to a wild address.
 bool IndexWithin(Numbered numbered, u32 index)
 {
     switch (numbered) {
@@ -158,7 +164,9 @@ bool IndexWithin(Numbered numbered, u32 index)
     }
 }
 
-// Whether a state (or a parameter it references) of the type gives the state what it takes.
+// Whether a state (or a parameter it references) of the type gives the state what it takes: vectors, matrices
+// and objects are read whole. A constant state takes any number of values: D3DX sets the registers it names from
+// as many as there are.
 bool Fits(const Type& t, const StateRule& rule)
 {
     switch (rule.takes) {
@@ -170,9 +178,14 @@ bool Fits(const Type& t, const StateRule& rule)
     case Takes::Sampler: return t.IsSampler() && t.elements == 0;
     case Takes::VertexShader: return t.IsObject(TypeVertexShader, TypeVertexShader) && t.elements == 0;
     case Takes::PixelShader: return t.IsObject(TypePixelShader, TypePixelShader) && t.elements == 0;
-    case Takes::Constants: return t.IsNumeric() && t.Components() >= u64(rule.registers) * 4;
+    case Takes::Constants: return t.IsNumeric();
     }
     return false;
+}
+
+bool TakesObject(const StateRule& rule)
+{
+    return rule.takes == Takes::Texture || rule.takes == Takes::VertexShader || rule.takes == Takes::PixelShader;
 }
 
 // The registers from the index on that a constant state of the type sets lie within the device's.
@@ -181,8 +194,9 @@ bool RegistersWithin(const Type& t, const StateRule& rule, u32 index)
     if (rule.takes != Takes::Constants)
         return true;
     const bool bools = rule.numbered == Numbered::VsBool || rule.numbered == Numbered::PsBool;
-    const u64 registers = rule.registers ? rule.registers : bools ? t.Components() : (t.Components() + 3) / 4;
-    return u64(index) + registers <= ConstantRegisters(rule.numbered);
+    const u64 values = t.Components();
+    const u64 registers = std::max<u64>(rule.registers, bools ? values : values / 4 + (values % 4 != 0));
+    return registers <= ConstantRegisters(rule.numbered) && index <= ConstantRegisters(rule.numbered) - registers;
 }
 
 // The values a state takes: any number, or one of its enumeration's (Direct3D's drivers index tables by them).
@@ -375,7 +389,10 @@ private:
         return true;
     }
 
-    bool ReadType(std::size_t at, int depth, Type& out)
+    // stateValue: the type of a state's own value, which may have any number of rows and columns (nine values of
+    // a state are a 9 x 1 matrix). A parameter has at most four of each: D3DX wrote past its buffer setting the
+    // shader constant of a parameter of five columns.
+    bool ReadType(std::size_t at, int depth, Type& out, bool stateValue = false)
     {
         if (depth > kMaxDepth)
             return Fail("a type nested too deep");
@@ -396,8 +413,9 @@ private:
                 return false;
             out.rows = out.cls == 1 ? second : first; // vectors store their columns first
             out.columns = out.cls == 1 ? first : second;
-            if (out.type < TypeBool || out.type > TypeFloat || out.rows < 1 || out.rows > 4 || out.columns < 1 ||
-                out.columns > 4)
+            // A value of none would have the states that take it read past it.
+            if (out.type < TypeBool || out.type > TypeFloat || out.rows < 1 || out.columns < 1 ||
+                (!stateValue && (out.rows > 4 || out.columns > 4)))
                 return Fail("an unknown numeric type");
             out.end = at + 8;
         } else if (out.cls == ClassObject) {
@@ -509,16 +527,21 @@ private:
         out.rule = RuleOf(op);
         if (!IndexWithin(out.rule.numbered, index))
             return Fail("a state index out of range");
-        if (!ReadType(typeOffset, depth + 1, out.type))
+        std::size_t value = valueOffset;
+        if (!ReadType(typeOffset, depth + 1, out.type, true) || !Value(out.type, value, depth + 1))
             return false;
-        if (!Fits(out.type, out.rule))
+        if (!Fits(out.type, out.rule) && !IsNull(out.type, valueOffset, out.rule))
             return Fail("a state whose value is of the wrong type");
         if (!RegistersWithin(out.type, out.rule, index))
             return Fail("shader constants past the last register");
-        std::size_t value = valueOffset;
-        if (!Value(out.type, value, depth + 1))
-            return false;
         return ValuesWithin(out.op, out.type, valueOffset, 1);
+    }
+
+    // "VertexShader = NULL" and the like: a state that takes an object given the number 0, which D3DX makes a null
+    // object. Any other number could be read as an object id.
+    bool IsNull(const Type& t, std::size_t value, const StateRule& rule) const
+    {
+        return TakesObject(rule) && t.IsNumeric() && t.elements == 0 && m_data.Dword(value) == 0;
     }
 
     // The first component of each of count values of the type from at on, as the state of that operation takes
@@ -568,14 +591,12 @@ private:
         Parameter p;
         if (!Read(m_all, at, EffectField::Offset, typeOffset, "a parameter outside the effect") ||
             !Read(m_all, at + 4, EffectField::Offset, valueOffset, "a parameter outside the effect") ||
-            !Read(m_all, at + 8, EffectField::Type, flags, "a parameter outside the effect") ||
+            !Read(m_all, at + 8, EffectField::Type, flags, "a parameter outside the effect") || // shared and the like
             !Read(m_all, at + 12, EffectField::Count, annotations, "a parameter outside the effect") ||
             !ReadType(typeOffset, 0, p.type))
             return false;
         if (p.type.name.empty())
             return Fail("a parameter without a name");
-        if (flags & ~kParameterFlags)
-            return Fail("unknown parameter flags");
         p.value = valueOffset;
         std::size_t value = valueOffset;
         if (!Value(p.type, value, 0, &p.samplers))
@@ -622,7 +643,7 @@ private:
         return true;
     }
 
-    // A string's text or a shader parameter's code, by object id.
+    // A string's text or a shader parameter's code, by object id; no bytes make a null object of any kind.
     bool ObjectRecord(std::size_t& at)
     {
         u32 id = 0, size = 0;
@@ -635,9 +656,11 @@ private:
         at += 8 + static_cast<std::size_t>(Padded(size));
         if (id >= m_objects.size())
             return Fail("an object id past the object count");
+        if (size == 0)
+            return true;
         switch (m_objects[id]) {
         case ObjectKind::String:
-            if (size == 0 || !bytes.HasNul(0, size))
+            if (!bytes.HasNul(0, size))
                 return Fail("a string without its end");
             return true;
         case ObjectKind::VertexShader:
@@ -647,7 +670,9 @@ private:
         }
     }
 
-    // The state a resource record is for: a pass's, or a sampler parameter's (technique kNone).
+    // The state a resource record is for: a pass's, or a sampler parameter's (technique kNone). An array sampler's
+    // names its element, another sampler's none or 0 (as the compiler writes it); a pass's none (D3DX takes any
+    // other as an element of the pass's state and writes through it).
     bool ResourceState(u32 technique, u32 index, u32 element, u32 state, const State*& out)
     {
         const StateBlock* block = nullptr;
@@ -655,9 +680,9 @@ private:
             if (index >= m_parameters.size() || !m_parameters[index].type.IsSampler())
                 return Fail("a resource for a parameter that is no sampler");
             const Parameter& p = m_parameters[index];
-            if (p.type.elements == 0 ? element != kNone : element >= p.type.elements)
+            if (p.type.elements == 0 ? element != kNone && element != 0 : element >= p.type.elements)
                 return Fail("a resource for an element out of range");
-            block = &p.samplers[element == kNone ? 0 : element];
+            block = &p.samplers[p.type.elements == 0 ? 0 : element];
         } else {
             if (technique >= m_techniques.size() || index >= m_techniques[technique].size())
                 return Fail("a resource for a pass out of range");

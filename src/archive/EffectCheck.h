@@ -3,8 +3,9 @@
 // container's counts, offsets, sizes and names within its bytes, its types, annotations, techniques, passes and
 // states within their ranges, every parameter reference resolved, and every shader and expression inside it well
 // formed for its version (known instructions of the right length, registers within the version's limits, the end
-// token present). It refuses only what is out of range or unknown to the format: comment blocks, constant tables,
-// preshaders, string and shader parameters and 2_x shaders pass when they are well formed.
+// token present). It refuses only what would have D3DX (or the device it hands the effect to) read or write outside
+// the bytes, a table or a buffer of its own: a value the format allows passes, however unusual, among them every
+// form the vendor's compiler writes (null objects, software shaders, constant states of fewer values).
 #include <cstddef>
 
 // The kinds of field the check reads (what a test damages to see it refused).

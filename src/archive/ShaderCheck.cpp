@@ -12,20 +12,40 @@ constexpr u64 kMaxConstantNodes = 65536; // constant descriptions a table may ma
 // ---------------------------------------------------------------------------------------------------------------
 // Shader versions and their registers
 
-enum Version : unsigned { Vs11, Vs20, Vs2x, Vs30, Ps11, Ps12, Ps13, Ps14, Ps20, Ps2x, Ps30, VersionCount };
+// The software versions (2_sw, 3_sw) have the instructions of 2_x and 3_0 and more registers.
+enum Version : unsigned {
+    Vs11,
+    Vs20,
+    Vs2x,
+    Vs2sw,
+    Vs30,
+    Vs3sw,
+    Ps11,
+    Ps12,
+    Ps13,
+    Ps14,
+    Ps20,
+    Ps2x,
+    Ps2sw,
+    Ps30,
+    Ps3sw,
+    VersionCount
+};
 
 constexpr unsigned Bit(Version v)
 {
     return 1u << v;
 }
-constexpr unsigned kVs = Bit(Vs11) | Bit(Vs20) | Bit(Vs2x) | Bit(Vs30);
-constexpr unsigned kVs2 = Bit(Vs20) | Bit(Vs2x) | Bit(Vs30);
-constexpr unsigned kVs2x = Bit(Vs2x) | Bit(Vs30);
+constexpr unsigned kVs3 = Bit(Vs30) | Bit(Vs3sw);
+constexpr unsigned kVs2x = Bit(Vs2x) | Bit(Vs2sw) | kVs3;
+constexpr unsigned kVs2 = Bit(Vs20) | kVs2x;
+constexpr unsigned kVs = Bit(Vs11) | kVs2;
 constexpr unsigned kPs1 = Bit(Ps11) | Bit(Ps12) | Bit(Ps13) | Bit(Ps14);
 constexpr unsigned kPs11To13 = Bit(Ps11) | Bit(Ps12) | Bit(Ps13);
 constexpr unsigned kPs12To13 = Bit(Ps12) | Bit(Ps13);
-constexpr unsigned kPs2 = Bit(Ps20) | Bit(Ps2x) | Bit(Ps30);
-constexpr unsigned kPs2x = Bit(Ps2x) | Bit(Ps30);
+constexpr unsigned kPs3 = Bit(Ps30) | Bit(Ps3sw);
+constexpr unsigned kPs2x = Bit(Ps2x) | Bit(Ps2sw) | kPs3;
+constexpr unsigned kPs2 = Bit(Ps20) | kPs2x;
 constexpr unsigned kAll = kVs | kPs1 | kPs2;
 
 bool IsPixel(Version v)
@@ -45,9 +65,9 @@ bool VersionOf(u32 token, bool vertex, Version& out)
         Version version;
     };
     static constexpr Known kKnown[] = {
-        {0xFFFE0101, Vs11}, {0xFFFE0200, Vs20}, {0xFFFE0201, Vs2x}, {0xFFFE0300, Vs30},
-        {0xFFFF0101, Ps11}, {0xFFFF0102, Ps12}, {0xFFFF0103, Ps13}, {0xFFFF0104, Ps14},
-        {0xFFFF0200, Ps20}, {0xFFFF0201, Ps2x}, {0xFFFF0300, Ps30},
+        {0xFFFE0101, Vs11},  {0xFFFE0200, Vs20}, {0xFFFE0201, Vs2x},  {0xFFFE02FF, Vs2sw}, {0xFFFE0300, Vs30},
+        {0xFFFE03FF, Vs3sw}, {0xFFFF0101, Ps11}, {0xFFFF0102, Ps12},  {0xFFFF0103, Ps13},  {0xFFFF0104, Ps14},
+        {0xFFFF0200, Ps20},  {0xFFFF0201, Ps2x}, {0xFFFF02FF, Ps2sw}, {0xFFFF0300, Ps30},  {0xFFFF03FF, Ps3sw},
     };
     for (const Known& k : kKnown)
         if (k.token == token && IsPixel(k.version) != vertex) {
@@ -69,6 +89,9 @@ enum RegisterType : u32 {
     RegColorOut = 8,
     RegDepthOut = 9,
     RegSampler = 10,
+    RegConst2 = 11,
+    RegConst3 = 12,
+    RegConst4 = 13,
     RegConstBool = 14,
     RegLoop = 15,
     RegMisc = 17,
@@ -77,20 +100,25 @@ enum RegisterType : u32 {
     RegisterTypes = 20,
 };
 
-// How many registers of each type a version has (0: none).
+// How many registers of each type a version has (0: none). A register number has 11 bits: the software
+// versions' 8192 float constants are c0-c2047 and three more types of 2048 (c2, c3, c4).
 constexpr std::uint16_t kRegisters[VersionCount][RegisterTypes] = {
     //  r   v    c   a/t  rast attr o   i   oC oDep s  c2 c3 c4 b   aL  h  misc label p
-    {12, 16, 256, 1, 3, 2, 8, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},       // vs_1_1
-    {12, 16, 256, 1, 3, 2, 8, 16, 0, 0, 0, 0, 0, 0, 16, 1, 0, 0, 16, 0},    // vs_2_0
-    {32, 16, 256, 1, 3, 2, 8, 16, 0, 0, 0, 0, 0, 0, 16, 1, 0, 0, 16, 1},    // vs_2_x
-    {32, 16, 256, 1, 0, 0, 12, 16, 0, 0, 4, 0, 0, 0, 16, 1, 0, 0, 2048, 1}, // vs_3_0
-    {2, 2, 8, 4, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},           // ps_1_1
-    {2, 2, 8, 4, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},           // ps_1_2
-    {2, 2, 8, 4, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},           // ps_1_3
-    {6, 2, 8, 6, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},           // ps_1_4
-    {12, 2, 32, 8, 0, 0, 0, 16, 4, 1, 16, 0, 0, 0, 16, 0, 0, 0, 0, 0},      // ps_2_0
-    {32, 2, 32, 8, 0, 0, 0, 16, 4, 1, 16, 0, 0, 0, 16, 1, 0, 0, 16, 1},     // ps_2_x
-    {32, 10, 224, 0, 0, 0, 0, 16, 4, 1, 16, 0, 0, 0, 16, 1, 0, 2, 2048, 1}, // ps_3_0
+    {12, 16, 256, 1, 3, 2, 8, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},                     // vs_1_1
+    {12, 16, 256, 1, 3, 2, 8, 16, 0, 0, 0, 0, 0, 0, 16, 1, 0, 0, 16, 0},                  // vs_2_0
+    {32, 16, 256, 1, 3, 2, 8, 16, 0, 0, 0, 0, 0, 0, 16, 1, 0, 0, 16, 1},                  // vs_2_x
+    {32, 16, 2048, 1, 3, 2, 8, 2048, 0, 0, 0, 2048, 2048, 2048, 2048, 1, 0, 0, 2048, 1},  // vs_2_sw
+    {32, 16, 256, 1, 0, 0, 12, 16, 0, 0, 4, 0, 0, 0, 16, 1, 0, 0, 2048, 1},               // vs_3_0
+    {32, 16, 2048, 1, 0, 0, 12, 2048, 0, 0, 4, 2048, 2048, 2048, 2048, 1, 0, 0, 2048, 1}, // vs_3_sw
+    {2, 2, 8, 4, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},                         // ps_1_1
+    {2, 2, 8, 4, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},                         // ps_1_2
+    {2, 2, 8, 4, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},                         // ps_1_3
+    {6, 2, 8, 6, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},                         // ps_1_4
+    {12, 2, 32, 8, 0, 0, 0, 16, 4, 1, 16, 0, 0, 0, 16, 0, 0, 0, 0, 0},                    // ps_2_0
+    {32, 2, 32, 8, 0, 0, 0, 16, 4, 1, 16, 0, 0, 0, 16, 1, 0, 0, 16, 1},                   // ps_2_x
+    {32, 2, 2048, 8, 0, 0, 0, 2048, 4, 1, 16, 2048, 2048, 2048, 2048, 1, 0, 0, 2048, 1},  // ps_2_sw
+    {32, 10, 224, 0, 0, 0, 0, 16, 4, 1, 16, 0, 0, 0, 16, 1, 0, 2, 2048, 1},               // ps_3_0
+    {32, 10, 2048, 0, 0, 0, 0, 2048, 4, 1, 16, 2048, 2048, 2048, 2048, 1, 0, 2, 2048, 1}, // ps_3_sw
 };
 
 u32 RegisterTypeOf(u32 token)
@@ -111,6 +139,9 @@ u32 SetRegisters(Version v, u32 set)
     // Before shader model 2 bools and ints are stored as float constants and samplers are the texture stages.
     if (IsModel1(v))
         return set == 3 ? kRegisters[v][RegAddress] : set == 2 ? kRegisters[v][RegConst] : 16;
+    if (set == 2)
+        return u32(kRegisters[v][RegConst]) + kRegisters[v][RegConst2] + kRegisters[v][RegConst3] +
+               kRegisters[v][RegConst4];
     return kRegisters[v][kSetTypes[set]];
 }
 
@@ -163,9 +194,9 @@ constexpr Opcode kOpcodes[] = {
     {24, 1, 2, kVs | kPs2, Form::Plain},                               // m3x2
     {25, 0, 1, kVs2 | kPs2x, Form::Plain},                             // call
     {26, 0, 2, kVs2 | kPs2x, Form::Plain},                             // callnz
-    {27, 0, 2, kVs2 | Bit(Ps30), Form::Plain},                         // loop
+    {27, 0, 2, kVs2 | kPs3, Form::Plain},                              // loop
     {28, 0, 0, kVs2 | kPs2x, Form::Plain},                             // ret
-    {29, 0, 0, kVs2 | Bit(Ps30), Form::Plain},                         // endloop
+    {29, 0, 0, kVs2 | kPs3, Form::Plain},                              // endloop
     {30, 0, 1, kVs2 | kPs2x, Form::Plain},                             // label
     {31, 1, 0, kVs | kPs2, Form::Declare},                             // dcl
     {32, 1, 2, kVs2 | kPs2, Form::Plain},                              // pow
@@ -215,7 +246,7 @@ constexpr Opcode kOpcodes[] = {
     {92, 1, 1, kPs2x, Form::Plain},                                    // dsy
     {93, 1, 4, kPs2x, Form::Plain},                                    // texldd
     {94, 1, 2, kVs2x | kPs2x, Form::Plain},                            // setp
-    {95, 1, 2, Bit(Vs30) | Bit(Ps30), Form::Plain},                    // texldl
+    {95, 1, 2, kVs3 | kPs3, Form::Plain},                              // texldl
     {96, 0, 1, kVs2x | kPs2x, Form::Plain},                            // breakp
     {0xFFFD, 0, 0, Bit(Ps14), Form::Plain},                            // phase
 };
@@ -241,7 +272,7 @@ unsigned SourceCounts(const Opcode& op, Version v)
 
 constexpr u32 kOpComment = 0xFFFE;
 constexpr u32 kOpEnd = 0xFFFF;
-constexpr u32 kOpIfc = 41, kOpBreakc = 45, kOpSetp = 94, kOpTexld = 66;
+constexpr u32 kOpIfc = 41, kOpBreakc = 45, kOpSetp = 94;
 constexpr u32 kTagCtab = 0x42415443; // "CTAB"
 constexpr u32 kTagPres = 0x53455250; // "PRES"
 constexpr u32 kTagClit = 0x54494C43; // "CLIT"
@@ -297,8 +328,6 @@ private:
 
     bool Comment(std::size_t& at, u32 token)
     {
-        if (token & 0x80000000)
-            return Fail("a bad comment token");
         const u64 bytes = u64((token >> 16) & 0x7FFF) * 4;
         if (!m_code.Holds(at + 4, bytes))
             return Fail("a comment longer than the shader");
@@ -324,15 +353,11 @@ private:
         if (token & 0x80000000)
             return Fail("a register token where an instruction belongs");
         const bool model1 = IsModel1(m_version);
+        // A predicated instruction has one more operand, the predicate, after its destination.
         const bool predicated = (token >> 28) & 1;
-        const bool coissue = (token >> 30) & 1;
-        if ((token >> 29) & 1)
-            return Fail("an instruction with a reserved bit set");
-        if (coissue && !(m_version >= Ps11 && m_version <= Ps14))
-            return Fail("a co-issued instruction outside ps_1_x");
         if (predicated && (model1 || m_version == Vs20 || m_version == Ps20 || op->destinations == 0))
             return Fail("a predicated instruction the version does not have");
-        if (!Controls(op->code, (token >> 16) & 0xFF))
+        if (!Comparison(op->code, (token >> 16) & 0xFF))
             return false;
 
         const std::size_t first = at + 4;
@@ -381,18 +406,12 @@ private:
         return true;
     }
 
-    // Comparison of ifc, breakc and setp (gt, eq, ge, lt, ne, le); texld's project and bias; nothing else.
-    bool Controls(u32 code, u32 controls)
+    // The comparison of ifc, breakc and setp (gt, eq, ge, lt, ne, le), which picks the comparison from a table;
+    // other instructions' controls (texld's project and bias) are flags.
+    bool Comparison(u32 code, u32 controls)
     {
-        if (code == kOpIfc || code == kOpBreakc || code == kOpSetp) {
-            if (controls < 1 || controls > 6)
-                return Fail("an unknown comparison");
-        } else if (code == kOpTexld && !IsModel1(m_version)) {
-            if (controls > 2)
-                return Fail("an unknown texture load control");
-        } else if (controls != 0) {
-            return Fail("unknown instruction controls");
-        }
+        if ((code == kOpIfc || code == kOpBreakc || code == kOpSetp) && (controls < 1 || controls > 6))
+            return Fail("an unknown comparison");
         return true;
     }
 
@@ -527,11 +546,11 @@ bool TableText(Context& context, const Span& table, u32 offset)
 }
 
 // What D3DX makes of a constant's type: the descriptions it builds (elements times members), the bytes of its
-// default value, and the registers it fills in the float and int sets (a row or column per register) and in the
-// bool set (a component per register).
+// default value, the registers it fills in the float set (a row or column per register) and its components (a
+// register each in the bool and int sets).
 struct TableTypeSize {
     u32 cls = 0, type = 0;
-    u64 nodes = 0, bytes = 0, registers = 0, bools = 0;
+    u64 nodes = 0, bytes = 0, registers = 0, components = 0;
 };
 
 // A constant's type: known classes and types, members within the table.
@@ -551,16 +570,16 @@ bool TableType(Context& context, const Span& table, u32 offset, int depth, Table
               elements = std::max<u32>(table.Word(offset + 8), 1), members = table.Word(offset + 10);
     TableTypeSize one; // one element
     if (out.cls <= 3) {
-        if (out.type < 1 || out.type > 3 || rows < 1 || rows > 4 || columns < 1 || columns > 4)
+        if (out.type < 1 || out.type > 3 || rows < 1 || columns < 1)
             return context.Fail("an unknown constant type");
         one.bytes = u64(rows) * columns * 4;
         one.registers = out.cls == 2 ? rows : out.cls == 3 ? columns : 1;
-        one.bools = u64(rows) * columns;
+        one.components = u64(rows) * columns;
     } else if (out.cls == 4) {
         if (out.type < 4 || out.type > 16)
             return context.Fail("an unknown constant type");
         one.bytes = 4;
-        one.registers = one.bools = 1;
+        one.registers = one.components = 1;
     } else if (out.cls == 5) {
         const u32 infos = table.Dword(offset + 12);
         if (members == 0 || !table.Holds(infos, u64(members) * 8))
@@ -573,7 +592,7 @@ bool TableType(Context& context, const Span& table, u32 offset, int depth, Table
             one.nodes += member.nodes;
             one.bytes += member.bytes;
             one.registers += member.registers;
-            one.bools += member.bools;
+            one.components += member.components;
             if (one.nodes > kMaxConstantNodes)
                 return context.Fail("a constant table too large");
         }
@@ -583,20 +602,22 @@ bool TableType(Context& context, const Span& table, u32 offset, int depth, Table
     out.nodes = elements * (1 + one.nodes);
     out.bytes = elements * one.bytes;
     out.registers = elements * one.registers;
-    out.bools = elements * one.bools;
+    out.components = elements * one.components;
     if (out.nodes > kMaxConstantNodes)
         return context.Fail("a constant table too large");
     return true;
 }
 
-// Bools in the bool set, ints in the int set, samplers in the sampler set, numbers of any kind in the float set;
-// never more registers than the type fills.
+// Numbers and structures in the bool, int and float sets (D3DX converts each value to the set's kind), samplers in
+// the sampler set; never more registers than the type fills: a component each in the bool and int sets, a row or
+// column each in the float set.
 bool ConstantFitsSet(const TableTypeSize& t, u32 set, u32 count)
 {
+    const bool numbers = t.cls <= 3 || t.cls == 5;
     switch (set) {
-    case 0: return t.cls <= 3 && t.type == 1 && count <= t.bools;
-    case 1: return t.cls <= 3 && t.type == 2 && count <= t.registers;
-    case 2: return (t.cls <= 3 || t.cls == 5) && count <= t.registers;
+    case 0:
+    case 1: return numbers && count <= t.components;
+    case 2: return numbers && count <= t.registers;
     case 3: return t.cls == 4 && t.type >= TypeSamplerFirst && t.type <= TypeSamplerLast && count <= t.registers;
     default: return false;
     }
@@ -614,6 +635,7 @@ bool CheckConstantTable(Context& context, const Span& table, const SetLimits& li
         !context.Read(table, 16, EffectField::Offset, infos, "a constant table too short") ||
         !context.Read(table, 24, EffectField::Offset, target, "a constant table too short"))
         return false;
+    // The header's own size: D3DX reads the header by it.
     if (size != 28)
         return context.Fail("a constant table of an unknown size");
     if (!TableText(context, table, creator) || !TableText(context, table, target))
@@ -716,7 +738,8 @@ bool PreshaderOperand(Context& context, const Span& code, std::size_t& at, u32 c
     if (relative > 1)
         return context.Fail("an unknown expression operand");
     if (relative) {
-        // An element of an input array chosen by a value of the expression.
+        // An element of an input or literal array chosen by a value of the expression; D3DX wraps the index into
+        // the table.
         u32 indexTable = 0, indexOffset = 0;
         if (!context.Read(code, at, EffectField::Type, indexTable, "an expression operand outside its code") ||
             !context.Read(code, at + 4, EffectField::Index, indexOffset, "an expression operand outside its code"))
@@ -731,7 +754,7 @@ bool PreshaderOperand(Context& context, const Span& code, std::size_t& at, u32 c
     at += 8;
     if (output != (table == TableOutput) && !(table == TableTemporary))
         return context.Fail("an expression operand in the wrong table");
-    if ((relative && table != TableInput) || u64(offset) + count > tables.Size(table))
+    if ((relative && table != TableInput && table != TableLiteral) || u64(offset) + count > tables.Size(table))
         return context.Fail("an expression operand out of range");
     return true;
 }
@@ -790,7 +813,7 @@ bool Preshader(Context& context, const Span& stream, u32 outputs)
             return false;
         if (token == kOpEnd)
             break;
-        if ((token & 0xFFFF) != kOpComment || (token & 0x80000000))
+        if ((token & 0xFFFF) != kOpComment)
             return context.Fail("an expression token outside its blocks");
         const u64 bytes = u64((token >> 16) & 0x7FFF) * 4;
         if (!stream.Holds(at + 4, bytes))

@@ -3,6 +3,7 @@
 #include <d3dx9.h>
 
 #include <cstring>
+#include <functional>
 #include <stdexcept>
 
 namespace fxbuild {
@@ -250,10 +251,10 @@ private:
             for (std::uint32_t e = 0; e < count; ++e) {
                 const std::uint32_t id = m_nextObject++;
                 m_data.push_back(id);
-                if (e < v.objects.size() && !v.objects[e].empty()) {
+                if ((e < v.objects.size() && !v.objects[e].empty()) || v.nullRecords) {
                     const std::string record = "o" + std::to_string(m_objectCount++);
                     Tail(record + ".id", id);
-                    TailBytes(record, v.objects[e]);
+                    TailBytes(record, e < v.objects.size() ? v.objects[e] : Bytes());
                 }
             }
             return offset;
@@ -359,9 +360,9 @@ Bytes Text(const std::string& text)
 
 Bytes ConstantTable(const std::vector<Constant>& constants, std::uint32_t version)
 {
-    // Header, constant infos, then types and names.
-    const std::size_t infos = 28, types = infos + constants.size() * 20;
-    Bytes table(types + constants.size() * 16, 0);
+    // Header, constant infos, then types (a structure's member infos, names and types after it) and names.
+    const std::size_t infos = 28;
+    Bytes table(infos + constants.size() * 20, 0);
     auto put = [&table](std::size_t at, std::uint32_t v) { std::memcpy(&table[at], &v, 4); };
     auto put16 = [&table](std::size_t at, std::uint16_t v) { std::memcpy(&table[at], &v, 2); };
     auto text = [&table](const std::string& s) {
@@ -371,24 +372,41 @@ Bytes ConstantTable(const std::vector<Constant>& constants, std::uint32_t versio
         table.resize((table.size() + 3) / 4 * 4, 0);
         return at;
     };
+    std::function<std::uint32_t(const Constant&)> type = [&](const Constant& k) {
+        const std::size_t at = table.size();
+        table.resize(at + 16, 0);
+        put16(at, k.cls);
+        put16(at + 2, k.type);
+        put16(at + 4, k.rows);
+        put16(at + 6, k.columns);
+        put16(at + 8, k.elements);
+        put16(at + 10, static_cast<std::uint16_t>(k.members.size()));
+        if (!k.members.empty()) {
+            const std::size_t members = table.size();
+            table.resize(members + 8 * k.members.size(), 0);
+            put(at + 12, static_cast<std::uint32_t>(members));
+            for (std::size_t m = 0; m < k.members.size(); ++m) {
+                const std::uint32_t name = text(k.members[m].name);
+                put(members + 8 * m, name);
+                put(members + 8 * m + 4, type(k.members[m]));
+            }
+        }
+        return static_cast<std::uint32_t>(at);
+    };
     put(0, 28);
     put(8, version);
     put(12, static_cast<std::uint32_t>(constants.size()));
     put(16, static_cast<std::uint32_t>(infos));
     for (std::size_t c = 0; c < constants.size(); ++c) {
         const Constant& k = constants[c];
-        const std::size_t info = infos + c * 20, type = types + c * 16;
-        put(info, text(k.name));
+        const std::size_t info = infos + c * 20;
         put16(info + 4, static_cast<std::uint16_t>(k.set));
         put16(info + 6, static_cast<std::uint16_t>(k.index));
         put16(info + 8, static_cast<std::uint16_t>(k.count));
-        put(info + 12, static_cast<std::uint32_t>(type));
-        put16(type, k.cls);
-        put16(type + 2, k.type);
-        put16(type + 4, k.rows);
-        put16(type + 6, k.columns);
-        put16(type + 8, k.elements);
+        put(info + 12, type(k));
     }
+    for (std::size_t c = 0; c < constants.size(); ++c)
+        put(infos + c * 20, text(constants[c].name));
     put(4, text("fxbuild"));
     put(24, text("target"));
     return table;

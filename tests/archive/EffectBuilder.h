@@ -47,6 +47,7 @@ struct Value {
     Dwords numbers;                           // a numeric value
     std::vector<Bytes> objects;               // per element of an object: the bytes it is made from, or none
     std::vector<std::vector<State>> samplers; // per element of a sampler: its states
+    bool nullRecords = false;                 // a record of no bytes for every object element without bytes
 };
 
 struct Resource {
@@ -113,6 +114,7 @@ struct Constant {
     std::string name;
     std::uint32_t set = 2, index = 0, count = 1;
     std::uint16_t cls = Vector, type = Float, rows = 1, columns = 4, elements = 1;
+    std::vector<Constant> members = {}; // a structure's (their names and types)
 };
 // The content of a "CTAB" comment (after its tag) listing the constants.
 Bytes ConstantTable(const std::vector<Constant>& constants, std::uint32_t version);

@@ -5,6 +5,7 @@
 
 #include "support/DeviceFixture.h"
 #include "support/EffectCampaign.h"
+#include "support/EffectRecords.h"
 #include "support/TestPaths.h"
 
 #include "archive/document/CheckedEffect.h"
@@ -38,6 +39,11 @@ enum : std::uint32_t {
     OpVertexShader = 0x92,
     OpPixelShader = 0x93,
     OpPsConstantF = 0x9C,
+    OpTextureFactor = 0x1E,
+    OpColorArg1 = 0x69,
+    OpVsConstant1 = 0x98,
+    OpVsConstant4 = 0x9B,
+    OpPsConstant1 = 0xA0,
     OpTexture = 0xA4,
     OpAddressU = 0xA5,
     OpMinFilter = 0xAA,
@@ -94,6 +100,38 @@ Technique OnePass(const std::string& name, std::vector<State> states)
     pass.states = std::move(states);
     t.passes.push_back(pass);
     return t;
+}
+
+// A state of its own numbers, of the type rows x columns.
+State Numbers(std::uint32_t op, std::uint32_t index, std::uint32_t type, std::uint32_t rows, std::uint32_t columns,
+              const Dwords& values)
+{
+    State s;
+    s.op = op;
+    s.index = index;
+    s.type = Numeric(type, rows, columns);
+    s.value.numbers = values;
+    return s;
+}
+
+// Shader code assembled by D3DX, which must assemble.
+Bytes Assembled(const std::string& source)
+{
+    const Bytes code = Assemble(source);
+    EXPECT_FALSE(code.empty()) << source;
+    return code;
+}
+
+// The code with the first dword that equals from set to to.
+Bytes Patched(Bytes code, std::uint32_t from, std::uint32_t to)
+{
+    for (std::size_t at = 0; at + 4 <= code.size(); at += 4)
+        if (DwordAt(code, at) == from) {
+            SetDwordAt(code, at, to);
+            return code;
+        }
+    ADD_FAILURE() << "no dword " << std::hex << from;
+    return code;
 }
 
 // Preshader code: one instruction of the opcode (its width in the low bits) over the operands, each a table and an
@@ -206,9 +244,13 @@ TEST(EffectCheckTest, EveryFixtureEffectPasses)
     do {
         const std::vector<unsigned char> bytes = ReadFile(testsupport::FixturePath(L"effects\\") + found.cFileName);
         ASSERT_FALSE(bytes.empty());
+        const std::string name(found.cFileName, found.cFileName + wcslen(found.cFileName));
         const char* fault = EffectFault(bytes.data(), bytes.size());
-        EXPECT_EQ(fault, nullptr) << std::string(found.cFileName, found.cFileName + wcslen(found.cFileName)) << ": "
-                                  << fault;
+        EXPECT_EQ(fault, nullptr) << name << ": " << fault;
+        // And as the vendor's compiler writes its textures.
+        const Bytes compiled = testsupport::WithNullTextureRecords(bytes);
+        fault = FaultOf(compiled);
+        EXPECT_EQ(fault, nullptr) << name << " with records for its textures: " << fault;
         ++effects;
     } while (FindNextFileW(search, &found));
     FindClose(search);
@@ -287,19 +329,44 @@ protected:
         return value;
     }
 
-    // Effects of the forms our packer never writes, each with what it does when applied.
+    // Effects of the forms our packer never writes, each with what it does when applied; edit, when set, changes
+    // the bytes as built.
     struct Form {
         const char* name;
         Effect effect;
         std::function<void(ID3DXEffect*)> holds;
+        std::function<void(Built&)> edit = nullptr;
+
+        fxbuild::Bytes Written() const
+        {
+            Built built = Build(effect);
+            if (edit)
+                edit(built);
+            return built.bytes;
+        }
     };
+
+    // The form passes the check, D3DX makes it once, every pass applies and it does what it says.
+    void ExpectMadeAndHolding(const Form& form)
+    {
+        SCOPED_TRACE(form.name);
+        const fxbuild::Bytes bytes = form.Written();
+        EXPECT_EQ(FaultOf(bytes), nullptr) << FaultOf(bytes);
+        g_created = 0;
+        SafeRelease<ID3DXEffect> effect = Create(bytes);
+        EXPECT_EQ(g_created, 1);
+        if (!effect) {
+            ADD_FAILURE() << "no effect";
+            return;
+        }
+        ApplyAll(effect.Get());
+        form.holds(effect.Get());
+    }
+
     std::vector<Form> OtherForms()
     {
-        const Bytes red = Assemble("ps_2_0\ndef c0, 1, 0, 0, 1\nmov oC0, c0\n");
-        const Bytes green = Assemble("ps_2_0\ndef c0, 0, 1, 0, 1\nmov oC0, c0\n");
-        EXPECT_FALSE(red.empty());
-        EXPECT_FALSE(green.empty());
-
+        const Bytes red = Assembled("ps_2_0\ndef c0, 1, 0, 0, 1\nmov oC0, c0\n");
+        const Bytes green = Assembled("ps_2_0\ndef c0, 0, 1, 0, 1\nmov oC0, c0\n");
         std::vector<Form> forms;
         {
             Effect e;
@@ -359,12 +426,10 @@ protected:
             // ps_2_x and vs_2_x, with comment blocks of any content: one of no content, one of odd bytes, one tagged as
             // a constant table that is none, before the end token.
             Bytes ps =
-                Assemble("ps_2_x\ndef c0, 0, 0.25, 0, 1\ndefi i0, 2, 0, 0, 0\nmov r0, c0\nrep i0\nadd r0, r0, c0\n"
+                Assembled("ps_2_x\ndef c0, 0, 0.25, 0, 1\ndefi i0, 2, 0, 0, 0\nmov r0, c0\nrep i0\nadd r0, r0, c0\n"
                          "endrep\nmov oC0, r0\n");
             const Bytes vs =
-                Assemble("vs_2_x\ndcl_position v0\ndef c0, 1, 1, 1, 1\nsetp_gt p0, v0, c0\nmov oPos, v0\n");
-            EXPECT_FALSE(ps.empty());
-            EXPECT_FALSE(vs.empty());
+                Assembled("vs_2_x\ndcl_position v0\ndef c0, 1, 1, 1, 1\nsetp_gt p0, v0, c0\nmov oPos, v0\n");
             ps = WithComment(ps, 0x4F4C4548, {1, 2, 3, 4, 5, 6, 7, 8, 9});
             ps = WithComment(ps, 0x12345678, {});
             ps = WithComment(ps, 0x00000000, {0xFF, 0xFE, 0xFF, 0xFF}, ps.size() / 4 - 1);
@@ -376,7 +441,7 @@ protected:
         }
         {
             // A shader whose constant table lists a structure, an int and a bool beside the usual floats.
-            const Bytes code = Assemble("ps_2_0\ndef c1, 0, 0, 1, 1\nmov oC0, c1\n");
+            const Bytes code = Assembled("ps_2_0\ndef c1, 0, 0, 1, 1\nmov oC0, c1\n");
             Bytes table = ConstantTable({{"Count", 1, 0, 1, Scalar, Int, 1, 1, 1},
                                          {"Flag", 0, 0, 1, Scalar, Bool, 1, 1, 1},
                                          {"Colors", 2, 2, 3, Vector, Float, 1, 4, 3}},
@@ -385,6 +450,237 @@ protected:
             e.techniques = {OnePass("Main", {Code(OpPixelShader, WithComment(code, kTable, table))})};
             forms.push_back({"a constant table of ints, bools and arrays", e,
                              [this](ID3DXEffect* effect) { EXPECT_EQ(Drawn(effect, "Main"), 0x0000FFu); }});
+        }
+        return forms;
+    }
+
+    // A 1 x 1 texture of the colour, managed.
+    SafeRelease<IDirect3DTexture9> Colour(D3DCOLOR colour)
+    {
+        SafeRelease<IDirect3DTexture9> texture(testsupport::MakeTexture(device(), 1, 1, &colour));
+        EXPECT_NE(texture, nullptr);
+        return texture;
+    }
+
+    // Runs every pass of every technique, as a layer would draw them.
+    void ApplyAll(ID3DXEffect* effect)
+    {
+        D3DXEFFECT_DESC desc = {};
+        ASSERT_EQ(effect->GetDesc(&desc), D3D_OK);
+        for (UINT t = 0; t < desc.Techniques; ++t) {
+            effect->SetTechnique(effect->GetTechnique(t));
+            UINT passes = 0;
+            if (FAILED(effect->Begin(&passes, 0)))
+                continue;
+            for (UINT p = 0; p < passes; ++p)
+                if (SUCCEEDED(effect->BeginPass(p)))
+                    effect->EndPass();
+            effect->End();
+        }
+    }
+
+    // What the first pass of the technique leaves on the device while it is applied.
+    void InPass(ID3DXEffect* effect, const char* technique, const std::function<void()>& look)
+    {
+        UINT passes = 0;
+        ASSERT_EQ(effect->SetTechnique(technique), D3D_OK);
+        ASSERT_EQ(effect->Begin(&passes, 0), D3D_OK);
+        ASSERT_EQ(effect->BeginPass(0), D3D_OK);
+        look();
+        effect->EndPass();
+        effect->End();
+    }
+
+    // Forms that the vendor's compiler writes and our packer does not.
+    std::vector<Form> CompilerForms()
+    {
+        const Bytes textured = Assembled("ps_2_0\ndcl t0\ndcl_2d s0\ntexld r0, t0, s0\nmov oC0, r0\n");
+        const Bytes green = Assembled("ps_2_0\ndef c0, 0, 1, 0, 1\nmov oC0, c0\n");
+        std::vector<Form> forms;
+        {
+            // texture Tex; string Label; vertexshader Shaders[2];: records of no bytes, null objects.
+            Effect e;
+            Parameter tex;
+            tex.type = ObjectType(Texture, "Tex");
+            tex.value.nullRecords = true;
+            Parameter label;
+            label.type = ObjectType(String, "Label");
+            label.value.nullRecords = true;
+            Parameter shaders;
+            shaders.type = ObjectType(VertexShader, "Shaders", 2);
+            shaders.value.nullRecords = true;
+            Parameter shade;
+            shade.type = ObjectType(PixelShader, "Shade");
+            shade.value.nullRecords = true;
+            Parameter sampler;
+            sampler.type = ObjectType(Sampler2D, "TexSampler");
+            sampler.value.samplers = {{Reference(OpTexture, ObjectType(Texture), "Tex"), Literal(OpMinFilter, 1)}};
+            e.parameters = {tex, label, shaders, shade, sampler};
+            e.techniques = {OnePass("Main", {Reference(OpSampler, ObjectType(Sampler2D), "TexSampler"),
+                                             Code(OpPixelShader, textured)}),
+                            OnePass("Fixed", {Reference(OpPixelShader, ObjectType(PixelShader), "Shade")})};
+            forms.push_back(
+                {"A: texture, string and shader parameters without a value", e, [this](ID3DXEffect* effect) {
+                     LPCSTR text = nullptr;
+                     effect->GetString("Label", &text);
+                     EXPECT_EQ(Drawn(effect, "Main"), 0u) << "no texture draws black";
+                     const SafeRelease<IDirect3DTexture9> blue = Colour(0xFF0000FF);
+                     ASSERT_EQ(effect->SetTexture("Tex", blue.Get()), D3D_OK);
+                     EXPECT_EQ(Drawn(effect, "Main"), 0x0000FFu);
+                 }});
+        }
+        {
+            // VertexShader = NULL; PixelShader = NULL; Texture[0] = NULL: the number 0; the fixed pipeline then
+            // draws the texture factor.
+            Effect e;
+            e.techniques = {
+                OnePass("Main", {Literal(OpVertexShader, 0), Literal(OpPixelShader, 0), Literal(OpTexture, 0, 0),
+                                 Literal(OpTextureFactor, 0xFF00FF00), Literal(OpColorOp, D3DTOP_SELECTARG1),
+                                 Literal(OpColorArg1, D3DTA_TFACTOR)})};
+            forms.push_back(
+                {"B: shaders and a texture set to NULL", e, [this](ID3DXEffect* effect) {
+                     const Bytes vsCode = Assembled("vs_2_0\ndcl_position v0\nmov oPos, v0\n");
+                     const Bytes red = Assembled("ps_2_0\ndef c0, 1, 0, 0, 1\nmov oC0, c0\n");
+                     SafeRelease<IDirect3DVertexShader9> vs;
+                     SafeRelease<IDirect3DPixelShader9> ps;
+                     ASSERT_EQ(device()->CreateVertexShader(reinterpret_cast<const DWORD*>(vsCode.data()), vs.Out()),
+                               D3D_OK);
+                     ASSERT_EQ(device()->CreatePixelShader(reinterpret_cast<const DWORD*>(red.data()), ps.Out()),
+                               D3D_OK);
+                     const SafeRelease<IDirect3DTexture9> blue = Colour(0xFF0000FF);
+                     device()->SetVertexShader(vs.Get());
+                     device()->SetPixelShader(ps.Get());
+                     device()->SetTexture(0, blue.Get());
+                     InPass(effect, "Main", [this] {
+                         IDirect3DVertexShader9* v = nullptr;
+                         IDirect3DPixelShader9* p = nullptr;
+                         IDirect3DBaseTexture9* t = nullptr;
+                         device()->GetVertexShader(&v);
+                         device()->GetPixelShader(&p);
+                         device()->GetTexture(0, &t);
+                         EXPECT_EQ(v, nullptr);
+                         EXPECT_EQ(p, nullptr);
+                         EXPECT_EQ(t, nullptr);
+                         for (IUnknown* held :
+                              {static_cast<IUnknown*>(v), static_cast<IUnknown*>(p), static_cast<IUnknown*>(t)})
+                             if (held)
+                                 held->Release();
+                     });
+                     EXPECT_EQ(Drawn(effect, "Main"), 0x00FF00u);
+                 }});
+        }
+        {
+            // VertexShaderConstant1[1] = 3.0f; PixelShaderConstant1[2] = 0.5f: one value for a whole register.
+            Effect e;
+            e.techniques = {OnePass("Main", {Numbers(OpVsConstant1, 1, Float, 1, 1, {Bits(3)}),
+                                             Numbers(OpPsConstant1, 2, Float, 1, 1, {Bits(0.5f)}),
+                                             Code(OpPixelShader, Assembled("ps_2_0\nmov oC0, c2\n"))})};
+            forms.push_back(
+                {"C: shader constants given fewer values than their registers", e, [this](ID3DXEffect* effect) {
+                     InPass(effect, "Main", [this] {
+                         float c1[4] = {};
+                         device()->GetVertexShaderConstantF(1, c1, 1);
+                         EXPECT_EQ(c1[0], 3.0f);
+                     });
+                     EXPECT_NEAR(static_cast<int>(Drawn(effect, "Main") >> 16), 0x80, 1);
+                 }});
+        }
+        {
+            // Software shaders (vs_2_sw, vs_3_sw, ps_2_sw, ps_3_sw, with registers only they have) in a technique
+            // beside a hardware one, which draws.
+            const Bytes vs3 = Patched(Patched(Assembled("vs_3_0\ndcl_position v0\ndcl_position o0\nadd o0, v0, c255\n"),
+                                              0xFFFE0300, 0xFFFE03FF),
+                                      0xA0E400FF, 0xA0E4012C);
+            const Bytes ps3 =
+                Patched(Patched(Assembled("ps_3_0\nmov oC0, c223\n"), 0xFFFF0300, 0xFFFF03FF), 0xA0E400DF, 0xA0E403E8);
+            const Bytes vs2 = Patched(Assembled("vs_2_0\ndcl_position v0\nmov oPos, v0\n"), 0xFFFE0200, 0xFFFE02FF);
+            const Bytes ps2 =
+                Patched(Patched(Assembled("ps_2_0\nmov oC0, c31\n"), 0xFFFF0200, 0xFFFF02FF), 0xA0E4001F, 0xA0E40028);
+            const Bytes farConstant =
+                WithComment(vs3, kTable, ConstantTable({{"Far", 2, 5000, 4, MatrixRows, Float, 4, 4, 1}}, 0xFFFE03FF));
+            Effect e;
+            Parameter farParameter;
+            farParameter.type = Numeric(Float, 4, 4, "Far");
+            farParameter.value.numbers.assign(16, Bits(1));
+            e.parameters = {farParameter};
+            e.techniques = {OnePass("Software3", {Code(OpVertexShader, farConstant), Code(OpPixelShader, ps3)}),
+                            OnePass("Software2", {Code(OpVertexShader, vs2), Code(OpPixelShader, ps2)}),
+                            OnePass("Hardware", {Code(OpPixelShader, green)})};
+            forms.push_back({"D: software shaders beside hardware ones", e,
+                             [this](ID3DXEffect* effect) { EXPECT_EQ(Drawn(effect, "Hardware"), 0x00FF00u); }});
+        }
+        {
+            // VertexShaderConstant4[4] = {1, ..., 9}: nine values, a 9 x 1 matrix.
+            Dwords nine;
+            for (int i = 1; i <= 9; ++i)
+                nine.push_back(Bits(static_cast<float>(i)));
+            Effect e;
+            e.techniques = {OnePass("Main", {Numbers(OpVsConstant4, 4, Float, 9, 1, nine)})};
+            forms.push_back({"E: a state value of more than four rows", e, [this](ID3DXEffect* effect) {
+                                 InPass(effect, "Main", [this] {
+                                     float c[4] = {};
+                                     device()->GetVertexShaderConstantF(4, c, 1);
+                                     EXPECT_EQ(c[0], 1.0f);
+                                     EXPECT_EQ(c[3], 4.0f);
+                                 });
+                             }});
+        }
+        {
+            // int3x2 Grid and int3 Steps take an int register a component; structures in the bool and int sets.
+            const Constant grid{"Grid", 1, 0, 6, MatrixRows, Int, 3, 2, 1};
+            const Constant steps{"Steps", 1, 6, 3, Vector, Int, 1, 3, 1};
+            Constant flags{"Flags", 0, 0, 2, Struct, Void, 1, 2, 1};
+            flags.members = {{"On", 0, 0, 1, Scalar, Bool, 1, 1, 1}, {"Off", 0, 0, 1, Scalar, Bool, 1, 1, 1}};
+            Constant counts{"Counts", 1, 9, 2, Struct, Void, 1, 2, 1};
+            counts.members = {{"First", 0, 0, 1, Scalar, Int, 1, 1, 1}, {"Last", 0, 0, 1, Scalar, Int, 1, 1, 1}};
+            const Bytes code = Assembled("ps_2_x\ndefi i0, 1, 0, 0, 0\ndef c0, 0, 1, 0, 1\nrep i0\nmov r0, c0\n"
+                                        "endrep\nmov oC0, r0\n");
+            Effect e;
+            e.techniques = {OnePass(
+                "Main", {Code(OpPixelShader,
+                              WithComment(code, kTable, ConstantTable({grid, steps, flags, counts}, 0xFFFF0201)))})};
+            forms.push_back({"F: ints a register a component, structures of bools and ints", e,
+                             [this](ID3DXEffect* effect) { EXPECT_EQ(Drawn(effect, "Main"), 0x00FF00u); }});
+        }
+        {
+            // AlphaRef = Levels[Which]: a preshader operand addressed relative into the literals.
+            Parameter which;
+            which.type = Numeric(Float, 1, 1, "Which");
+            which.value.numbers = {Bits(2)};
+            const Dwords code = {1, 0x10000001, 1, 1, 2, 0, 1, 0, 0, 4, 0};
+            State alphaRef = Literal(OpAlphaRef, 0);
+            alphaRef.resources = {{0, Expression({{"Which", 2, 0, 1, Scalar, Float, 1, 1, 1}},
+                                                 {10, 0, 0, 0, 20, 0, 0, 0, 30, 0, 0, 0, 40, 0, 0, 0}, code)}};
+            Effect e;
+            e.parameters = {which};
+            e.techniques = {OnePass("Main", {alphaRef})};
+            forms.push_back({"G: an expression reading a literal by index", e, [this](ID3DXEffect* effect) {
+                                 EXPECT_EQ(StateInPass(effect, "Main", D3DRS_ALPHAREF), 30u);
+                                 ASSERT_EQ(effect->SetFloat("Which", 1), D3D_OK);
+                                 EXPECT_EQ(StateInPass(effect, "Main", D3DRS_ALPHAREF), 20u);
+                             }});
+        }
+        {
+            // The sampler's texture reference names element 0 of a sampler that is no array.
+            Effect e;
+            Parameter tex;
+            tex.type = ObjectType(Texture, "Tex");
+            Parameter sampler;
+            sampler.type = ObjectType(Sampler2D, "TexSampler");
+            sampler.value.samplers = {{Reference(OpTexture, ObjectType(Texture), "Tex")}};
+            e.parameters = {tex, sampler};
+            e.techniques = {OnePass(
+                "Main", {Reference(OpSampler, ObjectType(Sampler2D), "TexSampler"), Code(OpPixelShader, textured)})};
+            forms.push_back({"H: element 0 of a sampler that is no array", e,
+                             [this](ID3DXEffect* effect) {
+                                 const SafeRelease<IDirect3DTexture9> blue = Colour(0xFF0000FF);
+                                 ASSERT_EQ(effect->SetTexture("Tex", blue.Get()), D3D_OK);
+                                 EXPECT_EQ(Drawn(effect, "Main"), 0x0000FFu);
+                             },
+                             [](Built& b) {
+                                 EXPECT_EQ(b.Get("r0.element"), 0xFFFFFFFFu);
+                                 b.Set("r0.element", 0);
+                             }});
         }
         return forms;
     }
@@ -427,16 +723,15 @@ TEST_F(CheckedEffectTest, TheSamplePassesAndIsMadeAndApplied)
 // Forms our packer never writes pass the check, and D3DX makes effects of them that do what they say.
 TEST_F(CheckedEffectTest, OtherFormsOfEffectsPass)
 {
-    for (const Form& form : OtherForms()) {
-        SCOPED_TRACE(form.name);
-        const Built built = Build(form.effect);
-        EXPECT_EQ(FaultOf(built.bytes), nullptr) << FaultOf(built.bytes);
-        g_created = 0;
-        SafeRelease<ID3DXEffect> effect = Create(built.bytes);
-        EXPECT_EQ(g_created, 1);
-        ASSERT_NE(effect, nullptr);
-        form.holds(effect.Get());
-    }
+    for (const Form& form : OtherForms())
+        ExpectMadeAndHolding(form);
+}
+
+// What the compiler writes and our packer does not passes the check; D3DX makes each effect and applies it.
+TEST_F(CheckedEffectTest, FormsTheCompilerWritesPassAndAreMadeAndApplied)
+{
+    for (const Form& form : CompilerForms())
+        ExpectMadeAndHolding(form);
 }
 
 // One field of the sample damaged; every case is refused by the check, and the store asks D3DX for none of them.
@@ -456,12 +751,21 @@ void SetWord(Built& b, std::size_t at, std::uint16_t value)
     std::memcpy(&b.bytes.at(at), &value, 2);
 }
 
+// Offsets inside the sample's pixel shader (r3): its constant table and its instructions
+// (dcl t0, dcl_2d s0, texld r0, t0, s0, mul r0, r0, c0, mov oC0, r0, end).
+std::size_t SampleTable(const Built& b)
+{
+    return Bytes0(b, 3) + 12;
+}
+std::size_t SampleCode(const Built& b, const Sample& s)
+{
+    return Bytes0(b, 3) + s.pixel.code;
+}
+
 const std::vector<Damage>& Damages()
 {
-    // Offsets inside the sample's pixel shader (r3): its constant table and its instructions
-    // (dcl t0, dcl_2d s0, texld r0, t0, s0, mul r0, r0, c0, mov oC0, r0, end).
-    static const auto table = [](const Built& b) { return Bytes0(b, 3) + 12; };
-    static const auto code = [](const Built& b, const Sample& s) { return Bytes0(b, 3) + s.pixel.code; };
+    static const auto table = SampleTable;
+    static const auto code = SampleCode;
     static const std::vector<Damage> kDamages = {
         // The container.
         {"not an effect's tag", [](Built& b, const Sample&) { SetDwordAt(b.bytes, 0, 0xFEFF0900); }},
@@ -485,6 +789,7 @@ const std::vector<Damage>& Damages()
         {"an unknown parameter class", [](Built& b, const Sample&) { b.Set("p1.t.class", 6); }},
         {"a numeric type of no rows", [](Built& b, const Sample&) { b.Set("p4.t.rows", 0); }},
         {"a numeric type of five columns", [](Built& b, const Sample&) { b.Set("p0.t.columns", 5); }},
+        {"a state's value wider than the data", [](Built& b, const Sample&) { b.Set("t0.p0.s1.t.rows", 0x40000000); }},
         {"an element count past the data", [](Built& b, const Sample&) { b.Set("p1.t.elements", 0x40000000); }},
         {"a structure of no members", [](Built& b, const Sample&) { b.Set("p5.t.members", 0); }},
         {"a structure's members past the data", [](Built& b, const Sample&) { b.Set("p5.t.members", 100000); }},
@@ -492,7 +797,6 @@ const std::vector<Damage>& Damages()
         {"a reference to a member that does not exist",
          [](Built& b, const Sample&) { b.bytes.at(Bytes0(b, 6) + 6) = 'x'; }},
         {"a reference with a broken element", [](Built& b, const Sample&) { b.bytes.at(Bytes0(b, 6) + 4) = '['; }},
-        {"unknown parameter flags", [](Built& b, const Sample&) { b.Set("p2.flags", 0xDA); }},
         {"an annotation count past the end", [](Built& b, const Sample&) { b.Set("p0.annotations", 1000); }},
         {"a pass count past the end", [](Built& b, const Sample&) { b.Set("t0.passes", 1000); }},
         {"a state count past the end", [](Built& b, const Sample&) { b.Set("t0.p0.states", 0x0FFFFFFF); }},
@@ -513,7 +817,7 @@ const std::vector<Damage>& Damages()
         {"shader constants past the last register",
          [](Built& b, const Sample&) {
              b.Set("t0.p0.s2.op", OpPsConstantF);
-             b.Set("t0.p0.s2.index", 224);
+             b.Set("t0.p0.s2.index", 8192);
          }},
         {"a state of the wrong type", [](Built& b, const Sample&) { b.Set("t0.p0.s3.t.type", Float); }},
         {"a shader state of a texture", [](Built& b, const Sample&) { b.Set("t0.p0.s4.t.type", Texture); }},
@@ -532,7 +836,8 @@ const std::vector<Damage>& Damages()
         {"a resource for a state out of range", [](Built& b, const Sample&) { b.Set("r1.state", 100); }},
         {"a resource for a technique out of range", [](Built& b, const Sample&) { b.Set("r1.technique", 5); }},
         {"a resource for a pass out of range", [](Built& b, const Sample&) { b.Set("r1.index", 1); }},
-        {"a resource for an element of no array", [](Built& b, const Sample&) { b.Set("r0.element", 0); }},
+        {"a resource for an element of no array", [](Built& b, const Sample&) { b.Set("r0.element", 1); }},
+        {"a pass's resource for an element", [](Built& b, const Sample&) { b.Set("r1.element", 0); }},
         {"a resource for a parameter that is no sampler", [](Built& b, const Sample&) { b.Set("r0.index", 1); }},
         {"an unknown resource usage", [](Built& b, const Sample&) { b.Set("r2.usage", 7); }},
         {"a resource past the end", [](Built& b, const Sample&) { b.Set("r2.size", b.bytes.size()); }},
@@ -592,7 +897,7 @@ const std::vector<Damage>& Damages()
         {"a constant past the version's registers",
          [](Built& b, const Sample&) { SetWord(b, table(b) + 28 + 6, 32); }},
         {"a constant of an unknown register set", [](Built& b, const Sample&) { SetWord(b, table(b) + 28 + 4, 4); }},
-        {"a float constant among the bools", [](Built& b, const Sample&) { SetWord(b, table(b) + 28 + 4, 0); }},
+        {"a sampler among the floats", [](Built& b, const Sample&) { SetWord(b, table(b) + 28 + 20 + 4, 2); }},
         {"a constant type past the table",
          [](Built& b, const Sample&) { SetDwordAt(b.bytes, table(b) + 28 + 12, 0xFFFFFFFF); }},
         {"a constant of an unknown class", [](Built& b, const Sample&) { SetWord(b, table(b) + 68, 9); }},
@@ -671,13 +976,79 @@ TEST_F(CheckedEffectTest, DamagedEffectsAreRefusedBeforeD3DXReadsThem)
     EXPECT_EQ(g_created, 1);
 }
 
+// Values the format allows that neither the compiler nor our packer writes: one field of the sample each. They pass
+// the check, and D3DX makes and applies the effect; those that change nothing D3DX draws by draw the sample's picture.
+TEST_F(CheckedEffectTest, UnusualValuesTheFormatAllowsPass)
+{
+    enum class Draws { Same, Other, Refused };
+    struct Edit {
+        const char* what;
+        Draws draws;
+        std::function<void(Built&, const Sample&)> apply;
+    };
+    // An instruction token of the sample's pixel shader, some bits set.
+    static const auto setBits = [](Built& b, std::size_t at, std::uint32_t bits) {
+        SetDwordAt(b.bytes, at, DwordAt(b.bytes, at) | bits);
+    };
+    static const std::vector<Edit> kEdits = {
+        {"parameter flags the format does not name", Draws::Same,
+         [](Built& b, const Sample&) { b.Set("p2.flags", 0xDA); }},
+        {"pixel shader constants of a software shader (refused by the device)", Draws::Refused,
+         [](Built& b, const Sample&) {
+             b.Set("t0.p0.s2.op", OpPsConstantF);
+             b.Set("t0.p0.s2.index", 8191);
+         }},
+        {"a float constant among the bools", Draws::Other,
+         [](Built& b, const Sample&) { SetWord(b, SampleTable(b) + 28 + 4, 0); }},
+        {"a reserved instruction bit", Draws::Same,
+         [](Built& b, const Sample& s) { setBits(b, SampleCode(b, s) + 4 * (3 + 3 + 4 + 4), 0x20000000); }},
+        {"a co-issued instruction in ps_2_0", Draws::Same,
+         [](Built& b, const Sample& s) { setBits(b, SampleCode(b, s) + 4 * (3 + 3 + 4), 0x40000000); }},
+        {"controls on an instruction that has none", Draws::Same,
+         [](Built& b, const Sample& s) { setBits(b, SampleCode(b, s) + 4 * (3 + 3 + 4), 0x00010000); }},
+        {"texld both projected and biased", Draws::Other,
+         [](Built& b, const Sample& s) { setBits(b, SampleCode(b, s) + 4 * (3 + 3), 0x00030000); }},
+        {"a comment token with its top bit", Draws::Same,
+         [](Built& b, const Sample&) { setBits(b, Bytes0(b, 3) + 4, 0x80000000); }},
+    };
+    const Sample sample = MakeSample();
+    const Built intact = Build(sample.effect);
+    const SafeRelease<IDirect3DTexture9> picture = Colour(0xFF8080FF);
+    const auto drawn = [&](ID3DXEffect* effect) {
+        EXPECT_EQ(effect->SetTexture("Picture", picture.Get()), D3D_OK);
+        return Drawn(effect, "Main");
+    };
+    const std::uint32_t plain = drawn(Create(intact.bytes).Get());
+    EXPECT_EQ(plain, 0x804040u) << "the picture times the tint";
+    for (const Edit& edit : kEdits) {
+        SCOPED_TRACE(edit.what);
+        Built edited = intact;
+        edit.apply(edited, sample);
+        ASSERT_NE(edited.bytes, intact.bytes) << "the edit changed nothing";
+        EXPECT_EQ(FaultOf(edited.bytes), nullptr) << FaultOf(edited.bytes);
+        g_created = 0;
+        SafeRelease<ID3DXEffect> effect = Create(edited.bytes);
+        EXPECT_EQ(g_created, 1);
+        if (!effect) {
+            ADD_FAILURE() << "no effect";
+            continue;
+        }
+        ApplyAll(effect.Get());
+        if (edit.draws == Draws::Same)
+            EXPECT_EQ(drawn(effect.Get()), plain);
+        else if (edit.draws == Draws::Other)
+            drawn(effect.Get());
+    }
+}
+
 // Damaged copies of the sample and of the other forms (expressions, preshaders, string and shader parameters, array
 // selectors) are refused, or made and used without harm.
 TEST_F(CheckedEffectTest, DamagedCopiesOfEveryFormAreRefusedOrUsedWithoutHarm)
 {
     std::vector<testsupport::EffectBytes> effects = {Build(MakeSample().effect).bytes};
-    for (const Form& form : OtherForms())
-        effects.push_back(Build(form.effect).bytes);
+    for (const std::vector<Form>& forms : {OtherForms(), CompilerForms()})
+        for (const Form& form : forms)
+            effects.push_back(form.Written());
     const testsupport::EffectCampaign tally = testsupport::RunEffectCampaign(device(), effects, 2500, 7);
     EXPECT_GT(tally.refused, 0);
     EXPECT_GT(tally.made, 0);

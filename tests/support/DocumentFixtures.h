@@ -82,18 +82,31 @@ inline void FileEffectFixture(IDirect3DDevice9* device, KR_DocResManager& docume
     document.effects[key].Attach(made);
 }
 
-// The compiled effect bytes of a fixture (effects\name.fxo) stored in the project under the key, as a project
-// without the module has them: the document makes the effect when a layer first asks for it.
-inline void StoreEffectFixture(KR_DocResManager& document, const ResourceKey& key, const wchar_t* fixture,
-                               int resourceId = 0)
+// The bytes of a fixture file (effects\name.fxo); empty when there is none.
+inline std::vector<std::uint8_t> FixtureBytes(const wchar_t* fixture)
 {
     std::ifstream file(std::filesystem::path(FixturePath(fixture)), std::ios::binary);
-    const std::vector<char> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    ASSERT_FALSE(bytes.empty()) << "no fixture";
+    return std::vector<std::uint8_t>((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+}
+
+// Compiled effect bytes stored in the project under the key, as a project without the module has them: the
+// document makes the effect when a layer first asks for it.
+inline void StoreEffectBytes(KR_DocResManager& document, const ResourceKey& key, const std::vector<std::uint8_t>& bytes,
+                             int resourceId = 0)
+{
     std::vector<StoredResource>& stored = document.storedResources[key];
     stored.clear();
     stored.emplace_back(resourceId, key.name);
     stored.back().SetData(bytes.data(), static_cast<int>(bytes.size()));
+}
+
+// The compiled effect bytes of a fixture (effects\name.fxo) stored in the project under the key.
+inline void StoreEffectFixture(KR_DocResManager& document, const ResourceKey& key, const wchar_t* fixture,
+                               int resourceId = 0)
+{
+    const std::vector<std::uint8_t> bytes = FixtureBytes(fixture);
+    ASSERT_FALSE(bytes.empty()) << "no fixture";
+    StoreEffectBytes(document, key, bytes, resourceId);
 }
 
 } // namespace testsupport

@@ -1,6 +1,7 @@
 // The image effects on a real device: a 16 x 8 picture of two gradients fitted into a 128 x 96 target (one texel
 // is 8 x 8 pixels, the picture starting 16 rows down), each effect drawn through its compiled effect as the
 // project stores it, read back against the plain picture, and again after a device reset.
+#include "support/EffectRecords.h"
 #include "support/LayerSlideFixture.h"
 
 #include "archive/document/KR_DocResManager.h"
@@ -433,6 +434,21 @@ TEST_F(ImageEffectDeviceTest, LightBrightensByItsMultiplier)
     KR_LightFX description;
     StoreEffect(description.effectLink, L"effects\\image_light.fxo");
     layers.emplace_back(description.CreateObject());
+    Frame();
+    EXPECT_PIXEL_NEAR(Image(), 68, 52, 0x9A9A4D, 6) << "(128, 128, 64) x 1.2";
+}
+
+// The light drawn from its effect as the vendor's compiler writes it, each texture parameter without a value
+// holding an object record of no bytes: the same brightened picture.
+TEST_F(ImageEffectDeviceTest, LightDrawsFromTheCompilersFormOfItsEffect)
+{
+    const std::vector<std::uint8_t> packed = testsupport::FixtureBytes(L"effects\\image_light.fxo");
+    const std::vector<std::uint8_t> compiled = testsupport::WithNullTextureRecords(packed);
+    ASSERT_GT(compiled.size(), packed.size()) << "the fixture has textures without records";
+    KR_LightFX description;
+    testsupport::StoreEffectBytes(*document, description.effectLink.key, compiled);
+    layers.emplace_back(description.CreateObject());
+    ASSERT_NE(static_cast<KR_BrushObj&>(*layers.back()).fx->effect, nullptr);
     Frame();
     EXPECT_PIXEL_NEAR(Image(), 68, 52, 0x9A9A4D, 6) << "(128, 128, 64) x 1.2";
 }
