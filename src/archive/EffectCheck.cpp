@@ -92,7 +92,7 @@ enum class Numbered : unsigned char {
 };
 
 constexpr u32 kStateCount = 0xB3;
-constexpr u32 kFirstSamplerState = 0xA4, kLastSamplerState = 0xB1;
+constexpr u32 kFirstSamplerState = 0xA4, kLastSamplerState = 0xB1, kSamplerState = 0xB2;
 
 struct StateRule {
     Takes takes;
@@ -451,6 +451,7 @@ private:
             return false;
         if (id >= m_objects.size())
             return Fail("an object id past the object count");
+        // One object read as two kinds (a texture's interface and a string's text) would be released as both.
         if (m_objects[id] != ObjectKind::Unused && m_objects[id] != kind)
             return Fail("an object id shared by values of different kinds");
         m_objects[id] = kind;
@@ -520,8 +521,9 @@ private:
             return false;
         if (op >= kStateCount)
             return Fail("an unknown state");
-        if (inSampler && (op < kFirstSamplerState || op > kLastSamplerState))
-            return Fail("a state in a sampler that is not a sampler state");
+        // A sampler among a sampler's states may name the sampler itself (one there crashed D3DX).
+        if (inSampler && op == kSamplerState)
+            return Fail("a sampler in a sampler");
         out.op = op;
         out.index = index;
         out.rule = RuleOf(op);
@@ -595,6 +597,7 @@ private:
             !Read(m_all, at + 12, EffectField::Count, annotations, "a parameter outside the effect") ||
             !ReadType(typeOffset, 0, p.type))
             return false;
+        // Parameters are found by name as techniques are (one without a name crashed D3DX).
         if (p.type.name.empty())
             return Fail("a parameter without a name");
         p.value = valueOffset;
@@ -616,7 +619,7 @@ private:
             !Read(m_all, at + 4, EffectField::Count, annotations, "a technique outside the effect") ||
             !Read(m_all, at + 8, EffectField::Count, passes, "a technique outside the effect") || !Name(name, ignored))
             return false;
-        // D3DX finds techniques by name, comparing every technique's.
+        // D3DX finds techniques by name, comparing every technique's: one without a name crashed it.
         if (ignored.empty())
             return Fail("a technique without a name");
         at += 12;
@@ -666,6 +669,7 @@ private:
         case ObjectKind::VertexShader:
         case ObjectKind::PixelShader:
             return CheckShaderCode(m_context, bytes, m_objects[id] == ObjectKind::VertexShader);
+        // Bytes for a texture or an object no value names: D3DX crashed on a shader's code given to such an id.
         default: return Fail("bytes for an object that is no string or shader");
         }
     }

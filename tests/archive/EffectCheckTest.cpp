@@ -824,13 +824,13 @@ const std::vector<Damage>& Damages()
         {"a cull mode out of range", [](Built& b, const Sample&) { b.Set("t0.p0.s1.v", 0x100); }},
         {"a texture operation out of range", [](Built& b, const Sample&) { b.Set("t0.p0.s2.v", 0x65520000); }},
         {"a sampler's state count past the data", [](Built& b, const Sample&) { b.Set("p3.v", 1000); }},
-        {"a render state in a sampler", [](Built& b, const Sample&) { b.Set("p3.v.s1.op", OpZEnable); }},
         {"a sampler in a sampler", [](Built& b, const Sample&) { b.Set("p3.v.s1.op", OpSampler); }},
         {"an address mode out of range", [](Built& b, const Sample&) { b.Set("p3.v.s2.v", 0); }},
         {"an object id past the count", [](Built& b, const Sample&) { b.Set("p2.v", 1000); }},
+        {"bytes for a texture", [](Built& b, const Sample&) { b.Set("o0.id", b.Get("p2.v")); }},
+        {"bytes for an object no value names", [](Built& b, const Sample&) { b.Set("o0.id", 0); }},
         {"an object id for a texture and a string",
          [](Built& b, const Sample&) { b.Set("p2.v", b.Get("p0.a0.v")); }},
-        {"bytes for a texture", [](Built& b, const Sample&) { b.Set("o0.id", b.Get("p2.v")); }},
         {"a string past the end", [](Built& b, const Sample&) { b.Set("o0.size", 0x100000); }},
         {"a string of no bytes", [](Built& b, const Sample&) { b.Set("o0.size", 0); }},
         {"a resource for a state out of range", [](Built& b, const Sample&) { b.Set("r1.state", 100); }},
@@ -993,6 +993,7 @@ TEST_F(CheckedEffectTest, UnusualValuesTheFormatAllowsPass)
     static const std::vector<Edit> kEdits = {
         {"parameter flags the format does not name", Draws::Same,
          [](Built& b, const Sample&) { b.Set("p2.flags", 0xDA); }},
+        {"a render state in a sampler", Draws::Same, [](Built& b, const Sample&) { b.Set("p3.v.s1.op", OpZEnable); }},
         {"pixel shader constants of a software shader (refused by the device)", Draws::Refused,
          [](Built& b, const Sample&) {
              b.Set("t0.p0.s2.op", OpPsConstantF);
