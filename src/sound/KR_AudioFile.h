@@ -23,9 +23,10 @@ public:
     static std::unique_ptr<KR_AudioFile> Read(KR_IOF_Archive& archive);
 
     // When a unit loads (sound/ShowMusic.cpp): a track whose file exists on this machine plays that file and drops
-    // its stored bytes; otherwise the bytes go to a new temporary file, which becomes the track's path. A track
-    // named by a network path is never opened there: it plays from its stored bytes, and without them it answers
-    // false (the track is skipped).
+    // its stored bytes; otherwise the bytes go to a new temporary file of the name's type, which becomes the
+    // track's path. A track named by a network path is never opened there: it plays from its stored bytes, and
+    // without them it answers false (the track is skipped). A track whose name is of no audio type
+    // (sound/SoundFileTypes.h) answers false before anything is looked up or written.
     bool MakePlayable();
 
     // Percent; cached is the gain, 1.0 for 100.

@@ -1,6 +1,7 @@
 #include "sound/KR_MP3_Constructor.h"
 
 #include "archive/KR_IOF_Archive.h"
+#include "sound/SoundFileTypes.h"
 #include "sound/TempSoundFile.h"
 #include "timing/TimeInterval.h"
 
@@ -11,8 +12,7 @@ KR_MP3_Constructor::KR_MP3_Constructor(const KR_MP3_Constructor& other) : KR_Sou
 KR_MP3_Constructor::~KR_MP3_Constructor()
 {
     graph.Release();
-    if (!tempPath.empty())
-        DeleteFileW(tempPath.c_str());
+    DeleteTempSoundFile(tempPath);
 }
 
 void KR_MP3_Constructor::Save(KR_IOF_Archive& archive)
@@ -40,11 +40,13 @@ long KR_MP3_Constructor::DirectShowBalance(unsigned int b)
 
 void KR_MP3_Constructor::Open()
 {
-    if (!graph.Create(nullptr, 0x8000))
+    // A sound whose name is of no audio type is a missing sound: nothing is copied or opened. The copy is an MP3
+    // file, whichever audio type the name has: the layer is an MP3 layer by its kind.
+    if (!IsAudioFileName(data.name) || !graph.Create(nullptr, 0x8000))
         return;
     if (tempPath.empty()) {
-        tempPath = data.Size() > 0 ? WriteTempSoundFile(data.name, data.Data(), data.Size())
-                                   : CopyToTempSoundFile(data.name);
+        tempPath = data.Size() > 0 ? WriteTempSoundFile(L"mp3", data.Data(), data.Size())
+                                   : CopyToTempSoundFile(data.name, L"mp3");
     }
     // A sound that cannot be played stays silent for good rather than being tried again every frame.
     if (tempPath.empty() || !graph.PlaySource(tempPath)) {

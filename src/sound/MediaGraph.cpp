@@ -1,6 +1,8 @@
 #include "sound/MediaGraph.h"
 
 #include "archive/NetworkNameGate.h"
+#include "sound/SoundFileTypes.h"
+#include "sound/TempSoundFile.h"
 
 #include <algorithm>
 #include <utility>
@@ -100,11 +102,24 @@ std::vector<SafeRelease<IBaseFilter>> FiltersDownstream(IPin* output)
     return chain;
 }
 
+// The path a graph opens for a sound file: the player's own temporary copy as it is, any other name as the gate
+// hands it back; empty, for a missing sound, when the name is of no audio type or is refused.
+std::wstring SourcePath(const std::wstring& name)
+{
+    if (!IsAudioFileName(name))
+        return std::wstring();
+    return IsTempSoundFile(name) ? name : LocalPath(name);
+}
+
 } // namespace
 
 bool MediaGraph::Create(HWND window, UINT message)
 {
-    CoInitialize(nullptr);
+    if (!m_comThread) {
+        // S_FALSE (already initialised on this thread) is undone as well; a thread of another apartment is not.
+        if (SUCCEEDED(CoInitialize(nullptr)))
+            m_comThread = GetCurrentThreadId();
+    }
     if (!graph && FAILED(CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER | CLSCTX_INPROC_HANDLER,
                                           IID_IGraphBuilder, reinterpret_cast<void**>(graph.Out()))))
         return false;
@@ -132,15 +147,19 @@ void MediaGraph::Release()
     seeking.Release();
     control.Release();
     graph.Release();
+    if (m_comThread == GetCurrentThreadId()) {
+        CoUninitialize();
+        m_comThread = 0;
+    }
 }
 
 bool MediaGraph::PlaySource(const std::wstring& path)
 {
-    const std::wstring local = LocalPath(path);
-    if (!graph || local.empty())
+    const std::wstring file = SourcePath(path);
+    if (!graph || file.empty())
         return false;
     SafeRelease<IBaseFilter> added;
-    if (FAILED(graph->AddSourceFilter(local.c_str(), path.c_str(), added.Out())) || !added)
+    if (FAILED(graph->AddSourceFilter(file.c_str(), path.c_str(), added.Out())) || !added)
         return false;
     source = std::move(added);
     return RenderSourceAndRun();
@@ -231,10 +250,9 @@ bool MediaGraph::RenderFileAndRun(const std::wstring& path)
 {
     if (control)
         control->Stop();
-    const std::wstring local = LocalPath(path);
-    if (!graph || local.empty() || FAILED(graph->RenderFile(local.c_str(), nullptr)))
+    const std::wstring file = SourcePath(path);
+    if (!graph || file.empty() || FAILED(graph->RenderFile(file.c_str(), nullptr)))
         return false;
-    Duration();
     return control && SUCCEEDED(control->Run());
 }
 

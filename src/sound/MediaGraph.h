@@ -18,16 +18,17 @@ public:
 
     // COM, the filter graph, then its control, seeking, event and audio interfaces in that order; events go to the
     // window as `message` (no window: no notification). The first failure stops and answers false, keeping what
-    // was obtained.
+    // was obtained. COM is initialised once per graph, on the thread that creates it, which also releases it.
     bool Create(HWND window, UINT message);
     // Releases the audio, event, seeking, control and graph interfaces, in that order, the source filter and the
-    // chain.
+    // chain; then undoes the graph's COM initialisation when this is the thread that made it.
     void Release();
     bool Exists() const { return graph != nullptr; }
 
     // Adds the file as the graph's source filter (named by the path) and plays its "Output" pin from the start;
-    // false, with nothing played, when there is no such source or pin. A network name (archive/NetworkNameGate.h)
-    // is a missing file here and in RenderFileAndRun.
+    // false, with nothing played, when there is no such source or pin. A name of no audio type
+    // (sound/SoundFileTypes.h) and a network name (archive/NetworkNameGate.h) are missing files here and in
+    // RenderFileAndRun; the player's own temporary copies (sound/TempSoundFile.h) are opened as they are.
     bool PlaySource(const std::wstring& path);
     // Plays the source filter added last again from the start: the graph is stopped, every filter but the source
     // and the chain is taken out, the source's "Output" pin is connected pin to pin through the chain (every
@@ -61,6 +62,9 @@ public:
     std::vector<SafeRelease<IBaseFilter>> chain;
 
 private:
+    // The thread whose COM initialisation Create made and Release undoes; 0 when none is held.
+    DWORD m_comThread = 0;
+
     // New filters of the classes the last render in the process ran a source through, added to the graph as the
     // chain; false when there are none or one cannot be made (the chain then holds those made).
     bool MakeChain();

@@ -3,6 +3,7 @@
 #include "archive/KR_SafePtr.h"
 #include "sound/KR_AudioFile.h"
 #include "sound/MediaGraph.h"
+#include "sound/SoundFileTypes.h"
 #include "sound/TempSoundFile.h"
 
 #include <evcode.h>
@@ -28,7 +29,7 @@ void ReleaseMusicGraph()
     g_pausedForReset = false;
     g_music.Release();
     for (const std::wstring& path : g_tempFiles)
-        DeleteFileW(path.c_str());
+        DeleteTempSoundFile(path);
     g_tempFiles.clear();
 }
 
@@ -103,7 +104,7 @@ void SetMusicSettings(const MusicSettings& settings)
 
 std::wstring WriteMusicTempFile(const std::wstring& trackPath, const void* bytes, int size)
 {
-    std::wstring path = WriteTempSoundFile(trackPath, bytes, size);
+    std::wstring path = WriteTempSoundFile(SoundFileType(trackPath), bytes, size);
     if (!path.empty())
         g_tempFiles.push_back(path);
     return path;
@@ -131,11 +132,15 @@ void PlayNext(long code, const std::vector<KR_SafePtr<KR_AudioFile>>& playList, 
 
 bool KR_AudioFile::MakePlayable()
 {
-    const bool remote = IsNetworkPath(data.name);
+    // A track whose name is of no audio type is a missing sound: its name is not looked up, nor its bytes copied.
+    if (!IsAudioFileName(data.name))
+        return false;
+    const std::wstring local = LocalPath(data.name);
+    const bool remote = local.empty();
     if (data.Size() <= 0)
         return !remote;
     if (!remote) {
-        const DWORD attributes = GetFileAttributesW(data.name.c_str());
+        const DWORD attributes = GetFileAttributesW(local.c_str());
         if (attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
             data.ClearData();
             return true;

@@ -52,5 +52,6 @@ struct MusicSettings {
 const MusicSettings& CurrentMusicSettings();
 void SetMusicSettings(const MusicSettings& settings);
 
-// A temporary copy of a track's stored bytes (see TempSoundFile.h), deleted by ReleaseMusicGraph.
+// A temporary copy of a track's stored bytes (see TempSoundFile.h) of the type of the track's name, deleted by
+// ReleaseMusicGraph; empty, with nothing written, when the name is of no audio type (SoundFileTypes.h).
 std::wstring WriteMusicTempFile(const std::wstring& trackPath, const void* bytes, int size);

@@ -1,39 +1,35 @@
 #include "sound/TempSoundFile.h"
 
+#include "sound/SoundFileTypes.h"
+
 #include <windows.h>
+
+#include <algorithm>
+#include <mutex>
+#include <vector>
 
 namespace {
 
-std::wstring PlainExtension(const std::wstring& name)
+// The temporary files made and not yet deleted.
+std::mutex g_madeLock;
+std::vector<std::wstring> g_made;
+
+void Remember(const std::wstring& path)
 {
-    const std::size_t dot = name.find_last_of(L'.');
-    if (dot == std::wstring::npos)
-        return L".tmp";
-    const std::size_t length = name.size() - dot - 1;
-    if (length < 1 || length > 8)
-        return L".tmp";
-    std::wstring extension = L".";
-    for (std::size_t i = dot + 1; i < name.size(); ++i) {
-        const wchar_t c = name[i];
-        if (c >= L'A' && c <= L'Z')
-            extension += static_cast<wchar_t>(c - L'A' + L'a');
-        else if ((c >= L'a' && c <= L'z') || (c >= L'0' && c <= L'9'))
-            extension += c;
-        else
-            return L".tmp";
-    }
-    return extension;
+    const std::lock_guard<std::mutex> hold(g_madeLock);
+    g_made.push_back(path);
 }
 
 } // namespace
 
-std::wstring CreateTempSoundFile(const std::wstring& sourceName)
+std::wstring CreateTempSoundFile(const std::wstring& type)
 {
+    if (!IsAudioType(type))
+        return std::wstring();
     wchar_t folder[MAX_PATH + 1] = {};
     const DWORD n = GetTempPathW(MAX_PATH, folder);
     if (n == 0 || n > MAX_PATH)
         return std::wstring();
-    const std::wstring extension = PlainExtension(sourceName);
     // GetTempFileNameW makes the unique part; the file itself is created exclusively under its final name.
     static UINT counter = 0;
     const UINT seed = GetTickCount() ^ (GetCurrentProcessId() << 16);
@@ -46,11 +42,12 @@ std::wstring CreateTempSoundFile(const std::wstring& sourceName)
             return std::wstring();
         std::wstring path(name);
         const std::size_t dot = path.find_last_of(L'.');
-        path.replace(dot, std::wstring::npos, extension);
+        path.replace(dot + 1, std::wstring::npos, type);
         HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_TEMPORARY,
                                   nullptr);
         if (file != INVALID_HANDLE_VALUE) {
             CloseHandle(file);
+            Remember(path);
             return path;
         }
         const DWORD error = GetLastError();
@@ -60,9 +57,9 @@ std::wstring CreateTempSoundFile(const std::wstring& sourceName)
     return std::wstring();
 }
 
-std::wstring WriteTempSoundFile(const std::wstring& sourceName, const void* bytes, int size)
+std::wstring WriteTempSoundFile(const std::wstring& type, const void* bytes, int size)
 {
-    std::wstring path = CreateTempSoundFile(sourceName);
+    std::wstring path = CreateTempSoundFile(type);
     if (path.empty())
         return path;
     HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, TRUNCATE_EXISTING, FILE_ATTRIBUTE_TEMPORARY,
@@ -75,23 +72,39 @@ std::wstring WriteTempSoundFile(const std::wstring& sourceName, const void* byte
         CloseHandle(file);
     }
     if (!written) {
-        DeleteFileW(path.c_str());
+        DeleteTempSoundFile(path);
         path.clear();
     }
     return path;
 }
 
-std::wstring CopyToTempSoundFile(const std::wstring& sourcePath)
+std::wstring CopyToTempSoundFile(const std::wstring& sourcePath, const std::wstring& type)
 {
     const std::wstring source = LocalPath(sourcePath);
     if (source.empty())
         return source;
-    std::wstring path = CreateTempSoundFile(sourcePath);
+    std::wstring path = CreateTempSoundFile(type);
     if (path.empty())
         return path;
     if (!CopyFileW(source.c_str(), path.c_str(), FALSE)) {
-        DeleteFileW(path.c_str());
+        DeleteTempSoundFile(path);
         path.clear();
     }
     return path;
+}
+
+bool IsTempSoundFile(const std::wstring& path)
+{
+    const std::lock_guard<std::mutex> hold(g_madeLock);
+    return !path.empty() && std::find(g_made.begin(), g_made.end(), path) != g_made.end();
+}
+
+void DeleteTempSoundFile(const std::wstring& path)
+{
+    const std::lock_guard<std::mutex> hold(g_madeLock);
+    const auto made = std::find(g_made.begin(), g_made.end(), path);
+    if (made == g_made.end())
+        return;
+    DeleteFileW(path.c_str());
+    g_made.erase(made);
 }

@@ -42,16 +42,72 @@ SaverProcess::~SaverProcess()
         CloseHandle(info_.hProcess);
         CloseHandle(info_.hThread);
     }
+    if (recording_)
+        DeleteFileW(FileCallLog().c_str());
 }
 
-bool SaverProcess::Start(const std::wstring& arguments, const std::wstring& program)
+bool SaverProcess::Start(const std::wstring& arguments, const std::wstring& program, bool recordFileCalls)
 {
     std::wstring line = L"\"" + program + L"\" " + arguments;
     std::vector<wchar_t> buffer(line.begin(), line.end());
     buffer.push_back(0);
     STARTUPINFOW si = {};
     si.cb = sizeof si;
-    return CreateProcessW(nullptr, buffer.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &info_) != 0;
+    if (!CreateProcessW(nullptr, buffer.data(), nullptr, nullptr, FALSE, recordFileCalls ? CREATE_SUSPENDED : 0,
+                        nullptr, nullptr, &si, &info_))
+        return false;
+    if (!recordFileCalls)
+        return true;
+    // The suspended player loads the recorder on a thread of its own (kernel32 lies at the same address in every
+    // process), then runs.
+    recording_ = true;
+    const std::wstring module = testsupport::ProgramDir() + L"file_calls.dll";
+    const SIZE_T bytes = (module.size() + 1) * sizeof(wchar_t);
+    void* name = VirtualAllocEx(info_.hProcess, nullptr, bytes, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE);
+    const auto load = reinterpret_cast<LPTHREAD_START_ROUTINE>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "LoadLibraryW")));
+    HANDLE loader = name && WriteProcessMemory(info_.hProcess, name, module.c_str(), bytes, nullptr)
+                        ? CreateRemoteThread(info_.hProcess, nullptr, 0, load, name, 0, nullptr)
+                        : nullptr;
+    DWORD loaded = 0;
+    if (loader) {
+        WaitForSingleObject(loader, 60000);
+        GetExitCodeThread(loader, &loaded);
+        CloseHandle(loader);
+    }
+    if (name)
+        VirtualFreeEx(info_.hProcess, name, 0, MEM_RELEASE);
+    if (!loaded) {
+        TerminateProcess(info_.hProcess, 98);
+        return false;
+    }
+    return ResumeThread(info_.hThread) != static_cast<DWORD>(-1);
+}
+
+std::wstring SaverProcess::FileCallLog() const
+{
+    return testsupport::ProgramDir() + L"file_calls_" + std::to_wstring(info_.dwProcessId) + L".log";
+}
+
+std::vector<std::wstring> SaverProcess::FileCalls() const
+{
+    std::vector<std::wstring> calls;
+    if (!recording_)
+        return calls;
+    HANDLE file =
+        CreateFileW(FileCallLog().c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, OPEN_EXISTING, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return calls;
+    std::wstring text;
+    wchar_t chunk[4096];
+    DWORD read = 0;
+    while (ReadFile(file, chunk, sizeof chunk, &read, nullptr) && read > 0)
+        text.append(chunk, read / sizeof(wchar_t));
+    CloseHandle(file);
+    for (std::size_t begin = 0, end; (end = text.find(L'\n', begin)) != std::wstring::npos; begin = end + 1)
+        calls.push_back(text.substr(begin, end - begin));
+    return calls;
 }
 
 std::vector<HWND> SaverProcess::Windows(HWND parent) const

@@ -20,8 +20,9 @@ public:
     SaverProcess(const SaverProcess&) = delete;
     SaverProcess& operator=(const SaverProcess&) = delete;
 
-    // Starts the player (or another copy of it) with the arguments after its quoted name.
-    bool Start(const std::wstring& arguments, const std::wstring& program = SaverPath());
+    // Starts the player (or another copy of it) with the arguments after its quoted name. Recording, file_calls.dll
+    // is loaded into it before it runs and records the names it hands to the file system (FileCalls).
+    bool Start(const std::wstring& arguments, const std::wstring& program = SaverPath(), bool recordFileCalls = false);
     // The player's windows of class "D3DSaverWndClass": its top-level ones and the children of `parent`.
     std::vector<HWND> Windows(HWND parent = nullptr) const;
     // Waits (pumping this thread's messages) until at least `count` windows exist and are shown.
@@ -33,9 +34,16 @@ public:
     bool WaitExit(DWORD timeoutMs, DWORD* exitCode = nullptr);
     bool Running() const;
     DWORD Id() const { return info_.dwProcessId; }
+    // The names the player has handed to the file system so far, as the system sees them ("\??\C:\...",
+    // "\??\UNC\host\..."), in order, when it was started recording.
+    std::vector<std::wstring> FileCalls() const;
 
 private:
+    // The file the player's recorder writes to; empty when it does not record.
+    std::wstring FileCallLog() const;
+
     PROCESS_INFORMATION info_ = {};
+    bool recording_ = false;
 };
 
 // A setting the player reads at its project load (in its registry key), set for one test and put back afterwards.

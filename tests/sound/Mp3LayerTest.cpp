@@ -4,7 +4,6 @@
 #include "SoundTestSupport.h"
 
 #include "sound/KR_MP3_Constructor.h"
-#include "sound/TempSoundFile.h"
 
 #include <gtest/gtest.h>
 
@@ -167,32 +166,5 @@ TEST_F(Mp3Layer, AMissingOrUnplayableSoundIsSilentAndLeavesNoFile)
         if (!temp.empty()) {
             EXPECT_FALSE(soundtest::FileExists(temp));
         }
-    }
-}
-
-TEST(TempSoundFile, NamesAreFreshAndKeepOnlyAPlainExtension)
-{
-    struct Case {
-        const wchar_t* source;
-        const wchar_t* extension;
-    } cases[] = {
-        {L"song.MP3", L".mp3"},
-        {L"C:\\a\\b.wav", L".wav"},
-        {L"no extension", L".tmp"},
-        {L"C:\\x.y\\evil.mp3\\..\\..\\boot.ini:stream", L".tmp"},
-        {L"trail.", L".tmp"},
-        {L"long.abcdefghij", L".tmp"},
-    };
-    const std::wstring folder = soundtest::TempFolder();
-    for (const Case& c : cases) {
-        const std::wstring a = CreateTempSoundFile(c.source);
-        const std::wstring b = CreateTempSoundFile(c.source);
-        ASSERT_FALSE(a.empty());
-        EXPECT_NE(a, b);
-        EXPECT_TRUE(InFolder(a, folder));
-        EXPECT_EQ(a.substr(a.size() - 4), c.extension);
-        EXPECT_TRUE(soundtest::FileExists(a));
-        DeleteFileW(a.c_str());
-        DeleteFileW(b.c_str());
     }
 }

@@ -23,6 +23,7 @@ struct Hook {
 
 std::mutex g_lock;
 std::vector<std::wstring> g_names;
+HANDLE g_log = nullptr;
 bool g_recording = false;
 bool g_installed = false;
 
@@ -32,8 +33,14 @@ void Record(POBJECT_ATTRIBUTES attributes)
         return;
     const UNICODE_STRING& name = *attributes->ObjectName;
     std::lock_guard<std::mutex> hold(g_lock);
-    if (g_recording)
-        g_names.emplace_back(name.Buffer, name.Length / sizeof(wchar_t));
+    if (!g_recording)
+        return;
+    g_names.emplace_back(name.Buffer, name.Length / sizeof(wchar_t));
+    if (g_log) {
+        DWORD written = 0;
+        WriteFile(g_log, name.Buffer, name.Length, &written, nullptr);
+        WriteFile(g_log, L"\n", sizeof(wchar_t), &written, nullptr);
+    }
 }
 
 using CreateFileCall = NTSTATUS(NTAPI*)(PHANDLE, ACCESS_MASK, POBJECT_ATTRIBUTES, PIO_STATUS_BLOCK, PLARGE_INTEGER,
@@ -132,12 +139,13 @@ std::wstring Lower(std::wstring text)
 
 } // namespace
 
-FileCallRecorder::FileCallRecorder()
+FileCallRecorder::FileCallRecorder(void* log)
 {
     static const bool installed = InstallHooks();
     std::lock_guard<std::mutex> hold(g_lock);
     g_installed = installed;
     g_names.clear();
+    g_log = log;
     g_recording = installed;
 }
 
@@ -145,6 +153,7 @@ FileCallRecorder::~FileCallRecorder()
 {
     std::lock_guard<std::mutex> hold(g_lock);
     g_recording = false;
+    g_log = nullptr;
     g_names.clear();
 }
 
@@ -162,18 +171,23 @@ std::vector<std::wstring> FileCallRecorder::Names() const
 
 std::vector<std::wstring> FileCallRecorder::NamesHolding(const std::wstring& text) const
 {
-    const std::wstring wanted = Lower(text);
-    std::vector<std::wstring> found;
-    for (const std::wstring& name : Names())
-        if (Lower(name).find(wanted) != std::wstring::npos)
-            found.push_back(name);
-    return found;
+    return testsupport::NamesHolding(Names(), text);
 }
 
 void FileCallRecorder::Clear()
 {
     std::lock_guard<std::mutex> hold(g_lock);
     g_names.clear();
+}
+
+std::vector<std::wstring> NamesHolding(const std::vector<std::wstring>& names, const std::wstring& text)
+{
+    const std::wstring wanted = Lower(text);
+    std::vector<std::wstring> found;
+    for (const std::wstring& name : names)
+        if (Lower(name).find(wanted) != std::wstring::npos)
+            found.push_back(name);
+    return found;
 }
 
 } // namespace testsupport

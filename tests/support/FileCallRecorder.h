@@ -10,7 +10,9 @@ namespace testsupport {
 // Records while it lives (one at a time); the calls pass on unchanged. The hooks are put in on first use and stay.
 class FileCallRecorder {
 public:
-    FileCallRecorder();
+    // With a log (a file handle open for writing), each name is also written to it as it is recorded, as a line of
+    // UTF-16 text.
+    explicit FileCallRecorder(void* log = nullptr);
     ~FileCallRecorder();
     FileCallRecorder(const FileCallRecorder&) = delete;
     FileCallRecorder& operator=(const FileCallRecorder&) = delete;
@@ -23,5 +25,8 @@ public:
     std::vector<std::wstring> NamesHolding(const std::wstring& text) const;
     void Clear();
 };
+
+// The names that hold the text, letter case aside.
+std::vector<std::wstring> NamesHolding(const std::vector<std::wstring>& names, const std::wstring& text);
 
 } // namespace testsupport
