@@ -5,18 +5,15 @@
 #include <windows.h>
 
 #include <algorithm>
-#include <mutex>
 #include <vector>
 
 namespace {
 
-// The temporary files made and not yet deleted.
-std::mutex g_madeLock;
+// The temporary files made and not yet deleted (the player's one thread makes and deletes them).
 std::vector<std::wstring> g_made;
 
 void Remember(const std::wstring& path)
 {
-    const std::lock_guard<std::mutex> hold(g_madeLock);
     g_made.push_back(path);
 }
 
@@ -95,13 +92,11 @@ std::wstring CopyToTempSoundFile(const std::wstring& sourcePath, const std::wstr
 
 bool IsTempSoundFile(const std::wstring& path)
 {
-    const std::lock_guard<std::mutex> hold(g_madeLock);
     return !path.empty() && std::find(g_made.begin(), g_made.end(), path) != g_made.end();
 }
 
 void DeleteTempSoundFile(const std::wstring& path)
 {
-    const std::lock_guard<std::mutex> hold(g_madeLock);
     const auto made = std::find(g_made.begin(), g_made.end(), path);
     if (made == g_made.end())
         return;
