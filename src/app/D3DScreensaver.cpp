@@ -234,7 +234,7 @@ HRESULT CD3DScreensaver::Setup(HINSTANCE instance)
         PostMessageW(m_saverWindow, WM_USER, 0, 0);
         MSG msg;
         while (m_previewWaiting) {
-            BOOL got = GetMessageW(&msg, m_saverWindow, 0, 0);
+            BOOL got = m_system->WaitForMessage(m_saverWindow, &msg);
             if (got == 0) {
                 PostQuitMessage(0);
                 break;

@@ -59,7 +59,7 @@ HRESULT CD3DScreensaver::RunSaver()
 
     MSG msg = {};
     for (;;) {
-        if (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        if (m_system->TakeMessage(&msg)) {
             if (msg.message == WM_QUIT)
                 break;
             TranslateMessage(&msg);
@@ -182,9 +182,7 @@ LRESULT CD3DScreensaver::HandleMessage(HWND window, UINT message, WPARAM wParam,
         if (wParam == PBT_APMSUSPEND && !m_verifyPassword)
             Interrupt();
         break;
-    case WM_USER:
-        SetTimer(window, 1, 500, nullptr);
-        return 0;
+    case WM_USER: m_system->StartTimer(window, 1, 500); return 0;
     case MusicEventMessage:
         OnMediaEvent(GetMusicEvent());
         return 0;

@@ -33,6 +33,21 @@ HRESULT SaverSystem::TestCooperativeLevel(int, IDirect3DDevice9* device)
     return device->TestCooperativeLevel();
 }
 
+BOOL SaverSystem::TakeMessage(MSG* message)
+{
+    return PeekMessageW(message, nullptr, 0, 0, PM_REMOVE);
+}
+
+BOOL SaverSystem::WaitForMessage(HWND window, MSG* message)
+{
+    return GetMessageW(message, window, 0, 0);
+}
+
+UINT_PTR SaverSystem::StartTimer(HWND window, UINT_PTR id, UINT milliseconds)
+{
+    return SetTimer(window, id, milliseconds, nullptr);
+}
+
 SaverSystem& SaverSystem::Real()
 {
     static SaverSystem real;

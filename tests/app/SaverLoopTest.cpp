@@ -449,27 +449,30 @@ TEST(SaverLoop, RendersWithoutAFrameCapAtIdlePriority)
     TestSaver saver(&system);
     saver.Start();
     EXPECT_EQ(GetThreadPriority(GetCurrentThread()), THREAD_PRIORITY_IDLE);
-    // The loop's rate is counted at normal priority: at idle priority a busy machine (the other test programs)
-    // starves the thread below any count, cap or no cap.
+    // At idle priority a busy machine (the other test programs) starves the thread: the loop runs at normal priority
+    // here, so that its passes come while the helper looks.
     SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_NORMAL);
     HWND window = saver.m_saverWindow;
     saver.recordCalls = true;
     saver.drawColour = true;
     saver.colour = 0xFF000000 | kBlue;
     uint32_t shown = 0;
-    DWORD start = GetTickCount();
     WhileRunning([&] { EXPECT_EQ(saver.RunMode(), 0); },
                  [&] {
-                     Sleep(1000);
-                     shown = WindowCentre(window);
+                     // Many passes, and the window showing them (or 20 s, for a loop that stopped).
+                     for (int i = 0; i < 1000 && (system.emptyQueues < 50 || shown != kBlue); ++i) {
+                         Sleep(20);
+                         shown = WindowCentre(window);
+                     }
                      PostMessageW(window, WM_CLOSE, 0, 0);
                  });
     EXPECT_EQ(shown, kBlue);
-    // No frame cap: far more passes than a display's refresh rate in that second.
+    // No frame cap: the loop never waits (no timer, no wait for a message), and draws whenever the queue is empty.
+    EXPECT_TRUE(system.waits.empty());
     int draws = 0;
     for (const std::string& c : saver.calls)
         draws += c == "draw";
-    EXPECT_GT(draws, 100);
-    EXPECT_LT(GetTickCount() - start, 5000u);
+    EXPECT_GE(draws, 50);
+    EXPECT_EQ(draws, system.emptyQueues);
     EXPECT_EQ(saver.m_unitCount, 0);
 }

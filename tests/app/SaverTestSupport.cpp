@@ -98,6 +98,29 @@ HRESULT FakeSystem::TestCooperativeLevel(int unit, IDirect3DDevice9* device)
     return SaverSystem::TestCooperativeLevel(unit, device);
 }
 
+BOOL FakeSystem::TakeMessage(MSG* message)
+{
+    const BOOL taken = SaverSystem::TakeMessage(message);
+    if (taken)
+        ++messagesTaken;
+    else
+        ++emptyQueues;
+    return taken;
+}
+
+BOOL FakeSystem::WaitForMessage(HWND window, MSG* message)
+{
+    const BOOL got = SaverSystem::WaitForMessage(window, message);
+    waits.push_back({Wait::Message, window, 0, 0, *message});
+    return got;
+}
+
+UINT_PTR FakeSystem::StartTimer(HWND window, UINT_PTR id, UINT milliseconds)
+{
+    waits.push_back({Wait::Timer, window, id, milliseconds, {}});
+    return SaverSystem::StartTimer(window, id, milliseconds);
+}
+
 // ---- FakeDirect3D
 
 D3DDISPLAYMODE Mode(UINT width, UINT height, D3DFORMAT format)

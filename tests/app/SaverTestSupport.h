@@ -4,6 +4,7 @@
 #include "app/ZererScreensaver.h"
 #include "support/TestWindows.h"
 
+#include <atomic>
 #include <functional>
 #include <initializer_list>
 #include <memory>
@@ -45,12 +46,29 @@ public:
     bool noDirect3D = false;
     std::function<HRESULT(int, IDirect3DDevice9*)> cooperativeLevel;
 
+    // Every wait the saver made, in order: a timer started with its time-out, or a wait for a message of a window
+    // with the message that ended it. Messages taken without waiting are counted, the times the queue was empty
+    // apart (each is a pass of the loop); a test may read them from another thread while the loop runs.
+    struct Wait {
+        enum Kind { Timer, Message } kind;
+        HWND window;
+        UINT_PTR timer;    // Timer: its id
+        UINT milliseconds; // Timer: its time-out
+        MSG message;       // Message: what the wait returned with
+    };
+    std::vector<Wait> waits;
+    std::atomic<int> messagesTaken{0};
+    std::atomic<int> emptyQueues{0};
+
     const wchar_t* CommandLine() override { return commandLine.c_str(); }
     BOOL DisplayDevice(const wchar_t* device, DWORD index, DISPLAY_DEVICEW* out) override;
     BOOL DisplaySettings(const wchar_t* device, DWORD mode, DEVMODEW* out) override;
     HMONITOR MonitorOfRect(const RECT& rect) override;
     IDirect3D9* CreateDirect3D() override;
     HRESULT TestCooperativeLevel(int unit, IDirect3DDevice9* device) override;
+    BOOL TakeMessage(MSG* message) override;
+    BOOL WaitForMessage(HWND window, MSG* message) override;
+    UINT_PTR StartTimer(HWND window, UINT_PTR id, UINT milliseconds) override;
 };
 
 // Direct3D over the real one: adapters, modes, caps and checks can be replaced, CreateDevice can fail chosen

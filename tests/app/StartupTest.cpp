@@ -156,15 +156,16 @@ TEST(SaverWindows, PreviewWithoutParentFailsWithoutWaiting)
         FakeSystem system;
         system.commandLine = line;
         TestSaver saver(&system);
-        DWORD start = GetTickCount();
         saver.Start();
-        EXPECT_LT(GetTickCount() - start, 2000u);
+        EXPECT_TRUE(system.waits.empty()) << "no timer, no wait for a message";
         EXPECT_EQ(saver.m_saverWindow, nullptr);
         EXPECT_TRUE(saver.m_errorFlag);
-        // The saver loop ends at once: there is no window to show anything in.
-        start = GetTickCount();
+        // The saver loop ends at once: there is no window to show anything in. Its first look at the queue finds
+        // the end, before any pass.
         EXPECT_EQ(saver.RunMode(), 0);
-        EXPECT_LT(GetTickCount() - start, 2000u);
+        EXPECT_TRUE(system.waits.empty());
+        EXPECT_EQ(system.messagesTaken, 1);
+        EXPECT_EQ(system.emptyQueues, 0);
     }
 }
 
@@ -177,11 +178,20 @@ TEST(SaverWindows, PreviewWaitsForItsTimerThenCoversTheParent)
     system.commandLine = L"velmora.scr /p " + std::to_wstring(reinterpret_cast<UINT_PTR>(parent));
     {
         TestSaver saver(&system);
-        DWORD start = GetTickCount();
         saver.Start();
-        DWORD waited = GetTickCount() - start;
-        EXPECT_GE(waited, 450u);
-        EXPECT_LT(waited, 3000u);
+        // It starts its window's timer of half a second and waits for the window's messages until the timer's.
+        std::vector<FakeSystem::Wait> timers;
+        for (const FakeSystem::Wait& wait : system.waits)
+            if (wait.kind == FakeSystem::Wait::Timer)
+                timers.push_back(wait);
+        ASSERT_EQ(timers.size(), 1u);
+        EXPECT_EQ(timers[0].window, saver.m_saverWindow);
+        EXPECT_EQ(timers[0].milliseconds, 500u);
+        const FakeSystem::Wait& last = system.waits.back();
+        ASSERT_EQ(last.kind, FakeSystem::Wait::Message);
+        EXPECT_EQ(last.window, saver.m_saverWindow);
+        EXPECT_EQ(last.message.message, static_cast<UINT>(WM_TIMER));
+        EXPECT_EQ(last.message.wParam, timers[0].timer);
         HWND child = saver.m_saverWindow;
         ASSERT_NE(child, nullptr);
         EXPECT_EQ(GetParent(child), parent);
