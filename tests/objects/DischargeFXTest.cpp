@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <memory>
@@ -236,5 +237,22 @@ TEST_F(DischargeFX, StartAndEndInOnePlaceKeepFiniteAxes)
         EXPECT_NEAR(D3DXVec3Length(&s.heightAxis), 1.0f, 1e-5f);
         EXPECT_EQ(s.halfWidth, 0.0f);
         EXPECT_EQ(s.position, discharge.start.value);
+    }
+}
+
+TEST_F(DischargeFX, BeyondTheRemadeLengthASpawnKeepsTheBoltsItFinds)
+{
+    // Up to kMaxRemadeBolts segments every spawn makes the bolt pair anew; a longer bolt is made once for its length,
+    // so that a swarm whose count is read as huge is made in n segments' work rather than n squared.
+    constexpr unsigned int kMax = KR_DischargeFXConstructor::kMaxRemadeBolts;
+    for (unsigned int n : {kMax, kMax + 1}) {
+        Make(n);
+        ASSERT_EQ(discharge.boltB.size(), n);
+        const std::vector<Segment> made = discharge.boltB;
+        SpriteParticle sprite;
+        discharge.SpawnSprite(sprite);
+        const bool remade = !std::equal(made.begin(), made.end(), discharge.boltB.begin(),
+                                        [](const Segment& a, const Segment& b) { return a.centre == b.centre; });
+        EXPECT_EQ(remade, n <= kMax) << n << " segments";
     }
 }

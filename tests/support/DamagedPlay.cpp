@@ -1,6 +1,7 @@
 #include "DamagedPlay.h"
 
 #include "AllocationCounter.h"
+#include "DrawCounter.h"
 
 #include "archive/ArchiveText.h"
 #include "archive/document/KR_DocResManager.h"
@@ -36,21 +37,24 @@ double Seconds(std::chrono::steady_clock::time_point since)
 }
 
 // Makes the slide's runtime objects, starts it, moves it on and draws it at slide times 0.1 and 0.6 s, the drawing
-// timed into drawSeconds.
+// timed into drawSeconds and its primitives counted.
 void PlaySlide(IDirect3DDevice9* device, KR_SlideContainer& slide, CopyOutcome& outcome)
 {
     slide.SetPictureMode(1);
     slide.CreateRuntimeObjects();
     slide.Start();
-    for (float t : {0.1f, 0.6f}) {
+    DrawCounter drawn(device);
+    const float times[kDamagedPlayFrames] = {0.1f, 0.6f};
+    for (float t : times) {
         slide.Update(t);
-        const auto drawn = std::chrono::steady_clock::now();
+        const auto drawnAt = std::chrono::steady_clock::now();
         device->BeginScene();
         slide.Render();
         device->EndScene();
         Finish(device);
-        outcome.drawSeconds += Seconds(drawn);
+        outcome.drawSeconds += Seconds(drawnAt);
     }
+    outcome.primitives += drawn.Primitives();
 }
 
 } // namespace

@@ -5,10 +5,12 @@
 #include "support/AllocationCounter.h"
 #include "support/DamagedPlay.h"
 #include "support/ProjectDamage.h"
+#include "support/Watchdog.h"
 
 #include "archive/ClassRegistrationTable.h"
 #include "archive/EffectCheck.h"
 #include "objects/KR_FlowSwarms.h"
+#include "render/VertexFormats.h"
 #include "scene/KR_ABObj_Constructor.h"
 
 #include <chrono>
@@ -211,12 +213,12 @@ INSTANTIATE_TEST_SUITE_P(Catalogue, DamagedCopies,
                          ::testing::Values(Part::Cuts, Part::Flips, Part::Records, Part::Effects), PartName);
 
 // Each kind of damage seen to hang the saver or to keep its memory, made into a copy of the catalogue: the copy
-// plays or fails with 0x8200000b, its load, slide start and updates within a second more than the undamaged slide's,
-// its frames drawn too within 5 s, and its heap under 64 MB meanwhile and once the damaged slide's runtime objects
-// are released (the slide's end). The drawing is timed apart: the particles or sprites that fill a layer's bound are
-// the device's work, one to two seconds a frame for 16383 flow sprites on a 640 x 400 unit under a software
-// rasteriser, 8 ms of it their updates.
-TEST_F(CatalogueDamageTest, TheDamageSeenToHangOrHoldMemoryPlaysWithinASecond)
+// plays or fails with 0x8200000b, and its layers stop at their bounds: the damage adds at most two batches of quads
+// (16383 each) a frame to what the undamaged slide draws, where one layer whose count is read as huge fills one; no
+// allocation goes beyond a few times the project's size; and its heap stays under 64 MB meanwhile and once the
+// damaged slide's runtime objects are released (the slide's end). A copy that does not stop ends the program after a
+// minute, some hundred times what a copy takes (bench/damage reports the times).
+TEST_F(CatalogueDamageTest, TheDamageSeenToHangOrHoldMemoryStopsAtTheLayersBounds)
 {
     auto record = [&](const wchar_t* name, std::size_t from = 0) {
         const testsupport::ProjectLayout::Record* found = testsupport::FindRecord(layout, name, from);
@@ -264,29 +266,30 @@ TEST_F(CatalogueDamageTest, TheDamageSeenToHangOrHoldMemoryPlaysWithinASecond)
         {"a scrolling texture read as a discharge", {swap(L"KR_ScrollingTex", L"KR_DischargeFXConstructor")}},
     };
     const std::size_t heapBefore = testsupport::HeapBytes();
-    auto work = [](const testsupport::CopyOutcome& outcome) { return outcome.seconds - outcome.drawSeconds; };
+    constexpr std::uint64_t kBatch = 2 * kMaxQuadsPerBuffer;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const Bytes copy = testsupport::Damaged(bytes, c.damage);
         SCOPED_TRACE(testsupport::Describe(bytes, layout, c.damage));
         const std::size_t slide = testsupport::SlideAt(layout, c.damage.front().at);
-        // The undamaged slide is played beside the copy, so that a busy machine does not count against it; a delay
-        // that the second try does not see again was the machine's.
-        double own = 0;
-        testsupport::CopyOutcome outcome;
-        for (int attempt = 0; attempt < 2 && (attempt == 0 || work(outcome) >= own + 1.0); ++attempt) {
-            own = work(testsupport::PlayDamagedCopy(device(), bytes, slide));
+        testsupport::CopyOutcome own, outcome;
+        std::size_t largest = 0;
+        testsupport::ExpectReturnsWithin(std::chrono::minutes(1), c.what, [&] {
+            own = testsupport::PlayDamagedCopy(device(), bytes, slide);
+            testsupport::AllocationCounter counter;
             outcome = testsupport::PlayDamagedCopy(device(), copy, slide);
-        }
+            largest = counter.Largest();
+        });
         EXPECT_TRUE(outcome.played || outcome.error == kLoadError) << std::hex << outcome.error;
-        EXPECT_LT(work(outcome), own + 1.0) << "the undamaged slide takes " << own << " s";
-        EXPECT_LT(outcome.seconds, 5.0);
+        EXPECT_LE(outcome.primitives, own.primitives + 2 * kBatch * testsupport::kDamagedPlayFrames)
+            << "the undamaged slide draws " << own.primitives;
+        EXPECT_LE(largest, 16 * bytes.size()) << "an allocation beyond the project's size";
         EXPECT_LT(outcome.peakHeap, kHeapLimit);
         EXPECT_LT(outcome.heapAfter, kHeapLimit);
-        std::cout << "  " << c.what << ": " << (outcome.played ? "played" : "failed") << " in " << outcome.seconds
-                  << " s (drawing " << outcome.drawSeconds << " s; the undamaged slide " << own
-                  << " s without it), heap peak " << outcome.peakHeap / 1048576.0 << " MB, after its slide "
-                  << outcome.heapAfter / 1048576.0 << " MB\n";
+        std::cout << "  " << c.what << ": " << (outcome.played ? "played" : "failed") << ", " << outcome.primitives
+                  << " primitives drawn (the undamaged slide " << own.primitives << "), heap peak "
+                  << outcome.peakHeap / 1048576.0 << " MB, after its slide " << outcome.heapAfter / 1048576.0
+                  << " MB; in " << outcome.seconds << " s (drawing " << outcome.drawSeconds << " s)\n";
     }
     EXPECT_LT(testsupport::HeapBytes(), heapBefore + (4u << 20)) << "the pool keeps the slides' chunks";
 }
