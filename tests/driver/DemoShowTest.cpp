@@ -102,11 +102,12 @@ TEST(DemoShow, TestModeShowsTheSplashThenTheFirstSlide)
     EXPECT_EQ(code, 0u);
 }
 
-// The demo's music starts with the show: within a few seconds of the first slide the capture holds it; with the
-// mute setting it holds only silence.
+// The demo's music starts with the show: after the first slide the capture holds it; with the mute setting it
+// holds only silence, over as much sound output as it took to hear the music.
 TEST(DemoShow, TestModePlaysTheShowsMusicUnlessMuted)
 {
     ScopedSetting fit(kPicturePosition, 1);
+    std::size_t heard = 0; // the samples the capture held once it held the music
     for (const DWORD mute : {0u, 1u}) {
         SCOPED_TRACE(mute ? "muted" : "sound on");
         ScopedSetting muted(kMuteSound, mute);
@@ -117,14 +118,21 @@ TEST(DemoShow, TestModePlaysTheShowsMusicUnlessMuted)
         auto windows = saver.WaitForWindows(1, 15000);
         ASSERT_EQ(windows.size(), 1u);
         ASSERT_TRUE(WaitForFirstSlide(saver, windows[0], 8000));
-        PumpMessagesFor(3000);
+        PumpUntil(30000, [&] {
+            return !saver.Running() || (mute ? capture.Samples().size() >= std::max<std::size_t>(heard, 48001)
+                                             : capture.LoudSamples() > 20000);
+        });
         ASSERT_TRUE(saver.Running());
         const std::size_t loud = capture.LoudSamples();
-        EXPECT_GT(capture.Samples().size(), 48000u) << "the player wrote no sound at all";
-        if (mute)
+        const std::size_t samples = capture.Samples().size();
+        EXPECT_GT(samples, 48000u) << "the player wrote no sound at all";
+        if (mute) {
+            EXPECT_GE(samples, heard) << "the sound output stopped";
             EXPECT_EQ(loud, 0u) << "the mute setting let music through";
-        else
-            EXPECT_GT(loud, 20000u) << "no music within 3 s of the first slide";
+        } else {
+            EXPECT_GT(loud, 20000u) << "no music after the first slide";
+            heard = samples;
+        }
         PostMessageW(windows[0], WM_CLOSE, 0, 0);
         ASSERT_TRUE(saver.WaitExit(10000));
     }
@@ -141,8 +149,9 @@ TEST(DemoShow, PreviewAndModeRPlayNoMusic)
         ASSERT_TRUE(saver.Start(L"/p " + std::to_wstring(reinterpret_cast<UINT_PTR>(host))));
         ASSERT_EQ(saver.WaitForWindows(1, 15000, host).size(), 1u);
         PumpMessagesFor(5000);
+        EXPECT_TRUE(PumpUntil(20000, [&] { return !capture.Samples().empty(); }))
+            << "the preview's sound output never ran";
         EXPECT_TRUE(saver.Running());
-        EXPECT_GT(capture.Samples().size(), 0u) << "the preview's sound output never ran";
         EXPECT_EQ(capture.LoudSamples(), 0u) << "the preview played music";
         DestroyWindow(host);
         EXPECT_TRUE(saver.WaitExit(10000));

@@ -191,6 +191,17 @@ bool SaverProcess::WaitExit(DWORD timeoutMs, DWORD* exitCode)
     return true;
 }
 
+bool PumpUntil(DWORD timeoutMs, const std::function<bool()>& done)
+{
+    const DWORD start = GetTickCount();
+    while (!done()) {
+        if (GetTickCount() - start >= timeoutMs)
+            return false;
+        PumpMessagesFor(20);
+    }
+    return true;
+}
+
 ScopedSetting::ScopedSetting(const wchar_t* name, DWORD value) : name_(name)
 {
     if (RegCreateKeyExW(HKEY_CURRENT_USER, L"Software\\Corvanesoft\\Velmora\\Screensaver\\", 0, nullptr, 0,

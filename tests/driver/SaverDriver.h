@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -77,6 +78,9 @@ struct ClientImage {
 ClientImage CaptureClient(HWND window);
 
 using testsupport::PumpMessagesFor;
+
+// Pumps this thread's messages until `done` answers true, looking every 20 ms; false when the time ran out first.
+bool PumpUntil(DWORD timeoutMs, const std::function<bool()>& done);
 
 // A visible top-level window of the driver with the given client size, as a host's preview pane.
 HWND CreateHostWindow(int clientWidth, int clientHeight);
