@@ -10,6 +10,7 @@
 #include "sound/SoundTestSupport.h"
 #include "sound/WaveData.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -98,13 +99,18 @@ TEST_F(CatalogueGeneratorTest, TheWaveSoundLayerPlaysItsToneIntoTheSoundDevice)
     auto* wave =
         dynamic_cast<KR_WAV_Constructor*>(static_cast<KR_Sound*>(show->CurrentSlide()->sounds[0].Get())->Sound());
     ASSERT_TRUE(wave && wave->buffer) << "no sound buffer made of the stored wave";
-    PlayInRealTime(0.8f, [] {});
+    float peak = 0.0f;
+    int frame = 0;
+    PlayInRealTimeUntil([&] {
+        if (++frame % 8 == 0)
+            peak = std::max(peak, capture.PeakSinceMark());
+        return peak > 0.3f;
+    });
     DWORD status = 0;
     wave->buffer->GetStatus(&status);
     EXPECT_TRUE(status & DSBSTATUS_PLAYING);
     EXPECT_TRUE(status & DSBSTATUS_LOOPING);
-    Sleep(200);
-    EXPECT_GT(capture.PeakSinceMark(), 0.3f) << "the tone did not reach the sound device";
+    EXPECT_GT(peak, 0.3f) << "the tone did not reach the sound device";
 }
 
 } // namespace

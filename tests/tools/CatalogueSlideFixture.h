@@ -63,18 +63,20 @@ protected:
         Prepare();
     }
 
-    // Moves the show on in real time for the seconds (the sound layers play meanwhile), calling each() after every
-    // frame.
-    template <class Each>
-    void PlayInRealTime(float seconds, Each each)
+    // Moves the show on in real time (the sound layers play meanwhile) until done() answers true after a frame, for
+    // 30 s at the most; answers whether it did.
+    template <class Done>
+    bool PlayInRealTimeUntil(Done done)
     {
         const DWORD start = GetTickCount();
         const float from = now;
-        for (float elapsed = 0.0f; elapsed < seconds; elapsed = static_cast<float>(GetTickCount() - start) / 1000.0f) {
+        for (DWORD elapsed = 0; elapsed < 30000; elapsed = GetTickCount() - start) {
             Sleep(15);
             FrameMove(from + static_cast<float>(GetTickCount() - start) / 1000.0f);
-            each();
+            if (done())
+                return true;
         }
+        return false;
     }
 };
 

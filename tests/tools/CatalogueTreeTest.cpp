@@ -96,10 +96,11 @@ TEST_F(CatalogueTreeTest, TheCompressedSoundLayerPlaysIntoTheSoundDevice)
     bool ran = false;
     float peak = 0.0f;
     int frame = 0;
-    PlayInRealTime(1.5f, [&] {
+    PlayInRealTimeUntil([&] {
         ran |= mp3->graph.State(0) == State_Running;
         if (++frame % 8 == 0)
             peak = std::max(peak, capture.PeakSinceMark());
+        return ran && peak > 0.2f;
     });
     EXPECT_TRUE(ran);
     EXPECT_GT(peak, 0.2f) << "the track did not reach the sound device";
