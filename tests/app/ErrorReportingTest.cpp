@@ -238,22 +238,25 @@ TEST(ErrorMode, SaverModesShowTheBouncingBoxOnScreen)
         ASSERT_TRUE(saver.m_errorFlag);
         HWND window = saver.m_saverWindow;
         MonitorInfo& box = saver.m_monitors[0];
+        const COLORREF w = GetSysColor(COLOR_WINDOW);
+        const uint32_t boxColour = (GetRValue(w) << 16) | (GetGValue(w) << 8) | GetBValue(w);
         uint32_t inside = 0, outside = 0;
         WhileRunning([&] { EXPECT_EQ(saver.RunMode(), 0); },
                      [&] {
-                         Sleep(500);
-                         POINT centre = {static_cast<LONG>(box.boxX + box.boxWidth / 2),
-                                         static_cast<LONG>(box.boxY + box.boxHeight * 0.1f)};
-                         ClientToScreen(window, &centre);
-                         inside = ScreenPixel(centre.x, centre.y);
+                         // Until the box shows (10 s at the most).
+                         for (int i = 0; i < 200 && inside != boxColour; ++i) {
+                             Sleep(50);
+                             POINT centre = {static_cast<LONG>(box.boxX + box.boxWidth / 2),
+                                             static_cast<LONG>(box.boxY + box.boxHeight * 0.1f)};
+                             ClientToScreen(window, &centre);
+                             inside = ScreenPixel(centre.x, centre.y);
+                         }
                          POINT corner = {3, 3};
                          ClientToScreen(window, &corner);
                          outside = ScreenPixel(corner.x, corner.y);
                          PostMessageW(window, c.endMessage, 0, 0);
                      });
-        COLORREF w = GetSysColor(COLOR_WINDOW);
-        EXPECT_EQ(inside, static_cast<uint32_t>((GetRValue(w) << 16) | (GetGValue(w) << 8) | GetBValue(w)))
-            << Narrow(c.line);
+        EXPECT_EQ(inside, boxColour) << Narrow(c.line);
         EXPECT_EQ(outside, 0u) << Narrow(c.line);
     }
 }

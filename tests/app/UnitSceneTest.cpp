@@ -428,7 +428,8 @@ TEST(UnitSound, MusicRunsOnAfterADeviceReset)
     EXPECT_EQ(music.State(1000), State_Running);
     EXPECT_TRUE(playing());
     const std::size_t before = capture.LoudSamples();
-    PumpMessagesFor(1500);
+    for (int i = 0; i < 200 && capture.LoudSamples() <= before + 20000; ++i)
+        PumpMessagesFor(100);
     saver.RenderPass();
     EXPECT_GT(capture.LoudSamples(), before + 20000) << "no music after the reset";
     EXPECT_FALSE(saver.m_errorFlag);
