@@ -10,6 +10,7 @@
 #include "archive/ClassRegistrationTable.h"
 #include "archive/EffectCheck.h"
 #include "objects/KR_FlowSwarms.h"
+#include "objects/KR_PulseSwarms.h"
 #include "render/VertexFormats.h"
 #include "scene/KR_ABObj_Constructor.h"
 
@@ -245,6 +246,18 @@ TEST_F(CatalogueDamageTest, TheDamageSeenToHangOrHoldMemoryStopsAtTheLayersBound
     const Damage flowCount{Damage::Write, flowCountAt, 0xFFFFFFFF, {}};
     const std::size_t flowLeft = FieldOf<KR_FlowConstructor>(
         L"KR_FlowConstructor", [](KR_FlowConstructor& flow) { flow.leftFraction = 12345.0f; });
+    // The most sprites a record keeps, each of a size that covers the whole target (every one drawn took seconds
+    // a frame).
+    const Damage sparkleCount{Damage::Write,
+                              FieldOf<KR_SparkleConstructor>(L"KR_SparkleConstructor",
+                                                             [](KR_SparkleConstructor& s) { s.spriteCount.value ^= 1; }),
+                              0xFFFFFFFF,
+                              {}};
+    const Damage sparkleSize{Damage::Write,
+                             FieldOf<KR_SparkleConstructor>(L"KR_SparkleConstructor",
+                                                            [](KR_SparkleConstructor& s) { s.spriteSize.value ^= 1; }),
+                             0x007F7F7F,
+                             {}};
 
     struct Case {
         const char* what;
@@ -263,6 +276,8 @@ TEST_F(CatalogueDamageTest, TheDamageSeenToHangOrHoldMemoryStopsAtTheLayersBound
         {"a flow swarm's placement not finite",
          {{Damage::Write, flowLeft, 0xFF800000, {}}, {Damage::Write, flowLeft + 4, 0x7FC00000, {}}}},
         {"a node emitter's count read as huge", {emitterCount}},
+        {"sparkles of the most sprites and a huge size", {sparkleCount, sparkleSize}},
+        {"sparkles of the most sprites of size 256", {sparkleCount, with(sparkleSize, 256)}},
         {"a scrolling texture read as a discharge", {swap(L"KR_ScrollingTex", L"KR_DischargeFXConstructor")}},
     };
     const std::size_t heapBefore = testsupport::HeapBytes();
