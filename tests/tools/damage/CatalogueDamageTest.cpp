@@ -196,12 +196,14 @@ TEST_P(DamagedCopies, PlayOrFailCleanly)
     // No cut copy loads; an effect is read only when a layer makes it, and the damage is aimed at the fields the
     // effect check reads: it refuses most of the effects (a layer then draws as without its effect), the others
     // are made and used.
-    if (GetParam() != Part::Effects)
+    if (GetParam() != Part::Effects) {
         EXPECT_GT(failed, 0);
-    else
+    } else {
         EXPECT_GT(refused, static_cast<int>(cases.size()) / 2) << refused << " of the effects refused";
-    if (GetParam() != Part::Cuts)
+    }
+    if (GetParam() != Part::Cuts) {
         EXPECT_GT(played, 0);
+    }
 }
 
 std::string PartName(const ::testing::TestParamInfo<Part>& info)
