@@ -64,7 +64,8 @@ TEST_F(Mp3Layer, StoredBytesPlayFromASafeTemporaryCopyThatDiesWithTheLayer)
     EXPECT_FLOAT_EQ(Playing().timing.defaultFadeIn, 0.0f);
     EXPECT_EQ(Playing().graph.State(100), State_Stopped) << "opened, not yet playing";
 
-    // A continuous layer plays, reaches the end and starts again from the beginning.
+    // A continuous layer plays, reaches the end and starts again from the beginning (played in real time until
+    // then, 30 s at the most: a busy machine plays late).
     int restarts = 0;
     LONGLONG last = 0;
     bool ran = false;
@@ -72,7 +73,7 @@ TEST_F(Mp3Layer, StoredBytesPlayFromASafeTemporaryCopyThatDiesWithTheLayer)
     // at it while playing.
     float peak = 0.0f;
     int frame = 0;
-    RunFrames(*sound, 0.0f, 2.6f, [&](float) {
+    soundtest::RunFramesUntil(*sound, 0.0f, 30.0f, [&](float) {
         if (++frame % 8 == 0)
             peak = std::max(peak, capture.PeakSinceMark());
         const LONGLONG now = Position();
@@ -80,6 +81,7 @@ TEST_F(Mp3Layer, StoredBytesPlayFromASafeTemporaryCopyThatDiesWithTheLayer)
         if (now + 5000000 < last)
             ++restarts;
         last = now;
+        return ran && restarts >= 1 && peak > 0.2f;
     });
     EXPECT_TRUE(ran);
     EXPECT_GE(restarts, 1);

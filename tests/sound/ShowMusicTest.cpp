@@ -14,10 +14,10 @@
 
 namespace {
 
-// Pumps the window's messages until the music graph reports completion; answers the milliseconds it took, or -1.
-int WaitForCompletion(DWORD timeoutMs)
+// Pumps the window's messages until the music graph reports completion; answers the milliseconds since started
+// (taken before the track was started, so that a stall of the test cannot shorten them), or -1.
+int WaitForCompletion(DWORD started, DWORD timeoutMs = 8000)
 {
-    const DWORD start = GetTickCount();
     const bool completed = testsupport::PumpMessagesUntil(timeoutMs, [](const MSG& msg) {
         if (msg.message != MusicEventMessage)
             return false;
@@ -26,7 +26,7 @@ int WaitForCompletion(DWORD timeoutMs)
                 return true;
         return false;
     });
-    return completed ? static_cast<int>(GetTickCount() - start) : -1;
+    return completed ? static_cast<int>(GetTickCount() - started) : -1;
 }
 
 int FilterCount()
@@ -86,15 +86,17 @@ TEST(ShowMusic, ATrackPlaysToItsCompletionEventAndRewindsWithoutPilingUpFilters)
 {
     ASSERT_TRUE(CreateMusicGraph(soundtest::HiddenWindow()));
     const std::wstring tone = testsupport::FixturePath(L"tone.mp3");
+    DWORD started = GetTickCount();
     PlayTrack(tone);
-    const int first = WaitForCompletion(8000);
+    const int first = WaitForCompletion(started);
     ASSERT_GE(first, 0) << "no completion event";
     EXPECT_GE(first, 800) << "a one-second tone";
     const int filters = FilterCount();
     EXPECT_GE(filters, 2);
 
+    started = GetTickCount();
     RewindMusic();
-    EXPECT_GE(WaitForCompletion(8000), 800);
+    EXPECT_GE(WaitForCompletion(started), 800);
 
     // Each new track replaces the last one's source: the graph does not grow track after track, and the chain
     // the first track was rendered through takes the next ones pin to pin, without the filter mapper whose device
@@ -104,15 +106,18 @@ TEST(ShowMusic, ATrackPlaysToItsCompletionEventAndRewindsWithoutPilingUpFilters)
     ASSERT_FALSE(copy.empty());
     const int keys = testsupport::TakeCensus(GetCurrentProcess()).HandlesOf(L"Key");
     ASSERT_GT(keys, 0);
-    for (int i = 0; i < 3; ++i)
+    for (int i = 0; i < 3; ++i) {
+        started = GetTickCount();
         PlayTrack(i % 2 ? tone : copy);
+    }
     EXPECT_EQ(FilterCount(), filters);
     EXPECT_LE(testsupport::TakeCensus(GetCurrentProcess()).HandlesOf(L"Key"), keys + 2) << "keys left by track changes";
-    EXPECT_GE(WaitForCompletion(8000), 800);
+    EXPECT_GE(WaitForCompletion(started), 800);
 
     // A wave track after the MP3 ones plays to its end as well.
+    started = GetTickCount();
     PlayTrack(testsupport::FixturePath(L"tone.wav"));
-    EXPECT_GE(WaitForCompletion(8000), 800);
+    EXPECT_GE(WaitForCompletion(started), 800);
 
     ReleaseMusicGraph();
     EXPECT_FALSE(MusicGraphExists());
@@ -154,6 +159,7 @@ TEST(ShowMusic, ThePlayListAdvancesOnCompletionAndWraps)
     SetSoundSettings(50, 0);
     ASSERT_TRUE(CreateMusicGraph(soundtest::HiddenWindow()));
     std::size_t position = 0;
+    DWORD started = GetTickCount();
     PlayNext(EC_COMPLETE, playList, position);
     std::vector<std::wstring> played = {SourceName()};
     std::vector<long> volumes;
@@ -162,7 +168,8 @@ TEST(ShowMusic, ThePlayListAdvancesOnCompletionAndWraps)
         TheMusicGraph().audio->get_Volume(&volume);
         volumes.push_back(volume);
         PlayNext(EC_PAUSED, playList, position);   // only completion moves the list
-        ASSERT_GE(WaitForCompletion(8000), 800) << "track " << i;
+        ASSERT_GE(WaitForCompletion(started), 800) << "track " << i;
+        started = GetTickCount();
         PlayNext(EC_COMPLETE, playList, position);
         played.push_back(SourceName());
     }
@@ -190,11 +197,13 @@ TEST(ShowMusic, ASingleTrackIsRewoundAndRunsAgain)
     std::vector<KR_SafePtr<KR_AudioFile>> playList = {Track(testsupport::FixturePath(L"tone.mp3"))};
     ASSERT_TRUE(CreateMusicGraph(soundtest::HiddenWindow()));
     std::size_t position = 0;
+    DWORD started = GetTickCount();
     PlayNext(EC_COMPLETE, playList, position);
     IBaseFilter* source = TheMusicGraph().source.Get();
     ASSERT_NE(source, nullptr);
     for (int i = 0; i < 2; ++i) {
-        ASSERT_GE(WaitForCompletion(8000), 800) << "run " << i;
+        ASSERT_GE(WaitForCompletion(started), 800) << "run " << i;
+        started = GetTickCount();
         PlayNext(EC_COMPLETE, playList, position);
         EXPECT_EQ(TheMusicGraph().source, source) << "rewound, not added again";
         EXPECT_EQ(position, 1u);

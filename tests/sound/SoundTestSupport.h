@@ -138,20 +138,32 @@ private:
     std::uint32_t m_riffSize = 0;
 };
 
-// Steps a runtime object through slide time, sleeping between frames, for `seconds`.
-template <class Object, class EachFrame>
-void RunFrames(Object& object, float from, float seconds, EachFrame eachFrame)
+// Steps a runtime object through slide time in real time, sleeping between frames, until done(time) says so after
+// a frame or `seconds` have passed; answers whether done said so.
+template <class Object, class Done>
+bool RunFramesUntil(Object& object, float from, float seconds, Done done)
 {
     const DWORD start = GetTickCount();
     for (;;) {
         const float elapsed = static_cast<float>(GetTickCount() - start) / 1000.0f;
         object.Tick(from + elapsed);
-        eachFrame(from + elapsed);
+        if (done(from + elapsed))
+            return true;
         if (elapsed >= seconds)
-            break;
+            return false;
         testsupport::PumpMessagesFor(0);
         Sleep(15);
     }
+}
+
+// The same for `seconds`, calling eachFrame(time) after every frame.
+template <class Object, class EachFrame>
+void RunFrames(Object& object, float from, float seconds, EachFrame eachFrame)
+{
+    RunFramesUntil(object, from, seconds, [&](float time) {
+        eachFrame(time);
+        return false;
+    });
 }
 
 } // namespace soundtest

@@ -82,14 +82,15 @@ TEST_F(WaveLayer, AContinuousLayerLoopsItsWaveIntoTheSoundDevice)
     EXPECT_EQ(volume, 0);
     EXPECT_EQ(pan, 0);
 
-    // Past the wave's one second: still playing, looping.
-    RunFrames(*sound, 0.0f, 1.4f, [](float) {});
+    // Past the wave's one second, and until the sound device has the tone (30 s at the most: a busy machine plays
+    // late): still playing, looping.
+    const bool heard = soundtest::RunFramesUntil(
+        *sound, 0.0f, 30.0f, [&](float time) { return time >= 1.4f && capture.PeakSinceMark() > 0.3f; });
     EXPECT_TRUE(Status() & DSBSTATUS_PLAYING);
     EXPECT_TRUE(Status() & DSBSTATUS_LOOPING);
     sound->SetEnabled(0);
     EXPECT_FALSE(Status() & DSBSTATUS_PLAYING);
-    Sleep(200);
-    EXPECT_GT(capture.PeakSinceMark(), 0.3f) << "the tone (peak 0.5) did not reach the sound device";
+    EXPECT_TRUE(heard) << "the tone (peak 0.5) did not reach the sound device";
     EXPECT_FALSE(soundtest::FileExists(key.name));
 }
 
