@@ -28,6 +28,17 @@ HWND StartAndFind(SaverProcess& saver, const wchar_t* arguments)
     return windows[0];
 }
 
+// Whether the window shows a slide: its picture reaches the window's left and right edges at mid-height, where the
+// splash before it (a picture centred on black) leaves them black.
+bool ShowsASlide(HWND w)
+{
+    const ClientImage image = CaptureClient(w);
+    if (image.width < 16 || image.height < 16)
+        return false;
+    return (image.At(4, image.height / 2) & 0xFFFFFF) != 0 &&
+           (image.At(image.width - 5, image.height / 2) & 0xFFFFFF) != 0;
+}
+
 // Sends a mouse move at a point in the window's client coordinates.
 void MoveTo(HWND w, int x, int y)
 {
@@ -81,10 +92,11 @@ TEST(Input, FullScreenEndsOnTheSixthMouseMoveToANewPlace)
     HWND w = StartAndFind(saver, L"/s");
     ASSERT_NE(w, nullptr);
     // The unit loads its project (pictures, music) on its second frame; a system move that the player takes in
-    // while loading would come after the moves posted here. Let the load pass, and wait until the player answers.
-    PumpMessagesFor(2000);
+    // while loading would come after the moves posted here. Wait until the load has passed (the first slide
+    // shows) and the player answers.
+    ASSERT_TRUE(PumpUntil(60000, [w] { return ShowsASlide(w); })) << "no slide showed";
     DWORD_PTR answer = 0;
-    ASSERT_NE(SendMessageTimeoutW(w, WM_NULL, 0, 0, SMTO_NORMAL, 5000, &answer), 0);
+    ASSERT_NE(SendMessageTimeoutW(w, WM_NULL, 0, 0, SMTO_NORMAL, 60000, &answer), 0);
     PumpMessagesFor(200);
     // The first move at the pointer's own place, where a system move would be: repeats of it never count.
     POINT cursor;
