@@ -7,12 +7,13 @@
 
 #include <d3d9.h>
 
-// Locks a whole vertex or index buffer; null when there is no buffer or the lock fails.
+// Locks a whole vertex or index buffer (to read only with D3DLOCK_READONLY); null when there is no buffer or the
+// lock fails.
 template <class T, class Buffer>
-T* LockWholeBuffer(Buffer* buffer)
+T* LockWholeBuffer(Buffer* buffer, DWORD flags = 0)
 {
     void* data = nullptr;
-    if (!buffer || FAILED(buffer->Lock(0, 0, &data, 0)))
+    if (!buffer || FAILED(buffer->Lock(0, 0, &data, flags)))
         return nullptr;
     return static_cast<T*>(data);
 }
@@ -21,7 +22,10 @@ T* LockWholeBuffer(Buffer* buffer)
 // lock fails.
 class IndexBufferLock {
 public:
-    explicit IndexBufferLock(IDirect3DIndexBuffer9* buffer) : indices(LockWholeBuffer<WORD>(buffer)), buffer(buffer) {}
+    explicit IndexBufferLock(IDirect3DIndexBuffer9* buffer, DWORD flags = 0)
+        : indices(LockWholeBuffer<WORD>(buffer, flags)), buffer(buffer)
+    {
+    }
     ~IndexBufferLock()
     {
         if (indices)

@@ -1,5 +1,6 @@
 #include "scene/ParticleGeomArray.h"
 
+#include "render/FillBudget.h"
 #include "render/RenderContext.h"
 #include "scene/KR_BaseSpriteProp.h"
 #include "timing/ZEL_Timing.h"
@@ -36,13 +37,6 @@ void ParticleGeomArray::SpriteCorners(const SpriteParticle& s, D3DXVECTOR3 (&cor
     corners[1] = s.position - a - b;
     corners[2] = s.position + a + b;
     corners[3] = s.position + a - b;
-}
-
-float ParticleGeomArray::SpriteFill(const SpriteParticle& s, float frameArea)
-{
-    const float cross = s.widthAxis.x * s.heightAxis.y - s.widthAxis.y * s.heightAxis.x;
-    const float frames = std::fabs(4.0f * s.halfWidth * s.halfHeight * cross) / frameArea;
-    return frames <= 1.0f ? frames : 1.0f;
 }
 
 unsigned int ParticleGeomArray::DrawableCount(const KR_BaseSpriteProp& description)
@@ -118,19 +112,15 @@ void ParticleGeomArray::FillVertices(KR_BaseSpriteProp& description)
             std::swap(stripLeft, stripRight);
     }
 
-    const float frameArea = std::max(description.DesignWidth(), 1.0f) * std::max(description.DesignHeight(), 1.0f);
-    float fillLeft = kFillBudget;
+    FillBudget fill(description.DesignWidth(), description.DesignHeight());
     for (const SpriteParticle& s : sprites) {
-        const float fill = SpriteFill(s, frameArea);
-        if (!(fill <= fillLeft)) {
-            fillLeft = -1.0f; // spent: the rest of the list draws nothing this frame
+        D3DXVECTOR3 corners[4];
+        SpriteCorners(s, corners);
+        if (!fill.Take(corners)) {
             for (int k = 0; k < 4; ++k)
                 *v++ = DX_V::PCT{0.0f, 0.0f, 0.0f, 0, 0.0f, 0.0f};
             continue;
         }
-        fillLeft -= fill;
-        D3DXVECTOR3 corners[4];
-        SpriteCorners(s, corners);
         float left = s.uLeft, right = s.uRight, top = s.vTop, bottom = s.vBottom;
         if (mirrorV)
             std::swap(top, bottom);

@@ -1,7 +1,7 @@
 #pragma once
 // The sprite geometry of a swarm: the swarm's sprites and one quad mesh of four vertices per sprite. The sprite
 // count follows the description's count parameter; the vertices are rebuilt from the sprites every frame, stepping
-// picture strips. Every sprite layer draws from these vertices, so its fill is bounded here (kFillBudget).
+// picture strips. Every sprite layer draws from these vertices, so its fill is bounded here (render/FillBudget.h).
 
 #include "params/ParamCallbackList.h"
 #include "render/SpriteArray.h"
@@ -26,12 +26,6 @@ struct FrameTextExport
 class ParticleGeomArray : public KR_SpriteArrayT<DX_V::PCT>
 {
 public:
-    // What the sprites of one swarm may cover in a frame, in design frames (design width x height, each at least
-    // 1). A sprite counts the area of its quad, at most one design frame: no screen shows more of it than the
-    // whole frame. Sprites are counted in list order; once the next one would pass the budget, it and all after it
-    // are written without area for that frame and draw nothing. A real slide's busiest swarm covers a few frames.
-    static constexpr float kFillBudget = 64.0f;
-
     ParticleGeomArray();
     ParticleGeomArray(const ParticleGeomArray&) = delete;
     ParticleGeomArray& operator=(const ParticleGeomArray&) = delete;
@@ -44,7 +38,8 @@ public:
     // shrinks the sprite list at its end; new sprites are made, reset and spawned by the owner.
     void Resize(unsigned int count);
     // Rebuilds every sprite's four vertices (position, faded colour, texture rectangle with mirrors and the strip
-    // frame) within the fill budget; nothing while the mesh does not hold exactly the owner's count of sprites or
+    // frame) within the fill budget of the design frame, counted in list order: the sprites past it are written
+    // without area for that frame. Nothing while the mesh does not hold exactly the owner's count of sprites or
     // cannot be locked.
     void FillVertices(KR_BaseSpriteProp& description);
     // The owner's clocks advanced to time, then the owner's MoveSprite for every sprite in list order.
@@ -54,9 +49,6 @@ public:
 
     // Corners c - A hw + B hh, c - A hw - B hh, c + A hw + B hh, c + A hw - B hh of a sprite (vertices 0 to 3).
     static void SpriteCorners(const SpriteParticle& sprite, D3DXVECTOR3 (&corners)[4]);
-    // The design frames a sprite counts against the fill budget: the area of its quad (the parallelogram of the
-    // sides 2 hw A and 2 hh B) over the frame area, at most 1; 1 for an area that is not a number.
-    static float SpriteFill(const SpriteParticle& sprite, float frameArea);
     // The owner's count as the swarm can hold it.
     static unsigned int DrawableCount(const KR_BaseSpriteProp& description);
     // True when the mesh and the sprite list both hold the owner's count of sprites.

@@ -4,13 +4,13 @@
 // draws.
 #include "SpriteSwarmDeviceFixture.h"
 
-#include "archive/SafeRelease.h"
 #include "effects/generator/KR_ExplosionConstructor.h"
 #include "objects/KR_DischargeFX.h"
 #include "objects/KR_FishSwarms.h"
 #include "objects/KR_FlowSwarms.h"
 #include "objects/KR_PulseSwarms.h"
 #include "objects/KR_StaticSwarms.h"
+#include "render/FillBudget.h"
 #include "render/SpriteArray.h"
 #include "scene/KR_BaseSpriteProp.h"
 #include "scene/ParticleGeomArray.h"
@@ -26,7 +26,7 @@ namespace {
 
 constexpr unsigned int kMostSprites = kMaxQuadsPerBuffer; // the largest count a record keeps
 constexpr unsigned int kHugeSize = 8355711;
-constexpr unsigned int kBudgetSprites = static_cast<unsigned int>(ParticleGeomArray::kFillBudget);
+constexpr unsigned int kBudgetSprites = static_cast<unsigned int>(FillBudget::kFrames);
 constexpr DWORD kTargetPixels = 128 * 96;
 
 const KR_HLSLEffectFile kTextEffect{ResourceKey(L"C:\\effects\\text_constructors.fxo", 31)};
@@ -53,34 +53,6 @@ protected:
         layers.emplace_back(description.CreateObject());
         layers.back()->Update(0.05f);
         layers.back()->Update(0.1f);
-    }
-
-    // One frame as the slide draws it; answers the pixels that the layers' drawing wrote, as the device counts them.
-    DWORD LayerSamples()
-    {
-        IDirect3DQuery9* made = nullptr;
-        EXPECT_EQ(device()->CreateQuery(D3DQUERYTYPE_OCCLUSION, &made), D3D_OK) << "occlusion queries";
-        SafeRelease<IDirect3DQuery9> query;
-        query.Attach(made);
-        if (!query)
-            return 0;
-        int count = 0;
-        for (KR_SafePtr<KR_ABObj>& layer : layers)
-            count += layer->NeedsComposedPicture();
-        EXPECT_EQ(device()->BeginScene(), D3D_OK);
-        device()->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
-        if (count > 0)
-            light->BeginOffscreen();
-        light->RenderBackground();
-        query->Issue(D3DISSUE_BEGIN);
-        light->RenderLayers(layers, count);
-        query->Issue(D3DISSUE_END);
-        light->DrawBorders();
-        device()->EndScene();
-        Image(); // the frame done: the count is ready
-        DWORD samples = 0;
-        EXPECT_EQ(query->GetData(&samples, sizeof samples, D3DGETDATA_FLUSH), S_OK);
-        return samples;
     }
 };
 

@@ -175,7 +175,7 @@ void LineSettings::Draw(ZEL_ParticleSystemMech& renderer, int batch, KR_ABRender
     if (!effect || batch < 0 || batch >= static_cast<int>(renderer.batches.size()))
         return;
     KR_SpriteArrayT<DX_V::PCT>& quads = renderer.batches[static_cast<std::size_t>(batch)];
-    const int triangles = 2 * static_cast<int>(renderer.counts[static_cast<std::size_t>(batch)]);
+    const int triangles = 2 * renderer.DrawnQuads(batch);
     const TextureFrames* first = settings.FirstTexture();
     IDirect3DTexture9* frame = first ? first->CurrentTexture() : nullptr;
     if (settings.blendMode.value <= 0) {

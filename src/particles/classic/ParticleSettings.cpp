@@ -520,9 +520,9 @@ void ParticleSettings::Draw(ZEL_ParticleSystemMech& renderer, int batch, KR_ABRe
         return;
     const TextureFrames* first = FirstTexture();
     effect->SetTexture("Texture0", first ? first->CurrentTexture() : nullptr);
-    if (batch < 0 || batch >= static_cast<int>(renderer.batches.size()))
+    if (!renderer.HasBatch(batch))
         return;
-    const int quads = static_cast<int>(renderer.counts[static_cast<std::size_t>(batch)]);
+    const int quads = renderer.DrawnQuads(batch);
     if (quads > 0)
         scene.DrawWithTechnique(renderer.batches[static_cast<std::size_t>(batch)], effect.Get(), Technique(), 2 * quads);
 }

@@ -121,6 +121,14 @@ void ZEL_ParticleSystemMech::UnlockBatch(int batch)
     batches[b].UnlockVertices();
 }
 
+int ZEL_ParticleSystemMech::DrawnQuads(int batch)
+{
+    if (!HasBatch(batch))
+        return 0;
+    const std::size_t b = static_cast<std::size_t>(batch);
+    return batches[b].QuadsWithinFill(static_cast<int>(counts[b]));
+}
+
 void ZEL_ParticleSystemMech::FillQuadColor(float opacity, DX_V::PCT* quad) const
 {
     ::FillQuadColor(controller->settings, opacity, quad);
@@ -130,7 +138,7 @@ void ZEL_ParticleSystemMech::DrawBatch(ID3DXEffect* effect, const char* techniqu
 {
     if (!HasBatch(batch))
         return;
-    const int quads = static_cast<int>(counts[static_cast<std::size_t>(batch)]);
+    const int quads = DrawnQuads(batch);
     batches[static_cast<std::size_t>(batch)].KR_IndexedMesh<DX_V::PCT>::DrawWithTechnique(effect, technique,
                                                                                           2 * quads);
 }

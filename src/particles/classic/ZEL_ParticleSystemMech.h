@@ -1,5 +1,7 @@
 #pragma once
 // The runtime object of every classic particle layer: a clone of the layer's controller and its batches of quads.
+// Every classic layer draws its batches through DrawnQuads, which keeps each batch's quads within its fill budget
+// (render/FillBudget.h) on the target they are drawn on.
 #include <vector>
 
 #include "render/SpriteArray.h"
@@ -37,8 +39,11 @@ public:
     // The whole vertex buffer of batch i, or null; UnlockBatch ends the write.
     DX_V::PCT* LockBatch(int batch);
     void UnlockBatch(int batch);
+    // The quads of batch i that draw: its count, but none from the first past the fill budget on, counted at its
+    // first draw after a write.
+    int DrawnQuads(int batch);
     void FillQuadColor(float opacity, DX_V::PCT* quad) const;
-    // Every pass of the technique over batch i's quads; nothing for a count of 0 or without buffers.
+    // Every pass of the technique over batch i's drawn quads; nothing for none or without buffers.
     void DrawBatch(ID3DXEffect* effect, const char* technique, int batch);
     // Drops the batches' buffers (they are made again at the next update).
     void ReleaseBuffers();
