@@ -1,10 +1,12 @@
 #pragma once
 // Layers over a picture on the unit device: the slide's scene renderer started over a picture of the document, the
-// slide's runtime layers, frames drawn in the slide's order and read back, and the player's device reset.
+// slide's runtime layers, frames drawn in the slide's order and read back or their pixels counted, and the player's
+// device reset.
 #include "support/DocumentFixtures.h"
 #include "support/SlideStart.h"
 #include "support/UnitDeviceFixture.h"
 
+#include "archive/SafeRelease.h"
 #include "archive/document/KR_DocResManager.h"
 #include "scene/KR_2D_Light.h"
 #include "scene/KR_ABObj.h"
@@ -66,6 +68,35 @@ protected:
         return composedLeft;
     }
     CpuImage Image() { return ReadBackBuffer(device()); }
+
+    // One frame as the slide draws it (the layers as they are, not stepped); answers the pixels that the layers'
+    // drawing wrote, as the device counts them with an occlusion query.
+    DWORD LayerSamples()
+    {
+        IDirect3DQuery9* made = nullptr;
+        EXPECT_EQ(device()->CreateQuery(D3DQUERYTYPE_OCCLUSION, &made), D3D_OK) << "occlusion queries";
+        SafeRelease<IDirect3DQuery9> query;
+        query.Attach(made);
+        if (!query)
+            return 0;
+        int count = 0;
+        for (KR_SafePtr<KR_ABObj>& layer : layers)
+            count += layer->NeedsComposedPicture();
+        EXPECT_EQ(device()->BeginScene(), D3D_OK);
+        device()->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
+        if (count > 0)
+            light->BeginOffscreen();
+        light->RenderBackground();
+        query->Issue(D3DISSUE_BEGIN);
+        light->RenderLayers(layers, count);
+        query->Issue(D3DISSUE_END);
+        light->DrawBorders();
+        device()->EndScene();
+        Image(); // the frame done: the count is ready
+        DWORD samples = 0;
+        EXPECT_EQ(query->GetData(&samples, sizeof samples, D3DGETDATA_FLUSH), S_OK);
+        return samples;
+    }
 
     // One frame of the layer alone: stepped to the time and drawn in a scene of its own.
     void DrawLayerAlone(KR_ABObj& layer, float time)

@@ -14,7 +14,7 @@ void DrawLayers(KR_TexParticleGenerator& generator, KR_ABRender& renderer, KR_Pa
     ID3DXEffect* fx = generator.effect.Get();
     for (const GlowLayer& l : layers) {
         KR_SpriteArrayT<DX_V::PCT>* mesh = object.Layer(l.layer);
-        const int count = object.LayerQuadCount(l.layer);
+        const int count = object.DrawnQuads(l.layer);
         if (!mesh || count <= 0)
             continue;
         fx->SetTexture("Texture1", generator.ImageTexture(l.image));

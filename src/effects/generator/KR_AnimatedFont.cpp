@@ -106,7 +106,7 @@ void KR_AnimatedFont::Render(KR_ABRender& renderer, KR_ParticlesObj& runtime)
     KR_SpriteArrayT<DX_V::PCT>* layer = runtime.Layer(0);
     if (!layer || !CurrentDevice)
         return;
-    const int n = std::min(runtime.LayerQuadCount(0), static_cast<int>(glyphTextures.size()));
+    const int n = std::min(runtime.DrawnQuads(0), static_cast<int>(glyphTextures.size()));
     for (int i = 0; i < n; ++i) {
         IDirect3DTexture9* frame = glyphTextures[static_cast<std::size_t>(i)].CurrentTexture();
         if (!frame)

@@ -202,7 +202,7 @@ void KR_TexParticleGenerator::RenderLayerMasked(KR_ABRender& renderer, KR_Partic
         return;
     if (!effect) {
         CurrentDevice->SetTexture(0, texture);
-        renderer.DrawIndexedRange(*layer, nullptr, 0, runtime.LayerQuadCount(0));
+        renderer.DrawIndexedRange(*layer, nullptr, 0, runtime.DrawnQuads(0));
         return;
     }
     if (!targetSet || !targetSet->currentTexture)
@@ -213,7 +213,7 @@ void KR_TexParticleGenerator::RenderLayerMasked(KR_ABRender& renderer, KR_Partic
     renderer.PushViewState(targetSet->width, targetSet->height, PictureAsIs);
     CurrentDevice->Clear(0, nullptr, D3DCLEAR_TARGET, 0x00000000, 1.0f, 0);
     fx->SetTexture("Texture1", texture);
-    renderer.DrawIndexedRange(*layer, fx, 0, runtime.LayerQuadCount(0));
+    renderer.DrawIndexedRange(*layer, fx, 0, runtime.DrawnQuads(0));
     targetSet->EndPass();
     renderer.PopViewState();
     ComposeResult(renderer);
@@ -230,7 +230,7 @@ void KR_TexParticleGenerator::RenderLayersJoined(int last, KR_ABRender& renderer
     CurrentDevice->Clear(0, nullptr, D3DCLEAR_TARGET, 0x00FFFFFF, 1.0f, 0);
     for (int i = 0; i <= last && i < runtime.LayerCount(); ++i) {
         fx->SetTexture("Texture1", ImageTexture(static_cast<std::size_t>(i)));
-        renderer.DrawIndexedRange(*runtime.Layer(i), fx, 0, runtime.LayerQuadCount(i));
+        renderer.DrawIndexedRange(*runtime.Layer(i), fx, 0, runtime.DrawnQuads(i));
     }
     targetSet->EndPass();
     renderer.PopViewState();

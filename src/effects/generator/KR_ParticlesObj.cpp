@@ -159,6 +159,12 @@ int KR_ParticlesObj::LayerQuadCount(int layer) const
     return layer >= 0 && layer < LayerCount() ? m_counts[static_cast<std::size_t>(layer)] : 0;
 }
 
+int KR_ParticlesObj::DrawnQuads(int layer)
+{
+    KR_SpriteArrayT<DX_V::PCT>* mesh = Layer(layer);
+    return mesh ? mesh->QuadsWithinFill(m_counts[static_cast<std::size_t>(layer)]) : 0;
+}
+
 int KR_ParticlesObj::LayerQuadCapacity(int layer) const
 {
     return layer >= 0 && layer < LayerCount() ? m_layers[static_cast<std::size_t>(layer)].QuadCapacity() : 0;

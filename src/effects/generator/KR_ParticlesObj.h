@@ -67,6 +67,9 @@ public:
     // kMaxLayerQuads. The bounds follow, the count becomes n.
     void SetLayerQuadCount(int layer, int n);
     int LayerQuadCount(int layer) const;
+    // The quads of the layer that draw: its count, but none from the first past the fill budget on
+    // (render/FillBudget.h), counted at the layer's first draw after a write. Every generator draws this many.
+    int DrawnQuads(int layer);
     int LayerQuadCapacity(int layer) const;
     // Whether a quad within the layer's count is not fully transparent.
     bool LayerShows(int layer) const;

@@ -43,5 +43,5 @@ void KR_Plant::Render(KR_ABRender& renderer, KR_ParticlesObj& runtime)
     fx->SetFloat("BMagnitude", bMagnitude.cached);
     const float colour[4] = {1.0f, 1.0f, 1.0f, FadeAlpha()};
     fx->SetFloatArray("color", colour, 4);
-    renderer.DrawIndexedRange(*layer, fx, 0, runtime.LayerQuadCount(0));
+    renderer.DrawIndexedRange(*layer, fx, 0, runtime.DrawnQuads(0));
 }

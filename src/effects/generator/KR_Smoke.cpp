@@ -100,5 +100,5 @@ void KR_Smoke::RenderLayer(KR_TexParticleGenerator& generator, KR_ABRender& rend
     // The draw services clear the texture stages before an effect begins: the frame goes in as "Texture1" too.
     if (generator.effect)
         generator.effect->SetTexture("Texture1", texture);
-    renderer.DrawIndexedRange(*layer, generator.effect.Get(), 0, runtime.LayerQuadCount(0));
+    renderer.DrawIndexedRange(*layer, generator.effect.Get(), 0, runtime.DrawnQuads(0));
 }

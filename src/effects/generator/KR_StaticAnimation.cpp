@@ -63,5 +63,5 @@ void KR_StaticAnimation::Render(KR_ABRender& renderer, KR_ParticlesObj& runtime)
                              static_cast<float>((c >> 16) & 0xFF) / 255.0f,
                              Visibility() * static_cast<float>(colour1.Alpha()) / 255.0f};
     fx->SetFloatArray("Color", colour, 4);
-    renderer.DrawIndexedRange(*layer, fx, 0, runtime.LayerQuadCount(0));
+    renderer.DrawIndexedRange(*layer, fx, 0, runtime.DrawnQuads(0));
 }

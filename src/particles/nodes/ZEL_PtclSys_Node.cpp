@@ -366,6 +366,7 @@ void ZEL_PtclSysNode_Picture::Draw(ZEL_PtclSys_Obj& mesh, int& index, KR_ABRende
         return;
     IDirect3DTexture9* current = texture.frames.front().CurrentTexture();
     effect->SetTexture("Texture0", current);
-    renderer.DrawWithTechnique(*buffer, effect.Get(), IsMarkedPremultiplied(current) ? "BlendNormal_AlphaPM" : "BlendNormal",
-                               buffer->drawTriangles);
+    renderer.DrawWithTechnique(*buffer, effect.Get(),
+                               IsMarkedPremultiplied(current) ? "BlendNormal_AlphaPM" : "BlendNormal",
+                               buffer->DrawnTriangles());
 }

@@ -436,7 +436,7 @@ void ZEL_PSTree_Curve::Draw(ZEL_PtclSys_Mesh& mesh, int& index, ID3DXEffect* eff
     const int own = index;
     ZEL_PSTree_Leaf::Draw(mesh, index, effect, renderer, pending);
     ZEL_PtclSys_Mesh::Buffer* buffer = mesh.BufferAt(own);
-    if (!buffer || !effect || !innerGlow || innerGlowAmount.value == 0 || buffer->drawTriangles <= 0)
+    if (!buffer || !effect || !innerGlow || innerGlowAmount.value == 0 || DrawnTriangles(*buffer) <= 0)
         return;
     if (!innerGlow->BeginMask(renderer))
         return;

@@ -78,6 +78,13 @@ public:
     // the inner glow amount is above 0; made, resized or dropped again when the amount changes.
     std::unique_ptr<ZEL_InnerGlowEffect> innerGlow;
 
+protected:
+    // The ribbons' own triangles (no quads) within their fill budget.
+    int DrawnTriangles(KR_SpriteArrayT<DX_V::PCT>& buffer) override
+    {
+        return buffer.TrianglesWithinFill(buffer.drawTriangles);
+    }
+
 private:
     void PickAtlasCell(TreeParticle& head) const;
     void MakeInnerGlow();

@@ -184,19 +184,21 @@ void ZEL_PSTree_Leaf::Draw(ZEL_PtclSys_Mesh& mesh, int& index, ID3DXEffect* effe
 void ZEL_PSTree_Leaf::DrawQuads(KR_SpriteArrayT<DX_V::PCT>& buffer, ID3DXEffect* effect, KR_ABRender& renderer)
 {
     effect->SetTexture("Texture0", FrameTexture(0));
-    renderer.DrawWithTechnique(buffer, effect, BlendTechnique(blendMode.value, Premultiplied()), buffer.drawTriangles);
+    renderer.DrawWithTechnique(buffer, effect, BlendTechnique(blendMode.value, Premultiplied()),
+                               DrawnTriangles(buffer));
 }
 
 void ZEL_PSTree_Leaf::DrawGlow(KR_SpriteArrayT<DX_V::PCT>& buffer, ID3DXEffect* effect, KR_ABRender& renderer)
 {
-    if (!CanDrawGlow() || buffer.drawTriangles <= 0)
+    if (!CanDrawGlow() || DrawnTriangles(buffer) <= 0)
         return;
     effect->SetTexture("Texture0", FrameTexture(0));
     if (!blur->BeginSource(renderer))
         return;
     blur->KeepToQuads(buffer);
     // The glow's source is the leaf's quads as the leaf draws them.
-    renderer.DrawWithTechnique(buffer, effect, BlendTechnique(blendMode.value, Premultiplied()), buffer.drawTriangles);
+    renderer.DrawWithTechnique(buffer, effect, BlendTechnique(blendMode.value, Premultiplied()),
+                               DrawnTriangles(buffer));
     if (!blur->Blur(renderer, blurPasses.value))
         return;
     effect->SetTexture("Texture0", blur->targetA.Get());

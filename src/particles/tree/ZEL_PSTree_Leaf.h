@@ -76,6 +76,8 @@ protected:
     void DrawGlow(KR_SpriteArrayT<DX_V::PCT>& buffer, ID3DXEffect* effect, KR_ABRender& renderer);
     // The leaf's quads of the buffer with its blend technique.
     void DrawQuads(KR_SpriteArrayT<DX_V::PCT>& buffer, ID3DXEffect* effect, KR_ABRender& renderer);
+    // The triangles of the buffer that draw: its quads within their fill budget (render/FillBudget.h).
+    virtual int DrawnTriangles(KR_SpriteArrayT<DX_V::PCT>& buffer) { return buffer.DrawnTriangles(); }
     // Composes the picture for the leaf when it asked for it (the layer asks only with its effect).
     void ComposeWhenNeeded(KR_ABRender& renderer, ID3DXEffect* effect, int* pending);
 

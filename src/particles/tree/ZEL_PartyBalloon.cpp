@@ -41,5 +41,5 @@ void ZEL_PartyBalloon::Draw(ZEL_PtclSys_Mesh& mesh, int& index, ID3DXEffect* eff
     float weights[3];
     LightMapWeights(weights);
     effect->SetFloatArray("LightMapsOpacity", weights, 3);
-    renderer.DrawWithTechnique(*buffer, effect, "PartyBalloon", buffer->drawTriangles);
+    renderer.DrawWithTechnique(*buffer, effect, "PartyBalloon", DrawnTriangles(*buffer));
 }

@@ -10,6 +10,7 @@
 #include "particles/tree/ZEL_PSTree_Trace.h"
 #include "particles/tree/ZEL_PartyBalloon.h"
 #include "particles/tree/ZEL_PtclSysPreset.h"
+#include "render/FillBudget.h"
 
 #include <functional>
 
@@ -476,4 +477,49 @@ TEST_F(TreeLayerDeviceTest, OnlyARibbonWithAnInnerGlowHoldsItsTargets)
 
     curve->innerGlowAmount.SetValue(0);
     EXPECT_EQ(curve->innerGlow, nullptr);
+}
+
+// Tree layers of the most particles a node keeps (a swarm's count read as huge), each a huge size, draw within their
+// fill budget on the device, as an occlusion query counts their pixels: a leaf's quads, each covering the target,
+// 64 targets' worth; ribbons a huge width, one about each particle of such a swarm, each triangle counting its part
+// on the target, within a triangle of it.
+TEST_F(TreeLayerDeviceTest, TreeLayersOfTheMostParticlesOfAHugeSizeDrawWithinTheirBudget)
+{
+    constexpr DWORD kTargetPixels = 128 * 96;
+    constexpr DWORD kBudgetPixels = static_cast<DWORD>(FillBudget::kFrames) * kTargetPixels;
+    auto hugeSwarm = [] {
+        auto* swarm = new ZEL_PSGeometry_Swarm();
+        swarm->size.SetValue(100);
+        swarm->opacity.SetValue(0);
+        swarm->swarm.count.Assign(4000000000u);
+        return KR_SafePtr<ZEL_PtclSys_Geometry>(swarm);
+    };
+    {
+        ZEL_PSTree_Root description;
+        auto* leaf = new ZEL_PSTree_Leaf(hugeSwarm());
+        leaf->texture.SetSource(Source({kWhite}));
+        leaf->size.value = 8355711;
+        Describe(description, leaf, D3DXVECTOR3(8, 4, 0));
+        ZEL_PtclSys_Mesh* mesh = Add(description);
+        mesh->Update(0.05f);
+        mesh->Update(0.1f);
+        ASSERT_EQ(mesh->BufferAt(0)->drawTriangles, 2 * kMaxQuadsPerBuffer) << "the most quads a buffer holds";
+        EXPECT_EQ(LayerSamples(), kBudgetPixels) << "64 quads";
+    }
+    layers.clear();
+    ZEL_PSTree_Root description;
+    ZEL_PSTree_Curve* ribbons = Ribbon(0);
+    ribbons->ribbonWidth.value = 8355711;
+    ribbons->texture.SetSource(Source({kWhite}));
+    auto* heads = new ZEL_PSTree_Stem(hugeSwarm());
+    Adopt(heads, ribbons);
+    Describe(description, heads, D3DXVECTOR3(8, 4, 0));
+    ZEL_PtclSys_Mesh* mesh = Add(description);
+    mesh->Update(0.05f);
+    mesh->Update(0.1f);
+    const int triangles = mesh->BufferAt(0)->drawTriangles;
+    EXPECT_GT(triangles, 10000) << "ribbons about the heads";
+    const DWORD samples = LayerSamples();
+    EXPECT_LE(samples, kBudgetPixels) << triangles << " triangles";
+    EXPECT_GT(samples, kBudgetPixels - kTargetPixels);
 }
