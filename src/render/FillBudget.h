@@ -3,9 +3,10 @@
 // that no stored count and size (a damaged project: the most quads, each of a huge size) stalls the frame.
 //
 // The budget is 64 frames. A quad counts the area of its two triangles (corners 0 1 2 and 2 1 3, the pattern of
-// every quad buffer) in frames, at most one: no screen shows more of it than the whole frame. Quads are counted in
-// draw order; once the next one would pass the budget, it and all after it draw nothing that frame. A real slide's
-// busiest layer covers a few frames.
+// every quad buffer) in frames, at most one: no screen shows more of it than the whole frame. The frame is the render
+// target, the quads placed on it as the draw places them and counted by their part on it, or (the sprite chain's)
+// the design frame, the quads counted whole in its units. Quads are counted in draw order; once the next one would
+// pass the budget, it and all after it draw nothing that frame. A real slide's busiest layer covers a few frames.
 #include <d3d9.h>
 #include <d3dx9math.h>
 
