@@ -114,10 +114,13 @@ public:
     int fillKept = 0; // how many of them drew within the budget
 
 private:
-    // The last count when it was of count quads (or triangles), else count(budget, vertices) over the vertices read.
+    // All of count quads (or triangles) when no more of them than the budget's frames can pass it, else the last
+    // count when it was of as many, else count(budget, vertices) over the vertices read.
     template <class Count>
     int CountWithinFill(int count, bool triangles, Count&& countWithin)
     {
+        if (count <= static_cast<int>(FillBudget::kFrames))
+            return count;
         if (count == fillCounted && triangles == fillOfTriangles)
             return fillKept;
         const V* read = this->lockedVertices ? nullptr : LockWholeBuffer<V>(this->vertexBuffer.Get(), D3DLOCK_READONLY);
