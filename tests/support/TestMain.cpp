@@ -6,5 +6,5 @@ int main(int argc, char** argv)
 {
     ::testing::InitGoogleTest(&argc, argv);
     testsupport::InitTestProcess();
-    testsupport::EndTestProcess(RUN_ALL_TESTS());
+    return RUN_ALL_TESTS();
 }
