@@ -7,12 +7,7 @@
 
 #include <d3dx9math.h>
 
-#include <chrono>
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
-#include <functional>
-#include <memory>
 #include <ostream>
 #include <string>
 #include <utility>
