@@ -289,7 +289,12 @@ SetLimits ShaderSets(Version v)
 }
 
 bool CheckConstantTable(Context& context, const Span& table, const SetLimits& limits, u32& end);
-bool Preshader(Context& context, const Span& stream, u32 outputs);
+// The components a preshader may write in the shader's constants of each kind: floats, and (shaders only) bools and
+// ints. D3DX counts four components a register in all three.
+struct PreshaderOutputs {
+    u32 floats = 0, bools = 0, ints = 0;
+};
+bool Preshader(Context& context, const Span& stream, const PreshaderOutputs& outputs);
 
 // One shader's token stream: the version, then instructions and comments up to the end token.
 class ShaderCheck {
@@ -340,7 +345,9 @@ private:
         if (tag == kTagCtab)
             return CheckConstantTable(m_context, body.Part(4, body.Size() - 4), ShaderSets(m_version), end);
         if (tag == kTagPres)
-            return Preshader(m_context, body.Part(4, body.Size() - 4), SetRegisters(m_version, 2) * 4);
+            return Preshader(m_context, body.Part(4, body.Size() - 4),
+                             {SetRegisters(m_version, 2) * 4, kRegisters[m_version][RegConstBool] * 4u,
+                              kRegisters[m_version][RegConstInt] * 4u});
         return true;
     }
 
@@ -708,18 +715,33 @@ constexpr PreshaderOpcode kPreshaderOpcodes[] = {
     {0x70E, 0, true},  // dot of swizzled scalars
 };
 
-enum : u32 { TableLiteral = 1, TableInput = 2, TableOutput = 4, TableTemporary = 7 };
+enum : u32 {
+    TableLiteral = 1,
+    TableInput = 2,
+    TableOutput = 4,     // float constants
+    TableBoolOutput = 5, // bool constants
+    TableIntOutput = 6,  // int constants
+    TableTemporary = 7
+};
 constexpr u32 kPreshaderTemporaries = 4096; // components
 
+bool IsOutputTable(u32 table)
+{
+    return table == TableOutput || table == TableBoolOutput || table == TableIntOutput;
+}
+
 struct PreshaderTables {
-    u32 literals = 0, inputs = 0, outputs = 0;
+    u32 literals = 0, inputs = 0;
+    PreshaderOutputs outputs;
 
     u32 Size(u32 table) const
     {
         switch (table) {
         case TableLiteral: return literals;
         case TableInput: return inputs;
-        case TableOutput: return outputs;
+        case TableOutput: return outputs.floats;
+        case TableBoolOutput: return outputs.bools;
+        case TableIntOutput: return outputs.ints;
         case TableTemporary: return kPreshaderTemporaries;
         default: return 0;
         }
@@ -745,14 +767,14 @@ bool PreshaderOperand(Context& context, const Span& code, std::size_t& at, u32 c
             !context.Read(code, at + 4, EffectField::Index, indexOffset, "an expression operand outside its code"))
             return false;
         at += 8;
-        if (indexTable == TableOutput || u64(indexOffset) + 1 > tables.Size(indexTable))
+        if (IsOutputTable(indexTable) || u64(indexOffset) + 1 > tables.Size(indexTable))
             return context.Fail("an expression operand out of range");
     }
     if (!context.Read(code, at, EffectField::Type, table, "an expression operand outside its code") ||
         !context.Read(code, at + 4, EffectField::Index, offset, "an expression operand outside its code"))
         return false;
     at += 8;
-    if (output != (table == TableOutput) && !(table == TableTemporary))
+    if (output != IsOutputTable(table) && table != TableTemporary)
         return context.Fail("an expression operand in the wrong table");
     if ((relative && table != TableInput && table != TableLiteral) || u64(offset) + count > tables.Size(table))
         return context.Fail("an expression operand out of range");
@@ -795,8 +817,8 @@ bool CheckExpressionCode(Context& context, const Span& code, const PreshaderTabl
 }
 
 // An expression's stream (a state's value or a shader's preshader): its version, then comment blocks (the
-// inputs' constant table, the literals, the code) up to the end token. The code writes up to outputs components.
-bool Preshader(Context& context, const Span& stream, u32 outputs)
+// inputs' constant table, the literals, the code) up to the end token. The code writes within the outputs.
+bool Preshader(Context& context, const Span& stream, const PreshaderOutputs& outputs)
 {
     u32 token = 0;
     if (!context.Read(stream, 0, EffectField::Token, token, "an expression without a version"))
@@ -860,7 +882,9 @@ bool CheckShaderCode(Context& context, const Span& code, bool vertex)
 
 bool CheckExpression(Context& context, const Span& stream, u32 outputs)
 {
-    return Preshader(context, stream, outputs);
+    PreshaderOutputs floats;
+    floats.floats = outputs;
+    return Preshader(context, stream, floats);
 }
 
 } // namespace effectcheck

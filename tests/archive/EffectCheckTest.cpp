@@ -144,6 +144,15 @@ Dwords Instruction(std::uint32_t opcode, std::vector<std::pair<std::uint32_t, st
     return code;
 }
 
+// Preshader code of several instructions, each as Instruction writes it.
+Dwords Program(const std::vector<Dwords>& instructions)
+{
+    Dwords code = {static_cast<std::uint32_t>(instructions.size())};
+    for (const Dwords& one : instructions)
+        code.insert(code.end(), one.begin() + 1, one.end());
+    return code;
+}
+
 // A shader with its constant table first; code is where its first instruction lies.
 struct Shader {
     Bytes bytes;
@@ -156,6 +165,38 @@ Shader WithTable(const std::string& source, const std::vector<Constant>& constan
     EXPECT_FALSE(assembled.empty()) << source;
     const Bytes table = ConstantTable(constants, DwordAt(assembled, 0));
     return {WithComment(assembled, kTable, table), 4 + 8 + (table.size() + 3) / 4 * 4};
+}
+
+// A pixel shader whose preshader (code over the inputs, with the literals) computes some of its constants before
+// it runs, as the compiler folds work on uniform values out of the shader.
+Bytes Preshaded(const std::string& source, const std::vector<Constant>& inputs, const std::vector<double>& literals,
+                const Dwords& code)
+{
+    return WithComment(WithTable(source, {}).bytes, kPreshader, Expression(inputs, literals, code), 1);
+}
+
+// if (Flags.x && Flags.y && Flags.z && Flags.w), folded by the compiler: the preshader multiplies the four and
+// writes the product to the shader's bool constants (table 5) at the offset; the shader draws red when its b<n> is
+// set, blue otherwise.
+const Constant kFlags{"Flags", 2, 0, 1, Vector, Bool, 1, 4, 1};
+Bytes BranchOnFlags(int boolRegister, std::uint32_t table, std::uint32_t offset)
+{
+    const std::string source = "ps_2_x\ndef c0, 1, 0, 0, 1\ndef c1, 0, 0, 1, 1\nmov r0, c1\nif b" +
+                               std::to_string(boolRegister) + "\nmov r0, c0\nendif\nmov oC0, r0\n";
+    return Preshaded(
+        source, {kFlags}, {},
+        Program({Instruction(0x20500001, {{2, 0}, {2, 1}, {7, 0}}), Instruction(0x20500001, {{7, 0}, {2, 2}, {7, 0}}),
+                 Instruction(0x20500001, {{7, 0}, {2, 3}, {table, offset}})}));
+}
+
+// The preshader writes Count + 1 to the shader's int constants (table 6) at the offset; the shader adds a quarter of
+// green once for every repetition its i<n>.x asks for.
+const Constant kCount{"Count", 2, 0, 1, Scalar, Int, 1, 1, 1};
+Bytes RepeatByCount(int intRegister, std::uint32_t table, std::uint32_t offset)
+{
+    const std::string source = "ps_2_x\ndef c0, 0, 0.25, 0, 0\ndef c1, 0, 0, 0, 1\nmov r0, c1\nrep i" +
+                               std::to_string(intRegister) + "\nadd r0, r0, c0\nendrep\nmov oC0, r0\n";
+    return Preshaded(source, {kCount}, {1, 0, 0, 0}, Instruction(0x20400001, {{2, 0}, {1, 0}, {table, offset}}));
 }
 
 // A small effect of every record kind the layers' effects hold: numbers with a string annotation, a texture and a
@@ -661,6 +702,48 @@ protected:
                              }});
         }
         {
+            // A branch on a uniform bool4, folded into the preshader, which sets the shader's b0; and the same on
+            // b15, the last bool register of ps_2_x (a bool output's offset counts four a register: 60).
+            Parameter flags;
+            flags.type = Numeric(Bool, 1, 4, "Flags");
+            flags.value.numbers = {1, 1, 1, 1};
+            Effect e;
+            e.parameters = {flags};
+            e.techniques = {OnePass("Main", {Code(OpPixelShader, BranchOnFlags(0, 5, 0))}),
+                            OnePass("Last", {Code(OpPixelShader, BranchOnFlags(15, 5, 60))})};
+            forms.push_back({"I: a preshader setting the shader's bools", e, [this](ID3DXEffect* effect) {
+                                 const BOOL all[4] = {TRUE, TRUE, TRUE, TRUE};
+                                 const BOOL notAll[4] = {TRUE, FALSE, TRUE, TRUE};
+                                 for (const char* technique : {"Main", "Last"}) {
+                                     SCOPED_TRACE(technique);
+                                     ASSERT_EQ(effect->SetBoolArray("Flags", all, 4), D3D_OK);
+                                     EXPECT_EQ(Drawn(effect, technique), 0xFF0000u);
+                                     ASSERT_EQ(effect->SetBoolArray("Flags", notAll, 4), D3D_OK);
+                                     EXPECT_EQ(Drawn(effect, technique), 0x0000FFu);
+                                 }
+                             }});
+        }
+        {
+            // A loop count computed from a uniform int in the preshader, which sets the shader's i0.x; and the same
+            // on i15, the last int register (offset 60: four components a register).
+            Parameter count;
+            count.type = Numeric(Int, 1, 1, "Count");
+            count.value.numbers = {0};
+            Effect e;
+            e.parameters = {count};
+            e.techniques = {OnePass("Main", {Code(OpPixelShader, RepeatByCount(0, 6, 0))}),
+                            OnePass("Last", {Code(OpPixelShader, RepeatByCount(15, 6, 60))})};
+            forms.push_back({"J: a preshader setting the shader's ints", e, [this](ID3DXEffect* effect) {
+                                 for (const char* technique : {"Main", "Last"}) {
+                                     SCOPED_TRACE(technique);
+                                     ASSERT_EQ(effect->SetInt("Count", 0), D3D_OK);
+                                     EXPECT_NEAR(static_cast<int>(Drawn(effect, technique) >> 8), 0x40, 1);
+                                     ASSERT_EQ(effect->SetInt("Count", 3), D3D_OK);
+                                     EXPECT_EQ(Drawn(effect, technique), 0x00FF00u);
+                                 }
+                             }});
+        }
+        {
             // The sampler's texture reference names element 0 of a sampler that is no array.
             Effect e;
             Parameter tex;
@@ -732,6 +815,57 @@ TEST_F(CheckedEffectTest, FormsTheCompilerWritesPassAndAreMadeAndApplied)
 {
     for (const Form& form : CompilerForms())
         ExpectMadeAndHolding(form);
+}
+
+// A preshader may write the shader's bools and ints within the version's registers only (ps_2_x: b0-b15, i0-i15,
+// four components a register), and read neither; a state's expression writes its one value. D3DX faults in Begin on
+// an offset of 0xFFFFFFFC.
+TEST_F(CheckedEffectTest, PreshadersWritingPastTheShadersBoolsOrIntsAreRefused)
+{
+    const auto state = [](std::uint32_t table) {
+        State alphaRef = Literal(OpAlphaRef, 0);
+        alphaRef.resources = {
+            {0, Expression({kAmount}, {1, 0, 0, 0}, Instruction(0x20500001, {{2, 0}, {1, 0}, {table, 0}}))}};
+        return alphaRef;
+    };
+    const Bytes readsBools =
+        Preshaded("ps_2_x\nmov oC0, c0\n", {kAmount}, {}, Instruction(0x10000001, {{5, 0}, {4, 0}}));
+    const Bytes readsInts =
+        Preshaded("ps_2_x\nmov oC0, c0\n", {kAmount}, {}, Instruction(0x10000001, {{6, 0}, {4, 0}}));
+    const struct {
+        const char* what;
+        State state;
+    } kCases[] = {
+        {"a bool past b15", Code(OpPixelShader, BranchOnFlags(0, 5, 64))},
+        {"a bool at 0xFFFFFFFC", Code(OpPixelShader, BranchOnFlags(0, 5, 0xFFFFFFFC))},
+        {"an int past i15", Code(OpPixelShader, RepeatByCount(0, 6, 64))},
+        {"an int at 0xFFFFFFFC", Code(OpPixelShader, RepeatByCount(0, 6, 0xFFFFFFFC))},
+        {"an input from the bools", Code(OpPixelShader, readsBools)},
+        {"an input from the ints", Code(OpPixelShader, readsInts)},
+        {"a state's expression writing a bool", state(5)},
+        {"a state's expression writing an int", state(6)},
+    };
+    Parameter amount;
+    amount.type = Numeric(Float, 1, 1, "Amount");
+    amount.value.numbers = {Bits(0.5f)};
+    Parameter flags;
+    flags.type = Numeric(Bool, 1, 4, "Flags");
+    flags.value.numbers = {1, 1, 1, 1};
+    Parameter count;
+    count.type = Numeric(Int, 1, 1, "Count");
+    count.value.numbers = {0};
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.what);
+        Effect e;
+        e.parameters = {amount, flags, count};
+        e.techniques = {OnePass("Main", {c.state})};
+        const Bytes bytes = Build(e).bytes;
+        EXPECT_NE(FaultOf(bytes), nullptr) << "accepted";
+        SafeRelease<ID3DXEffect> effect;
+        g_created = 0;
+        EXPECT_EQ(CreateCheckedEffect(device(), bytes.data(), bytes.size(), effect.Out()), D3DXERR_INVALIDDATA);
+        EXPECT_EQ(g_created, 0);
+    }
 }
 
 // One field of the sample damaged; every case is refused by the check, and the store asks D3DX for none of them.
