@@ -40,13 +40,14 @@ long KR_MP3_Constructor::DirectShowBalance(unsigned int b)
 
 void KR_MP3_Constructor::Open()
 {
-    // A sound whose name is of no audio type is a missing sound: nothing is copied or opened. The copy is an MP3
-    // file, whichever audio type the name has: the layer is an MP3 layer by its kind.
-    if (!IsAudioFileName(data.name) || !graph.Create(nullptr, 0x8000))
+    // A sound whose name is of no audio type is a missing sound: nothing is copied or opened. The copy keeps the
+    // name's audio type, by which the graph picks the source and splitter that decode it.
+    const std::wstring type = SoundFileType(data.name);
+    if (!IsAudioType(type) || !graph.Create(nullptr, 0x8000))
         return;
     if (tempPath.empty()) {
-        tempPath = data.Size() > 0 ? WriteTempSoundFile(L"mp3", data.Data(), data.Size())
-                                   : CopyToTempSoundFile(data.name, L"mp3");
+        tempPath =
+            data.Size() > 0 ? WriteTempSoundFile(type, data.Data(), data.Size()) : CopyToTempSoundFile(data.name, type);
     }
     // A sound that cannot be played stays silent for good rather than being tried again every frame.
     if (tempPath.empty() || !graph.PlaySource(tempPath)) {

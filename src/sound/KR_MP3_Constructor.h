@@ -19,7 +19,7 @@ public:
     void Save(KR_IOF_Archive& archive) override;
     bool Load(KR_IOF_Archive& archive, int version);
 
-    // The graph, the temporary copy (always an .mp3 file) and its source; the length from the graph's duration in
+    // The graph, the temporary copy (of the stored name's audio type) and its source; the length from the graph's duration in
     // whole seconds; stopped. A sound whose name is of no audio type (sound/SoundFileTypes.h) stays silent, with no
     // graph and no copy.
     void Open() override;

@@ -12,10 +12,9 @@
 std::wstring CreateTempSoundFile(const std::wstring& type);
 // A new temporary file of the type holding the bytes; empty on failure (no file is left behind).
 std::wstring WriteTempSoundFile(const std::wstring& type, const void* bytes, int size);
-// A new temporary file of the type (an MP3 layer's copy unless told otherwise) holding a copy of the file at
-// sourcePath; empty on failure (no file is left behind) and for a network name (archive/NetworkNameGate.h), which
-// is not opened.
-std::wstring CopyToTempSoundFile(const std::wstring& sourcePath, const std::wstring& type = L"mp3");
+// A new temporary file of the type holding a copy of the file at sourcePath; empty on failure (no file is left
+// behind) and for a network name (archive/NetworkNameGate.h), which is not opened.
+std::wstring CopyToTempSoundFile(const std::wstring& sourcePath, const std::wstring& type);
 // Whether the path is, letter for letter, one that CreateTempSoundFile answered in this process and that
 // DeleteTempSoundFile has not deleted since.
 bool IsTempSoundFile(const std::wstring& path);

@@ -170,3 +170,51 @@ TEST_F(Mp3Layer, AMissingOrUnplayableSoundIsSilentAndLeavesNoFile)
         }
     }
 }
+
+// A compressed sound of another audio type is copied under its own type, stored or the author's file, since the
+// platform's graph picks the source and splitter that decode it by the type; the WAV ones are heard.
+TEST_F(Mp3Layer, ASoundOfAnotherAudioTypeIsCopiedUnderItsType)
+{
+    const std::vector<unsigned char> wav = soundtest::FileBytes(testsupport::FixturePath(L"tone.wav"));
+    const std::vector<unsigned char> mp3 = soundtest::FileBytes(testsupport::FixturePath(L"tone.mp3"));
+    ASSERT_FALSE(wav.empty() || mp3.empty());
+    const std::wstring authorsWav = testsupport::FixturePath(L"tone.wav");
+    const struct {
+        std::wstring name;
+        const std::vector<unsigned char>* stored; // null: none, the author's file is copied
+        const std::vector<unsigned char>& bytes;
+        const wchar_t* type;
+        bool heard;
+    } cases[] = {
+        {L"C:\\sounds\\Bell.WAV", &wav, wav, L"wav", true},
+        {authorsWav, nullptr, wav, L"wav", true},
+        {L"C:\\sounds\\voice.wma", &mp3, mp3, L"wma", false},
+        {L"C:\\sounds\\tune.mid", &mp3, mp3, L"mid", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.name.begin(), c.name.end()));
+        KR_MP3_Constructor stored;
+        stored.data.name = c.name;
+        if (c.stored)
+            stored.data.SetData(c.stored->data(), static_cast<int>(c.stored->size()));
+        soundtest::Capture capture;
+        capture.Mark();
+        std::unique_ptr<KR_ABObj> made(stored.CreateObject());
+        auto* sound = static_cast<KR_Sound*>(made.get());
+        const auto& playing = *static_cast<KR_MP3_Constructor*>(sound->Sound());
+        const std::wstring temp = playing.tempPath;
+        ASSERT_TRUE(InFolder(temp, soundtest::TempFolder())) << std::string(temp.begin(), temp.end());
+        EXPECT_EQ(temp.substr(temp.find_last_of(L'.') + 1), c.type);
+        EXPECT_EQ(soundtest::FileBytes(temp), c.bytes);
+        if (c.heard) {
+            float peak = 0.0f;
+            soundtest::RunFramesUntil(*sound, 0.0f, 30.0f, [&](float) {
+                peak = std::max(peak, capture.PeakSinceMark());
+                return peak > 0.2f;
+            });
+            EXPECT_GT(peak, 0.2f) << "the sound did not reach the sound device";
+        }
+        made.reset();
+        EXPECT_FALSE(soundtest::FileExists(temp));
+    }
+}

@@ -167,13 +167,15 @@ TEST_F(SoundFileTypes, EveryAudioTypePlaysAndTheCopiesAreOfAnAudioType)
         EXPECT_EQ(SoundFileType(copy), n.type);
         EXPECT_EQ(soundtest::FileBytes(copy), mp3);
     }
-    // An MP3 layer's copy is an MP3 file whatever audio type its name has, and plays as one.
+    // An MP3 layer's copy keeps its name's audio type, as a track's does (the platform decodes these bytes as MP3
+    // whatever the type).
     for (const wchar_t* type : kAudioTypes) {
         KR_MP3_Constructor layer;
         layer.data.name = std::wstring(L"C:\\nowhere\\SONG.") + Upper(type);
         layer.data.SetData(mp3.data(), static_cast<int>(mp3.size()));
         layer.Open();
-        EXPECT_EQ(SoundFileType(layer.tempPath), L"mp3") << Text(type);
+        EXPECT_TRUE(IsTempSoundFile(layer.tempPath)) << Text(type);
+        EXPECT_EQ(SoundFileType(layer.tempPath), type) << Text(type);
         EXPECT_NE(layer.graph.source, nullptr) << Text(type);
         EXPECT_EQ(layer.length, 100) << Text(type);
     }

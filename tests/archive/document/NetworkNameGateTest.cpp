@@ -269,7 +269,7 @@ std::vector<Opener> Openers()
         // Sounds: the MP3 layer's copy and the music graph's sources.
         {"CopyToTempSoundFile", mp3,
          [](Name n) {
-             const std::wstring copy = CopyToTempSoundFile(n);
+             const std::wstring copy = CopyToTempSoundFile(n, L"mp3");
              if (!copy.empty())
                  DeleteFileW(copy.c_str());
              return Flag(!copy.empty(), "copied");
