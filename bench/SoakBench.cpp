@@ -1,10 +1,16 @@
 // The long run: the real saver (velmora.scr) in its test mode, playing its embedded show loop after loop with its
 // music, watched from outside. Every few seconds it counts the saver's open handles by object type, its committed
-// memory (all and private), working set and threads ("sample" lines); at the end of each loop of the show it prints
-// that loop's figures and their growth against the loop before ("loop" lines), then a verdict line ("soak flat" or
-// "soak growing") by the margins given, over the loops after the first (three loops at least).
-// Usage: bench_soak --loop-seconds S [--loops N] [--every SECONDS] [--handle-margin N] [--memory-margin-kib N]
+// memory (all and private), working set and threads ("sample" lines). At the end of each loop of the show the saver
+// reports its own census (app/PlayerCensus.h: its heap's bytes and blocks, the references on its device, what its
+// document store and resource cache keep) through the shared block this program made; it prints the census with
+// the committed memory of that moment ("census" lines), then that loop's figures and their growth against the loop
+// before ("loop" lines), and a verdict line over the loops after the first (three loops at least): "soak flat" when
+// the census is the same at every loop end from the second on, the handles keep within their margin, and the
+// committed memory's fitted growth over loops 2 to N (a least-squares line through the loop ends) is below the
+// limit; else "soak growing".
+// Usage: bench_soak --loop-seconds S [--loops N] [--every SECONDS] [--handle-margin N] [--growth-kib N]
 #include "SaverDriver.h"
+#include "app/PlayerCensus.h"
 #include "support/ProcessCensus.h"
 
 #include <windows.h>
@@ -26,7 +32,7 @@ struct Options {
     int loops = 3;
     double every = 10;
     int handleMargin = 16;
-    long long memoryMarginKiB = 2048;
+    double growthKiB = 64;
 };
 
 bool ParseOptions(int argc, wchar_t** argv, Options& options)
@@ -42,8 +48,8 @@ bool ParseOptions(int argc, wchar_t** argv, Options& options)
             options.every = std::wcstod(value, nullptr);
         else if (name == L"--handle-margin")
             options.handleMargin = std::wcstol(value, nullptr, 10);
-        else if (name == L"--memory-margin-kib")
-            options.memoryMarginKiB = std::wcstoll(value, nullptr, 10);
+        else if (name == L"--growth-kib")
+            options.growthKiB = std::wcstod(value, nullptr);
         else {
             std::fprintf(stderr, "bench_soak: unknown option %ls\n", argv[i]);
             return false;
@@ -51,7 +57,7 @@ bool ParseOptions(int argc, wchar_t** argv, Options& options)
     }
     if ((argc - 1) % 2 || options.loopSeconds <= 0 || options.loops < 1 || options.every <= 0) {
         std::fprintf(stderr, "bench_soak: --loop-seconds S [--loops N] [--every SECONDS] [--handle-margin N] "
-                             "[--memory-margin-kib N]\n");
+                             "[--growth-kib N]\n");
         return false;
     }
     return true;
@@ -100,6 +106,93 @@ std::string TypeGrowth(const ProcessCensus& before, const ProcessCensus& after)
     return text.empty() ? " none" : text;
 }
 
+// The shared block that asks the saver for its census at each loop's end, and the census last read from it.
+class CensusWatch {
+public:
+    explicit CensusWatch(DWORD processId)
+    {
+        wchar_t name[64];
+        CensusBlockName(processId, name);
+        mapping_ = CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, sizeof(CensusBlock), name);
+        if (mapping_)
+            block_ = static_cast<const CensusBlock*>(MapViewOfFile(mapping_, FILE_MAP_READ, 0, 0, sizeof(CensusBlock)));
+    }
+    ~CensusWatch()
+    {
+        if (block_)
+            UnmapViewOfFile(block_);
+        if (mapping_)
+            CloseHandle(mapping_);
+    }
+    CensusWatch(const CensusWatch&) = delete;
+    CensusWatch& operator=(const CensusWatch&) = delete;
+
+    bool Made() const { return block_ != nullptr; }
+    // A census of a loop not read before, into `census`.
+    bool Next(PlayerCensus& census)
+    {
+        const LONG loop = block_ ? block_->loop : 0;
+        MemoryBarrier();
+        if (loop == seen_)
+            return false;
+        seen_ = loop;
+        census = block_->census;
+        return true;
+    }
+
+private:
+    HANDLE mapping_ = nullptr;
+    const CensusBlock* block_ = nullptr;
+    LONG seen_ = 0;
+};
+
+// "heap_bytes=... heap_blocks=... ...": every count of the census.
+std::string FormatPlayerCensus(const PlayerCensus& census)
+{
+    std::string text;
+    for (int i = 0; i < static_cast<int>(CensusCount::Count); ++i) {
+        const CensusCount count = static_cast<CensusCount>(i);
+        text += (i ? " " : "") + std::string(CensusCountName(count)) + "=" + std::to_string(census[count]);
+    }
+    return text;
+}
+
+// " heap_bytes=+1234 effects=+1": the counts that differ from one census to the other; empty when none does.
+std::string CensusChange(const PlayerCensus& before, const PlayerCensus& after)
+{
+    std::string text;
+    for (int i = 0; i < static_cast<int>(CensusCount::Count); ++i) {
+        const CensusCount count = static_cast<CensusCount>(i);
+        const long long delta = static_cast<long long>(after[count]) - static_cast<long long>(before[count]);
+        if (delta)
+            text += " " + std::string(CensusCountName(count)) + "=" + (delta > 0 ? "+" : "") + std::to_string(delta);
+    }
+    return text;
+}
+
+// The slope of the least-squares line through the values at x = 0, 1, 2, ...: their growth a step.
+double FittedGrowth(const std::vector<double>& values)
+{
+    const double n = static_cast<double>(values.size());
+    if (values.size() < 2)
+        return 0;
+    double sumX = 0, sumY = 0, sumXY = 0, sumXX = 0;
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        const double x = static_cast<double>(i);
+        sumX += x;
+        sumY += values[i];
+        sumXY += x * values[i];
+        sumXX += x * x;
+    }
+    return (n * sumXY - sumX * sumY) / (n * sumXX - sumX * sumX);
+}
+
+// What the saver reported at one loop's end, with its memory taken from outside at that moment.
+struct LoopEnd {
+    PlayerCensus census;
+    ProcessCensus memory;
+};
+
 } // namespace
 
 int wmain(int argc, wchar_t** argv)
@@ -110,6 +203,11 @@ int wmain(int argc, wchar_t** argv)
     driver::SaverProcess saver;
     if (!saver.Start(L"/t")) {
         std::fprintf(stderr, "bench_soak: the saver did not start\n");
+        return 1;
+    }
+    CensusWatch watch(saver.Id());
+    if (!watch.Made()) {
+        std::fprintf(stderr, "bench_soak: the census block cannot be made\n");
         return 1;
     }
     const std::vector<HWND> windows = saver.WaitForWindows(1, 30000);
@@ -125,37 +223,52 @@ int wmain(int argc, wchar_t** argv)
     std::printf("soak loops=%d loop_seconds=%.1f every=%.1f\n", options.loops, options.loopSeconds, options.every);
     std::fflush(stdout);
 
-    // The show starts with the window; its loops are counted from there.
+    // The show starts with the window; a loop ends when the saver reports its census. A saver that reports none
+    // is given a minute beyond the loops' time.
     const ULONGLONG start = GetTickCount64();
-    std::vector<LoopFigures> loops(options.loops);
-    int loop = 0;
-    for (int sample = 1; loop < options.loops && saver.Running(); ++sample) {
-        const double due = sample * options.every;
-        while (static_cast<double>(GetTickCount64() - start) / 1000 < due && saver.Running())
-            driver::PumpMessagesFor(100);
-        const double t = static_cast<double>(GetTickCount64() - start) / 1000;
+    const auto seconds = [start] { return static_cast<double>(GetTickCount64() - start) / 1000; };
+    const double limit = options.loops * options.loopSeconds + 60;
+    std::vector<LoopFigures> loops(1);
+    std::vector<LoopEnd> ends;
+    double due = options.every;
+    bool counted = true;
+    while (static_cast<int>(ends.size()) < options.loops && saver.Running() && seconds() < limit) {
+        driver::PumpMessagesFor(100);
+        LoopEnd end;
+        const bool loopEnded = watch.Next(end.census);
+        if (!loopEnded && seconds() < due)
+            continue;
         const ProcessCensus census = testsupport::TakeCensus(process);
         if (!census.taken) {
             std::fprintf(stderr, "bench_soak: the saver's handles cannot be counted\n");
+            counted = false;
             break;
         }
-        loop = static_cast<int>(t / options.loopSeconds);
-        if (loop >= options.loops)
-            break;
-        loops[loop].Add(census);
-        std::printf("sample t=%.0f loop=%d %s\n", t, loop + 1, testsupport::FormatCensus(census).c_str());
-        std::fflush(stdout);
-        const bool loopEnds = static_cast<int>((due + options.every) / options.loopSeconds) != loop;
-        if (!loopEnds)
+        const int loop = static_cast<int>(ends.size());
+        loops.back().Add(census);
+        if (!loopEnded) {
+            due += options.every;
+            std::printf("sample t=%.0f loop=%d %s\n", seconds(), loop + 1, testsupport::FormatCensus(census).c_str());
+            std::fflush(stdout);
             continue;
-        const LoopFigures& now = loops[loop];
+        }
+        end.memory = census;
+        std::printf("census loop=%d t=%.0f %s committed_kib=%lld private_kib=%lld\n", loop + 1, seconds(),
+                    FormatPlayerCensus(end.census).c_str(), KiB(census.committed), KiB(census.committedPrivate));
+        if (!ends.empty()) {
+            const std::string change = CensusChange(ends.back().census, end.census);
+            std::printf("census loop=%d against loop %d:%s\n", loop + 1, loop,
+                        change.empty() ? " same" : change.c_str());
+        }
+        ends.push_back(end);
+        const LoopFigures& now = loops.back();
         std::printf("loop %d: handles=%d (most %d) committed_kib=%lld (most %lld) private_kib=%lld (most %lld) "
                     "working_set_kib=%lld threads=%d (most %d)",
                     loop + 1, now.last.handles, now.mostHandles, KiB(now.last.committed), KiB(now.mostCommitted),
                     KiB(now.last.committedPrivate), KiB(now.mostPrivate), KiB(now.last.workingSet), now.last.threads,
                     now.mostThreads);
         if (loop > 0) {
-            const LoopFigures& before = loops[loop - 1];
+            const LoopFigures& before = loops[loops.size() - 2];
             std::printf(" growth: handles=%+d (most %+d) committed_kib=%+lld (most %+lld) private_kib=%+lld (most "
                         "%+lld) working_set_kib=%+lld threads=%+d by type:%s",
                         now.last.handles - before.last.handles, now.mostHandles - before.mostHandles,
@@ -168,33 +281,46 @@ int wmain(int argc, wchar_t** argv)
         }
         std::printf("\n");
         std::fflush(stdout);
+        loops.emplace_back();
     }
     const bool ran = saver.Running();
     PostMessageW(windows.front(), WM_CLOSE, 0, 0);
     saver.WaitExit(10000);
     CloseHandle(process);
-    if (!ran) {
+    if (!ran || !counted) {
         std::fprintf(stderr, "bench_soak: the saver ended before its loops were done\n");
         return 1;
     }
+    if (static_cast<int>(ends.size()) < options.loops) {
+        std::fprintf(stderr, "bench_soak: the saver reported %d of %d loop ends\n", static_cast<int>(ends.size()),
+                     options.loops);
+        return 1;
+    }
 
-    // Flat: the loops after the first (which fills the caches) end no higher than the one before, nor reach
-    // higher, than the margins allow; it takes three loops to tell.
+    // Flat: from the second loop on (the first fills the caches) the census is the same at every loop end, the
+    // handles keep within their margin of the loop before, and the committed memory at the loop ends grows by less
+    // than the limit a loop along its fitted line; it takes three loops to tell.
     if (options.loops < 3) {
         std::printf("soak unjudged (it takes three loops)\n");
         return 0;
     }
-    bool flat = true;
-    for (int i = 2; i < options.loops; ++i) {
-        const LoopFigures &before = loops[i - 1], &now = loops[i];
-        flat = flat && now.last.handles - before.last.handles <= options.handleMargin &&
-               now.mostHandles - before.mostHandles <= options.handleMargin &&
-               KiB(now.last.committed) - KiB(before.last.committed) <= options.memoryMarginKiB &&
-               KiB(now.mostCommitted) - KiB(before.mostCommitted) <= options.memoryMarginKiB &&
-               KiB(now.last.committedPrivate) - KiB(before.last.committedPrivate) <= options.memoryMarginKiB &&
-               KiB(now.mostPrivate) - KiB(before.mostPrivate) <= options.memoryMarginKiB;
+    bool sameCensus = true, handlesKept = true;
+    std::vector<double> committed, committedPrivate;
+    for (int i = 1; i < options.loops; ++i) {
+        sameCensus = sameCensus && CensusChange(ends[1].census, ends[i].census).empty();
+        committed.push_back(static_cast<double>(ends[i].memory.committed) / 1024);
+        committedPrivate.push_back(static_cast<double>(ends[i].memory.committedPrivate) / 1024);
+        if (i >= 2) {
+            const LoopFigures &before = loops[i - 1], &now = loops[i];
+            handlesKept = handlesKept && now.last.handles - before.last.handles <= options.handleMargin &&
+                          now.mostHandles - before.mostHandles <= options.handleMargin;
+        }
     }
-    std::printf("soak %s (the loops after the first, each against the one before; margins: %d handles, %lld KiB)\n",
-                flat ? "flat" : "growing", options.handleMargin, options.memoryMarginKiB);
+    const double growth = FittedGrowth(committed), privateGrowth = FittedGrowth(committedPrivate);
+    const bool flat = sameCensus && handlesKept && growth < options.growthKiB && privateGrowth < options.growthKiB;
+    std::printf("soak %s (loops 2 to %d: census %s, handles %s, committed memory's fitted growth %+.0f KiB a loop, "
+                "private %+.0f; limits: the same census, %d handles, %.0f KiB)\n",
+                flat ? "flat" : "growing", options.loops, sameCensus ? "the same" : "changing",
+                handlesKept ? "kept" : "grew", growth, privateGrowth, options.handleMargin, options.growthKiB);
     return flat ? 0 : 3;
 }

@@ -28,6 +28,8 @@ struct UnitScene {
     RenderContext renderContext;
     // The next track of the show's play list.
     std::size_t playPosition = 0;
+    // The show's loops played when the unit last reported its census.
+    unsigned loopsCounted = 0;
     bool loaded = false;
     bool splashShown = false;
 

@@ -1,5 +1,6 @@
 #include "app/ZererScreensaver.h"
 
+#include "app/PlayerCensus.h"
 #include "app/ResultCodes.h"
 #include "app/Settings.h"
 #include "archive/ArchiveText.h"
@@ -217,6 +218,7 @@ HRESULT CZererScreensaver::DestroyDeviceResources()
     scene.splash.ReleaseTexture();
     scene.splash.ReleaseVertexBuffer();
     scene.playPosition = 0;
+    scene.loopsCounted = 0;
     scene.loaded = false;
     scene.splashShown = false;
     return S_OK;
@@ -237,8 +239,14 @@ HRESULT CZererScreensaver::Draw()
         if (!scene.loaded) {
             DrawSplash();
         } else {
-            if (scene.show)
+            if (scene.show) {
                 scene.show->FrameMove(m_appTime);
+                if (scene.show->LoopsPlayed() != scene.loopsCounted) {
+                    scene.loopsCounted = scene.show->LoopsPlayed();
+                    if (&scene == &m_scenes[0])
+                        PublishLoopCensus(scene.loopsCounted);
+                }
+            }
             inScene = SUCCEEDED(m_device->BeginScene());
             if (inScene && scene.show)
                 scene.show->Render();
@@ -249,6 +257,14 @@ HRESULT CZererScreensaver::Draw()
     if (inScene)
         m_device->EndScene();
     return S_OK;
+}
+
+void CZererScreensaver::PublishLoopCensus(unsigned loop) const
+{
+    PlayerCensus census = TakeHeapCensus(loop);
+    for (int i = 0; i < m_unitCount; ++i)
+        AddUnitCensus(census, m_units[i].device, m_scenes[i].document.get());
+    PublishCensus(census);
 }
 
 void CZererScreensaver::DrawSplash()

@@ -49,6 +49,9 @@ protected:
 
     // The splash picture on the current unit's back buffer.
     void DrawSplash();
+    // At the end of a loop of the first unit's show: the census of the heap and of every unit, for a watcher
+    // (app/PlayerCensus.h).
+    void PublishLoopCensus(unsigned loop) const;
 
     UnitScene m_scenes[MaxUnits + 1];
     UnitScene* m_currentScene = nullptr;

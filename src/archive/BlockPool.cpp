@@ -187,4 +187,12 @@ std::size_t HeldBytes() noexcept
     return ThePools().chunks.size() * kChunkBytes;
 }
 
+std::size_t LiveBlocks() noexcept
+{
+    std::size_t live = 0;
+    for (const Chunk* chunk : ThePools().chunks)
+        live += chunk->live;
+    return live;
+}
+
 } // namespace BlockPool

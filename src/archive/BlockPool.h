@@ -17,6 +17,8 @@ void Free(void* block, std::size_t size) noexcept;
 void ReleaseUnused() noexcept;
 // The bytes of the chunks held now.
 std::size_t HeldBytes() noexcept;
+// The blocks handed out and not given back.
+std::size_t LiveBlocks() noexcept;
 
 constexpr std::size_t kLargest = 1024;
 

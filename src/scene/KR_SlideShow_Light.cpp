@@ -161,6 +161,8 @@ void KR_SlideShow_Light::FrameMove(float t)
             slide->SetEnabled(0);
             if (nextIndex < 0 || static_cast<std::size_t>(nextIndex) >= slides.size())
                 nextIndex = 0;
+            if (nextIndex == 0)
+                ++m_loopsPlayed;
             currentSlide = slides[static_cast<std::size_t>(nextIndex)];
             slideStartTime = t;
             nextIndex = static_cast<std::size_t>(nextIndex + 1) >= slides.size() ? 0 : nextIndex + 1;

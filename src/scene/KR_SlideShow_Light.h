@@ -62,6 +62,8 @@ public:
     ScreenQuad* Overlay() const { return overlay.get(); }
     // Whether the overlay would darken anything: its alpha is above 0.
     bool OverlayShown() const { return overlay && m_overlayAlphaByte > 0; }
+    // How often the show went back from a later slide to its first one.
+    unsigned LoopsPlayed() const { return m_loopsPlayed; }
 
     KR_SafePtr<KR_SlideContainer> currentSlide;
     std::vector<KR_SafePtr<KR_SlideContainer>> slides;
@@ -80,4 +82,5 @@ private:
 
     int m_overlayAlphaByte = 0;   // the alpha written into the overlay's vertices
     unsigned m_playMark = 0;      // the document's use mark under which the playing slide was made; 0 unknown
+    unsigned m_loopsPlayed = 0;
 };

@@ -103,3 +103,8 @@ void DeleteTempSoundFile(const std::wstring& path)
     DeleteFileW(path.c_str());
     g_made.erase(made);
 }
+
+std::size_t TempSoundFileCount()
+{
+    return g_made.size();
+}

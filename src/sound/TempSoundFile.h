@@ -5,6 +5,7 @@
 // names a project gives, not these.
 #include "archive/NetworkNameGate.h"
 
+#include <cstddef>
 #include <string>
 
 // Creates a new empty file named like "vsnXXXX.mp3" in the temporary folder, of the type ("mp3"), and answers its
@@ -20,3 +21,5 @@ std::wstring CopyToTempSoundFile(const std::wstring& sourcePath, const std::wstr
 bool IsTempSoundFile(const std::wstring& path);
 // Deletes the temporary file and forgets it; any other path is left alone.
 void DeleteTempSoundFile(const std::wstring& path);
+// The temporary files made and not deleted yet.
+std::size_t TempSoundFileCount();

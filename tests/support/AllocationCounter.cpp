@@ -1,6 +1,6 @@
 #include "AllocationCounter.h"
 
-#include <malloc.h>
+#include "archive/HeapCount.h"
 
 #include <atomic>
 #include <cstdlib>
@@ -11,20 +11,19 @@ bool g_counting = false;
 int g_count = 0;
 std::size_t g_largest = 0;
 // Every thread allocates through here (the picture decoder, the sound threads).
-std::atomic<std::size_t> g_heap{0};
 std::atomic<std::size_t> g_peak{0};
 
 void Held(void* p)
 {
-    const std::size_t now = g_heap += _msize(p);
+    HeapCounting::Held(p);
+    const std::size_t now = HeapCounting::Now().bytes;
     for (std::size_t peak = g_peak; now > peak && !g_peak.compare_exchange_weak(peak, now);) {
     }
 }
 
 void Released(void* p)
 {
-    if (p)
-        g_heap -= _msize(p);
+    HeapCounting::Released(p);
 }
 } // namespace
 
@@ -79,7 +78,7 @@ std::size_t AllocationCounter::Largest() const
 
 std::size_t HeapBytes()
 {
-    return g_heap;
+    return HeapCounting::Now().bytes;
 }
 
 std::size_t PeakHeapBytes()
@@ -89,7 +88,7 @@ std::size_t PeakHeapBytes()
 
 void ResetHeapPeak()
 {
-    g_peak = g_heap.load();
+    g_peak = HeapCounting::Now().bytes;
 }
 
 } // namespace testsupport
