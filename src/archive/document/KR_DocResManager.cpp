@@ -303,19 +303,21 @@ SafeRelease<ID3DXEffect> KR_DocResManager::GetEffect(const ResourceKey& link)
 
 IDirect3DTexture9* KR_DocResManager::GetGuidTexture(const GuidResourceKey& key)
 {
-    SafeRelease<IDirect3DTexture9>& texture = guidTextures[key];
-    if (texture || !CurrentDevice)
-        return texture.Get();
-    auto frames = frameLists.find(ResourceKeyFromGuid(key.guid));
-    if (frames != frameLists.end() && frames->second.size() == 1) {
-        const ImageFrameBuffer& frame = frames->second.front();
-        if (frame.Data() && frame.size > 0)
-            D3DXCreateTextureFromFileInMemoryEx(CurrentDevice, frame.Data(), static_cast<UINT>(frame.size),
-                                                D3DX_DEFAULT, D3DX_DEFAULT, 1, 0, D3DFMT_UNKNOWN, D3DPOOL_MANAGED,
-                                                D3DX_FILTER_NONE, D3DX_FILTER_NONE, 0, nullptr, nullptr,
-                                                texture.Out());
-    }
-    return texture.Get();
+    if (const auto held = guidTextures.find(key); held != guidTextures.end() && held->second)
+        return held->second.Get();
+    // A key without a picture (every glow and target set of a layer has a fresh one) files no entry.
+    const auto frames = frameLists.find(ResourceKeyFromGuid(key.guid));
+    if (!CurrentDevice || frames == frameLists.end() || frames->second.size() != 1)
+        return nullptr;
+    const ImageFrameBuffer& frame = frames->second.front();
+    SafeRelease<IDirect3DTexture9> texture;
+    if (frame.Data() && frame.size > 0)
+        D3DXCreateTextureFromFileInMemoryEx(CurrentDevice, frame.Data(), static_cast<UINT>(frame.size), D3DX_DEFAULT,
+                                            D3DX_DEFAULT, 1, 0, D3DFMT_UNKNOWN, D3DPOOL_MANAGED, D3DX_FILTER_NONE,
+                                            D3DX_FILTER_NONE, 0, nullptr, nullptr, texture.Out());
+    if (!texture)
+        return nullptr;
+    return (guidTextures[key] = std::move(texture)).Get();
 }
 
 PingPongTarget* KR_DocResManager::GetTargetSurface(const GuidResourceKey& key)
