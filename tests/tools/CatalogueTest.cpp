@@ -190,14 +190,15 @@ TEST_F(CatalogueTest, EverySlidePlaysAcrossADeviceReset)
     }
 }
 
-// A steady frame of each slide, moved on and drawn, allocates nothing.
+// A steady frame of each slide, moved on and drawn, allocates nothing. The small records' pool keeps no chunk of the
+// slide before (they go at its end), so each slide plays until its particles have reached their numbers.
 TEST_F(CatalogueTest, ASteadyFrameOfEachSlideAllocatesNothing)
 {
     Prepare();
     for (std::size_t i = 0; i < show->Slides().size(); ++i) {
         const std::wstring name = show->Slides()[i]->name.GetValue();
         SCOPED_TRACE(Narrow(name));
-        GoToSlide(name, 2.0f);
+        GoToSlide(name, 4.0f);
         FrameAt(now + 0.05f);
         ASSERT_EQ(device()->BeginScene(), D3D_OK);
         testsupport::AllocationCounter counter;

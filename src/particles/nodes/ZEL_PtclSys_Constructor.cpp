@@ -51,6 +51,8 @@ ZEL_PtclSys_Obj::ZEL_PtclSys_Obj(ZEL_PtclSys_Constructor* clone) : KR_ABObj(clon
 ZEL_PtclSys_Obj::~ZEL_PtclSys_Obj()
 {
     m_buffers.clear();
+    if (ZEL_PtclSysNode_Root* node = system->root.Get())
+        node->Clear();
 }
 
 void ZEL_PtclSys_Obj::Update(float objectTime)

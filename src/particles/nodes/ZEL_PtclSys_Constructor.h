@@ -37,6 +37,8 @@ public:
 
     // Takes ownership of the clone.
     explicit ZEL_PtclSys_Obj(ZEL_PtclSys_Constructor* clone);
+    // The node tree, which the description shares, lets go of its particles and device objects: the next runtime
+    // object made from the description starts from the tree as the first did.
     ~ZEL_PtclSys_Obj() override;
 
     // The clock (the first update steps as any other), the tree's step, the root point's alpha from the

@@ -296,6 +296,13 @@ void ZEL_PtclSysNode_Picture::Init()
     yAxis.y = static_cast<float>(columns) * first.aspect / static_cast<float>(rows);
 }
 
+void ZEL_PtclSysNode_Picture::Clear()
+{
+    effect.Release();
+    texture.frames.clear();
+    ZEL_PtclSysNode_Emitter::Clear();
+}
+
 int ZEL_PtclSysNode_Picture::Update(float dt, const TreeParticleList& parents)
 {
     texture.Advance(dt);

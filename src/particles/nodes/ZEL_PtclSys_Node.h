@@ -135,6 +135,8 @@ public:
     // The effect, the frames (premultiplied and marked unless the source says they are), the size and the cell
     // aspect; the children are not initialised.
     void Init() override;
+    // The particles go, and the effect and frames that Init fetched.
+    void Clear() override;
     int Update(float dt, const TreeParticleList& parents) override;
     void FillVertices(ZEL_PtclSys_Obj& mesh, int& index) override;
     void Draw(ZEL_PtclSys_Obj& mesh, int& index, KR_ABRender& renderer, int* pending) override;
