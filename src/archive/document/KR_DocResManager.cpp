@@ -431,9 +431,9 @@ void KR_DocResManager::ReleaseUnused(unsigned mark)
             if (list != frameLists.end() && !list->second.empty())
                 frames->second.ReleaseTextures();
         }
-        // Meshes and effects are made again from their stored records (or their module).
+        // Meshes are made again from their stored records (or their module). Effects stay: a project has few, and
+        // each one made again costs the platform's effect and shader compilers memory they never give back.
         meshes.erase(key);
-        effects.erase(key);
         use = m_keyUse.erase(use);
     }
     for (auto use = m_guidUse.begin(); use != m_guidUse.end();) {

@@ -98,9 +98,10 @@ public:
 
     // Device objects follow the slides that play. BeginUse starts a new use mark when a slide is about to play;
     // every request for a link's or GUID's device objects notes the mark in force. ReleaseUnused (mark) then lets
-    // go of the picture and frame textures, meshes, effects and GUID target sets last asked for under an older mark
-    // that can be made again from what the store keeps: a later request makes them again. Whoever still holds
-    // such an object keeps it alive; borrowed ones must not be kept by objects made under an older mark.
+    // go of the picture and frame textures, meshes and GUID target sets last asked for under an older mark that can
+    // be made again from what the store keeps: a later request makes them again. Effects stay for the run (one made
+    // again leaves the platform's memory behind, and a project holds few). Whoever still holds such an object keeps
+    // it alive; borrowed ones must not be kept by objects made under an older mark.
     void BeginUse() { ++m_useMark; }
     unsigned UseMark() const { return m_useMark; }
     void ReleaseUnused(unsigned mark);

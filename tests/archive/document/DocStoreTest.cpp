@@ -521,7 +521,7 @@ TEST_F(DocumentTest, ADocumentReadFromLastingBytesRefersToThem)
 }
 
 // What was not asked for under the newest use mark goes, where the store can make it again, and is made again when
-// asked for.
+// asked for. Effects stay: one made again leaves the platform's memory behind.
 TEST_F(DocumentTest, ObjectsNotAskedForSinceAUseMarkAreLetGoOfAndMadeAgain)
 {
     const KR_ImageFileLink picture = document->ImportImage(Record(L"C:\\show\\still.png", FixtureBytes(L"blue_8x4.png")));
@@ -535,7 +535,8 @@ TEST_F(DocumentTest, ObjectsNotAskedForSinceAUseMarkAreLetGoOfAndMadeAgain)
     StoredResource effectRecord(EffectId, AbsentModule);
     effectRecord.SetData(effectBytes.data(), static_cast<int>(effectBytes.size()));
     document->storedResources[effect] = {effectRecord};
-    ASSERT_NE(document->GetEffect(effect), nullptr);
+    ID3DXEffect* const effectMade = document->GetEffect(effect).Get();
+    ASSERT_NE(effectMade, nullptr);
     const ResourceKey mesh(FixtureModule, 30);
     ASSERT_GT(document->GetMesh(mesh, 32).vertexCount, 0u);
     const GuidResourceKey guid(GUID{0x33, 0, 0, {3}});
@@ -557,7 +558,7 @@ TEST_F(DocumentTest, ObjectsNotAskedForSinceAUseMarkAreLetGoOfAndMadeAgain)
     ASSERT_EQ(document->pictureRecords[picture].textures.size(), 1u);
     EXPECT_EQ(document->pictureRecords[picture].textures[0].Get(), kept);
     EXPECT_TRUE(document->frameRecords[framed].textures.empty());
-    EXPECT_EQ(document->effects.count(effect), 0u);
+    EXPECT_EQ(document->effects.count(effect), 1u);
     EXPECT_EQ(document->meshes.count(mesh), 0u);
     EXPECT_EQ(document->targetSets.count(guid), 0u);
     EXPECT_EQ(document->pictureRecords[given].textures.size(), 1u);
@@ -566,7 +567,7 @@ TEST_F(DocumentTest, ObjectsNotAskedForSinceAUseMarkAreLetGoOfAndMadeAgain)
     const TextureFrames& frames = document->GetImageFrames(KR_FileLink3(framed), D3DX_FILTER_NONE);
     ASSERT_EQ(frames.textures.size(), 1u);
     EXPECT_EQ(Rgb(frames.textures[0].Get()), Yellow);
-    EXPECT_NE(document->GetEffect(effect), nullptr);
+    EXPECT_EQ(document->GetEffect(effect).Get(), effectMade) << "the same effect, not made again";
     EXPECT_GT(document->GetMesh(mesh, 32).vertexCount, 0u);
     PingPongTarget* set = document->GetTargetSurface(guid);
     ASSERT_NE(set, nullptr);
