@@ -1,7 +1,8 @@
 // The platform's part of the long run: a bare Direct3D 9 and D3DX program, with the player's windowed device, that
 // makes, draws with and releases one kind of object round after round as a slide does when it comes and goes (an
-// effect from compiled bytes, a managed picture texture, a render-target texture, a dynamic vertex buffer, a
-// managed vertex buffer; "kept" makes the effect once and only draws with it). After a warm-up it prints, per kind,
+// effect from compiled bytes, a managed picture texture, a render-target texture, dynamic and managed vertex
+// buffers, indexed quads, also in buffers growing from 64 to 4,096 quads as a layer's do, a picture through D3DX
+// from PNG and DDS bytes and through WIC; "kept" makes the effect once and only draws with it). After a warm-up it prints, per kind,
 // what every 100 rounds left behind in the process: the busy blocks and bytes of its heaps, their committed bytes
 // and the private committed memory. The player's own heap is not involved: whatever grows here is the platform's.
 // Usage: bench_platform_soak EFFECT.fxo PICTURE.png [--rounds N]
@@ -130,7 +131,13 @@ public:
         if (kind == L"kept-new-texture")
             return EffectTextureRound();
         if (kind == L"indexed")
-            return IndexedRound();
+            return IndexedRound(1);
+        if (kind == L"growing-quads") {
+            for (UINT quads = 64; quads <= 4096; quads *= 2)
+                if (!IndexedRound(quads))
+                    return false;
+            return true;
+        }
         if (kind == L"d3dx-png")
             return D3dxPictureRound(png_);
         if (kind == L"d3dx-dds")
@@ -290,28 +297,41 @@ private:
         return true;
     }
 
-    // A managed vertex buffer and 16-bit index buffer of quads, drawn indexed, then released.
-    bool IndexedRound()
+    // A managed vertex buffer and 16-bit index buffer of that many quads (all of them the same one), drawn indexed,
+    // then released.
+    bool IndexedRound(UINT quads)
     {
         IDirect3DVertexBuffer9* vertices = nullptr;
         IDirect3DIndexBuffer9* indices = nullptr;
-        if (FAILED(device_->CreateVertexBuffer(4 * sizeof(Vertex), D3DUSAGE_WRITEONLY, kFvf, D3DPOOL_MANAGED, &vertices,
-                                               nullptr)))
+        if (FAILED(device_->CreateVertexBuffer(quads * 4 * sizeof(Vertex), D3DUSAGE_WRITEONLY, kFvf, D3DPOOL_MANAGED,
+                                               &vertices, nullptr)))
             return false;
-        if (FAILED(device_->CreateIndexBuffer(6 * 2, D3DUSAGE_WRITEONLY, D3DFMT_INDEX16, D3DPOOL_MANAGED, &indices,
-                                              nullptr))) {
+        if (FAILED(device_->CreateIndexBuffer(quads * 6 * 2, D3DUSAGE_WRITEONLY, D3DFMT_INDEX16, D3DPOOL_MANAGED,
+                                              &indices, nullptr))) {
             vertices->Release();
             return false;
         }
         Vertex* v = nullptr;
         if (SUCCEEDED(vertices->Lock(0, 0, reinterpret_cast<void**>(&v), 0))) {
             FillQuad(v);
+            // The others are small, as a layer's sprites are.
+            for (UINT q = 1; q < quads; ++q)
+                for (int corner = 0; corner < 4; ++corner) {
+                    v[4 * q + corner] = v[corner];
+                    v[4 * q + corner].x = static_cast<float>(q % 320 * 2 + corner % 2 * 2);
+                    v[4 * q + corner].y = static_cast<float>(q / 320 * 2 + corner / 2 * 2);
+                }
             vertices->Unlock();
         }
         WORD* w = nullptr;
         if (SUCCEEDED(indices->Lock(0, 0, reinterpret_cast<void**>(&w), 0))) {
-            const WORD quad[6] = {0, 1, 2, 2, 1, 3};
-            std::memcpy(w, quad, sizeof quad);
+            for (UINT q = 0; q < quads; ++q) {
+                const WORD base = static_cast<WORD>(4 * q);
+                const WORD quad[6] = {base, static_cast<WORD>(base + 1), static_cast<WORD>(base + 2),
+                                      static_cast<WORD>(base + 2), static_cast<WORD>(base + 1),
+                                      static_cast<WORD>(base + 3)};
+                std::memcpy(w + 6 * q, quad, sizeof quad);
+            }
             indices->Unlock();
         }
         for (int i = 0; i < 3; ++i) {
@@ -320,7 +340,7 @@ private:
                 device_->SetFVF(kFvf);
                 device_->SetStreamSource(0, vertices, 0, sizeof(Vertex));
                 device_->SetIndices(indices);
-                device_->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 0, 4, 0, 2);
+                device_->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 0, quads * 4, 0, quads * 2);
                 device_->SetIndices(nullptr);
                 device_->EndScene();
             }
@@ -417,7 +437,7 @@ int wmain(int argc, wchar_t** argv)
         Rounds run(device, std::move(effect), std::move(picture));
         const wchar_t* const kinds[] = {L"kept",     L"effect",     L"kept-new-texture", L"texture",
                                         L"target",   L"dynamic-vb", L"managed-vb",       L"indexed",
-                                        L"d3dx-png", L"d3dx-dds",   L"wic-png"};
+                                        L"d3dx-png", L"d3dx-dds",   L"wic-png",          L"growing-quads"};
         for (const wchar_t* kind : kinds) {
             // The first rounds fill what the platform keeps for good (its caches, its first chunks).
             for (int i = 0; i < 20; ++i)
