@@ -1,5 +1,5 @@
 // The long damage campaign: thousands of damaged copies of the demo show and of the catalogue (record fields,
-// versions, swapped class tags, stored effects, flips and cuts; tests/support/ProjectDamage.h), each loaded and
+// versions, swapped class tags, stored effects, stored pictures' and meshes' headers, flips and cuts; tests/support/ProjectDamage.h), each loaded and
 // its damaged slide played as in the damaged-copy tests. Copies run in worker processes, so that a crash or a hang
 // is reported with its copy and the run goes on with the next one. Prints every copy that crashed, hung, took
 // longer than the limit, failed with another error than 0x8200000b or kept more heap than 64 MB, then the figures
@@ -7,7 +7,7 @@
 // counts).
 // Usage (under Wine in the test session; bench/damage runs it):
 //   damage_campaign.exe DEMO CATALOGUE [--copies N] [--seed S] [--jobs J] [--limit SECONDS] [--hang SECONDS]
-//                       [--aims records,tags,bytes,effects]
+//                       [--aims records,tags,bytes,effects,pictures]
 // A worker: damage_campaign.exe DEMO CATALOGUE --worker FIRST COUNT SEED AIMS
 #include "support/DamagedPlay.h"
 #include "support/DeviceFixture.h"
@@ -68,8 +68,8 @@ Copy CopyOf(const Projects& projects, std::uint32_t seed, long i, unsigned aims)
 unsigned ParseAims(const std::string& text)
 {
     unsigned aims = 0;
-    const char* names[] = {"records", "tags", "bytes", "effects"};
-    for (unsigned k = 0; k < 4; ++k)
+    const char* names[] = {"records", "tags", "bytes", "effects", "pictures"};
+    for (unsigned k = 0; k < 5; ++k)
         if (text.find(names[k]) != std::string::npos)
             aims |= 1u << k;
     return aims ? aims : testsupport::AimAll;

@@ -57,6 +57,33 @@ void PlaySlide(IDirect3DDevice9* device, KR_SlideContainer& slide, CopyOutcome& 
     outcome.primitives += drawn.Primitives();
 }
 
+// Whether the document has made a texture or mesh of the key's stored bytes.
+bool MadeOf(const KR_DocResManager& document, const ResourceKey& key)
+{
+    const auto picture = document.pictureRecords.find(key);
+    const auto frames = document.frameRecords.find(key);
+    const auto mesh = document.meshes.find(key);
+    return (picture != document.pictureRecords.end() && !picture->second.textures.empty()) ||
+           (frames != document.frameRecords.end() && !frames->second.textures.empty()) ||
+           (mesh != document.meshes.end() && mesh->second.vertexCount);
+}
+
+// The stored pictures and meshes the document has made by now, not yet marked, are the slide's.
+void MarkMadePictures(const KR_DocResManager& document, const ProjectBytes& bytes, std::size_t slide,
+                      ProjectLayout& layout)
+{
+    for (const auto& [key, records] : document.storedResources) {
+        if (!MadeOf(document, key))
+            continue;
+        for (const StoredResource& record : records)
+            for (ProjectLayout::Stored& picture : layout.pictures)
+                if (picture.slide < 0 && picture.end - picture.at == static_cast<std::size_t>(record.Size()) &&
+                    std::equal(record.Data(), record.Data() + record.Size(),
+                               bytes.begin() + static_cast<std::ptrdiff_t>(picture.at)))
+                    picture.slide = static_cast<int>(slide);
+    }
+}
+
 } // namespace
 
 CopyOutcome PlayDamagedCopy(IDirect3DDevice9* device, const ProjectBytes& copy, std::size_t slide)
@@ -112,6 +139,7 @@ void FindEffectSlides(IDirect3DDevice9* device, const ProjectBytes& bytes, Proje
                                         known.shaders.end());
                 }
         }
+        MarkMadePictures(*document, bytes, i, layout);
         slide.ReleaseRuntimeObjects();
     }
     show.reset();

@@ -12,13 +12,13 @@ struct IDirect3DDevice9;
 namespace testsupport {
 
 struct CopyOutcome {
-    bool played = false;       // loaded (a show without slides too), and its slide played
-    unsigned long error = 0;   // the load's error when it failed
+    bool played = false;          // loaded (a show without slides too), and its slide played
+    unsigned long error = 0;      // the load's error when it failed
     std::uint64_t primitives = 0; // what the frames drew (a quad is two), as the device was asked
-    double seconds = 0;        // load, slide start and frames
-    double drawSeconds = 0;    // the frames' drawing among them, until the device has done it
-    std::size_t peakHeap = 0;  // the most the heap held meanwhile
-    std::size_t heapAfter = 0; // what it held once the slide's runtime objects were released
+    double seconds = 0;           // load, slide start and frames
+    double drawSeconds = 0;       // the frames' drawing among them, until the device has done it
+    std::size_t peakHeap = 0;     // the most the heap held meanwhile
+    std::size_t heapAfter = 0;    // what it held once the slide's runtime objects were released
 };
 
 // The frames of the played slide.
@@ -30,7 +30,8 @@ inline constexpr int kDamagedPlayFrames = 2;
 CopyOutcome PlayDamagedCopy(IDirect3DDevice9* device, const ProjectBytes& copy, std::size_t slide);
 
 // Plays every slide of the undamaged project so and marks each stored effect of the layout with the first slide
-// whose layers made it, and with its exact end: a damaged copy then plays the slide that hands that effect to D3DX.
+// whose layers made it, and with its exact end, and each stored picture and mesh with the first slide by whose end
+// the store had made it: a damaged copy then plays the slide that hands those bytes to D3DX.
 void FindEffectSlides(IDirect3DDevice9* device, const ProjectBytes& bytes, ProjectLayout& layout);
 
 } // namespace testsupport

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <cstring>
 #include <random>
 
 namespace testsupport {
@@ -89,6 +90,48 @@ int FamilyOf(const std::wstring& name)
     return -1;
 }
 
+// Where stored picture or mesh bytes begin, by their signature.
+bool IsPictureOrMeshStart(const ProjectBytes& bytes, std::size_t at, bool& mesh)
+{
+    static const unsigned char png[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    const unsigned char* p = bytes.data() + at;
+    const std::size_t left = bytes.size() - at;
+    mesh = left >= 4 && std::memcmp(p, "xof ", 4) == 0;
+    return mesh || (left >= 4 && std::memcmp(p, "DDS ", 4) == 0) || (left >= 2 && p[0] == 'B' && p[1] == 'M') ||
+           (left >= 8 && std::memcmp(p, png, 8) == 0) || (left >= 3 && p[0] == 0xFF && p[1] == 0xD8 && p[2] == 0xFF);
+}
+
+// The stored records' bytes that are pictures or meshes: a signature right after the record's size.
+void FindStoredPictures(const ProjectBytes& bytes, ProjectLayout& layout)
+{
+    for (std::size_t at = layout.showEnd + 4; at + 4 <= bytes.size(); ++at) {
+        bool mesh = false;
+        if (!IsPictureOrMeshStart(bytes, at, mesh))
+            continue;
+        const std::size_t size = DwordAt(bytes, at - 4);
+        if (size < 16 || size > bytes.size() - at)
+            continue;
+        layout.pictures.push_back({at, at + size, mesh});
+        at += size - 1;
+    }
+}
+
+// A damage of a stored picture or mesh: mostly a value over a field of its header, else a flip or a cut anywhere.
+Damage PictureDamage(const ProjectBytes& bytes, const ProjectLayout::Stored& picture, std::size_t roll,
+                     std::uint32_t pick, std::uint32_t extreme)
+{
+    const std::size_t size = picture.end - picture.at;
+    const std::size_t head = std::min<std::size_t>(size - 3, picture.mesh ? 256 : 160);
+    const std::size_t at = picture.at + pick % head;
+    const std::uint32_t old = DwordAt(bytes, at);
+    const std::uint32_t near[] = {old + 1, old - 1, old * 2, old | 0x10000000, old << 8, extreme};
+    if (roll == 0)
+        return {Damage::Cut, picture.at + pick % size, 0, {}};
+    if (roll == 1)
+        return {Damage::Flip, picture.at + pick % size, 0, {}};
+    return {Damage::Write, at, roll < 4 ? extreme : near[(pick / 7) % 6], {}};
+}
+
 } // namespace
 
 ProjectBytes ClassTag(const std::wstring& name)
@@ -122,6 +165,7 @@ ProjectLayout SurveyProject(const ProjectBytes& bytes)
                 layout.effects.back().end = at;
             layout.effects.push_back({at, bytes.size(), {}});
         }
+    FindStoredPictures(bytes, layout);
     for (ProjectLayout::Effect& effect : layout.effects) {
         for (std::size_t at = effect.at; at + 4 <= effect.end; at += 4)
             if (IsShaderVersion(DwordAt(bytes, at)))
@@ -167,6 +211,9 @@ std::size_t SlideAt(const ProjectLayout& layout, std::size_t offset)
     for (const ProjectLayout::Effect& effect : layout.effects)
         if (effect.slide >= 0 && offset >= effect.at && offset < effect.end)
             return static_cast<std::size_t>(effect.slide);
+    for (const ProjectLayout::Stored& picture : layout.pictures)
+        if (picture.slide >= 0 && offset >= picture.at && offset < picture.end)
+            return static_cast<std::size_t>(picture.slide);
     const std::size_t after = static_cast<std::size_t>(
         std::upper_bound(layout.slideStarts.begin(), layout.slideStarts.end(), offset) - layout.slideStarts.begin());
     return offset >= layout.showEnd || after == 0 ? 0 : after - 1;
@@ -192,6 +239,10 @@ std::string Describe(const ProjectBytes& bytes, const ProjectLayout& layout, con
             for (std::size_t i = 0; i < layout.effects.size(); ++i)
                 if (d.at >= layout.effects[i].at && d.at < layout.effects[i].end)
                     where = "effect " + std::to_string(i) + " +" + std::to_string(d.at - layout.effects[i].at);
+            for (std::size_t i = 0; i < layout.pictures.size(); ++i)
+                if (d.at >= layout.pictures[i].at && d.at < layout.pictures[i].end)
+                    where = (layout.pictures[i].mesh ? "mesh " : "picture ") + std::to_string(i) + " +" +
+                            std::to_string(d.at - layout.pictures[i].at);
             if (where.empty())
                 where = "document +" + std::to_string(d.at - layout.showEnd);
         } else {
@@ -260,6 +311,40 @@ std::vector<Damage> EffectFieldDamage(const ProjectBytes& bytes, const ProjectLa
     return damage;
 }
 
+std::vector<Damage> PictureFieldDamage(const ProjectBytes& bytes, const ProjectLayout::Stored& picture,
+                                       std::size_t pick)
+{
+    const unsigned char* p = bytes.data() + picture.at;
+    const std::size_t size = picture.end - picture.at;
+    std::vector<std::size_t> fields;
+    if (picture.mesh)
+        fields = {8, 12, 16, 20, 24, 28, 32, 40, 48, 64};
+    else if (std::memcmp(p, "DDS ", 4) == 0)
+        fields = {12, 16, 20, 24, 28, 80, 84, 88, 112};
+    else if (p[0] == 'B' && p[1] == 'M')
+        fields = {10, 14, 18, 22, 28, 30, 34, 46};
+    else if (p[0] == 0x89)
+        fields = {8, 16, 20, 24};
+    else
+        for (std::size_t at = 2; at + 9 < size && fields.size() < 3; at += 2 + (p[at + 2] << 8 | p[at + 3]))
+            if (p[at] != 0xFF)
+                break;
+            else if (p[at + 1] == 0xC0 || p[at + 1] == 0xC2)
+                fields = {at + 2, at + 5, at + 7};
+    std::vector<Damage> damage;
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+        if (fields[i] + 4 > size)
+            continue;
+        const std::uint32_t old = DwordAt(bytes, picture.at + fields[i]);
+        const std::uint32_t values[] = {0x10000040, 0xFFFFFFFF, 0x7FFFFFFF, 0x00010000,
+                                        0,          old + 1,    old * 2,    old | 0x80000000};
+        damage.push_back({Damage::Write, picture.at + fields[i], values[(pick + i) % 8], {}});
+    }
+    damage.push_back({Damage::Cut, picture.at + size / 2, 0, {}});
+    damage.push_back({Damage::Cut, picture.end - 1, 0, {}});
+    return damage;
+}
+
 DamageCase RandomDamage(const ProjectBytes& bytes, const ProjectLayout& layout, std::uint32_t seed, unsigned aims)
 {
     std::mt19937 random(seed);
@@ -269,9 +354,10 @@ DamageCase RandomDamage(const ProjectBytes& bytes, const ProjectLayout& layout, 
     DamageCase damage;
     const int count = 1 + static_cast<int>(below(4));
     std::vector<unsigned> kinds;
-    for (unsigned aim : {AimRecords, AimTags, AimBytes, AimEffects})
+    for (unsigned aim : {AimRecords, AimTags, AimBytes, AimEffects, AimPictures})
         if ((aims & aim) && (aim != AimEffects || !layout.effects.empty()) &&
-            (aim == AimBytes || aim == AimEffects || !layout.records.empty()))
+            (aim != AimPictures || !layout.pictures.empty()) &&
+            (aim == AimBytes || aim == AimEffects || aim == AimPictures || !layout.records.empty()))
             kinds.push_back(aim);
     if (kinds.empty())
         return damage;
@@ -318,6 +404,16 @@ DamageCase RandomDamage(const ProjectBytes& bytes, const ProjectLayout& layout, 
                 d = {Damage::Cut, below(bytes.size()), 0, {}};
             else
                 d = {Damage::Flip, from + below(std::max<std::size_t>(to - from, 1)), 0, {}};
+        } else if (kind == AimPictures) {
+            // A picture or mesh that the slide makes, or any.
+            std::vector<const ProjectLayout::Stored*> made;
+            for (const ProjectLayout::Stored& picture : layout.pictures)
+                if (picture.slide >= 0 && static_cast<std::size_t>(picture.slide) == slide)
+                    made.push_back(&picture);
+            const ProjectLayout::Stored& picture =
+                made.empty() ? layout.pictures[below(layout.pictures.size())] : *made[below(made.size())];
+            const std::size_t roll = below(8);
+            d = PictureDamage(bytes, picture, roll, static_cast<std::uint32_t>(random()), extreme());
         } else {
             // An effect that the slide makes, or one another slide makes.
             std::vector<const ProjectLayout::Effect*> made;

@@ -28,10 +28,16 @@ struct ProjectLayout {
         std::vector<Field> fields;        // every dword the effect check reads as a field
         int slide = -1;                   // the first slide that makes it, when known (FindEffectSlides)
     };
+    struct Stored {
+        std::size_t at, end; // a stored picture's or mesh's bytes
+        bool mesh;
+        int slide = -1; // the first slide that makes it, when known (FindEffectSlides)
+    };
     std::size_t showEnd = 0;              // the slides' records end where the document block starts
     std::vector<Record> records;          // every class tag of the slides, in order
     std::vector<std::size_t> slideStarts; // the slide records' tags
     std::vector<Effect> effects;
+    std::vector<Stored> pictures; // the stored pictures and meshes
 };
 
 ProjectLayout SurveyProject(const ProjectBytes& bytes);
@@ -64,8 +70,20 @@ const std::vector<std::uint32_t>& ExtremeValues();
 // field of that kind and the value for it that the pick selects, so that picks in turn reach every field.
 std::vector<Damage> EffectFieldDamage(const ProjectBytes& bytes, const ProjectLayout::Effect& effect, std::size_t pick);
 
+// Damage over each header field of the stored picture or mesh (sizes, counts, offsets, formats) at an edge value the
+// pick selects, and cuts inside its bytes.
+std::vector<Damage> PictureFieldDamage(const ProjectBytes& bytes, const ProjectLayout::Stored& picture,
+                                       std::size_t pick);
+
 // What a random case may aim at.
-enum DamageAims : unsigned { AimRecords = 1, AimTags = 2, AimBytes = 4, AimEffects = 8, AimAll = 15 };
+enum DamageAims : unsigned {
+    AimRecords = 1,
+    AimTags = 2,
+    AimBytes = 4,
+    AimEffects = 8,
+    AimPictures = 16, // the headers and bytes of stored pictures and meshes
+    AimAll = 31
+};
 
 // One to four damages drawn from the seed; those aimed at effects aim at the ones a slide makes, when known.
 DamageCase RandomDamage(const ProjectBytes& bytes, const ProjectLayout& layout, std::uint32_t seed,

@@ -1,6 +1,7 @@
 #include "archive/document/KR_DocResManager.h"
 
 #include "archive/document/CheckedEffect.h"
+#include "archive/document/CheckedPicture.h"
 #include "archive/document/ImagePack.h"
 #include "archive/KR_IOF_Archive.h"
 #include "archive/links/LinkUse.h"
@@ -138,8 +139,8 @@ bool KR_DocResManager::LoadLinkBytes(const KR_FileLink3& link, ImageFrameList& f
 {
     const std::wstring extension = link.GetExtension();
     if (extension == L".dll") {
-        const ResourceBytes bytes = FindResourceBytes(LoadResourceModule(link.key.name), ResourceIdOf(link),
-                                                      QrnResourceType);
+        const ResourceBytes bytes =
+            FindResourceBytes(LoadResourceModule(link.key.name), ResourceIdOf(link), QrnResourceType);
         if (bytes)
             AddBlockFrames(bytes.data, bytes.size, link.GetFileName(), frames);
     } else if (extension != L".gif") {
@@ -176,8 +177,8 @@ PictureTextures& KR_DocResManager::GetImageTexture(const ResourceKey& link)
         return picture;
     std::vector<StoredResource>& stored = storedResources[link];
     const bool moduleLink = IsModuleLink(link) || link.name.empty();
-    const bool storedBytes = std::any_of(stored.begin(), stored.end(),
-                                         [](const StoredResource& record) { return record.Size() > 0; });
+    const bool storedBytes =
+        std::any_of(stored.begin(), stored.end(), [](const StoredResource& record) { return record.Size() > 0; });
     // The records the project files for the link (a built-in picture's bytes among them), as the store loaded them.
     if (!stored.empty() && (!moduleLink || storedBytes)) {
         FilePicture(picture, stored, *resourceCache);
@@ -312,9 +313,8 @@ IDirect3DTexture9* KR_DocResManager::GetGuidTexture(const GuidResourceKey& key)
     const ImageFrameBuffer& frame = frames->second.front();
     SafeRelease<IDirect3DTexture9> texture;
     if (frame.Data() && frame.size > 0)
-        D3DXCreateTextureFromFileInMemoryEx(CurrentDevice, frame.Data(), static_cast<UINT>(frame.size), D3DX_DEFAULT,
-                                            D3DX_DEFAULT, 1, 0, D3DFMT_UNKNOWN, D3DPOOL_MANAGED, D3DX_FILTER_NONE,
-                                            D3DX_FILTER_NONE, 0, nullptr, nullptr, texture.Out());
+        CreateCheckedTexture(CurrentDevice, frame.Data(), static_cast<std::size_t>(frame.size), TextureRequest(),
+                             nullptr, texture.Out());
     if (!texture)
         return nullptr;
     return (guidTextures[key] = std::move(texture)).Get();
@@ -494,9 +494,9 @@ bool KR_DocResManager::MarkImageUsed(const ResourceKey& link)
     // A picture filed in the project keeps its stored records even when its frames were asked for: they are made
     // from those records again after loading, and the other users of the link need them.
     const auto records = storedResources.find(link);
-    const bool filed = records != storedResources.end() &&
-                       std::any_of(records->second.begin(), records->second.end(),
-                                   [](const StoredResource& record) { return record.Size() > 0; });
+    const bool filed =
+        records != storedResources.end() && std::any_of(records->second.begin(), records->second.end(),
+                                                        [](const StoredResource& record) { return record.Size() > 0; });
     if (frames == frameRecords.end() || filed) {
         auto picture = pictureRecords.find(link);
         if (picture != pictureRecords.end() && !picture->second.delays.empty())

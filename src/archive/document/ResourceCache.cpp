@@ -2,6 +2,7 @@
 
 #include "archive/NetworkNameGate.h"
 #include "archive/ResourceModule.h"
+#include "archive/document/CheckedPicture.h"
 #include "archive/document/WicPictureLoader.h"
 #include "render/D3DUtils.h"
 #include "render/RenderGlobals.h"
@@ -9,6 +10,7 @@
 #include <d3dx9.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 #include <iterator>
 
@@ -27,39 +29,29 @@ int ResourceIdentifier(const StoredResource& record)
 
 // One level, the image's format (at its own size where the device allows any size), managed pool, triangle
 // filter, no mip filter, no colour key. The common pictures decode faster through WIC into the same texture.
-TextureInfo CreateTextureFromBytes(const void* bytes, UINT size)
+TextureInfo CreateTextureFromBytes(const void* bytes, std::size_t size)
 {
     TextureInfo info;
-    if (!CurrentDevice || !bytes || !size)
+    if (!CurrentDevice || !bytes || !size || size > UINT_MAX)
         return info;
     const UINT extent = PictureTextureExtent();
-    if (LoadWicPicture(CurrentDevice, bytes, size, extent, info))
+    if (LoadWicPicture(CurrentDevice, bytes, static_cast<UINT>(size), extent, info))
         return info;
+    TextureRequest request;
+    request.width = request.height = extent;
+    request.filter = D3DX_FILTER_TRIANGLE;
     D3DXIMAGE_INFO image = {};
     IDirect3DTexture9* texture = nullptr;
-    if (SUCCEEDED(D3DXCreateTextureFromFileInMemoryEx(CurrentDevice, bytes, size, extent, extent, 1, 0,
-                                                      D3DFMT_UNKNOWN, D3DPOOL_MANAGED, D3DX_FILTER_TRIANGLE,
-                                                      D3DX_FILTER_NONE, 0, &image, nullptr, &texture)))
+    if (SUCCEEDED(CreateCheckedTexture(CurrentDevice, bytes, size, request, &image, &texture)))
         info.Adopt(texture, image.Width, image.Height);
     return info;
 }
 
+// The file's bytes, read once (never when its name is a network name), made as stored bytes are.
 TextureInfo CreateTextureFromFile(const std::wstring& path)
 {
-    TextureInfo info;
-    const std::wstring local = LocalPath(path);
-    if (!CurrentDevice || local.empty())
-        return info;
-    const UINT extent = PictureTextureExtent();
-    if (LoadWicPictureFile(CurrentDevice, local, extent, info))
-        return info;
-    D3DXIMAGE_INFO image = {};
-    IDirect3DTexture9* texture = nullptr;
-    if (SUCCEEDED(D3DXCreateTextureFromFileExW(CurrentDevice, local.c_str(), extent, extent, 1, 0, D3DFMT_UNKNOWN,
-                                               D3DPOOL_MANAGED, D3DX_FILTER_TRIANGLE, D3DX_FILTER_NONE, 0, &image,
-                                               nullptr, &texture)))
-        info.Adopt(texture, image.Width, image.Height);
-    return info;
+    const std::vector<unsigned char> bytes = ReadLocalFile(path, 0x3FFFFFFF);
+    return CreateTextureFromBytes(bytes.data(), bytes.size());
 }
 
 // Copies the mesh's 16-bit indices into the index buffer; false when either cannot be locked.
@@ -178,10 +170,10 @@ HRESULT LoadTextureResource(int id, SafeRelease<IDirect3DTexture9>& holder, bool
     const ResourceBytes bytes = FindResourceBytes(nullptr, id, QrnResourceType);
     if (!bytes || !CurrentDevice)
         return E_FAIL;
-    const HRESULT hr = D3DXCreateTextureFromFileInMemoryEx(
-        CurrentDevice, bytes.data, bytes.size, D3DX_DEFAULT, D3DX_DEFAULT, fullChain ? D3DX_DEFAULT : 1, 0,
-        D3DFMT_UNKNOWN, D3DPOOL_MANAGED, D3DX_FILTER_NONE, fullChain ? D3DX_DEFAULT : D3DX_FILTER_NONE, 0, nullptr,
-        nullptr, holder.Out());
+    TextureRequest request;
+    request.levels = fullChain ? D3DX_DEFAULT : 1;
+    request.mipFilter = fullChain ? D3DX_DEFAULT : D3DX_FILTER_NONE;
+    const HRESULT hr = CreateCheckedTexture(CurrentDevice, bytes.data, bytes.size, request, nullptr, holder.Out());
     if (FAILED(hr))
         return hr;
     return holder ? S_OK : E_FAIL;

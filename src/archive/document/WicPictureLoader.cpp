@@ -1,6 +1,6 @@
 #include "archive/document/WicPictureLoader.h"
 
-#include "archive/NetworkNameGate.h"
+#include "archive/PictureCheck.h"
 #include "archive/SafeRelease.h"
 
 #include <d3dx9.h>
@@ -97,7 +97,7 @@ bool FillTexture(IWICBitmapFrameDecode* frame, IDirect3DTexture9* texture, UINT 
 bool OpenFrame(const void* bytes, UINT size, SafeRelease<IWICBitmapFrameDecode>& frame, UINT& width, UINT& height,
                FrameFormat& format)
 {
-    if (!bytes || !size)
+    if (!bytes || !size || PictureFault(bytes, size))
         return false;
     const GUID* container = ContainerOf(static_cast<const unsigned char*>(bytes), size);
     if (!container)
@@ -114,8 +114,8 @@ bool OpenFrame(const void* bytes, UINT size, SafeRelease<IWICBitmapFrameDecode>&
         FAILED(decoder->GetFrame(0, frame.Out())))
         return false;
     WICPixelFormatGUID pixel = {};
-    return SUCCEEDED(frame->GetSize(&width, &height)) && width && height &&
-           SUCCEEDED(frame->GetPixelFormat(&pixel)) && FormatOf(pixel, format);
+    return SUCCEEDED(frame->GetSize(&width, &height)) && width && height && SUCCEEDED(frame->GetPixelFormat(&pixel)) &&
+           FormatOf(pixel, format);
 }
 
 } // namespace
@@ -183,10 +183,4 @@ bool LoadDecodedPicture(IDirect3DDevice9* device, const DecodedPicture& picture,
     texture->UnlockRect(0);
     info.Adopt(texture.Detach(), picture.width, picture.height);
     return true;
-}
-
-bool LoadWicPictureFile(IDirect3DDevice9* device, const std::wstring& path, UINT extent, TextureInfo& info)
-{
-    const std::vector<unsigned char> bytes = ReadLocalFile(path, 0x3FFFFFFF);
-    return !bytes.empty() && LoadWicPicture(device, bytes.data(), static_cast<UINT>(bytes.size()), extent, info);
 }

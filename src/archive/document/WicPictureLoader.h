@@ -4,21 +4,18 @@
 // the image's format, no colour key, the extent given and a triangle filter or none (at its own size no filter
 // touches the image): same format, size and texels. That is PNG and JPEG images whose frame is 32bppBGRA
 // (A8R8G8B8) or 24bppBGR (X8R8G8B8, unused byte zero), sized as the device takes them. Anything else, and any
-// failure, declines (false, info untouched) and the caller loads with D3DX. Needs COM on the calling thread;
+// failure, declines (false, info untouched) and the caller loads with D3DX. Bytes the picture check
+// (archive/PictureCheck.h) refuses reach no decoder. Needs COM on the calling thread;
 // declines without it.
 #include "render/TextureInfo.h"
 
 #include <windows.h>
 #include <d3d9.h>
 
-#include <string>
 #include <vector>
 
 // extent: D3DX_DEFAULT_NONPOW2 where the device takes any size, else D3DX_DEFAULT (powers of two only).
 bool LoadWicPicture(IDirect3DDevice9* device, const void* bytes, UINT size, UINT extent, TextureInfo& info);
-// The file's bytes, as above; declines when the file cannot be read or its name is a network name
-// (archive/NetworkNameGate.h).
-bool LoadWicPictureFile(IDirect3DDevice9* device, const std::wstring& path, UINT extent, TextureInfo& info);
 
 // A picture decoded ahead of its texture (on any thread with COM): rows of width x 4 bytes in the texture's layout.
 struct DecodedPicture {

@@ -2,6 +2,7 @@
 
 #include "archive/links/KR_FileLink3.h"
 #include "archive/ThreadSlot.h"
+#include "archive/document/CheckedPicture.h"
 #include "archive/document/WicPictureLoader.h"
 #include "render/D3DUtils.h"
 #include "render/RenderGlobals.h"
@@ -67,11 +68,13 @@ TextureInfo MakeFrameTexture(const ImageFrameBuffer& frame, UINT extent, D3DFORM
     if (format == D3DFMT_UNKNOWN && (filter == D3DX_FILTER_NONE || filter == D3DX_FILTER_TRIANGLE) &&
         LoadWicPicture(CurrentDevice, frame.Data(), size, extent, made))
         return made;
+    TextureRequest request;
+    request.width = request.height = extent;
+    request.format = format;
+    request.filter = filter;
     D3DXIMAGE_INFO image = {};
     IDirect3DTexture9* texture = nullptr;
-    if (SUCCEEDED(D3DXCreateTextureFromFileInMemoryEx(CurrentDevice, frame.Data(), size, extent, extent, 1, 0, format,
-                                                      D3DPOOL_MANAGED, filter, D3DX_FILTER_NONE, 0, &image, nullptr,
-                                                      &texture)))
+    if (SUCCEEDED(CreateCheckedTexture(CurrentDevice, frame.Data(), size, request, &image, &texture)))
         made.Adopt(texture, image.Width, image.Height);
     return made;
 }

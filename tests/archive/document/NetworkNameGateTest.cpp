@@ -231,11 +231,6 @@ std::vector<Opener> Openers()
          [](Name n) { return InCache([&](ResourceCache& c) { return Describe(c.LoadTextureFromFile(n)); }); }},
         {"ResourceCache::LoadTexture of a named record", picture,
          [](Name n) { return InCache([&](ResourceCache& c) { return Describe(c.LoadTexture(StoredResource(n))); }); }},
-        {"LoadWicPictureFile", picture,
-         [](Name n) {
-             TextureInfo info;
-             return Flag(LoadWicPictureFile(CurrentDevice, n, D3DX_DEFAULT_NONPOW2, info), "decoded ") + Describe(info);
-         }},
         {"KR_DocResManager::GetImageTexture of a named record", picture,
          [](Name n) {
              return InDocument([&](KR_DocResManager& d) {

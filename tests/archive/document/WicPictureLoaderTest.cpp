@@ -1,3 +1,4 @@
+#include "PictureForms.h"
 #include "ResourceTestSupport.h"
 
 #include "archive/document/PictureDecodeAhead.h"
@@ -16,98 +17,12 @@
 #include <thread>
 #include <vector>
 
-using Bytes = std::vector<std::uint8_t>;
+using namespace pictureforms;
 using resourcetest::D3DXPicture;
 using resourcetest::ExpectSameTexture;
 using resourcetest::Reference;
 
 namespace {
-
-// A pattern that varies every channel from texel to texel.
-std::uint8_t Sample(int x, int y, int channel)
-{
-    static const int sx[] = {37, 5, 1, 17};
-    static const int sy[] = {11, 53, 3, 29};
-    return static_cast<std::uint8_t>(x * sx[channel] + y * sy[channel] + x * y * channel);
-}
-
-Bytes Samples(int width, int height, int channels, bool opaque = false)
-{
-    Bytes samples;
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x)
-            for (int c = 0; c < channels; ++c)
-                samples.push_back(opaque && c == 3 ? 0xFF : Sample(x, y, c));
-    return samples;
-}
-
-Bytes Png(int width, int height, int colourType, bool opaque = false)
-{
-    if (colourType != 3) {
-        const int channels = colourType == 6 ? 4 : colourType == 2 ? 3 : 1;
-        return testsupport::EncodePng(width, height, colourType, Samples(width, height, channels, opaque));
-    }
-    Bytes palette = Samples(16, 1, 3);
-    Bytes indices;
-    for (int i = 0; i < width * height; ++i)
-        indices.push_back(static_cast<std::uint8_t>(i * 7 % 16));
-    return testsupport::EncodePng(width, height, 3, indices, palette);
-}
-
-void PutLE(Bytes& out, std::uint32_t value, int size)
-{
-    for (int i = 0; i < size; ++i)
-        out.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
-}
-
-// An uncompressed bottom-up BMP of 24 or 32 bits a pixel (the 32-bit one with a varying fourth byte).
-Bytes Bmp(int width, int height, int bits)
-{
-    const int bytesPerPixel = bits / 8;
-    const int stride = (width * bytesPerPixel + 3) & ~3;
-    Bytes out = {'B', 'M'};
-    PutLE(out, 54 + stride * height, 4);
-    PutLE(out, 0, 4);
-    PutLE(out, 54, 4);
-    PutLE(out, 40, 4);
-    PutLE(out, width, 4);
-    PutLE(out, height, 4);
-    PutLE(out, 1, 2);
-    PutLE(out, bits, 2);
-    for (int i = 0; i < 6; ++i)
-        PutLE(out, 0, 4);
-    for (int y = height - 1; y >= 0; --y) {
-        for (int x = 0; x < width; ++x)
-            for (int c = 0; c < bytesPerPixel; ++c)
-                out.push_back(Sample(x, y, c));
-        out.resize(out.size() + stride - width * bytesPerPixel, 0);
-    }
-    return out;
-}
-
-// A JPEG that D3DX writes from a pattern.
-Bytes Jpeg(IDirect3DDevice9* device, UINT width, UINT height)
-{
-    Bytes out;
-    SafeRelease<IDirect3DTexture9> texture;
-    SafeRelease<IDirect3DSurface9> surface;
-    SafeRelease<ID3DXBuffer> buffer;
-    D3DLOCKED_RECT locked = {};
-    if (FAILED(device->CreateTexture(width, height, 1, 0, D3DFMT_X8R8G8B8, D3DPOOL_MANAGED, texture.Out(), nullptr)) ||
-        FAILED(texture->LockRect(0, &locked, nullptr, 0)))
-        return out;
-    for (UINT y = 0; y < height; ++y)
-        for (UINT x = 0; x < width; ++x)
-            for (int c = 0; c < 4; ++c)
-                static_cast<std::uint8_t*>(locked.pBits)[y * locked.Pitch + x * 4 + c] = Sample(x / 4, y / 4, c);
-    texture->UnlockRect(0);
-    if (SUCCEEDED(texture->GetSurfaceLevel(0, surface.Out())) &&
-        SUCCEEDED(D3DXSaveSurfaceToFileInMemory(buffer.Out(), D3DXIFF_JPG, surface.Get(), nullptr, nullptr))) {
-        const auto* data = static_cast<const std::uint8_t*>(buffer->GetBufferPointer());
-        out.assign(data, data + buffer->GetBufferSize());
-    }
-    return out;
-}
 
 struct PictureCase {
     const char* name;
@@ -194,13 +109,9 @@ TEST_F(WicPictureLoaderTest, PictureFilesDecodeToTheTextureD3DXMakes)
         ASSERT_EQ(std::fwrite(picture.bytes.data(), 1, picture.bytes.size(), file), picture.bytes.size());
         std::fclose(file);
         const Reference reference = D3DXPicture(device(), picture.bytes, PictureTextureExtent());
-        TextureInfo decoded;
-        EXPECT_EQ(LoadWicPictureFile(device(), path, PictureTextureExtent(), decoded), picture.decodedWithWic);
         ExpectSameTexture(reference, cache.LoadTextureFromFile(path));
         DeleteFileW(path.c_str());
     }
-    TextureInfo missing;
-    EXPECT_FALSE(LoadWicPictureFile(device(), L"no_such_picture.png", PictureTextureExtent(), missing));
     EXPECT_FALSE(cache.LoadTextureFromFile(L"no_such_picture.png").texture);
 }
 

@@ -9,6 +9,7 @@
 
 #include "archive/ClassRegistrationTable.h"
 #include "archive/EffectCheck.h"
+#include "archive/PictureCheck.h"
 #include "objects/KR_FlowSwarms.h"
 #include "objects/KR_PulseSwarms.h"
 #include "render/VertexFormats.h"
@@ -92,7 +93,7 @@ protected:
 };
 
 // The parts of the campaign, each a test of its own so that they can run side by side.
-enum class Part { Cuts, Flips, Records, Effects };
+enum class Part { Cuts, Flips, Records, Effects, Pictures };
 
 class DamagedCopies : public CatalogueDamageTest, public ::testing::WithParamInterface<Part> {
 protected:
@@ -125,6 +126,20 @@ protected:
                 ++made;
             }
             EXPECT_GT(made, 20) << "the effects the slides make are found";
+        }
+        if (part == Part::Pictures) {
+            // Each stored picture and mesh a slide makes, with every field of its header at an edge value (another
+            // value on each) and cut short inside its bytes.
+            testsupport::FindEffectSlides(device(), bytes, layout);
+            int made = 0;
+            for (std::size_t k = 0; k < layout.pictures.size(); ++k) {
+                if (layout.pictures[k].slide < 0)
+                    continue;
+                for (const Damage& d : testsupport::PictureFieldDamage(bytes, layout.pictures[k], k))
+                    cases.push_back({d});
+                ++made;
+            }
+            EXPECT_GT(made, 10) << "the pictures and meshes the slides make are found";
         }
         if (part != Part::Records)
             return cases;
@@ -169,6 +184,10 @@ TEST_P(DamagedCopies, PlayOrFailCleanly)
         for (const testsupport::ProjectLayout::Effect& effect : layout.effects)
             if (damage.front().at >= effect.at && damage.front().at < effect.end)
                 refused += EffectFault(copy.data() + effect.at, effect.end - effect.at) != nullptr;
+        for (const testsupport::ProjectLayout::Stored& picture : layout.pictures)
+            if (!picture.mesh && damage.front().kind == Damage::Write && damage.front().at >= picture.at &&
+                damage.front().at < picture.end)
+                refused += PictureFault(copy.data() + picture.at, picture.end - picture.at) != nullptr;
         testsupport::AllocationCounter counter;
         // A cut copy plays its first slide; the others the slide their damage is in.
         const std::size_t slide =
@@ -192,6 +211,8 @@ TEST_P(DamagedCopies, PlayOrFailCleanly)
               << " MB)";
     if (GetParam() == Part::Effects)
         std::cout << ", " << refused << " of them with an effect the check refuses";
+    if (GetParam() == Part::Pictures)
+        std::cout << ", " << refused << " of them with a picture the check refuses";
     std::cout << "\n";
     // No cut copy loads; an effect is read only when a layer makes it, and the damage is aimed at the fields the
     // effect check reads: it refuses most of the effects (a layer then draws as without its effect), the others
@@ -204,16 +225,20 @@ TEST_P(DamagedCopies, PlayOrFailCleanly)
     if (GetParam() != Part::Cuts) {
         EXPECT_GT(played, 0);
     }
+    if (GetParam() == Part::Pictures) {
+        EXPECT_GT(refused, static_cast<int>(cases.size()) / 4) << refused << " of the pictures refused";
+    }
 }
 
 std::string PartName(const ::testing::TestParamInfo<Part>& info)
 {
-    const char* names[] = {"Cut", "Flipped", "AimedAtRecords", "AimedAtEffects"};
+    const char* names[] = {"Cut", "Flipped", "AimedAtRecords", "AimedAtEffects", "AimedAtPictures"};
     return names[static_cast<int>(info.param)];
 }
 
 INSTANTIATE_TEST_SUITE_P(Catalogue, DamagedCopies,
-                         ::testing::Values(Part::Cuts, Part::Flips, Part::Records, Part::Effects), PartName);
+                         ::testing::Values(Part::Cuts, Part::Flips, Part::Records, Part::Effects, Part::Pictures),
+                         PartName);
 
 // Each kind of damage seen to hang the saver or to keep its memory, made into a copy of the catalogue: the copy
 // plays or fails with 0x8200000b, and its layers stop at their bounds: the damage adds at most two batches of quads
@@ -251,8 +276,8 @@ TEST_F(CatalogueDamageTest, TheDamageSeenToHangOrHoldMemoryStopsAtTheLayersBound
     // The most sprites a record keeps, each of a size that covers the whole target (every one drawn took seconds
     // a frame).
     const Damage sparkleCount{Damage::Write,
-                              FieldOf<KR_SparkleConstructor>(L"KR_SparkleConstructor",
-                                                             [](KR_SparkleConstructor& s) { s.spriteCount.value ^= 1; }),
+                              FieldOf<KR_SparkleConstructor>(
+                                  L"KR_SparkleConstructor", [](KR_SparkleConstructor& s) { s.spriteCount.value ^= 1; }),
                               0xFFFFFFFF,
                               {}};
     const Damage sparkleSize{Damage::Write,
