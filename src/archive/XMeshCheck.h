@@ -1,0 +1,12 @@
+#pragma once
+// The check of .x mesh bytes before they reach D3DX. The 16-byte header ("xof ", a version of four digits, the
+// format "txt ", "bin ", "tzip" or "bzip", the float size "0032" or "0064") names one D3DX reads; a binary token
+// stream ("bin ", or "bzip" decompressed) has every token whole within its bytes and of a kind the format defines;
+// compressed data (a DWORD total, then MSZIP blocks of a WORD uncompressed and a WORD compressed size and "CK" and
+// deflate data, the history running on from block to block) has every block within the bytes, inflating to exactly
+// its stated size, and the sizes adding up to the total less the header. Text is tokenised by D3DX within its
+// bytes; only its header is read. A value the format allows passes, whatever D3DX then makes of it.
+#include <cstddef>
+
+// True when the bytes must not reach D3DX.
+bool XMeshFault(const void* bytes, std::size_t size);
