@@ -59,6 +59,36 @@ bool ReadHeader(const unsigned char* p, std::size_t size, Header& header)
 }
 
 // ---------------------------------------------------------------------------------------------------------------
+// The platform's limits
+
+// D3DX on this platform (Wine 8's d3dxof) reads a binary name or string into a buffer of its own: one of 520 bytes
+// or more faults there (519 do not); and it faults on the 168th template a file declares (its table holds D3DX's
+// own templates too), in either form.
+constexpr u64 kMaxTokenText = 512;
+constexpr std::size_t kMaxTemplates = 160;
+
+bool NameChar(unsigned char c)
+{
+    return (c >= '0' && c <= '9') || ((c | 0x20) >= 'a' && (c | 0x20) <= 'z') || c == '_' || c == '-';
+}
+
+// How often "template", in any case, stands as a word in the text: comments and strings count too.
+std::size_t TemplateWords(const unsigned char* p, std::size_t size)
+{
+    static constexpr char kWord[] = "template";
+    constexpr std::size_t length = sizeof kWord - 1;
+    std::size_t count = 0;
+    for (std::size_t at = 0; size - at >= length; ++at) {
+        std::size_t i = 0;
+        while (i < length && (p[at + i] | 0x20) == kWord[i])
+            ++i;
+        if (i == length && (at == 0 || !NameChar(p[at - 1])) && (size - at == length || !NameChar(p[at + length])))
+            ++count;
+    }
+    return count;
+}
+
+// ---------------------------------------------------------------------------------------------------------------
 // Binary tokens
 
 enum Token : unsigned {
@@ -70,13 +100,20 @@ enum Token : unsigned {
     TokenFloatList = 7,
     TokenComma = 19,
     TokenSemicolon = 20,
+    TokenTemplate = 31,
 };
 
 // The tokens of one word: the brackets and punctuation (10-20), "template" (31) and the type names (40-52).
 bool SingleWord(unsigned token)
 {
-    return (token >= 10 && token <= 20) || token == 31 || (token >= 40 && token <= 52);
+    return (token >= 10 && token <= 20) || token == TokenTemplate || (token >= 40 && token <= 52);
 }
+
+enum class Walk {
+    Whole,    // every token whole within the bytes and known, up to their end
+    Broken,   // a token cut short or unknown: a reader stops there
+    OverLimit // before that, a token beyond the platform's limits
+};
 
 class TokenWalk {
 public:
@@ -85,69 +122,84 @@ public:
     {
     }
 
-    // Every token whole within the bytes, up to their end.
-    bool Whole()
+    Walk Run()
     {
-        while (m_at < m_size)
-            if (!Next())
-                return false;
-        return true;
+        while (m_at < m_size) {
+            const Walk next = Next();
+            if (next != Walk::Whole)
+                return next;
+        }
+        return Walk::Whole;
     }
 
 private:
-    bool Next()
+    Walk Next()
     {
         if (!Fits(2))
-            return false;
+            return Walk::Broken;
         const unsigned token = Word(m_bytes + m_at);
         m_at += 2;
         switch (token) {
-        case TokenName: return Counted(1);
-        case TokenString: return Counted(1) && Terminator();
+        case TokenName: return Text();
+        case TokenString: {
+            const Walk text = Text();
+            if (text == Walk::Whole)
+                Terminator();
+            return text;
+        }
         case TokenInteger: return Skip(4);
         case TokenGuid: return Skip(16);
         case TokenIntegerList: return Counted(4);
         case TokenFloatList: return Counted(m_floatBytes);
-        default: return SingleWord(token);
+        case TokenTemplate: return ++m_templates > kMaxTemplates ? Walk::OverLimit : Walk::Whole;
+        default: return SingleWord(token) ? Walk::Whole : Walk::Broken;
         }
     }
 
     bool Fits(u64 bytes) const { return bytes <= m_size - m_at; }
 
-    bool Skip(u64 bytes)
+    Walk Skip(u64 bytes)
     {
         if (!Fits(bytes))
-            return false;
+            return Walk::Broken;
         m_at += static_cast<std::size_t>(bytes);
-        return true;
+        return Walk::Whole;
     }
 
     // A DWORD count, then that many items of the size.
-    bool Counted(unsigned itemBytes)
+    Walk Counted(unsigned itemBytes)
     {
         if (!Fits(4))
-            return false;
+            return Walk::Broken;
         const u64 count = Dword(m_bytes + m_at);
         m_at += 4;
         return Skip(count * itemBytes);
     }
 
+    // A name's or string's DWORD count and its bytes.
+    Walk Text()
+    {
+        if (Fits(4) && Dword(m_bytes + m_at) > kMaxTokenText)
+            return Walk::OverLimit;
+        return Counted(1);
+    }
+
     // A string's terminator, when it is written as a DWORD (a comma or semicolon token and a zero word); written as
     // a word it is the next token.
-    bool Terminator()
+    void Terminator()
     {
         if (Fits(4) && Word(m_bytes + m_at + 2) == 0) {
             const unsigned token = Word(m_bytes + m_at);
             if (token == TokenComma || token == TokenSemicolon)
                 m_at += 4;
         }
-        return true;
     }
 
     const unsigned char* m_bytes;
     std::size_t m_size;
     unsigned m_floatBytes;
     std::size_t m_at = 0;
+    std::size_t m_templates = 0;
 };
 
 // ---------------------------------------------------------------------------------------------------------------
@@ -179,6 +231,20 @@ bool Decompress(const unsigned char* p, std::size_t size, std::vector<unsigned c
     return true;
 }
 
+// A binary token stream as the format reads it; and, since D3DX on this platform reads every float of a binary
+// stream as 4 bytes, as that reads it too, up to where that reading breaks off.
+bool TokensFault(const unsigned char* p, std::size_t size, unsigned floatBytes)
+{
+    if (TokenWalk(p, size, floatBytes).Run() != Walk::Whole)
+        return true;
+    return floatBytes != 4 && TokenWalk(p, size, 4).Run() == Walk::OverLimit;
+}
+
+bool TextFault(const unsigned char* p, std::size_t size)
+{
+    return TemplateWords(p, size) > kMaxTemplates;
+}
+
 } // namespace
 
 bool XMeshFault(const void* bytes, std::size_t size)
@@ -187,17 +253,15 @@ bool XMeshFault(const void* bytes, std::size_t size)
     Header header;
     if (!p || !ReadHeader(p, size, header))
         return true;
+    const unsigned char* body = p + kHeaderSize;
+    const std::size_t bodySize = size - kHeaderSize;
+    std::vector<unsigned char> inflated;
     switch (header.format) {
-    case Format::Text: return false;
-    case Format::Binary: return !TokenWalk(p + kHeaderSize, size - kHeaderSize, header.floatBytes).Whole();
-    case Format::TextZip: {
-        std::vector<unsigned char> text;
-        return !Decompress(p, size, text);
-    }
-    case Format::BinaryZip: {
-        std::vector<unsigned char> tokens;
-        return !Decompress(p, size, tokens) || !TokenWalk(tokens.data(), tokens.size(), header.floatBytes).Whole();
-    }
+    case Format::Text: return TextFault(body, bodySize);
+    case Format::Binary: return TokensFault(body, bodySize, header.floatBytes);
+    case Format::TextZip: return !Decompress(p, size, inflated) || TextFault(inflated.data(), inflated.size());
+    case Format::BinaryZip:
+        return !Decompress(p, size, inflated) || TokensFault(inflated.data(), inflated.size(), header.floatBytes);
     }
     return true;
 }

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <set>
@@ -129,6 +130,37 @@ Bytes StoredZip(const Bytes& file, const char* form, std::size_t blockSize)
     return zipped;
 }
 
+// The bytes with the first run of `from` replaced by `to`.
+Bytes Swapped(const Bytes& bytes, const Bytes& from, const Bytes& to)
+{
+    const auto at = std::search(bytes.begin(), bytes.end(), from.begin(), from.end());
+    return Bytes(bytes.begin(), at) + to + Bytes(at + static_cast<std::ptrdiff_t>(from.size()), bytes.end());
+}
+
+// A .x file with more templates declared after its header: T0, T1, ... of one DWORD each, in its own form.
+Bytes WithTemplates(const Bytes& file, int count)
+{
+    const bool binary = file[8] == 'b';
+    Bytes declared;
+    for (int i = 0; i < count; ++i) {
+        const std::string name = "T" + std::to_string(i);
+        char text[96];
+        std::snprintf(text, sizeof text, "template %s {\n <3D82AB43-62DA-11cf-AB39-%012d>\n DWORD m;\n}\n",
+                      name.c_str(), i);
+        declared = declared + (binary ? Token(31) + Token(1, {std::uint32_t(name.size())}, name) + Token(10) +
+                                            Token(5, {0x3D82AB43, 0x11CF62DA, 0x2000AB39, std::uint32_t(i)}) +
+                                            Token(41) + Token(1, {1}, "m") + Token(20) + Token(11)
+                                      : Text(text));
+    }
+    return Head(file, 16) + declared + Bytes(file.begin() + 16, file.end());
+}
+
+// The fixture's texture file name (a string token) of the length.
+Bytes WithTextureName(const Bytes& binary, std::uint32_t length)
+{
+    return Swapped(binary, Token(2, {11}, "pyramid.png"), Token(2, {length}, std::string(length, 't')));
+}
+
 // ---------------------------------------------------------------------------------------------------------------
 // Meshes as the cache hands them out
 
@@ -177,6 +209,9 @@ TEST_F(CheckedMeshTest, EveryFormD3DXTakesLoadsThePyramid)
         {"MSZIP binary (zlib)", FixtureBytes(L"pyramid_bzip.x")},
         {"MSZIP binary in stored blocks", StoredZip(binary, "bzip", 0x8000)},
         {"MSZIP text in stored blocks", StoredZip(FixtureBytes(L"pyramid_txt.x"), "tzip", 0x8000)},
+        {"binary, a string of 512 bytes", WithTextureName(binary, 512)},
+        {"binary, 160 templates", WithTemplates(binary, 159)},
+        {"text, 160 templates", WithTemplates(FixtureBytes(L"pyramid_txt.x"), 159)},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -227,6 +262,11 @@ TEST_F(CheckedMeshTest, DamagedMeshesAreMissingAndTheRefusedNeverReachD3DX)
     // MSZIP: the total at 16, the first block's sizes at 20 (uncompressed) and 22 (compressed), "CK" at 24.
     constexpr std::size_t kTotal = 16, kStated = 20, kPacked = 22, kSignature = 24;
     const std::size_t uvList = binary.size() - 4 - 46; // the texture coordinates' float list, then two braces
+    // Three doubles of a vector: read as 4-byte floats, the second's last half and the third's first word are a name
+    // token counting 600 bytes, which the integers after them give.
+    const Bytes hiddenName = Text("xof 0303bin 0064") + Token(1, {6}, "Vector") + Token(10) +
+                             Token(7, {3, 0, 0x3FF00000, 0, 0x02580001, 0, 0}) + Token(11) + Token(1, {6}, "Header") +
+                             Token(10) + Token(6, {150}) + Bytes(600, 0x41) + Token(11);
     const struct {
         const char* what;
         Bytes bytes;
@@ -266,6 +306,14 @@ TEST_F(CheckedMeshTest, DamagedMeshesAreMissingAndTheRefusedNeverReachD3DX)
         {"deflate block type 3", Patched(bzip, kSignature + 2, 0x07, 1), true},
         {"stored block length and its complement disagree", Patched(StoredZip(binary, "bzip", 0x8000), 27, 0, 1), true},
         {"decompressed tokens with a count past the end", StoredZip(binary + Token(6, {9}), "bzip", 0x8000), true},
+        // The platform's limits (the first count D3DX on Wine 8 faults on: 520 bytes, 168 templates).
+        {"binary, a string of 513 bytes", WithTextureName(binary, 513), true},
+        {"binary, a name of 513 bytes", binary + Token(1, {513}, std::string(513, 'n')) + Token(10) + Token(11), true},
+        {"binary, 161 templates", WithTemplates(binary, 160), true},
+        {"text, 161 templates", WithTemplates(text, 160), true},
+        {"MSZIP text, 161 templates", StoredZip(WithTemplates(text, 160), "tzip", 0x8000), true},
+        {"MSZIP binary, 161 templates", StoredZip(WithTemplates(binary, 160), "bzip", 0x8000), true},
+        {"64-bit binary hiding a 600-byte name from a reader of 4-byte floats", hiddenName, true},
         {"truncated text", Head(text, text.size() / 2), false},
         {"text with a vertex count of 2^32-1", Text("xof 0303txt 0032\nMesh {\n4294967295;\n0.0;0.0;0.0;;\n"), false},
         {"text with a face count of 2^31-1", Text("xof 0303txt 0032\nMesh {\n1;\n0.0;0.0;0.0;;\n2147483647;\n"), false},
