@@ -2,6 +2,7 @@
 
 #include "archive/NetworkNameGate.h"
 #include "archive/ResourceModule.h"
+#include "archive/document/CheckedMesh.h"
 #include "archive/document/CheckedPicture.h"
 #include "archive/document/WicPictureLoader.h"
 #include "render/D3DUtils.h"
@@ -142,8 +143,7 @@ MeshBuffers BuildMeshFromMemory(const void* bytes, DWORD size, UINT vertexSize)
         return result;
     SafeRelease<ID3DXMesh> loaded;
     SafeRelease<ID3DXBuffer> adjacency;
-    if (SUCCEEDED(D3DXLoadMeshFromXInMemory(bytes, size, D3DXMESH_SYSTEMMEM, CurrentDevice, adjacency.Out(), nullptr,
-                                            nullptr, nullptr, loaded.Out())) &&
+    if (SUCCEEDED(LoadCheckedMesh(CurrentDevice, bytes, size, D3DXMESH_SYSTEMMEM, adjacency.Out(), loaded.Out())) &&
         loaded)
         result = ConvertMesh(loaded.Get(), adjacency.Get(), vertexSize);
     return result;
@@ -151,17 +151,11 @@ MeshBuffers BuildMeshFromMemory(const void* bytes, DWORD size, UINT vertexSize)
 
 MeshBuffers BuildMeshFromFile(const std::wstring& path, UINT vertexSize)
 {
-    MeshBuffers result;
-    const std::wstring local = LocalPath(path);
-    if (!CurrentDevice || local.empty())
-        return result;
-    SafeRelease<ID3DXMesh> loaded;
-    SafeRelease<ID3DXBuffer> adjacency;
-    if (SUCCEEDED(D3DXLoadMeshFromXW(local.c_str(), D3DXMESH_SYSTEMMEM, CurrentDevice, adjacency.Out(), nullptr,
-                                     nullptr, nullptr, loaded.Out())) &&
-        loaded)
-        result = ConvertMesh(loaded.Get(), adjacency.Get(), vertexSize);
-    return result;
+    constexpr std::uint64_t maxFileBytes = 0x3FFFFFFF;
+    if (!CurrentDevice)
+        return MeshBuffers();
+    const std::vector<unsigned char> bytes = ReadLocalFile(path, maxFileBytes);
+    return BuildMeshFromMemory(bytes.data(), static_cast<DWORD>(bytes.size()), vertexSize);
 }
 
 HRESULT LoadTextureResource(int id, SafeRelease<IDirect3DTexture9>& holder, bool fullChain)

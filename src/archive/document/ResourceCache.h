@@ -73,8 +73,10 @@ private:
 // level, or a full mip chain. S_OK, the creation's failure code, or E_FAIL when the resource is missing.
 HRESULT LoadTextureResource(int id, SafeRelease<IDirect3DTexture9>& holder, bool fullChain);
 
-// A mesh from .x bytes (text or binary): position, normal and one texture coordinate, normals computed, optimised
-// where the platform allows, copied into managed buffers of vertexSize bytes a vertex.
+// A mesh from .x bytes (text, binary or compressed) that pass the mesh check (archive/document/CheckedMesh.h):
+// position, normal and one texture coordinate, normals computed, optimised where the platform allows, copied into
+// managed buffers of vertexSize bytes a vertex.
 MeshBuffers BuildMeshFromMemory(const void* bytes, DWORD size, UINT vertexSize);
-// The same from a .x file at the path's local path; empty for a network name.
+// The same from the .x file at the path's local path, read once (ReadLocalFile); empty for a network name or a file
+// that cannot be read.
 MeshBuffers BuildMeshFromFile(const std::wstring& path, UINT vertexSize);

@@ -2,11 +2,14 @@
 """Writes the fixtures of the resource tests into tests/fixtures/resources (run again after changing them).
 
 PNGs are solid colours of known size (ImageMagick's convert); pack.bin is a resource pack of two frames that name
-pictures of fixture_res.dll; quad.x is a text mesh of two triangles.
+pictures of fixture_res.dll; quad.x is a text mesh of two triangles. The pyramid_*.x meshes are one mesh (5
+vertices, 6 faces) in each .x form: text, binary, both with 64-bit floats, and MSZIP-compressed text and binary
+(zlib's raw deflate, one block, or blocks of 64 bytes whose back references reach into the blocks before).
 """
 import os
 import struct
 import subprocess
+import zlib
 
 OUT = os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', '..', 'fixtures', 'resources')
 
@@ -30,6 +33,100 @@ def stored_resource(resource_id, source_path, payload=b'', name=''):
             + archive_string(name))
 
 
+PYRAMID_VERTICES = [(-1.0, 0.0, -1.0), (1.0, 0.0, -1.0), (1.0, 0.0, 1.0), (-1.0, 0.0, 1.0), (0.0, 2.0, 0.0)]
+PYRAMID_UVS = [(0.0, 1.0), (1.0, 1.0), (1.0, 0.0), (0.0, 0.0), (0.5, 0.5)]
+PYRAMID_FACES = [(0, 1, 2), (0, 2, 3), (0, 4, 1), (1, 4, 2), (2, 4, 3), (3, 4, 0)]
+
+
+def pyramid_text(float_size):
+    rows = lambda items, form: ',\n'.join(form % item for item in items) + ';\n'
+    return ('xof 0303txt %s\n'
+            'template Header {\n <3D82AB43-62DA-11cf-AB39-0020AF71E433>\n WORD major;\n WORD minor;\n DWORD flags;\n}\n'
+            'Header { 1; 0; 1; }\n'
+            'Mesh Pyramid {\n%d;\n' % (float_size, len(PYRAMID_VERTICES)) + rows(PYRAMID_VERTICES, '%.1f;%.1f;%.1f;') +
+            '%d;\n' % len(PYRAMID_FACES) + rows(PYRAMID_FACES, '3;%d,%d,%d;') +
+            'MeshMaterialList {\n1;\n%d;\n' % len(PYRAMID_FACES) + ',\n'.join('0' for _ in PYRAMID_FACES) + ';\n'
+            'Material {\n1.0;1.0;1.0;1.0;;\n0.0;\n0.0;0.0;0.0;;\n0.0;0.0;0.0;;\n'
+            'TextureFilename { "pyramid.png"; }\n}\n}\n'
+            'MeshTextureCoords {\n%d;\n' % len(PYRAMID_UVS) + rows(PYRAMID_UVS, '%.1f;%.1f;') + '}\n}\n').encode()
+
+
+# Binary tokens (little-endian WORDs, then their data).
+def tok(n):
+    return struct.pack('<H', n)
+
+
+def name(text):
+    return tok(1) + struct.pack('<I', len(text)) + text.encode()
+
+
+def string(text):
+    return tok(2) + struct.pack('<I', len(text)) + text.encode() + tok(20)
+
+
+def guid(text):
+    a, b, c, d, e = text.split('-')
+    return tok(5) + struct.pack('<IHH', int(a, 16), int(b, 16), int(c, 16)) + bytes.fromhex(d + e)
+
+
+def ints(*values):
+    return tok(6) + struct.pack('<I', len(values)) + b''.join(struct.pack('<I', v) for v in values)
+
+
+def floats(float_size, *values):
+    form = '<f' if float_size == '0032' else '<d'
+    return tok(7) + struct.pack('<I', len(values)) + b''.join(struct.pack(form, v) for v in values)
+
+
+OBRACE, CBRACE, SEMICOLON, TEMPLATE, WORD, DWORD = (tok(n) for n in (10, 11, 20, 31, 40, 41))
+
+
+def pyramid_binary(float_size):
+    flat = lambda rows: [v for row in rows for v in row]
+    header = (TEMPLATE + name('Header') + OBRACE + guid('3D82AB43-62DA-11cf-AB39-0020AF71E433') +
+              WORD + name('major') + SEMICOLON + WORD + name('minor') + SEMICOLON + DWORD + name('flags') + SEMICOLON +
+              CBRACE + name('Header') + OBRACE + ints(1, 0, 1) + CBRACE)
+    material = (name('Material') + OBRACE + floats(float_size, 1.0, 1.0, 1.0, 1.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0) +
+                name('TextureFilename') + OBRACE + string('pyramid.png') + CBRACE + CBRACE)
+    mesh = (name('Mesh') + name('Pyramid') + OBRACE + ints(len(PYRAMID_VERTICES)) +
+            floats(float_size, *flat(PYRAMID_VERTICES)) +
+            ints(len(PYRAMID_FACES), *flat((3,) + face for face in PYRAMID_FACES)) +
+            name('MeshMaterialList') + OBRACE + ints(1, len(PYRAMID_FACES), *[0] * len(PYRAMID_FACES)) + material +
+            CBRACE + name('MeshTextureCoords') + OBRACE + ints(len(PYRAMID_UVS)) +
+            floats(float_size, *flat(PYRAMID_UVS)) + CBRACE + CBRACE)
+    return ('xof 0303bin %s' % float_size).encode() + header + mesh
+
+
+# MSZIP: the stated total, then blocks of (uncompressed size, compressed size, "CK" + raw deflate ending in a final
+# block), each compressed with the data before it as its dictionary.
+def mszip(packed, form, block):
+    body = packed[16:]
+    out = packed[:8] + form.encode() + packed[12:16] + struct.pack('<I', len(packed))
+    for at in range(0, len(body), block):
+        chunk = body[at:at + block]
+        z = zlib.compressobj(9, zlib.DEFLATED, -15, zdict=body[max(0, at - 32768):at]) if at else \
+            zlib.compressobj(9, zlib.DEFLATED, -15)
+        data = b'CK' + z.compress(chunk) + z.flush()
+        out += struct.pack('<HH', len(chunk), len(data)) + data
+    return out
+
+
+def write_meshes():
+    forms = {
+        'pyramid_txt.x': pyramid_text('0032'),
+        'pyramid_txt64.x': pyramid_text('0064'),
+        'pyramid_bin.x': pyramid_binary('0032'),
+        'pyramid_bin64.x': pyramid_binary('0064'),
+        'pyramid_tzip.x': mszip(pyramid_text('0032'), 'tzip', 32768),
+        'pyramid_bzip.x': mszip(pyramid_binary('0032'), 'bzip', 32768),
+        'pyramid_bzip_blocks.x': mszip(pyramid_binary('0032'), 'bzip', 64),
+        'pyramid_tzip_blocks.x': mszip(pyramid_text('0032'), 'tzip', 64),
+    }
+    for file, data in forms.items():
+        with open(os.path.join(OUT, file), 'wb') as f:
+            f.write(data)
+
+
 def main():
     os.makedirs(OUT, exist_ok=True)
     for name, (size, colour) in PNGS.items():
@@ -42,6 +139,7 @@ def main():
         f.write(pack)
     with open(os.path.join(OUT, 'rcdata.bin'), 'wb') as f:
         f.write(b'RCDATA fixture bytes')
+    write_meshes()
 
 
 if __name__ == '__main__':

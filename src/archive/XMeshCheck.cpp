@@ -1,0 +1,267 @@
+#include "archive/XMeshCheck.h"
+
+#include "archive/Inflate.h"
+
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+using u64 = std::uint64_t;
+
+constexpr std::size_t kHeaderSize = 16;
+
+enum class Format { Text, Binary, TextZip, BinaryZip };
+
+struct Header {
+    Format format = Format::Text;
+    unsigned floatBytes = 4;
+};
+
+unsigned Word(const unsigned char* p)
+{
+    return p[0] | unsigned(p[1]) << 8;
+}
+
+std::uint32_t Dword(const unsigned char* p)
+{
+    return Word(p) | std::uint32_t(Word(p + 2)) << 16;
+}
+
+bool Digits(const unsigned char* p, std::size_t count)
+{
+    for (std::size_t i = 0; i < count; ++i)
+        if (p[i] < '0' || p[i] > '9')
+            return false;
+    return true;
+}
+
+bool ReadHeader(const unsigned char* p, std::size_t size, Header& header)
+{
+    struct Known {
+        const char* tag;
+        Format format;
+    };
+    static constexpr Known kFormats[] = {
+        {"txt ", Format::Text}, {"bin ", Format::Binary}, {"tzip", Format::TextZip}, {"bzip", Format::BinaryZip}};
+    if (size < kHeaderSize || std::memcmp(p, "xof ", 4) != 0 || !Digits(p + 4, 4))
+        return false;
+    if (std::memcmp(p + 12, "0032", 4) != 0 && std::memcmp(p + 12, "0064", 4) != 0)
+        return false;
+    header.floatBytes = std::memcmp(p + 12, "0064", 4) == 0 ? 8 : 4;
+    for (const Known& k : kFormats)
+        if (std::memcmp(p + 8, k.tag, 4) == 0) {
+            header.format = k.format;
+            return true;
+        }
+    return false;
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// The platform's limits
+
+// D3DX on this platform (Wine 8's d3dxof) reads a binary name or string into a buffer of its own: one of 520 bytes
+// or more faults there (519 do not); and it faults on the 168th template a file declares (its table holds D3DX's
+// own templates too), in either form.
+constexpr u64 kMaxTokenText = 512;
+constexpr std::size_t kMaxTemplates = 160;
+
+bool NameChar(unsigned char c)
+{
+    return (c >= '0' && c <= '9') || ((c | 0x20) >= 'a' && (c | 0x20) <= 'z') || c == '_' || c == '-';
+}
+
+// How often "template", in any case, stands as a word in the text: comments and strings count too.
+std::size_t TemplateWords(const unsigned char* p, std::size_t size)
+{
+    static constexpr char kWord[] = "template";
+    constexpr std::size_t length = sizeof kWord - 1;
+    std::size_t count = 0;
+    for (std::size_t at = 0; size - at >= length; ++at) {
+        std::size_t i = 0;
+        while (i < length && (p[at + i] | 0x20) == kWord[i])
+            ++i;
+        if (i == length && (at == 0 || !NameChar(p[at - 1])) && (size - at == length || !NameChar(p[at + length])))
+            ++count;
+    }
+    return count;
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// Binary tokens
+
+enum Token : unsigned {
+    TokenName = 1,
+    TokenString = 2,
+    TokenInteger = 3,
+    TokenGuid = 5,
+    TokenIntegerList = 6,
+    TokenFloatList = 7,
+    TokenComma = 19,
+    TokenSemicolon = 20,
+    TokenTemplate = 31,
+};
+
+// The tokens of one word: the brackets and punctuation (10-20), "template" (31) and the type names (40-52).
+bool SingleWord(unsigned token)
+{
+    return (token >= 10 && token <= 20) || token == TokenTemplate || (token >= 40 && token <= 52);
+}
+
+enum class Walk {
+    Whole,    // every token whole within the bytes and known, up to their end
+    Broken,   // a token cut short or unknown: a reader stops there
+    OverLimit // before that, a token beyond the platform's limits
+};
+
+class TokenWalk {
+public:
+    TokenWalk(const unsigned char* bytes, std::size_t size, unsigned floatBytes)
+        : m_bytes(bytes), m_size(size), m_floatBytes(floatBytes)
+    {
+    }
+
+    Walk Run()
+    {
+        while (m_at < m_size) {
+            const Walk next = Next();
+            if (next != Walk::Whole)
+                return next;
+        }
+        return Walk::Whole;
+    }
+
+private:
+    Walk Next()
+    {
+        if (!Fits(2))
+            return Walk::Broken;
+        const unsigned token = Word(m_bytes + m_at);
+        m_at += 2;
+        switch (token) {
+        case TokenName: return Text();
+        case TokenString: {
+            const Walk text = Text();
+            if (text == Walk::Whole)
+                Terminator();
+            return text;
+        }
+        case TokenInteger: return Skip(4);
+        case TokenGuid: return Skip(16);
+        case TokenIntegerList: return Counted(4);
+        case TokenFloatList: return Counted(m_floatBytes);
+        case TokenTemplate: return ++m_templates > kMaxTemplates ? Walk::OverLimit : Walk::Whole;
+        default: return SingleWord(token) ? Walk::Whole : Walk::Broken;
+        }
+    }
+
+    bool Fits(u64 bytes) const { return bytes <= m_size - m_at; }
+
+    Walk Skip(u64 bytes)
+    {
+        if (!Fits(bytes))
+            return Walk::Broken;
+        m_at += static_cast<std::size_t>(bytes);
+        return Walk::Whole;
+    }
+
+    // A DWORD count, then that many items of the size.
+    Walk Counted(unsigned itemBytes)
+    {
+        if (!Fits(4))
+            return Walk::Broken;
+        const u64 count = Dword(m_bytes + m_at);
+        m_at += 4;
+        return Skip(count * itemBytes);
+    }
+
+    // A name's or string's DWORD count and its bytes.
+    Walk Text()
+    {
+        if (Fits(4) && Dword(m_bytes + m_at) > kMaxTokenText)
+            return Walk::OverLimit;
+        return Counted(1);
+    }
+
+    // A string's terminator, when it is written as a DWORD (a comma or semicolon token and a zero word); written as
+    // a word it is the next token.
+    void Terminator()
+    {
+        if (Fits(4) && Word(m_bytes + m_at + 2) == 0) {
+            const unsigned token = Word(m_bytes + m_at);
+            if (token == TokenComma || token == TokenSemicolon)
+                m_at += 4;
+        }
+    }
+
+    const unsigned char* m_bytes;
+    std::size_t m_size;
+    unsigned m_floatBytes;
+    std::size_t m_at = 0;
+    std::size_t m_templates = 0;
+};
+
+// ---------------------------------------------------------------------------------------------------------------
+// MSZIP
+
+// The data after the header, decompressed block by block; false when a block or the sizes do not hold.
+bool Decompress(const unsigned char* p, std::size_t size, std::vector<unsigned char>& out)
+{
+    if (size < kHeaderSize + 4)
+        return false;
+    const std::uint32_t total = Dword(p + kHeaderSize);
+    if (total < kHeaderSize)
+        return false;
+    const std::size_t expected = total - kHeaderSize;
+    std::size_t at = kHeaderSize + 4;
+    while (out.size() < expected) {
+        if (size - at < 4)
+            return false;
+        const std::size_t stated = Word(p + at), packed = Word(p + at + 2);
+        at += 4;
+        if (size - at < packed || packed < 2 || p[at] != 'C' || p[at + 1] != 'K' || expected - out.size() < stated)
+            return false;
+        const std::size_t limit = out.size() + stated;
+        out.reserve(limit);
+        if (!InflateAppend(p + at + 2, packed - 2, out, limit) || out.size() != limit)
+            return false;
+        at += packed;
+    }
+    return true;
+}
+
+// A binary token stream as the format reads it; and, since D3DX on this platform reads every float of a binary
+// stream as 4 bytes, as that reads it too, up to where that reading breaks off.
+bool TokensFault(const unsigned char* p, std::size_t size, unsigned floatBytes)
+{
+    if (TokenWalk(p, size, floatBytes).Run() != Walk::Whole)
+        return true;
+    return floatBytes != 4 && TokenWalk(p, size, 4).Run() == Walk::OverLimit;
+}
+
+bool TextFault(const unsigned char* p, std::size_t size)
+{
+    return TemplateWords(p, size) > kMaxTemplates;
+}
+
+} // namespace
+
+bool XMeshFault(const void* bytes, std::size_t size)
+{
+    const auto* p = static_cast<const unsigned char*>(bytes);
+    Header header;
+    if (!p || !ReadHeader(p, size, header))
+        return true;
+    const unsigned char* body = p + kHeaderSize;
+    const std::size_t bodySize = size - kHeaderSize;
+    std::vector<unsigned char> inflated;
+    switch (header.format) {
+    case Format::Text: return TextFault(body, bodySize);
+    case Format::Binary: return TokensFault(body, bodySize, header.floatBytes);
+    case Format::TextZip: return !Decompress(p, size, inflated) || TextFault(inflated.data(), inflated.size());
+    case Format::BinaryZip:
+        return !Decompress(p, size, inflated) || TokensFault(inflated.data(), inflated.size(), header.floatBytes);
+    }
+    return true;
+}
