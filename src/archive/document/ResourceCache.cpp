@@ -22,6 +22,7 @@ ResourceCache* currentCache = nullptr;
 constexpr DWORD MeshFvf = D3DFVF_XYZ | D3DFVF_NORMAL | D3DFVF_TEX1;
 constexpr std::uint32_t MissingModuleWidth = 800;
 constexpr std::uint32_t MissingModuleHeight = 600;
+constexpr std::uint64_t MaxNamedFileBytes = 0x3FFFFFFF; // a named picture or mesh file read whole
 
 int ResourceIdentifier(const StoredResource& record)
 {
@@ -51,7 +52,9 @@ TextureInfo CreateTextureFromBytes(const void* bytes, std::size_t size)
 // The file's bytes, read once (never when its name is a network name), made as stored bytes are.
 TextureInfo CreateTextureFromFile(const std::wstring& path)
 {
-    const std::vector<unsigned char> bytes = ReadLocalFile(path, 0x3FFFFFFF);
+    if (!CurrentDevice)
+        return TextureInfo();
+    const std::vector<unsigned char> bytes = ReadLocalFile(path, MaxNamedFileBytes);
     return CreateTextureFromBytes(bytes.data(), bytes.size());
 }
 
@@ -151,10 +154,9 @@ MeshBuffers BuildMeshFromMemory(const void* bytes, DWORD size, UINT vertexSize)
 
 MeshBuffers BuildMeshFromFile(const std::wstring& path, UINT vertexSize)
 {
-    constexpr std::uint64_t maxFileBytes = 0x3FFFFFFF;
     if (!CurrentDevice)
         return MeshBuffers();
-    const std::vector<unsigned char> bytes = ReadLocalFile(path, maxFileBytes);
+    const std::vector<unsigned char> bytes = ReadLocalFile(path, MaxNamedFileBytes);
     return BuildMeshFromMemory(bytes.data(), static_cast<DWORD>(bytes.size()), vertexSize);
 }
 

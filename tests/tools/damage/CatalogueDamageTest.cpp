@@ -10,6 +10,7 @@
 #include "archive/ClassRegistrationTable.h"
 #include "archive/EffectCheck.h"
 #include "archive/PictureCheck.h"
+#include "archive/XMeshCheck.h"
 #include "objects/KR_FlowSwarms.h"
 #include "objects/KR_PulseSwarms.h"
 #include "render/VertexFormats.h"
@@ -185,9 +186,10 @@ TEST_P(DamagedCopies, PlayOrFailCleanly)
             if (damage.front().at >= effect.at && damage.front().at < effect.end)
                 refused += EffectFault(copy.data() + effect.at, effect.end - effect.at) != nullptr;
         for (const testsupport::ProjectLayout::Stored& picture : layout.pictures)
-            if (!picture.mesh && damage.front().kind == Damage::Write && damage.front().at >= picture.at &&
+            if (damage.front().kind == Damage::Write && damage.front().at >= picture.at &&
                 damage.front().at < picture.end)
-                refused += PictureFault(copy.data() + picture.at, picture.end - picture.at) != nullptr;
+                refused += picture.mesh ? XMeshFault(copy.data() + picture.at, picture.end - picture.at)
+                                        : PictureFault(copy.data() + picture.at, picture.end - picture.at) != nullptr;
         testsupport::AllocationCounter counter;
         // A cut copy plays its first slide; the others the slide their damage is in.
         const std::size_t slide =
@@ -212,7 +214,7 @@ TEST_P(DamagedCopies, PlayOrFailCleanly)
     if (GetParam() == Part::Effects)
         std::cout << ", " << refused << " of them with an effect the check refuses";
     if (GetParam() == Part::Pictures)
-        std::cout << ", " << refused << " of them with a picture the check refuses";
+        std::cout << ", " << refused << " of them with a picture or mesh the check refuses";
     std::cout << "\n";
     // No cut copy loads; an effect is read only when a layer makes it, and the damage is aimed at the fields the
     // effect check reads: it refuses most of the effects (a layer then draws as without its effect), the others
