@@ -392,14 +392,20 @@ int wmain(int argc, wchar_t** argv)
     constexpr long kBlock = 50;
     for (long first = 0; first < copies; first += kBlock)
         campaign.blocks.push_back({first, std::min(kBlock, copies - first)});
-    std::size_t made[2] = {};
-    for (int k = 0; k < 2; ++k)
+    std::size_t made[2] = {}, pictures[2] = {}, picturesMade[2] = {};
+    for (int k = 0; k < 2; ++k) {
         for (const testsupport::ProjectLayout::Effect& effect : projects.layout[k].effects)
             made[k] += effect.slide >= 0;
+        pictures[k] = projects.layout[k].pictures.size();
+        for (const testsupport::ProjectLayout::Stored& picture : projects.layout[k].pictures)
+            picturesMade[k] += picture.slide >= 0;
+    }
     std::printf("damage campaign: %ld copies (seed %u) in %ld workers, %zu and %zu records, %zu and %zu effects (%zu "
-                "and %zu of them made by a slide)\n",
+                "and %zu of them made by a slide), %zu and %zu stored pictures and meshes (%zu and %zu made by a "
+                "slide)\n",
                 copies, seed, jobs, projects.layout[0].records.size(), projects.layout[1].records.size(),
-                projects.layout[0].effects.size(), projects.layout[1].effects.size(), made[0], made[1]);
+                projects.layout[0].effects.size(), projects.layout[1].effects.size(), made[0], made[1], pictures[0],
+                pictures[1], picturesMade[0], picturesMade[1]);
     std::fflush(stdout);
     const auto started = std::chrono::steady_clock::now();
     std::vector<std::thread> slots;
