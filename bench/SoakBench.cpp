@@ -9,6 +9,7 @@
 // committed memory's fitted growth over loops 2 to N (a least-squares line through the loop ends) is below the
 // limit; else "soak growing".
 // Usage: bench_soak --loop-seconds S [--loops N] [--every SECONDS] [--handle-margin N] [--growth-kib N]
+//        [--saver PROGRAM] (another build of the saver, e.g. the heap-traced one)
 #include "SaverDriver.h"
 #include "app/PlayerCensus.h"
 #include "support/ProcessCensus.h"
@@ -33,6 +34,7 @@ struct Options {
     double every = 10;
     int handleMargin = 16;
     double growthKiB = 64;
+    std::wstring saver = driver::SaverPath();
 };
 
 bool ParseOptions(int argc, wchar_t** argv, Options& options)
@@ -50,6 +52,8 @@ bool ParseOptions(int argc, wchar_t** argv, Options& options)
             options.handleMargin = std::wcstol(value, nullptr, 10);
         else if (name == L"--growth-kib")
             options.growthKiB = std::wcstod(value, nullptr);
+        else if (name == L"--saver")
+            options.saver = value;
         else {
             std::fprintf(stderr, "bench_soak: unknown option %ls\n", argv[i]);
             return false;
@@ -57,7 +61,7 @@ bool ParseOptions(int argc, wchar_t** argv, Options& options)
     }
     if ((argc - 1) % 2 || options.loopSeconds <= 0 || options.loops < 1 || options.every <= 0) {
         std::fprintf(stderr, "bench_soak: --loop-seconds S [--loops N] [--every SECONDS] [--handle-margin N] "
-                             "[--growth-kib N]\n");
+                             "[--growth-kib N] [--saver PROGRAM]\n");
         return false;
     }
     return true;
@@ -201,7 +205,7 @@ int wmain(int argc, wchar_t** argv)
     if (!ParseOptions(argc, argv, options))
         return 2;
     driver::SaverProcess saver;
-    if (!saver.Start(L"/t")) {
+    if (!saver.Start(L"/t", options.saver)) {
         std::fprintf(stderr, "bench_soak: the saver did not start\n");
         return 1;
     }
