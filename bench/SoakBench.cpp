@@ -3,8 +3,9 @@
 // memory (all and private), working set and threads ("sample" lines). At the end of each loop of the show the saver
 // reports its own census (app/PlayerCensus.h: its heap's bytes and blocks, the references on its device, what its
 // document store and resource cache keep) through the shared block this program made; it prints the census with
-// the committed memory of that moment ("census" lines), then that loop's figures and their growth against the loop
-// before ("loop" lines), and a verdict line over the loops after the first (three loops at least): "soak flat" when
+// the committed memory of that moment ("census" lines), where its private memory changed since the loop before, by
+// allocation ("private" lines: reservations new, gone, grown and shrunk, the largest changes), then that loop's
+// figures and their growth against the loop before ("loop" lines), and a verdict line over the loops after the first (three loops at least): "soak flat" when
 // the census is the same at every loop end from the second on, the handles keep within their margin, and the
 // committed memory's fitted growth over loops 2 to N (a least-squares line through the loop ends) is below the
 // limit; else "soak growing".
@@ -191,10 +192,81 @@ double FittedGrowth(const std::vector<double>& values)
     return (n * sumXY - sumX * sumY) / (n * sumXX - sumX * sumX);
 }
 
+// The process's private memory by allocation (a VirtualAlloc reservation: a heap's segment, a thread's stack, a
+// block a library reserved): its reserved and committed bytes.
+struct Allocation {
+    unsigned long long reserved = 0;
+    unsigned long long committed = 0;
+};
+using AllocationMap = std::map<ULONG_PTR, Allocation>;
+
+AllocationMap PrivateAllocations(HANDLE process)
+{
+    AllocationMap allocations;
+    MEMORY_BASIC_INFORMATION region = {};
+    for (const BYTE* address = nullptr;
+         VirtualQueryEx(process, address, &region, sizeof region) == sizeof region && region.RegionSize;) {
+        if (region.Type == MEM_PRIVATE && region.State != MEM_FREE) {
+            Allocation& allocation = allocations[reinterpret_cast<ULONG_PTR>(region.AllocationBase)];
+            allocation.reserved += region.RegionSize;
+            if (region.State == MEM_COMMIT)
+                allocation.committed += region.RegionSize;
+        }
+        const BYTE* next = static_cast<const BYTE*>(region.BaseAddress) + region.RegionSize;
+        if (next <= address)
+            break;
+        address = next;
+    }
+    return allocations;
+}
+
+// Where the private memory committed changed between two loop ends: allocations new, gone, grown and shrunk, in
+// count and KiB, then the eight largest changes with their reservation's size.
+std::string AllocationChange(const AllocationMap& before, const AllocationMap& after)
+{
+    long long sums[4] = {}; // new, gone, grown, shrunk
+    int counts[4] = {};
+    std::vector<std::pair<long long, ULONG_PTR>> changes;
+    auto note = [&](ULONG_PTR base, long long change, int kind) {
+        sums[kind] += change;
+        ++counts[kind];
+        changes.emplace_back(change, base);
+    };
+    for (const auto& [base, allocation] : after) {
+        const auto old = before.find(base);
+        const long long change = static_cast<long long>(allocation.committed) -
+                                 static_cast<long long>(old == before.end() ? 0 : old->second.committed);
+        if (old == before.end())
+            note(base, change, 0);
+        else if (change)
+            note(base, change, change > 0 ? 2 : 3);
+    }
+    for (const auto& [base, allocation] : before)
+        if (!after.count(base))
+            note(base, -static_cast<long long>(allocation.committed), 1);
+    std::sort(changes.begin(), changes.end(),
+              [](const auto& a, const auto& b) { return std::llabs(a.first) > std::llabs(b.first); });
+    char text[160];
+    std::snprintf(text, sizeof text,
+                  " new %d (%+lld KiB) gone %d (%+lld KiB) grown %d (%+lld KiB) shrunk %d (%+lld KiB);", counts[0],
+                  sums[0] / 1024, counts[1], sums[1] / 1024, counts[2], sums[2] / 1024, counts[3], sums[3] / 1024);
+    std::string line = text;
+    for (std::size_t i = 0; i < changes.size() && i < 8; ++i) {
+        const auto found = after.find(changes[i].second);
+        const Allocation& allocation = found != after.end() ? found->second : before.at(changes[i].second);
+        std::snprintf(text, sizeof text, " %08lx (of %llu KiB) %+lld KiB",
+                      static_cast<unsigned long>(changes[i].second), allocation.reserved / 1024,
+                      changes[i].first / 1024);
+        line += text;
+    }
+    return line;
+}
+
 // What the saver reported at one loop's end, with its memory taken from outside at that moment.
 struct LoopEnd {
     PlayerCensus census;
     ProcessCensus memory;
+    AllocationMap allocations;
 };
 
 } // namespace
@@ -257,12 +329,15 @@ int wmain(int argc, wchar_t** argv)
             continue;
         }
         end.memory = census;
+        end.allocations = PrivateAllocations(process);
         std::printf("census loop=%d t=%.0f %s committed_kib=%lld private_kib=%lld\n", loop + 1, seconds(),
                     FormatPlayerCensus(end.census).c_str(), KiB(census.committed), KiB(census.committedPrivate));
         if (!ends.empty()) {
             const std::string change = CensusChange(ends.back().census, end.census);
             std::printf("census loop=%d against loop %d:%s\n", loop + 1, loop,
                         change.empty() ? " same" : change.c_str());
+            std::printf("private loop=%d against loop %d:%s\n", loop + 1, loop,
+                        AllocationChange(ends.back().allocations, end.allocations).c_str());
         }
         ends.push_back(end);
         const LoopFigures& now = loops.back();
