@@ -203,20 +203,14 @@ using AllocationMap = std::map<ULONG_PTR, Allocation>;
 AllocationMap PrivateAllocations(HANDLE process)
 {
     AllocationMap allocations;
-    MEMORY_BASIC_INFORMATION region = {};
-    for (const BYTE* address = nullptr;
-         VirtualQueryEx(process, address, &region, sizeof region) == sizeof region && region.RegionSize;) {
-        if (region.Type == MEM_PRIVATE && region.State != MEM_FREE) {
-            Allocation& allocation = allocations[reinterpret_cast<ULONG_PTR>(region.AllocationBase)];
-            allocation.reserved += region.RegionSize;
-            if (region.State == MEM_COMMIT)
-                allocation.committed += region.RegionSize;
-        }
-        const BYTE* next = static_cast<const BYTE*>(region.BaseAddress) + region.RegionSize;
-        if (next <= address)
-            break;
-        address = next;
-    }
+    testsupport::ForEachRegion(process, [&allocations](const MEMORY_BASIC_INFORMATION& region) {
+        if (region.Type != MEM_PRIVATE || region.State == MEM_FREE)
+            return;
+        Allocation& allocation = allocations[reinterpret_cast<ULONG_PTR>(region.AllocationBase)];
+        allocation.reserved += region.RegionSize;
+        if (region.State == MEM_COMMIT)
+            allocation.committed += region.RegionSize;
+    });
     return allocations;
 }
 

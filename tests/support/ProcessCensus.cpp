@@ -71,19 +71,13 @@ std::wstring TypeName(HANDLE process, USHORT value, BYTE number)
 // The memory committed in the process, in all and private: its address space walked region by region.
 void CountCommitted(HANDLE process, ProcessCensus& census)
 {
-    MEMORY_BASIC_INFORMATION region = {};
-    for (const BYTE* address = nullptr;
-         VirtualQueryEx(process, address, &region, sizeof region) == sizeof region && region.RegionSize;) {
+    ForEachRegion(process, [&census](const MEMORY_BASIC_INFORMATION& region) {
         if (region.State == MEM_COMMIT) {
             census.committed += region.RegionSize;
             if (region.Type == MEM_PRIVATE)
                 census.committedPrivate += region.RegionSize;
         }
-        const BYTE* next = static_cast<const BYTE*>(region.BaseAddress) + region.RegionSize;
-        if (next <= address)
-            break;
-        address = next;
-    }
+    });
 }
 
 int ThreadCount(DWORD pid)
@@ -101,6 +95,19 @@ int ThreadCount(DWORD pid)
 }
 
 } // namespace
+
+void ForEachRegion(HANDLE process, const std::function<void(const MEMORY_BASIC_INFORMATION&)>& visit)
+{
+    MEMORY_BASIC_INFORMATION region = {};
+    for (const BYTE* address = nullptr;
+         VirtualQueryEx(process, address, &region, sizeof region) == sizeof region && region.RegionSize;) {
+        visit(region);
+        const BYTE* next = static_cast<const BYTE*>(region.BaseAddress) + region.RegionSize;
+        if (next <= address)
+            break;
+        address = next;
+    }
+}
 
 int ProcessCensus::HandlesOf(const std::wstring& type) const
 {

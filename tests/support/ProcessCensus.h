@@ -3,6 +3,7 @@
 // threads.
 #include <windows.h>
 
+#include <functional>
 #include <map>
 #include <string>
 
@@ -26,6 +27,9 @@ struct ProcessCensus {
 // The census of the process, which the handle must allow to be queried and its handles duplicated; not taken when
 // the system lists cannot be read.
 ProcessCensus TakeCensus(HANDLE process);
+
+// Every region of the process's address space, in order of address.
+void ForEachRegion(HANDLE process, const std::function<void(const MEMORY_BASIC_INFORMATION&)>& visit);
 
 // "handles=363 Key=120 File=40 ... committed_kib=... private_kib=... working_set_kib=... threads=12", for reports.
 std::string FormatCensus(const ProcessCensus& census);
