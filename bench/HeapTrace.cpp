@@ -306,6 +306,86 @@ void PrintGroup(std::FILE* out, std::size_t index, const Callers& callers, const
             std::fprintf(out, "    %s\n", Where(c, modules).c_str());
 }
 
+// The process heap's segments (committed, busy and free bytes in each), then the busy blocks at the top of its
+// highest segment, highest first, each with its trace record when it has one: what holds that segment's committed
+// part up.
+void PrintProcessHeapTop(std::FILE* out, const std::vector<HMODULE>& modules)
+{
+    struct Segment {
+        std::uintptr_t base = 0, end = 0;
+        long long committed = 0, busy = 0, free = 0;
+    };
+    struct Block {
+        std::uintptr_t addr;
+        std::uint32_t size;
+    };
+    std::vector<Segment> segments;
+    std::vector<Block> top;
+    segments.reserve(64);
+    top.reserve(kBusyMost);
+    HANDLE heap = GetProcessHeap();
+    PROCESS_HEAP_ENTRY entry = {};
+    HeapLock(heap);
+    while (HeapWalk(heap, &entry)) {
+        if (entry.wFlags & PROCESS_HEAP_REGION) {
+            if (segments.size() < segments.capacity())
+                segments.push_back({reinterpret_cast<std::uintptr_t>(entry.Region.lpFirstBlock),
+                                    reinterpret_cast<std::uintptr_t>(entry.Region.lpLastBlock),
+                                    static_cast<long long>(entry.Region.dwCommittedSize), 0, 0});
+            continue;
+        }
+        const auto a = reinterpret_cast<std::uintptr_t>(entry.lpData);
+        Segment* in = nullptr;
+        for (Segment& s : segments)
+            if (a >= s.base && a < s.end)
+                in = &s;
+        if (entry.wFlags & PROCESS_HEAP_ENTRY_BUSY) {
+            if (in)
+                in->busy += entry.cbData;
+            if (top.size() < top.capacity())
+                top.push_back({a, static_cast<std::uint32_t>(entry.cbData)});
+        } else if (in) {
+            in->free += entry.cbData;
+        }
+    }
+    HeapUnlock(heap);
+    std::uintptr_t highest = 0, highestEnd = 0;
+    for (const Segment& s : segments) {
+        std::fprintf(out, "process heap segment %08lx-%08lx: committed %lld KiB, busy %lld KiB, free %lld KiB\n",
+                     static_cast<unsigned long>(s.base), static_cast<unsigned long>(s.end), s.committed / 1024,
+                     s.busy / 1024, s.free / 1024);
+        if (s.base > highest) {
+            highest = s.base;
+            highestEnd = s.end;
+        }
+    }
+    std::sort(top.begin(), top.end(), [](const Block& a, const Block& b) { return a.addr > b.addr; });
+    int shown = 0;
+    for (const Block& b : top) {
+        if (b.addr >= highestEnd) // a large block, outside the segments
+            continue;
+        if (b.addr < highest || shown++ >= 12)
+            break;
+        Entry found = {};
+        Lock();
+        std::uint32_t h = Hash(b.addr);
+        for (std::uint32_t probe = 0; probe < kSlots; ++probe, h = (h + 1) & (kSlots - 1)) {
+            if (g_table[h].addr == 0)
+                break;
+            if (g_table[h].addr == b.addr) {
+                found = g_table[h];
+                break;
+            }
+        }
+        Unlock();
+        std::fprintf(out, "  top block %08lx %u bytes: %s seq %u tag %d\n", static_cast<unsigned long>(b.addr), b.size,
+                     found.addr ? "traced" : "untraced", found.seq, found.tag);
+        for (std::uintptr_t c : found.callers)
+            if (c && found.addr)
+                std::fprintf(out, "    %s\n", Where(c, modules).c_str());
+    }
+}
+
 } // namespace
 
 void Install()
@@ -356,6 +436,7 @@ void Report(std::FILE* out, std::uint32_t from, std::uint32_t to)
     const std::vector<HMODULE> modules = Modules();
     for (std::size_t i = 0; i < sorted.size() && i < kGroupsShown; ++i)
         PrintGroup(out, i, *sorted[i].first, *sorted[i].second, modules);
+    PrintProcessHeapTop(out, modules);
     std::fflush(out);
 }
 

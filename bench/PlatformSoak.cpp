@@ -2,10 +2,13 @@
 // makes, draws with and releases one kind of object round after round as a slide does when it comes and goes (an
 // effect from compiled bytes, a managed picture texture, a render-target texture, dynamic and managed vertex
 // buffers, indexed quads, also in buffers growing from 64 to 4,096 quads as a layer's do, a picture through D3DX
-// from PNG and DDS bytes and through WIC; "kept" makes the effect once and only draws with it). After a warm-up it prints, per kind,
-// what every 100 rounds left behind in the process: the busy blocks and bytes of its heaps, their committed bytes
-// and the private committed memory. The player's own heap is not involved: whatever grows here is the platform's.
-// Usage: bench_platform_soak EFFECT.fxo PICTURE.png [--rounds N]
+// from PNG and DDS bytes and through WIC; "kept" makes the effect once and only draws with it; "show" plays 21
+// slides' pictures, targets and buffers, each slide's released once the next is made). After a warm-up it prints,
+// per kind, what every 100 rounds left behind in the process: the busy blocks and bytes of its heaps, their
+// committed bytes, the process heap's own, and the private committed memory; with --kind it plays that kind alone
+// and prints the process heap every 10 rounds. The player's own heap is not involved: whatever grows here is the
+// platform's.
+// Usage: bench_platform_soak EFFECT.fxo PICTURE.png [--rounds N] [--kind KIND]
 #include <windows.h>
 #include <d3d9.h>
 #include <d3dx9.h>
@@ -15,6 +18,7 @@
 #include <cstring>
 #include <cwchar>
 #include <fstream>
+#include <initializer_list>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -32,6 +36,7 @@ constexpr DWORD kFvf = D3DFVF_XYZRHW | D3DFVF_TEX1;
 // The process's heaps (busy blocks and bytes, committed bytes) and its private committed memory.
 struct Memory {
     long long blocks = 0, busyBytes = 0, heapCommitted = 0, privateCommitted = 0;
+    long long processHeapBusy = 0, processHeapCommitted = 0; // the process heap's own
 };
 
 Memory MeasureMemory()
@@ -43,11 +48,14 @@ Memory MeasureMemory()
         PROCESS_HEAP_ENTRY entry = {};
         HeapLock(heaps[i]);
         while (HeapWalk(heaps[i], &entry)) {
+            const bool processHeap = heaps[i] == GetProcessHeap();
             if (entry.wFlags & PROCESS_HEAP_REGION) {
                 memory.heapCommitted += entry.Region.dwCommittedSize;
+                memory.processHeapCommitted += processHeap ? entry.Region.dwCommittedSize : 0;
             } else if (entry.wFlags & PROCESS_HEAP_ENTRY_BUSY) {
                 ++memory.blocks;
                 memory.busyBytes += entry.cbData;
+                memory.processHeapBusy += processHeap ? entry.cbData : 0;
             }
         }
         HeapUnlock(heaps[i]);
@@ -117,6 +125,7 @@ public:
     }
     ~Rounds()
     {
+        shown_.Release();
         if (kept_)
             kept_->Release();
         if (quad_.p)
@@ -138,6 +147,8 @@ public:
                     return false;
             return true;
         }
+        if (kind == L"show")
+            return ShowRound();
         if (kind == L"d3dx-png")
             return D3dxPictureRound(png_);
         if (kind == L"d3dx-dds")
@@ -381,6 +392,58 @@ private:
         return true;
     }
 
+    // What one slide of a show makes: its picture through D3DX with its whole chain, a render target, and vertex
+    // and index buffers of its own size.
+    struct Slide {
+        IDirect3DTexture9* picture = nullptr;
+        IDirect3DTexture9* target = nullptr;
+        IDirect3DVertexBuffer9* vertices = nullptr;
+        IDirect3DIndexBuffer9* indices = nullptr;
+
+        void Release()
+        {
+            for (IUnknown* object : std::initializer_list<IUnknown*>{picture, target, vertices, indices})
+                if (object)
+                    object->Release();
+            *this = Slide();
+        }
+    };
+
+    bool MakeSlide(int index, Slide& slide)
+    {
+        const std::vector<char>& bytes = index % 2 ? png_ : dds_;
+        const UINT quads = 64u << (index % 7);
+        return SUCCEEDED(D3DXCreateTextureFromFileInMemoryEx(
+                   device_, bytes.data(), static_cast<UINT>(bytes.size()), D3DX_DEFAULT, D3DX_DEFAULT, D3DX_DEFAULT, 0,
+                   D3DFMT_UNKNOWN, D3DPOOL_MANAGED, D3DX_FILTER_TRIANGLE, D3DX_FILTER_BOX, 0, nullptr, nullptr,
+                   &slide.picture)) &&
+               SUCCEEDED(device_->CreateTexture(kWidth >> (index % 2), kHeight >> (index % 2), 1,
+                                                D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, &slide.target,
+                                                nullptr)) &&
+               SUCCEEDED(device_->CreateVertexBuffer(quads * 4 * sizeof(Vertex), D3DUSAGE_WRITEONLY, kFvf,
+                                                     D3DPOOL_MANAGED, &slide.vertices, nullptr)) &&
+               SUCCEEDED(device_->CreateIndexBuffer(quads * 6 * 2, D3DUSAGE_WRITEONLY, D3DFMT_INDEX16,
+                                                    D3DPOOL_MANAGED, &slide.indices, nullptr));
+    }
+
+    // A show's loop: 21 slides one after the other, each made (with a WIC decoding of the PNG beside), drawn for
+    // three frames and released once the next one is made, as a transition holds both.
+    bool ShowRound()
+    {
+        for (int index = 0; index < 21; ++index) {
+            Slide next;
+            if (!MakeSlide(index, next) || !WicRound()) {
+                next.Release();
+                return false;
+            }
+            for (int i = 0; i < 3; ++i)
+                Frame(next.picture, nullptr, nullptr);
+            shown_.Release();
+            shown_ = next;
+        }
+        return true;
+    }
+
     bool BufferRound(bool dynamic)
     {
         IDirect3DVertexBuffer9* buffer = nullptr;
@@ -407,6 +470,7 @@ private:
     std::vector<char> dds_;
     Buffer quad_;
     ID3DXEffect* kept_ = nullptr;
+    Slide shown_;
 };
 
 } // namespace
@@ -414,13 +478,17 @@ private:
 int wmain(int argc, wchar_t** argv)
 {
     if (argc < 3) {
-        std::fprintf(stderr, "usage: bench_platform_soak EFFECT.fxo PICTURE.png [--rounds N]\n");
+        std::fprintf(stderr, "usage: bench_platform_soak EFFECT.fxo PICTURE.png [--rounds N] [--kind KIND]\n");
         return 2;
     }
     int rounds = 300;
-    for (int i = 3; i + 1 < argc; i += 2)
+    std::wstring only;
+    for (int i = 3; i + 1 < argc; i += 2) {
         if (std::wstring(argv[i]) == L"--rounds")
             rounds = std::wcstol(argv[i + 1], nullptr, 10);
+        else if (std::wstring(argv[i]) == L"--kind")
+            only = argv[i + 1];
+    }
     std::ifstream file(argv[1], std::ios::binary);
     std::vector<char> effect((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
     std::ifstream pictureFile(argv[2], std::ios::binary);
@@ -437,22 +505,36 @@ int wmain(int argc, wchar_t** argv)
         Rounds run(device, std::move(effect), std::move(picture));
         const wchar_t* const kinds[] = {L"kept",     L"effect",     L"kept-new-texture", L"texture",
                                         L"target",   L"dynamic-vb", L"managed-vb",       L"indexed",
-                                        L"d3dx-png", L"d3dx-dds",   L"wic-png",          L"growing-quads"};
+                                        L"d3dx-png", L"d3dx-dds",   L"wic-png",          L"growing-quads",
+                                        L"show"};
         for (const wchar_t* kind : kinds) {
+            if (!only.empty() && only != kind)
+                continue;
             // The first rounds fill what the platform keeps for good (its caches, its first chunks).
             for (int i = 0; i < 20; ++i)
                 run.Run(kind);
             const Memory before = MeasureMemory();
             int done = 0;
-            while (done < rounds && run.Run(kind))
-                ++done;
+            while (done < rounds && run.Run(kind)) {
+                if (++done % 10 == 0 && !only.empty()) {
+                    const Memory now = MeasureMemory();
+                    std::printf("platform kind=%ls round=%d process_heap_committed_kib=%lld "
+                                "process_heap_busy_kib=%lld heap_blocks=%lld private_kib=%lld\n",
+                                kind, done, now.processHeapCommitted / 1024, now.processHeapBusy / 1024, now.blocks,
+                                now.privateCommitted / 1024);
+                    std::fflush(stdout);
+                }
+            }
             const Memory after = MeasureMemory();
             const double per100 = done ? 100.0 / done : 0;
             std::printf("platform kind=%ls rounds=%d per_100_rounds: heap_blocks=%+.0f heap_busy_kib=%+.1f "
-                        "heap_committed_kib=%+.0f private_kib=%+.0f\n",
+                        "heap_committed_kib=%+.0f process_heap_busy_kib=%+.1f process_heap_committed_kib=%+.0f "
+                        "private_kib=%+.0f\n",
                         kind, done, (after.blocks - before.blocks) * per100,
                         (after.busyBytes - before.busyBytes) * per100 / 1024,
                         (after.heapCommitted - before.heapCommitted) * per100 / 1024,
+                        (after.processHeapBusy - before.processHeapBusy) * per100 / 1024,
+                        (after.processHeapCommitted - before.processHeapCommitted) * per100 / 1024,
                         (after.privateCommitted - before.privateCommitted) * per100 / 1024);
             std::fflush(stdout);
         }

@@ -1,14 +1,16 @@
 // The long run: the real saver (velmora.scr) in its test mode, playing its embedded show loop after loop with its
 // music, watched from outside. Every few seconds it counts the saver's open handles by object type, its committed
 // memory (all and private), working set and threads ("sample" lines). At the end of each loop of the show the saver
-// reports its own census (app/PlayerCensus.h: its heap's bytes and blocks, the references on its device, what its
-// document store and resource cache keep) through the shared block this program made; it prints the census with
-// the committed memory of that moment ("census" lines), where its private memory changed since the loop before, by
-// allocation ("private" lines: reservations new, gone, grown and shrunk, the largest changes), then that loop's
-// figures and their growth against the loop before ("loop" lines), and a verdict line over the loops after the first (three loops at least): "soak flat" when
-// the census is the same at every loop end from the second on, the handles keep within their margin, and the
-// committed memory's fitted growth over loops 2 to N (a least-squares line through the loop ends) is below the
-// limit; else "soak growing".
+// lets its device finish its work and reports its own census (app/PlayerCensus.h: its heap's bytes and blocks, the
+// references on its device, what its document store and resource cache keep) through the shared block this
+// program made, then waits while this program takes its memory at that still moment. It prints the census with the
+// committed memory of that moment and the part of it in the process heap's segments ("census" lines), where its
+// private memory changed since the loop before, by allocation ("private" lines: reservations new, gone, grown and
+// shrunk; every one kept that changed, and the largest that came or went, each with the heap it belongs to), then
+// that loop's figures and their growth against the loop before ("loop" lines), and a verdict line over the loops
+// after the first (three loops at least): "soak flat" when the census is the same at every loop end from the second
+// on, the handles keep within their margin, and the committed memory's fitted growth over loops 2 to N (a
+// least-squares line through the loop ends) is below the limit; else "soak growing".
 // Usage: bench_soak --loop-seconds S [--loops N] [--every SECONDS] [--handle-margin N] [--growth-kib N]
 //        [--saver PROGRAM] (another build of the saver, e.g. the heap-traced one)
 #include "SaverDriver.h"
@@ -120,7 +122,8 @@ public:
         CensusBlockName(processId, name);
         mapping_ = CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, sizeof(CensusBlock), name);
         if (mapping_)
-            block_ = static_cast<const CensusBlock*>(MapViewOfFile(mapping_, FILE_MAP_READ, 0, 0, sizeof(CensusBlock)));
+            block_ = static_cast<CensusBlock*>(
+                MapViewOfFile(mapping_, FILE_MAP_READ | FILE_MAP_WRITE, 0, 0, sizeof(CensusBlock)));
     }
     ~CensusWatch()
     {
@@ -144,10 +147,16 @@ public:
         census = block_->census;
         return true;
     }
+    // Lets the saver go on from the loop's end: its memory at that moment has been taken.
+    void Measured()
+    {
+        if (block_)
+            InterlockedExchange(&block_->measured, seen_);
+    }
 
 private:
     HANDLE mapping_ = nullptr;
-    const CensusBlock* block_ = nullptr;
+    CensusBlock* block_ = nullptr;
     LONG seen_ = 0;
 };
 
@@ -197,6 +206,8 @@ double FittedGrowth(const std::vector<double>& values)
 struct Allocation {
     unsigned long long reserved = 0;
     unsigned long long committed = 0;
+    // The heap whose segment this is, when a word among its first ones names one.
+    ULONG_PTR owner = 0;
 };
 using AllocationMap = std::map<ULONG_PTR, Allocation>;
 
@@ -214,17 +225,93 @@ AllocationMap PrivateAllocations(HANDLE process)
     return allocations;
 }
 
+// The process heap's handle, from the process's PEB (0 when it cannot be read).
+ULONG_PTR ProcessHeapOf(HANDLE process)
+{
+    struct BasicInformation {
+        LONG exitStatus;
+        ULONG_PTR peb;
+        ULONG_PTR affinity;
+        LONG priority;
+        ULONG_PTR id;
+        ULONG_PTR parentId;
+    };
+    using QueryFn = LONG(WINAPI*)(HANDLE, int, void*, ULONG, ULONG*);
+    const auto query = reinterpret_cast<QueryFn>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "NtQueryInformationProcess")));
+    BasicInformation basic = {};
+    ULONG_PTR heap = 0;
+    if (query && query(process, 0, &basic, sizeof basic, nullptr) == 0 && basic.peb)
+        ReadProcessMemory(process, reinterpret_cast<const void*>(basic.peb + 0x18), &heap, sizeof heap, nullptr);
+    return heap;
+}
+
+// The process's heaps, by handle (the base of a heap's first segment, which holds the segment signature 0xffeeffee
+// in its third word), the process heap first; and for every allocation that is a later segment of one (its header,
+// among its first words, names the heap), that heap as its owner.
+std::vector<ULONG_PTR> FindHeaps(HANDLE process, AllocationMap& allocations)
+{
+    std::vector<ULONG_PTR> heaps;
+    if (const ULONG_PTR processHeap = ProcessHeapOf(process))
+        heaps.push_back(processHeap);
+    std::map<ULONG_PTR, std::vector<ULONG_PTR>> firstWords;
+    for (auto& [base, allocation] : allocations) {
+        std::vector<ULONG_PTR> words(16);
+        if (!allocation.committed || !ReadProcessMemory(process, reinterpret_cast<const void*>(base), words.data(),
+                                                        words.size() * sizeof(ULONG_PTR), nullptr))
+            continue;
+        if (words[2] == 0xffeeffee && std::find(heaps.begin(), heaps.end(), base) == heaps.end())
+            heaps.push_back(base);
+        firstWords[base] = std::move(words);
+    }
+    for (auto& [base, words] : firstWords)
+        if (std::find(heaps.begin(), heaps.end(), base) == heaps.end())
+            for (ULONG_PTR word : words)
+                if (std::find(heaps.begin(), heaps.end(), word) != heaps.end())
+                    allocations[base].owner = word;
+    return heaps;
+}
+
+// " process heap" or " heap 2" for a heap's first segment, " of process heap" or " of heap 2" for a later one, ""
+// for an allocation of no heap.
+std::string HeapName(const std::vector<ULONG_PTR>& heaps, ULONG_PTR base, ULONG_PTR owner)
+{
+    const auto name = [&heaps](ULONG_PTR heap) {
+        const auto found = std::find(heaps.begin(), heaps.end(), heap);
+        if (found == heaps.end())
+            return std::string();
+        return found == heaps.begin() ? std::string("process heap") : "heap " + std::to_string(found - heaps.begin());
+    };
+    if (const std::string first = name(base); !first.empty())
+        return " " + first;
+    const std::string of = name(owner);
+    return of.empty() ? "" : " of " + of;
+}
+
+// The bytes committed in the segments of the heap (its first one and those it owns).
+unsigned long long HeapCommitted(const AllocationMap& allocations, ULONG_PTR heap)
+{
+    unsigned long long committed = 0;
+    for (const auto& [base, allocation] : allocations)
+        if (heap && (base == heap || allocation.owner == heap))
+            committed += allocation.committed;
+    return committed;
+}
+
 // Where the private memory committed changed between two loop ends: allocations new, gone, grown and shrunk, in
-// count and KiB, then the eight largest changes with their reservation's size.
-std::string AllocationChange(const AllocationMap& before, const AllocationMap& after)
+// count and KiB; then every allocation that was there at both ends and changed (a heap's segment, a stack), and the
+// six largest that came or went, each with its committed and reserved size after the change and the heap it
+// belongs to.
+std::string AllocationChange(const AllocationMap& before, const AllocationMap& after,
+                             const std::vector<ULONG_PTR>& heaps)
 {
     long long sums[4] = {}; // new, gone, grown, shrunk
     int counts[4] = {};
-    std::vector<std::pair<long long, ULONG_PTR>> changes;
+    std::vector<std::pair<long long, ULONG_PTR>> kept, came;
     auto note = [&](ULONG_PTR base, long long change, int kind) {
         sums[kind] += change;
         ++counts[kind];
-        changes.emplace_back(change, base);
+        (kind >= 2 ? kept : came).emplace_back(change, base);
     };
     for (const auto& [base, allocation] : after) {
         const auto old = before.find(base);
@@ -238,20 +325,26 @@ std::string AllocationChange(const AllocationMap& before, const AllocationMap& a
     for (const auto& [base, allocation] : before)
         if (!after.count(base))
             note(base, -static_cast<long long>(allocation.committed), 1);
-    std::sort(changes.begin(), changes.end(),
-              [](const auto& a, const auto& b) { return std::llabs(a.first) > std::llabs(b.first); });
+    const auto larger = [](const auto& a, const auto& b) { return std::llabs(a.first) > std::llabs(b.first); };
+    std::sort(kept.begin(), kept.end(), larger);
+    std::sort(came.begin(), came.end(), larger);
+    if (came.size() > 6)
+        came.resize(6);
     char text[160];
     std::snprintf(text, sizeof text,
                   " new %d (%+lld KiB) gone %d (%+lld KiB) grown %d (%+lld KiB) shrunk %d (%+lld KiB);", counts[0],
                   sums[0] / 1024, counts[1], sums[1] / 1024, counts[2], sums[2] / 1024, counts[3], sums[3] / 1024);
     std::string line = text;
-    for (std::size_t i = 0; i < changes.size() && i < 8; ++i) {
-        const auto found = after.find(changes[i].second);
-        const Allocation& allocation = found != after.end() ? found->second : before.at(changes[i].second);
-        std::snprintf(text, sizeof text, " %08lx (of %llu KiB) %+lld KiB",
-                      static_cast<unsigned long>(changes[i].second), allocation.reserved / 1024,
-                      changes[i].first / 1024);
-        line += text;
+    for (const auto* changes : {&kept, &came}) {
+        line += changes == &kept ? " kept:" : "; came or went:";
+        for (const auto& [change, base] : *changes) {
+            const auto found = after.find(base);
+            const Allocation& allocation = found != after.end() ? found->second : before.at(base);
+            std::snprintf(text, sizeof text, " %08lx%s %+lld KiB (%llu of %llu)", static_cast<unsigned long>(base),
+                          HeapName(heaps, base, allocation.owner).c_str(), change / 1024,
+                          allocation.committed / 1024, allocation.reserved / 1024);
+            line += text;
+        }
     }
     return line;
 }
@@ -261,6 +354,7 @@ struct LoopEnd {
     PlayerCensus census;
     ProcessCensus memory;
     AllocationMap allocations;
+    unsigned long long processHeap = 0; // committed in the process heap's segments
 };
 
 } // namespace
@@ -324,14 +418,18 @@ int wmain(int argc, wchar_t** argv)
         }
         end.memory = census;
         end.allocations = PrivateAllocations(process);
-        std::printf("census loop=%d t=%.0f %s committed_kib=%lld private_kib=%lld\n", loop + 1, seconds(),
-                    FormatPlayerCensus(end.census).c_str(), KiB(census.committed), KiB(census.committedPrivate));
+        const std::vector<ULONG_PTR> heaps = FindHeaps(process, end.allocations);
+        watch.Measured();
+        end.processHeap = HeapCommitted(end.allocations, heaps.empty() ? 0 : heaps.front());
+        std::printf("census loop=%d t=%.0f %s committed_kib=%lld private_kib=%lld process_heap_kib=%lld\n",
+                    loop + 1, seconds(), FormatPlayerCensus(end.census).c_str(), KiB(census.committed),
+                    KiB(census.committedPrivate), KiB(end.processHeap));
         if (!ends.empty()) {
             const std::string change = CensusChange(ends.back().census, end.census);
             std::printf("census loop=%d against loop %d:%s\n", loop + 1, loop,
                         change.empty() ? " same" : change.c_str());
             std::printf("private loop=%d against loop %d:%s\n", loop + 1, loop,
-                        AllocationChange(ends.back().allocations, end.allocations).c_str());
+                        AllocationChange(ends.back().allocations, end.allocations, heaps).c_str());
         }
         ends.push_back(end);
         const LoopFigures& now = loops.back();
@@ -378,11 +476,12 @@ int wmain(int argc, wchar_t** argv)
         return 0;
     }
     bool sameCensus = true, handlesKept = true;
-    std::vector<double> committed, committedPrivate;
+    std::vector<double> committed, committedPrivate, processHeap;
     for (int i = 1; i < options.loops; ++i) {
         sameCensus = sameCensus && CensusChange(ends[1].census, ends[i].census).empty();
         committed.push_back(static_cast<double>(ends[i].memory.committed) / 1024);
         committedPrivate.push_back(static_cast<double>(ends[i].memory.committedPrivate) / 1024);
+        processHeap.push_back(static_cast<double>(ends[i].processHeap) / 1024);
         if (i >= 2) {
             const LoopFigures &before = loops[i - 1], &now = loops[i];
             handlesKept = handlesKept && now.last.handles - before.last.handles <= options.handleMargin &&
@@ -390,10 +489,13 @@ int wmain(int argc, wchar_t** argv)
         }
     }
     const double growth = FittedGrowth(committed), privateGrowth = FittedGrowth(committedPrivate);
+    const double heapGrowth = FittedGrowth(processHeap);
     const bool flat = sameCensus && handlesKept && growth < options.growthKiB && privateGrowth < options.growthKiB;
     std::printf("soak %s (loops 2 to %d: census %s, handles %s, committed memory's fitted growth %+.0f KiB a loop, "
-                "private %+.0f; limits: the same census, %d handles, %.0f KiB)\n",
+                "private %+.0f, of which the process heap's segments %+.0f; limits: the same census, %d handles, "
+                "%.0f KiB)\n",
                 flat ? "flat" : "growing", options.loops, sameCensus ? "the same" : "changing",
-                handlesKept ? "kept" : "grew", growth, privateGrowth, options.handleMargin, options.growthKiB);
+                handlesKept ? "kept" : "grew", growth, privateGrowth, heapGrowth, options.handleMargin,
+                options.growthKiB);
     return flat ? 0 : 3;
 }

@@ -93,18 +93,44 @@ void CensusBlockName(DWORD processId, wchar_t (&name)[64])
     std::swprintf(name, 64, L"Local\\VelmoraCensus.%lu", static_cast<unsigned long>(processId));
 }
 
-void PublishCensus(const PlayerCensus& census)
+CensusWatcher::CensusWatcher()
 {
     wchar_t name[64];
     CensusBlockName(GetCurrentProcessId(), name);
-    HANDLE mapping = OpenFileMappingW(FILE_MAP_WRITE, FALSE, name);
-    if (!mapping)
+    m_mapping = OpenFileMappingW(FILE_MAP_WRITE | FILE_MAP_READ, FALSE, name);
+    if (m_mapping)
+        m_block = static_cast<CensusBlock*>(MapViewOfFile(m_mapping, FILE_MAP_WRITE | FILE_MAP_READ, 0, 0,
+                                                          sizeof(CensusBlock)));
+}
+
+CensusWatcher::~CensusWatcher()
+{
+    if (m_block)
+        UnmapViewOfFile(m_block);
+    if (m_mapping)
+        CloseHandle(m_mapping);
+}
+
+void CensusWatcher::Publish(const PlayerCensus& census, DWORD waitMilliseconds)
+{
+    if (!m_block)
         return;
-    if (void* view = MapViewOfFile(mapping, FILE_MAP_WRITE, 0, 0, sizeof(CensusBlock))) {
-        auto* block = static_cast<CensusBlock*>(view);
-        block->census = census;
-        InterlockedExchange(&block->loop, static_cast<LONG>(census.loop));
-        UnmapViewOfFile(view);
+    m_block->census = census;
+    InterlockedExchange(&m_block->loop, static_cast<LONG>(census.loop));
+    const DWORD start = GetTickCount();
+    while (m_block->measured != static_cast<LONG>(census.loop) && GetTickCount() - start < waitMilliseconds)
+        Sleep(5);
+}
+
+void FinishDeviceWork(IDirect3DDevice9* device, DWORD waitMilliseconds)
+{
+    IDirect3DQuery9* query = nullptr;
+    if (!device || FAILED(device->CreateQuery(D3DQUERYTYPE_EVENT, &query)))
+        return;
+    if (SUCCEEDED(query->Issue(D3DISSUE_END))) {
+        const DWORD start = GetTickCount();
+        while (query->GetData(nullptr, 0, D3DGETDATA_FLUSH) == S_FALSE && GetTickCount() - start < waitMilliseconds)
+            Sleep(1);
     }
-    CloseHandle(mapping);
+    query->Release();
 }

@@ -2,7 +2,8 @@
 // What the player holds, counted by itself: its C++ heap, the references on its devices (each device itself and
 // every object made on it that lives) and what its document stores and resource caches keep. A watching program
 // (bench/soak) asks for it by creating the shared block named after the player's process; at the end of each loop
-// of the show the player fills the block when it exists, and does nothing else.
+// of the show, when the block exists, the player lets its devices finish their work, fills the block and waits for
+// the watcher to take its memory at that still moment; without the block it does nothing.
 #include <windows.h>
 #include <d3d9.h>
 
@@ -47,13 +48,34 @@ void AddUnitCensus(PlayerCensus& census, IDirect3DDevice9* device, const KR_DocR
 // The heap's blocks and bytes and the temporary sound files, into a new census of the loop.
 PlayerCensus TakeHeapCensus(std::uint32_t loop);
 
-// The shared block: the census, then the loop it was taken at (0 until the first), written last.
+// The shared block: the census, then the loop it was taken at (0 until the first), written last; and the loop
+// whose memory the watcher has finished taking, which it writes.
 struct CensusBlock {
     volatile LONG loop;
     PlayerCensus census;
+    volatile LONG measured;
 };
 
 // L"Local\\VelmoraCensus.<process id>".
 void CensusBlockName(DWORD processId, wchar_t (&name)[64]);
-// Fills this process's block when a watcher made it; allocates nothing.
-void PublishCensus(const PlayerCensus& census);
+
+// This process's block, open while it lives when a watcher made it.
+class CensusWatcher {
+public:
+    CensusWatcher();
+    ~CensusWatcher();
+    CensusWatcher(const CensusWatcher&) = delete;
+    CensusWatcher& operator=(const CensusWatcher&) = delete;
+
+    bool Present() const { return m_block != nullptr; }
+    // Fills the block, then waits (up to the time) for the watcher to have taken the process's memory at this
+    // moment; allocates nothing.
+    void Publish(const PlayerCensus& census, DWORD waitMilliseconds);
+
+private:
+    HANDLE m_mapping = nullptr;
+    CensusBlock* m_block = nullptr;
+};
+
+// Waits (up to the time) until the device has carried out every call made on it so far.
+void FinishDeviceWork(IDirect3DDevice9* device, DWORD waitMilliseconds);

@@ -261,10 +261,15 @@ HRESULT CZererScreensaver::Draw()
 
 void CZererScreensaver::PublishLoopCensus(unsigned loop) const
 {
+    CensusWatcher watcher;
+    if (!watcher.Present())
+        return;
+    for (int i = 0; i < m_unitCount; ++i)
+        FinishDeviceWork(m_units[i].device, 2000);
     PlayerCensus census = TakeHeapCensus(loop);
     for (int i = 0; i < m_unitCount; ++i)
         AddUnitCensus(census, m_units[i].device, m_scenes[i].document.get());
-    PublishCensus(census);
+    watcher.Publish(census, 10000);
 }
 
 void CZererScreensaver::DrawSplash()
