@@ -114,19 +114,24 @@ void Insert(std::uintptr_t a, std::uint32_t size)
     Unlock();
 }
 
+// The record of the live block at the address, or null; under the lock.
+Entry* Find(std::uintptr_t a)
+{
+    std::uint32_t h = Hash(a);
+    for (std::uint32_t probe = 0; probe < kSlots; ++probe, h = (h + 1) & (kSlots - 1)) {
+        if (g_table[h].addr == 0)
+            return nullptr;
+        if (g_table[h].addr == a)
+            return &g_table[h];
+    }
+    return nullptr;
+}
+
 void Remove(std::uintptr_t a)
 {
     Lock();
-    std::uint32_t h = Hash(a);
-    for (std::uint32_t probe = 0; probe < kSlots; ++probe, h = (h + 1) & (kSlots - 1)) {
-        Entry& slot = g_table[h];
-        if (slot.addr == 0)
-            break;
-        if (slot.addr == a) {
-            slot.addr = kTomb;
-            break;
-        }
-    }
+    if (Entry* slot = Find(a))
+        slot->addr = kTomb;
     Unlock();
 }
 
@@ -368,15 +373,8 @@ void PrintProcessHeapTop(std::FILE* out, const std::vector<HMODULE>& modules)
             break;
         Entry found = {};
         Lock();
-        std::uint32_t h = Hash(b.addr);
-        for (std::uint32_t probe = 0; probe < kSlots; ++probe, h = (h + 1) & (kSlots - 1)) {
-            if (g_table[h].addr == 0)
-                break;
-            if (g_table[h].addr == b.addr) {
-                found = g_table[h];
-                break;
-            }
-        }
+        if (const Entry* record = Find(b.addr))
+            found = *record;
         Unlock();
         std::fprintf(out, "  top block %08lx %u bytes: %s seq %u tag %d\n", static_cast<unsigned long>(b.addr), b.size,
                      found.addr ? "traced" : "untraced", found.seq, found.tag);

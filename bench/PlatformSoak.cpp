@@ -45,10 +45,10 @@ Memory MeasureMemory()
     HANDLE heaps[64];
     const DWORD count = GetProcessHeaps(64, heaps);
     for (DWORD i = 0; i < count && i < 64; ++i) {
+        const bool processHeap = heaps[i] == GetProcessHeap();
         PROCESS_HEAP_ENTRY entry = {};
         HeapLock(heaps[i]);
         while (HeapWalk(heaps[i], &entry)) {
-            const bool processHeap = heaps[i] == GetProcessHeap();
             if (entry.wFlags & PROCESS_HEAP_REGION) {
                 memory.heapCommitted += entry.Region.dwCommittedSize;
                 memory.processHeapCommitted += processHeap ? entry.Region.dwCommittedSize : 0;
