@@ -9,7 +9,7 @@ SUDO=""
 if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
 
 PACKAGES=(
-  mingw-w64 cmake ninja-build googletest
+  mingw-w64 libz-mingw-w64-dev cmake ninja-build googletest
   wine wine32:i386 wine64
   xvfb xauth imagemagick x11-utils
   libgl1:i386 libglx-mesa0:i386 libgl1-mesa-dri:i386

@@ -42,6 +42,7 @@ struct Type {
     std::size_t end = 0;       // just after the description and its members
     u32 type = 0, cls = 0, elements = 0, rows = 0, columns = 0, members = 0;
     std::string_view name;
+    bool named = false; // a name record of one byte or more: the empty name is one NUL
 
     bool IsNumeric() const { return cls <= ClassMatrixColumns; }
     bool IsObject(u32 first, u32 last) const { return cls == ClassObject && type >= first && type <= last; }
@@ -374,13 +375,17 @@ private:
         return m_context.Read(span, at, kind, out, what);
     }
 
-    // A name of the data block: its byte count, then its bytes, a NUL among them (none for an empty name).
-    bool Name(u32 offset, std::string_view& out)
+    // A name of the data block: its byte count, then its bytes, a NUL among them. A count of 0 is no name at all,
+    // which D3DX keeps as a null pointer; the compiler writes an unnamed technique's name as the NUL alone, the
+    // empty name, which D3DX keeps and finds as "".
+    bool Name(u32 offset, std::string_view& out, bool* named = nullptr)
     {
         u32 length = 0;
         if (!Read(m_data, offset, EffectField::Size, length, "a name outside the effect's data"))
             return false;
         out = {};
+        if (named)
+            *named = length != 0;
         if (length == 0)
             return true;
         if (!m_data.Holds(offset + std::size_t(4), length) || !m_data.HasNul(offset + 4, length))
@@ -403,7 +408,7 @@ private:
             !Read(m_data, at + 8, EffectField::Offset, name, "a type outside the effect's data") ||
             !Read(m_data, at + 12, EffectField::Offset, semantic, "a type outside the effect's data") ||
             !Read(m_data, at + 16, EffectField::Count, out.elements, "a type outside the effect's data") ||
-            !Name(name, out.name) || !Name(semantic, ignored))
+            !Name(name, out.name, &out.named) || !Name(semantic, ignored))
             return false;
         at += 20;
         if (out.IsNumeric()) {
@@ -433,7 +438,7 @@ private:
                 Type t;
                 if (!ReadType(member, depth + 1, t))
                     return false;
-                if (t.name.empty())
+                if (!t.named)
                     return Fail("a member without a name");
                 member = t.end;
             }
@@ -578,7 +583,7 @@ private:
                 !Read(m_all, at + 4, EffectField::Offset, valueOffset, "an annotation outside the effect") ||
                 !ReadType(typeOffset, 0, t))
                 return false;
-            if (t.name.empty())
+            if (!t.named)
                 return Fail("an annotation without a name");
             std::size_t value = valueOffset;
             if (!Value(t, value, 0))
@@ -598,7 +603,7 @@ private:
             !ReadType(typeOffset, 0, p.type))
             return false;
         // Parameters are found by name as techniques are (one without a name crashed D3DX).
-        if (p.type.name.empty())
+        if (!p.type.named)
             return Fail("a parameter without a name");
         p.value = valueOffset;
         std::size_t value = valueOffset;
@@ -615,12 +620,14 @@ private:
     {
         u32 name = 0, annotations = 0, passes = 0;
         std::string_view ignored;
+        bool named = false;
         if (!Read(m_all, at, EffectField::Offset, name, "a technique outside the effect") ||
             !Read(m_all, at + 4, EffectField::Count, annotations, "a technique outside the effect") ||
-            !Read(m_all, at + 8, EffectField::Count, passes, "a technique outside the effect") || !Name(name, ignored))
+            !Read(m_all, at + 8, EffectField::Count, passes, "a technique outside the effect") ||
+            !Name(name, ignored, &named))
             return false;
         // D3DX finds techniques by name, comparing every technique's: one without a name crashed it.
-        if (ignored.empty())
+        if (!named)
             return Fail("a technique without a name");
         at += 12;
         if (!Annotations(at, annotations))

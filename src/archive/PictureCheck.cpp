@@ -1,5 +1,6 @@
 #include "archive/PictureCheck.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 
@@ -47,10 +48,10 @@ constexpr std::uint32_t FourCc(const char (&c)[5])
 }
 
 constexpr std::size_t kDdsHeader = 128; // "DDS " and the 124-byte header
-constexpr std::uint32_t kDdsPitch = 0x8, kDdsMipCount = 0x20000, kDdsLinearSize = 0x80000, kDdsDepth = 0x800000;
+constexpr std::uint32_t kDdsMipCount = 0x20000;
 constexpr std::uint32_t kPfAlphaPixels = 0x1, kPfAlpha = 0x2, kPfFourCc = 0x4, kPfIndexed8 = 0x20, kPfRgb = 0x40,
                         kPfLuminance = 0x20000, kPfBumpDuDv = 0x80000;
-constexpr std::uint32_t kCaps2Cube = 0x200, kCaps2Volume = 0x200000;
+constexpr std::uint32_t kCaps2Cube = 0x200, kCaps2FirstFace = 0x400, kCaps2LastFace = 0x8000, kCaps2Volume = 0x200000;
 
 // How a level's bytes follow from its size: blocks of blockWidth x blockHeight pixels, blockBytes each.
 struct DdsLayout {
@@ -120,18 +121,32 @@ u64 Half(u64 value)
     return value > 1 ? value / 2 : 1;
 }
 
+// The faces a cube's bits name (D3DX counts them and loads the first).
+u64 CubeFaces(std::uint32_t caps2)
+{
+    u64 faces = 0;
+    for (std::uint32_t bit = kCaps2FirstFace; bit <= kCaps2LastFace; bit <<= 1)
+        faces += (caps2 & bit) != 0;
+    return faces;
+}
+
+// The surfaces are counted as D3DX reads them: every level of every face (or slice) in packed rows, whatever
+// pitch or linear size the header states; depth only for a volume.
 const char* DdsFault(const Bytes& b)
 {
     if (b.size < kDdsHeader)
         return "a DDS header past the bytes";
-    const std::uint32_t flags = b.U32(8);
-    const u64 height = b.U32(12), width = b.U32(16), caps2 = b.U32(112);
-    const bool volume = (caps2 & kCaps2Volume) || (flags & kDdsDepth);
+    const std::uint32_t flags = b.U32(8), caps2 = b.U32(112);
+    const u64 height = b.U32(12), width = b.U32(16);
+    const bool volume = caps2 & kCaps2Volume;
     const u64 depth = volume && b.U32(24) ? b.U32(24) : 1;
     const u64 levels = (flags & kDdsMipCount) && b.U32(28) ? b.U32(28) : 1;
-    const u64 faces = (caps2 & kCaps2Cube) ? 6 : 1;
+    const u64 faces = (caps2 & kCaps2Cube) ? CubeFaces(caps2) : 1;
     if (!width || !height)
         return "an empty DDS picture";
+    // D3DX reads the first face of a cube of none, past the bytes it counted for no face.
+    if (!faces)
+        return "a DDS cube without a face";
     if (const char* fault = SizeFault(width, height, depth))
         return fault;
     // D3DX counts the stated levels whether or not the flag says they are there.
@@ -146,11 +161,6 @@ const char* DdsFault(const Bytes& b)
         total += LevelBytes(layout, w, h, d);
     if (!b.Has(kDdsHeader, layout.palette + total * faces))
         return "DDS surfaces past the bytes";
-    const u64 stated = b.U32(20);
-    const bool blocks = layout.blockHeight > 1;
-    if ((!blocks && (flags & kDdsPitch) && !b.Has(kDdsHeader, stated * height * depth)) ||
-        (blocks && (flags & kDdsLinearSize) && !b.Has(kDdsHeader, stated)))
-        return "a DDS pitch past the bytes";
     return nullptr;
 }
 
@@ -213,11 +223,21 @@ u64 MaskBytes(const DibHeader& h)
     return h.compression == kBiBitFields ? 12 : h.compression == kBiAlphaBitFields ? 16 : 0;
 }
 
+// The colour table's entries as the header states them: a bare DIB's pixels follow them (D3DX places them so).
 u64 TableEntries(const DibHeader& h)
 {
     if (h.used)
         return h.used;
     return h.bits <= 8 ? u64(1) << h.bits : 0;
+}
+
+// The entries a decoder reads: at most 2^bits for 8 bits or fewer, however many the header states; none above.
+u64 TableEntriesRead(const DibHeader& h)
+{
+    if (h.bits > 8)
+        return 0;
+    const u64 most = u64(1) << h.bits;
+    return h.used && h.used < most ? h.used : most;
 }
 
 const char* DibFault(const Bytes& b, std::size_t info, u64 pixels)
@@ -232,14 +252,13 @@ const char* DibFault(const Bytes& b, std::size_t info, u64 pixels)
         return fault;
     if (!IsBitCount(h.bits) || !CompressionFits(h.compression, h.bits))
         return "a bit count no decoder takes";
+    // A top-down run-length bitmap, which the format forbids, the decoder draws within its bytes as it draws any.
     const bool rle = h.compression == kBiRle8 || h.compression == kBiRle4;
-    if (rle && h.height < 0)
-        return "a top-down compressed bitmap";
     const u64 table = info + h.headerSize + MaskBytes(h);
-    const u64 tableEnd = table + TableEntries(h) * (h.headerSize == 12 ? 3 : 4);
-    if (!b.Has(0, tableEnd))
+    const u64 entry = h.headerSize == 12 ? 3 : 4;
+    if (!b.Has(0, table + TableEntriesRead(h) * entry))
         return "a colour table past the bytes";
-    const u64 start = pixels ? pixels : tableEnd;
+    const u64 start = pixels ? pixels : table + TableEntries(h) * entry;
     const u64 rowBytes = (u64(h.width) * h.bits + 31) / 32 * 4;
     if (!b.Has(start, rle ? h.imageSize : rowBytes * rows))
         return "bitmap rows past the bytes";
@@ -268,14 +287,60 @@ bool IsFrameMarker(unsigned marker)
     return marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
 }
 
+// Frames SOF0 to SOF3 and SOF5 to SOF7; the others are arithmetic-coded.
+bool IsHuffmanFrame(unsigned marker)
+{
+    return marker <= 0xC7 && marker != 0xC4;
+}
+
+// The frame header of the segment at at: its size within the bounds, and, when Huffman-coded, no more blocks
+// than the bytes can hold. Huffman coding gives every block of every component at least one bit, so a file
+// shorter than its blocks / 8 bytes has a damaged header (the decoder would build the whole picture from nothing).
+const char* JpegFrameFault(const Bytes& b, std::size_t at)
+{
+    const std::uint32_t length = b.Be16(at + 2);
+    if (length < 8 || length < 8 + 3 * u64(b.U8(at + 9)))
+        return "a JPEG frame header past its segment";
+    const u64 height = b.Be16(at + 5), width = b.Be16(at + 7);
+    if (const char* fault = SizeFault(width, height))
+        return fault;
+    if (!IsHuffmanFrame(b.U8(at + 1)))
+        return nullptr;
+    // A component's sampling factor along an axis (0 across, 1 down); one the format does not allow (0, or past 4)
+    // the decoder refuses, and it counts as 1 here.
+    const auto factor = [&](std::size_t c, int axis) {
+        const std::uint32_t sampling = b.U8(at + 11 + 3 * c), f = axis ? sampling & 0xF : sampling >> 4;
+        return f >= 1 && f <= 4 ? f : 1u;
+    };
+    const std::size_t components = b.U8(at + 9);
+    std::uint32_t most[2] = {1, 1};
+    for (std::size_t c = 0; c < components; ++c)
+        for (int axis = 0; axis < 2; ++axis)
+            most[axis] = std::max(most[axis], factor(c, axis));
+    u64 blocks = 0;
+    for (std::size_t c = 0; c < components; ++c) {
+        const u64 across = (width * factor(c, 0) + most[0] - 1) / most[0];
+        const u64 down = (height * factor(c, 1) + most[1] - 1) / most[1];
+        blocks += (across + 7) / 8 * ((down + 7) / 8);
+    }
+    return b.size < blocks / 8 ? "a JPEG frame larger than its bytes can hold" : nullptr;
+}
+
+// The segments up to the frame header, walked as the decoder walks them: bytes that are no marker (stray bytes
+// between segments, a stuffed 0xFF 0x00) are skipped up to the next 0xFF, fill bytes 0xFF before a marker too.
 const char* JpegFault(const Bytes& b)
 {
     std::size_t at = 2;
     while (b.Has(at, 2)) {
-        if (b.at[at] != 0xFF)
-            return "a JPEG segment out of step";
+        if (b.at[at] != 0xFF) {
+            const void* next = std::memchr(b.at + at, 0xFF, b.size - at);
+            if (!next)
+                break;
+            at = static_cast<std::size_t>(static_cast<const unsigned char*>(next) - b.at);
+            continue;
+        }
         const unsigned marker = b.at[at + 1];
-        if (marker == 0xFF || marker == 0x01 || (marker >= 0xD0 && marker <= 0xD8)) {
+        if (marker == 0xFF || marker == 0x00 || marker == 0x01 || (marker >= 0xD0 && marker <= 0xD8)) {
             at += marker == 0xFF ? 1 : 2;
             continue;
         }
@@ -283,8 +348,7 @@ const char* JpegFault(const Bytes& b)
             !b.Has(at + 2, b.Be16(at + 2)))
             break;
         if (IsFrameMarker(marker))
-            return b.Be16(at + 2) < 8 ? "a JPEG frame header past its segment"
-                                      : SizeFault(b.Be16(at + 7), b.Be16(at + 5));
+            return JpegFrameFault(b, at);
         at += 2 + b.Be16(at + 2);
     }
     return "a JPEG without its frame header";

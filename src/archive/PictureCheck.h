@@ -1,10 +1,12 @@
 #pragma once
 // The check of picture bytes before a decoder (WIC or D3DX) sees them, by their signature: DDS, BMP, a bare DIB,
-// PNG, JPEG, Netpbm (P1 to P6), PFM, Radiance HDR and, having none, TGA. Their headers must describe pixels that lie
-// within the bytes (DDS surfaces of every level and face, BMP and DIB colour tables and rows, the uncompressed rows
-// of Netpbm, PFM and TGA) and a picture of at most 16384 a side and 2^27 pixels (a volume's slices counted). It
-// refuses what would have a decoder read past the bytes or work on an unbounded picture; a value the format
-// allows passes. Bytes of no format D3DX makes a texture of are refused too: no decoder would take them.
+// PNG, JPEG, Netpbm (P1 to P6), PFM, Radiance HDR and, having none, TGA. Each header is read as its decoder reads
+// it, and must describe pixels that lie within the bytes (DDS surfaces of every level and face, counted in packed
+// rows; the BMP and DIB colour table entries a decoder reads, and their rows; the uncompressed rows of Netpbm, PFM
+// and TGA; as many bytes as a Huffman-coded JPEG's blocks take at one bit each) and a picture of at most 16384 a
+// side and 2^27 pixels (a volume's slices counted). It refuses what would have a decoder read past the bytes or
+// work on an unbounded picture; a value the format allows passes. Bytes of no format D3DX makes a texture of are
+// refused too: no decoder would take them.
 #include <cstddef>
 
 // Null when the bytes may go to a decoder; otherwise a few words saying why not.

@@ -1,7 +1,8 @@
 #include "archive/XMeshCheck.h"
 
-#include "archive/Inflate.h"
+#include <zlib.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -62,10 +63,12 @@ bool ReadHeader(const unsigned char* p, std::size_t size, Header& header)
 // The platform's limits
 
 // D3DX on this platform (Wine 8's d3dxof) reads a binary name or string into a buffer of its own: one of 520 bytes
-// or more faults there (519 do not); and it faults on the 168th template a file declares (its table holds D3DX's
-// own templates too), in either form.
+// or more faults there (519 do not); it faults on the 168th template a file declares (its table holds D3DX's own
+// templates too), in either form; and it keeps a template member's name in 40 characters: a longer one runs over
+// the member's other fields, and a data object of that template then faults (41 do, 40 do not).
 constexpr u64 kMaxTokenText = 512;
 constexpr std::size_t kMaxTemplates = 160;
+constexpr u64 kMaxMemberName = 40;
 
 bool NameChar(unsigned char c)
 {
@@ -88,6 +91,116 @@ std::size_t TemplateWords(const unsigned char* p, std::size_t size)
     return count;
 }
 
+// Where a token stands in the templates: outside any, between "template" and its brace, or in its body, where
+// each member is [array] <type> <name> [sizes]; and where the square brackets of sizes and of the restrictions
+// hold other names than members'.
+class TemplateBodies {
+public:
+    void Keyword() { m_place = Place::Named; }
+    void Open()
+    {
+        if (m_place == Place::Named) {
+            m_place = Place::Body;
+            m_typed = false;
+        } else if (m_place == Place::Body) {
+            ++m_depth;
+        }
+    }
+    void Close()
+    {
+        if (m_place == Place::Body && m_depth-- == 0) {
+            m_place = Place::Outside;
+            m_depth = 0;
+            m_brackets = 0;
+        }
+    }
+    void OpenBracket() { m_brackets += m_place == Place::Body; }
+    void CloseBracket() { m_brackets -= m_place == Place::Body && m_brackets > 0; }
+    void EndMember() { m_typed = false; }
+    // A member's type written as a keyword token (binary).
+    void Type() { m_typed = m_typed || AtMember(); }
+    // A name or word of this length: true when it is a member's name longer than the platform keeps. The first
+    // name of a member is its type (a keyword in text, or a template's name).
+    bool MemberNameTooLong(u64 length)
+    {
+        if (!AtMember())
+            return false;
+        if (!m_typed) {
+            m_typed = true;
+            return false;
+        }
+        m_typed = false;
+        return length > kMaxMemberName;
+    }
+
+private:
+    bool AtMember() const { return m_place == Place::Body && m_brackets == 0; }
+
+    enum class Place { Outside, Named, Body } m_place = Place::Outside;
+    unsigned m_depth = 0, m_brackets = 0;
+    bool m_typed = false;
+};
+
+bool TextSeparator(unsigned char c)
+{
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == 0 || std::strchr("{}[]()<>,;", c);
+}
+
+// The word, in any case.
+bool IsWord(const unsigned char* p, std::size_t length, const char* word)
+{
+    if (length != std::strlen(word))
+        return false;
+    for (std::size_t i = 0; i < length; ++i)
+        if ((p[i] | 0x20) != word[i])
+            return false;
+    return true;
+}
+
+// Whether a text's templates name a member longer than the platform keeps, read as its reader tokenises text:
+// comments (# or //) to the end of their line, strings in double quotes, GUIDs in angle brackets, and words up to
+// the next separator.
+bool TextMemberTooLong(const unsigned char* p, std::size_t size)
+{
+    TemplateBodies templates;
+    std::size_t at = 0;
+    while (at < size) {
+        const unsigned char c = p[at];
+        const auto skipTo = [&](unsigned char end) {
+            const void* found = std::memchr(p + at + 1, end, size - at - 1);
+            at = found ? static_cast<std::size_t>(static_cast<const unsigned char*>(found) - p) + 1 : size;
+        };
+        if (c == '#' || (c == '/' && at + 1 < size && p[at + 1] == '/'))
+            skipTo('\n');
+        else if (c == '"')
+            skipTo('"');
+        else if (c == '<')
+            skipTo('>');
+        else if (TextSeparator(c)) {
+            if (c == '{')
+                templates.Open();
+            else if (c == '}')
+                templates.Close();
+            else if (c == '[')
+                templates.OpenBracket();
+            else if (c == ']')
+                templates.CloseBracket();
+            else if (c == ';')
+                templates.EndMember();
+            ++at;
+        } else {
+            const std::size_t start = at;
+            while (at < size && !TextSeparator(p[at]))
+                ++at;
+            if (IsWord(p + start, at - start, "template"))
+                templates.Keyword();
+            else if (!IsWord(p + start, at - start, "array") && templates.MemberNameTooLong(at - start))
+                return true;
+        }
+    }
+    return false;
+}
+
 // ---------------------------------------------------------------------------------------------------------------
 // Binary tokens
 
@@ -98,9 +211,15 @@ enum Token : unsigned {
     TokenGuid = 5,
     TokenIntegerList = 6,
     TokenFloatList = 7,
+    TokenOpenBrace = 10,
+    TokenCloseBrace = 11,
+    TokenOpenBracket = 14,
+    TokenCloseBracket = 15,
     TokenComma = 19,
     TokenSemicolon = 20,
     TokenTemplate = 31,
+    TokenFirstType = 40, // WORD, DWORD, FLOAT, ... CSTRING
+    TokenArray = 52,
 };
 
 // The tokens of one word: the brackets and punctuation (10-20), "template" (31) and the type names (40-52).
@@ -140,7 +259,10 @@ private:
         const unsigned token = Word(m_bytes + m_at);
         m_at += 2;
         switch (token) {
-        case TokenName: return Text();
+        case TokenName:
+            if (Fits(4) && m_templates.MemberNameTooLong(Dword(m_bytes + m_at)))
+                return Walk::OverLimit;
+            return Text();
         case TokenString: {
             const Walk text = Text();
             if (text == Walk::Whole)
@@ -151,8 +273,18 @@ private:
         case TokenGuid: return Skip(16);
         case TokenIntegerList: return Counted(4);
         case TokenFloatList: return Counted(m_floatBytes);
-        case TokenTemplate: return ++m_templates > kMaxTemplates ? Walk::OverLimit : Walk::Whole;
-        default: return SingleWord(token) ? Walk::Whole : Walk::Broken;
+        case TokenTemplate:
+            m_templates.Keyword();
+            return ++m_templateCount > kMaxTemplates ? Walk::OverLimit : Walk::Whole;
+        case TokenOpenBrace: m_templates.Open(); return Walk::Whole;
+        case TokenCloseBrace: m_templates.Close(); return Walk::Whole;
+        case TokenOpenBracket: m_templates.OpenBracket(); return Walk::Whole;
+        case TokenCloseBracket: m_templates.CloseBracket(); return Walk::Whole;
+        case TokenSemicolon: m_templates.EndMember(); return Walk::Whole;
+        default:
+            if (token >= TokenFirstType && token < TokenArray)
+                m_templates.Type();
+            return SingleWord(token) ? Walk::Whole : Walk::Broken;
         }
     }
 
@@ -199,36 +331,62 @@ private:
     std::size_t m_size;
     unsigned m_floatBytes;
     std::size_t m_at = 0;
-    std::size_t m_templates = 0;
+    std::size_t m_templateCount = 0;
+    TemplateBodies m_templates;
 };
 
 // ---------------------------------------------------------------------------------------------------------------
 // MSZIP
 
-// The data after the header, decompressed block by block; false when a block or the sizes do not hold.
+// One block's deflate data inflated onto out, to exactly its stated size; its back references may reach the data
+// of the blocks before it, as far as a deflate window (32 KiB) goes.
+bool InflateBlock(z_stream& stream, const unsigned char* bytes, std::size_t size, std::vector<unsigned char>& out,
+                  std::size_t stated)
+{
+    if (inflateReset(&stream) != Z_OK)
+        return false;
+    const std::size_t history = std::min<std::size_t>(out.size(), std::size_t(1) << MAX_WBITS);
+    if (history && inflateSetDictionary(&stream, out.data() + out.size() - history, static_cast<uInt>(history)) != Z_OK)
+        return false;
+    const std::size_t start = out.size();
+    out.resize(start + stated);
+    unsigned char none = 0; // zlib takes no null output, even for no bytes
+    stream.next_in = const_cast<Bytef*>(bytes);
+    stream.avail_in = static_cast<uInt>(size);
+    stream.next_out = stated ? out.data() + start : &none;
+    stream.avail_out = static_cast<uInt>(stated);
+    return inflate(&stream, Z_FINISH) == Z_STREAM_END && stream.avail_out == 0;
+}
+
+// The data after the header, decompressed block by block; false when a block or the sizes do not hold. D3DX makes
+// room for the stated total less the header and inflates every block while bytes remain: the blocks must reach the
+// total exactly, with no byte after the last.
 bool Decompress(const unsigned char* p, std::size_t size, std::vector<unsigned char>& out)
 {
     if (size < kHeaderSize + 4)
         return false;
     const std::uint32_t total = Dword(p + kHeaderSize);
-    if (total < kHeaderSize)
+    if (total <= kHeaderSize)
         return false;
     const std::size_t expected = total - kHeaderSize;
+    z_stream stream = {};
+    if (inflateInit2(&stream, -MAX_WBITS) != Z_OK)
+        return false;
     std::size_t at = kHeaderSize + 4;
-    while (out.size() < expected) {
-        if (size - at < 4)
-            return false;
+    bool whole = true;
+    while (whole && out.size() < expected) {
+        if (size - at < 4) {
+            whole = false;
+            break;
+        }
         const std::size_t stated = Word(p + at), packed = Word(p + at + 2);
         at += 4;
-        if (size - at < packed || packed < 2 || p[at] != 'C' || p[at + 1] != 'K' || expected - out.size() < stated)
-            return false;
-        const std::size_t limit = out.size() + stated;
-        out.reserve(limit);
-        if (!InflateAppend(p + at + 2, packed - 2, out, limit) || out.size() != limit)
-            return false;
+        whole = size - at >= packed && packed >= 2 && p[at] == 'C' && p[at + 1] == 'K' &&
+                expected - out.size() >= stated && InflateBlock(stream, p + at + 2, packed - 2, out, stated);
         at += packed;
     }
-    return true;
+    inflateEnd(&stream);
+    return whole && at == size;
 }
 
 // A binary token stream as the format reads it; and, since D3DX on this platform reads every float of a binary
@@ -242,7 +400,7 @@ bool TokensFault(const unsigned char* p, std::size_t size, unsigned floatBytes)
 
 bool TextFault(const unsigned char* p, std::size_t size)
 {
-    return TemplateWords(p, size) > kMaxTemplates;
+    return TemplateWords(p, size) > kMaxTemplates || TextMemberTooLong(p, size);
 }
 
 } // namespace

@@ -155,9 +155,11 @@ private:
             return 0;
         const std::uint32_t offset = DataAt();
         m_dataFields[field + ".length"] = offset;
-        AppendBytes(m_data, Text(name));
+        AppendBytes(m_data, NameBytes(name));
         return offset;
     }
+
+    static Bytes NameBytes(const std::string& name) { return name == kEmptyName ? Bytes{0} : Text(name); }
 
     std::uint32_t TypeDesc(const Type& t, const std::string& field)
     {
@@ -210,7 +212,7 @@ private:
             for (const std::string& name : {m.name, m.semantic})
                 if (!name.empty() && !m_sideNames.count(name)) {
                     m_sideNames[name] = DataAt();
-                    AppendBytes(m_data, Text(name));
+                    AppendBytes(m_data, NameBytes(name));
                 }
             PrepareNames(m);
         }

@@ -127,6 +127,10 @@ enum : std::uint32_t { kTable = 0x42415443, kPreshader = 0x53455250 };
 
 // Text with its NUL, as strings, names and references are stored.
 Bytes Text(const std::string& text);
+
+// A name written as its NUL alone, the empty name (the compiler's for an unnamed technique or pass); a name left
+// empty is written as a record of no bytes.
+inline const std::string kEmptyName(1, '\0');
 // Shader code assembled by D3DX; empty when it does not assemble.
 Bytes Assemble(const std::string& source);
 // The shader with a comment block (its tag, then the content) inserted after the first `tokens` tokens.

@@ -537,6 +537,7 @@ protected:
     {
         const Bytes textured = Assembled("ps_2_0\ndcl t0\ndcl_2d s0\ntexld r0, t0, s0\nmov oC0, r0\n");
         const Bytes green = Assembled("ps_2_0\ndef c0, 0, 1, 0, 1\nmov oC0, c0\n");
+        const Bytes red = Assembled("ps_2_0\ndef c0, 1, 0, 0, 1\nmov oC0, c0\n");
         std::vector<Form> forms;
         {
             // texture Tex; string Label; vertexshader Shaders[2];: records of no bytes, null objects.
@@ -763,6 +764,38 @@ protected:
                              [](Built& b) {
                                  EXPECT_EQ(b.Get("r0.element"), 0xFFFFFFFFu);
                                  b.Set("r0.element", 0);
+                             }});
+        }
+        {
+            // technique { pass { ... } }: the compiler names an unnamed technique and pass with the empty name, its
+            // NUL alone; and a parameter, an annotation and a structure member named so.
+            Parameter unnamed;
+            unnamed.type = Numeric(Float, 1, 4, kEmptyName);
+            unnamed.value.numbers = {Bits(1), 0, 0, Bits(1)};
+            Annotation note;
+            note.type = Numeric(Int, 1, 1, kEmptyName);
+            note.value.numbers = {7};
+            unnamed.annotations = {note};
+            Parameter look;
+            look.type = StructType("Look", {Numeric(Float, 1, 1, kEmptyName), Numeric(Float, 1, 4, "Tint")});
+            look.value.numbers = {Bits(2), 0, 0, Bits(1), Bits(1)};
+            Effect e;
+            e.parameters = {unnamed, look};
+            Technique technique = OnePass(kEmptyName, {Code(OpPixelShader, green)});
+            technique.passes[0].name = kEmptyName;
+            technique.annotations = {note};
+            e.techniques = {OnePass("Red", {Code(OpPixelShader, red)}), technique};
+            forms.push_back({"K: a technique, pass, parameter, annotation and member named with the empty name", e,
+                             [this](ID3DXEffect* effect) {
+                                 const D3DXHANDLE found = effect->GetTechniqueByName("");
+                                 ASSERT_NE(found, nullptr);
+                                 EXPECT_EQ(found, effect->GetTechnique(1));
+                                 EXPECT_NE(effect->GetPassByName(found, ""), nullptr);
+                                 EXPECT_EQ(Drawn(effect, ""), 0x00FF00u);
+                                 EXPECT_EQ(Drawn(effect, "Red"), 0xFF0000u);
+                                 float tint[4] = {};
+                                 EXPECT_EQ(effect->GetFloatArray("Look.Tint", tint, 4), D3D_OK);
+                                 EXPECT_EQ(tint[3], 1.0f);
                              }});
         }
         return forms;

@@ -155,6 +155,21 @@ Bytes WithTemplates(const Bytes& file, int count)
     return Head(file, 16) + declared + Bytes(file.begin() + 16, file.end());
 }
 
+// A .x file with a template declared after its header whose one member's name is of the length, and a data object
+// of that template, in the file's own form.
+Bytes WithMemberName(const Bytes& file, std::size_t length)
+{
+    const std::string member(length, 'm');
+    const Bytes declared =
+        file[8] == 'b'
+            ? Token(31) + Token(1, {5}, "Probe") + Token(10) + Token(5, {0x3D82AB43, 0x11CF62DA, 0x2000AB39, 0x99}) +
+                  Token(41) + Token(1, {std::uint32_t(length)}, member) + Token(20) + Token(11) +
+                  Token(1, {5}, "Probe") + Token(10) + Token(6, {1, 7}) + Token(11)
+            : Text("template Probe {\n <3D82AB43-62DA-11cf-AB39-000000000099>\n // a comment: " + std::string(60, 'c') +
+                   "\n DWORD " + member + ";\n [" + std::string(60, 'r') + "]\n}\nProbe { 7; }\n");
+    return Head(file, 16) + declared + Bytes(file.begin() + 16, file.end());
+}
+
 // The fixture's texture file name (a string token) of the length.
 Bytes WithTextureName(const Bytes& binary, std::uint32_t length)
 {
@@ -212,6 +227,10 @@ TEST_F(CheckedMeshTest, EveryFormD3DXTakesLoadsThePyramid)
         {"binary, a string of 512 bytes", WithTextureName(binary, 512)},
         {"binary, 160 templates", WithTemplates(binary, 159)},
         {"text, 160 templates", WithTemplates(FixtureBytes(L"pyramid_txt.x"), 159)},
+        {"text, a member's name of 40 characters", WithMemberName(FixtureBytes(L"pyramid_txt.x"), 40)},
+        {"binary, a member's name of 40 characters", WithMemberName(binary, 40)},
+        {"MSZIP text, a member's name of 40 characters",
+         StoredZip(WithMemberName(FixtureBytes(L"pyramid_txt.x"), 40), "tzip", 0x8000)},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -244,7 +263,6 @@ TEST_F(CheckedMeshTest, FormsTheFormatAllowsPassTheCheck)
         {"MSZIP binary, stored blocks of 50 bytes", StoredZip(binary, "bzip", 50)},
         {"binary, a string's dword terminator", dwordTerminator},
         {"binary, another version and no tokens", Text("xof 0302bin 0064")},
-        {"MSZIP, empty", Text("xof 0303bzip0032") + Dwords({16})},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -301,6 +319,11 @@ TEST_F(CheckedMeshTest, DamagedMeshesAreMissingAndTheRefusedNeverReachD3DX)
         {"a total beyond the blocks", Shifted(bzip, kTotal, 4, 1), true},
         {"a total short of the blocks", Shifted(bzip, kTotal, 4, -1), true},
         {"a total below the header", Patched(bzip, kTotal, 15, 4), true},
+        {"a total of the header alone", Patched(bzip, kTotal, 16, 4), true},
+        {"a total of the header alone and no block", Text("xof 0303bzip0032") + Dwords({16}), true},
+        {"a byte past the block that reaches the total", bzip + Bytes{0}, true},
+        {"a second block past the total", bzip + Bytes(bzip.begin() + kStated, bzip.end()), true},
+        {"a block of nothing past the total", bzip + Dwords({0x00040000}) + Text("CK") + Bytes{3, 0}, true},
         {"blocks: a total short of the last", Shifted(blocks, kTotal, 4, -1), true},
         {"no CK", Patched(bzip, kSignature, 'X', 1), true},
         {"deflate block type 3", Patched(bzip, kSignature + 2, 0x07, 1), true},
@@ -314,6 +337,10 @@ TEST_F(CheckedMeshTest, DamagedMeshesAreMissingAndTheRefusedNeverReachD3DX)
         {"MSZIP text, 161 templates", StoredZip(WithTemplates(text, 160), "tzip", 0x8000), true},
         {"MSZIP binary, 161 templates", StoredZip(WithTemplates(binary, 160), "bzip", 0x8000), true},
         {"64-bit binary hiding a 600-byte name from a reader of 4-byte floats", hiddenName, true},
+        {"text, a member's name of 41 characters", WithMemberName(text, 41), true},
+        {"binary, a member's name of 41 characters", WithMemberName(binary, 41), true},
+        {"text, a member's name of 200 characters", WithMemberName(text, 200), true},
+        {"MSZIP binary, a member's name of 41 characters", StoredZip(WithMemberName(binary, 41), "bzip", 0x8000), true},
         {"truncated text", Head(text, text.size() / 2), false},
         {"text with a vertex count of 2^32-1", Text("xof 0303txt 0032\nMesh {\n4294967295;\n0.0;0.0;0.0;;\n"), false},
         {"text with a face count of 2^31-1", Text("xof 0303txt 0032\nMesh {\n1;\n0.0;0.0;0.0;;\n2147483647;\n"), false},

@@ -93,6 +93,43 @@ Bytes Rle8Bmp(int width, int height)
     return bmp;
 }
 
+// The bytes with a field of four bytes set.
+Bytes WithField(Bytes bytes, std::size_t at, std::uint32_t value)
+{
+    Put(bytes, at, value);
+    return bytes;
+}
+
+// The JPEG with bytes inserted after its start marker.
+Bytes AfterStart(const Bytes& jpeg, const Bytes& inserted)
+{
+    Bytes out(jpeg.begin(), jpeg.begin() + 2);
+    out.insert(out.end(), inserted.begin(), inserted.end());
+    out.insert(out.end(), jpeg.begin() + 2, jpeg.end());
+    return out;
+}
+
+// A JPEG segment of the marker stating the length, followed by `data` (which may run past what it states).
+Bytes Segment(std::uint8_t marker, std::uint16_t length, const std::string& data)
+{
+    Bytes out(4 + data.size());
+    out[0] = 0xFF;
+    out[1] = marker;
+    out[2] = static_cast<std::uint8_t>(length >> 8);
+    out[3] = static_cast<std::uint8_t>(length);
+    std::copy(data.begin(), data.end(), out.begin() + 4);
+    return out;
+}
+
+// Where the JPEG's frame header (SOF0) starts.
+std::size_t FrameAt(const Bytes& jpeg)
+{
+    for (std::size_t i = 2; i + 9 < jpeg.size(); ++i)
+        if (jpeg[i] == 0xFF && jpeg[i + 1] == 0xC0)
+            return i;
+    return 0;
+}
+
 // A DDS picture made by hand: the pattern in levels of a 2D, cube or volume texture, of a plain pixel format (bits,
 // masked as A8R8G8B8 or L8) or of a four-character code with its block size.
 struct DdsForm {
@@ -101,6 +138,7 @@ struct DdsForm {
     UINT bits = 32;
     UINT depth = 1;
     bool cube = false;
+    std::uint32_t faceBits = 0xFC00; // a cube's faces: +X, -X, +Y, -Y, +Z, -Z
 };
 
 constexpr std::uint32_t kDxt1 = 0x31545844, kDxt5 = 0x35545844, kHalf4 = 113, kFloat4 = 116;
@@ -136,9 +174,10 @@ Bytes Dds(const DdsForm& f)
         PutLE(out, mask, 4);
     const bool complex = f.levels > 1 || f.cube || f.depth > 1;
     PutLE(out, 0x1000 | (complex ? 0x8 : 0) | (f.levels > 1 ? 0x400000 : 0), 4);
-    PutLE(out, f.cube ? 0xFE00 : f.depth > 1 ? 0x200000 : 0, 4);
+    PutLE(out, f.cube ? 0x200 | f.faceBits : f.depth > 1 ? 0x200000 : 0, 4);
     out.resize(out.size() + 3 * 4, 0);
-    for (UINT face = 0; face < (f.cube ? 6u : 1u); ++face)
+    const UINT faces = f.cube ? static_cast<UINT>(__builtin_popcount(f.faceBits)) : 1u;
+    for (UINT face = 0; face < faces; ++face)
         for (UINT level = 0, w = f.width, h = f.height, d = f.depth; level < f.levels;
              ++level, w = std::max(w / 2, 1u), h = std::max(h / 2, 1u), d = std::max(d / 2, 1u)) {
             const UINT rows = blocks ? (h + 3) / 4 : h;
@@ -198,6 +237,25 @@ protected:
         Bytes topDown = Bmp(6, 4, 24);
         Put(topDown, 22, static_cast<std::uint32_t>(-4));
         forms.push_back({"BMP top-down", topDown});
+        // Forms seen in real files that none of our tools write.
+        const Bytes jpeg = Jpeg(device(), 40, 30);
+        forms.push_back(
+            {"JPEG, stray bytes after a comment", AfterStart(jpeg, Segment(0xFE, 7, "hello\x01\x02\x03\x04\x05"))});
+        forms.push_back({"JPEG, an APP13 16 bytes longer than it states",
+                         AfterStart(jpeg, Segment(0xED, 2 + 24, std::string(40, '\x11')))});
+        forms.push_back({"JPEG, an APP14 a byte longer than it states, then fill bytes",
+                         AfterStart(jpeg, Segment(0xEE, 2 + 11, std::string("Adobe\0d\0\0\0\0\x01\xFF\xFF", 14)))});
+        forms.push_back({"JPEG, a stuffed 0xFF among stray bytes",
+                         AfterStart(jpeg, Segment(0xFE, 3, std::string("c\x01\xFF\x00\x02", 5)))});
+        for (const wchar_t* name :
+             {L"jpeg_baseline_444.jpg", L"jpeg_baseline_420.jpg", L"jpeg_baseline_422_optimised.jpg",
+              L"jpeg_baseline_411_restarts.jpg", L"jpeg_progressive.jpg", L"jpeg_arithmetic.jpg",
+              L"jpeg_arithmetic_progressive.jpg", L"jpeg_greyscale.jpg", L"jpeg_solid_progressive.jpg"})
+            forms.push_back(
+                {"JPEG by cjpeg: " + std::string(name, name + wcslen(name)), resourcetest::FixtureBytes(name)});
+        forms.push_back({"BMP 8-bit, biClrUsed past 2^bits", WithField(IndexedBmp(9, 5, 8), 46, 305402420)});
+        forms.push_back({"BMP 24-bit, biClrUsed of a table it has not", WithField(Bmp(13, 7, 24), 46, 305402420)});
+        forms.push_back({"BMP 8-bit in runs, top-down", WithField(Rle8Bmp(16, 4), 22, static_cast<std::uint32_t>(-4))});
         const std::pair<const char*, DdsForm> dds[] = {
             {"A8R8G8B8", {24, 12}},
             {"R8G8B8, full chain", {16, 8, 5, 0, 24}},
@@ -209,9 +267,18 @@ protected:
             {"A32B32G32R32F", {4, 4, 3, kFloat4}},
             {"cube, full chain", {8, 8, 4, 0, 32, 1, true}},
             {"volume, full chain", {8, 4, 4, 0, 32, 4}},
+            {"cube of five faces", {8, 8, 2, 0, 32, 1, true, 0x7C00}},
+            {"cube of one face, -Z", {8, 8, 1, 0, 32, 1, true, 0x8000}},
         };
         for (const auto& [name, form] : dds)
             forms.push_back({std::string("DDS ") + name, Dds(form)});
+        // D3DX reads rows packed whatever pitch or linear size is stated, and depth only for a volume.
+        forms.push_back({"DDS R8G8B8, a DWORD-aligned pitch", WithField(Dds({3, 2, 1, 0, 24}), 20, 12)});
+        forms.push_back({"DDS, a pitch past the bytes", WithField(Dds({24, 12}), 20, 0x10000000)});
+        forms.push_back({"DDS DXT1, a linear size past the bytes", WithField(Dds({16, 16, 5, kDxt1}), 20, 0x10000000)});
+        Bytes depth = WithField(Dds({8, 4}), 24, 4);
+        Put(depth, 8, Get(depth, 8) | 0x800000);
+        forms.push_back({"DDS 2D with DDSD_DEPTH", depth});
         forms.push_back({"DDS written by D3DX", SavedSurface(24, 12, D3DFMT_A8R8G8B8, D3DXIFF_DDS)});
         for (const auto& [name, form] : {std::pair{"BMP", D3DXIFF_BMP},
                                          {"DIB", D3DXIFF_DIB},
@@ -333,6 +400,7 @@ TEST_F(CheckedPictureTest, DamagedBitmapHeadersAreMissingPictures)
     const Bytes bmp = Bmp(13, 7, 24);
     const Bytes indexed = IndexedBmp(9, 5, 8);
     const Bytes runs = Rle8Bmp(16, 4);
+    const Bytes four = IndexedBmp(7, 3, 4);
     struct Case {
         const char* name;
         const Bytes& base;
@@ -352,9 +420,9 @@ TEST_F(CheckedPictureTest, DamagedBitmapHeadersAreMissingPictures)
         {"bit count zero", bmp, 28, 0},
         {"pixels' offset past the bytes", bmp, 10, 0x7FFFFFF0},
         {"header size past the bytes", bmp, 14, 0x10000028},
-        {"colour table past the bytes", indexed, 46, 0x1000000},
+        {"colour table past the bytes", four, 28, 8},
         {"runs past the bytes", runs, 34, 0x1000},
-        {"runs top-down", runs, 22, static_cast<std::uint32_t>(-4)},
+        {"runs top-down past the bytes", WithField(runs, 22, static_cast<std::uint32_t>(-4)), 34, 0x1000},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -367,6 +435,11 @@ TEST_F(CheckedPictureTest, DamagedBitmapHeadersAreMissingPictures)
     ExpectMissing(device(), Cut(bmp, bmp.size() - 1));
     ExpectMissing(device(), Cut(bmp, 30));
     ExpectMissing(device(), Cut(indexed, 54 + 200));
+    // A bare DIB's pixels follow the table it states (D3DX places them so), past the bytes here; of a BMP the
+    // decoder reads 2^bits entries and finds the pixels where the file header says.
+    const Bytes used = WithField(indexed, 46, 0x1000000);
+    EXPECT_EQ(PictureFault(used.data(), used.size()), nullptr);
+    ExpectMissing(device(), Bytes(used.begin() + 14, used.end()));
 }
 
 TEST_F(CheckedPictureTest, DamagedDdsHeadersAreMissingPictures)
@@ -388,12 +461,13 @@ TEST_F(CheckedPictureTest, DamagedDdsHeadersAreMissingPictures)
         {"huge width", plain, 0, 0, 16, 0x10000040},
         {"height past the surface", plain, 0, 0, 12, 13},
         {"huge height", plain, 0, 0, 12, 0x01000000},
-        {"pitch past the bytes", plain, 8, 0x8, 20, 0x10000000},
         {"level count past the bytes", plain, 8, 0x20000, 28, 2},
         {"level count past any chain", plain, 8, 0x20000, 28, 0xFFFFFFFF},
         {"depth past the bytes", slices, 0, 0, 24, 5},
         {"huge depth", slices, 0, 0, 24, 0x40000000},
         {"a plain picture made a cube", plain, 112, 0x200 | 0xFC00, 0, Get(plain, 0)},
+        {"a cube without a face", plain, 112, 0x200, 0, Get(plain, 0)},
+        {"a cube's faces past the bytes", Dds({8, 8, 1, 0, 32, 1, true, 0x7C00}), 112, 0x8000, 0, Get(plain, 0)},
         {"bit count past any", plain, 0, 0, 88, 0x10000020},
         {"bit count 64", plain, 0, 0, 88, 64},
         {"pixel format of no decoder", plain, 80, 0x4, 84, 0x31545844 ^ 0x01000000}, // "DXT0"
@@ -421,7 +495,24 @@ TEST_F(CheckedPictureTest, DamagedHeadersOfTheOtherFormsAreMissingPictures)
             tall[i + 5] = 0xFF; // height 65,280 and more
             break;
         }
+    // 8192 x 16384 in a few hundred bytes, and each side of it: a Huffman-coded frame takes a bit a block at least.
+    const std::size_t frame = FrameAt(jpeg);
+    ASSERT_NE(frame, 0u);
+    const auto sides = [&](std::uint16_t width, std::uint16_t height) {
+        Bytes sized = jpeg;
+        sized[frame + 5] = static_cast<std::uint8_t>(height >> 8);
+        sized[frame + 6] = static_cast<std::uint8_t>(height);
+        sized[frame + 7] = static_cast<std::uint8_t>(width >> 8);
+        sized[frame + 8] = static_cast<std::uint8_t>(width);
+        return sized;
+    };
+    Bytes components = jpeg;
+    components[frame + 9] = 10;
     const Form cases[] = {
+        {"JPEG of a few hundred bytes stating 8192 x 16384", sides(8192, 16384)},
+        {"JPEG stating 16384 x 8192", sides(16384, 8192)},
+        {"JPEG stating 4096 x 4096", sides(4096, 4096)},
+        {"JPEG whose frame's components run past its segment", components},
         {"PNG of a huge width", wide},
         {"PNG without its header", Cut(png, 20)},
         {"JPEG of a huge height", tall},

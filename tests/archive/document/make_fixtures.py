@@ -4,7 +4,10 @@
 PNGs are solid colours of known size (ImageMagick's convert); pack.bin is a resource pack of two frames that name
 pictures of fixture_res.dll; quad.x is a text mesh of two triangles. The pyramid_*.x meshes are one mesh (5
 vertices, 6 faces) in each .x form: text, binary, both with 64-bit floats, and MSZIP-compressed text and binary
-(zlib's raw deflate, one block, or blocks of 64 bytes whose back references reach into the blocks before).
+(zlib's raw deflate, one block, or blocks of 64 bytes whose back references reach into the blocks before). The
+jpeg_*.jpg pictures are one pattern in the JPEG forms libjpeg-turbo's cjpeg writes (baseline, subsampled, with
+restart intervals, optimised, progressive, arithmetic-coded, greyscale), and a solid grey progressive picture whose
+first scan takes one bit a block: the fewest bytes a Huffman-coded JPEG of its size holds.
 """
 import os
 import struct
@@ -127,6 +130,31 @@ def write_meshes():
             f.write(data)
 
 
+JPEGS = {
+    'jpeg_baseline_444.jpg': ['-sample', '1x1'],
+    'jpeg_baseline_420.jpg': [],
+    'jpeg_baseline_422_optimised.jpg': ['-sample', '2x1', '-optimize'],
+    'jpeg_baseline_411_restarts.jpg': ['-sample', '4x1', '-restart', '1'],
+    'jpeg_progressive.jpg': ['-progressive'],
+    'jpeg_arithmetic.jpg': ['-arithmetic'],
+    'jpeg_arithmetic_progressive.jpg': ['-arithmetic', '-progressive'],
+    'jpeg_greyscale.jpg': ['-grayscale', '-restart', '3B'],
+}
+
+
+def write_jpegs():
+    width, height = 50, 30
+    pattern = bytes((x * 37 + y * 11) % 256 if c == 0 else (x * 5 + y * 53) % 256 if c == 1 else (x * y) % 256
+                    for y in range(height) for x in range(width) for c in range(3))
+    ppm = b'P6 %d %d 255\n' % (width, height) + pattern
+    grey = b'P5 1024 1024 255\n' + bytes([128]) * (1024 * 1024)
+    for name, options in list(JPEGS.items()) + [('jpeg_solid_progressive.jpg', ['-progressive', '-optimize'])]:
+        source = grey if name == 'jpeg_solid_progressive.jpg' else ppm
+        result = subprocess.run(['cjpeg', '-quality', '85'] + options, input=source, capture_output=True, check=True)
+        with open(os.path.join(OUT, name), 'wb') as f:
+            f.write(result.stdout)
+
+
 def main():
     os.makedirs(OUT, exist_ok=True)
     for name, (size, colour) in PNGS.items():
@@ -140,6 +168,7 @@ def main():
     with open(os.path.join(OUT, 'rcdata.bin'), 'wb') as f:
         f.write(b'RCDATA fixture bytes')
     write_meshes()
+    write_jpegs()
 
 
 if __name__ == '__main__':
