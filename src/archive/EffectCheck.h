@@ -5,7 +5,8 @@
 // formed for its version (known instructions of the right length, registers within the version's limits, the end
 // token present). It refuses only what would have D3DX (or the device it hands the effect to) read or write outside
 // the bytes, a table or a buffer of its own: a value the format allows passes, however unusual, among them every
-// form the vendor's compiler writes (null objects, software shaders, constant states of fewer values).
+// form the vendor's compiler writes (null objects, software shaders, constant states of fewer values, the empty
+// name of an unnamed technique or pass).
 #include <cstddef>
 
 // The kinds of field the check reads (what a test damages to see it refused).
