@@ -75,19 +75,26 @@ bool NameChar(unsigned char c)
     return (c >= '0' && c <= '9') || ((c | 0x20) >= 'a' && (c | 0x20) <= 'z') || c == '_' || c == '-';
 }
 
+// The word, in any case.
+bool IsWord(const unsigned char* p, std::size_t length, const char* word)
+{
+    if (length != std::strlen(word))
+        return false;
+    for (std::size_t i = 0; i < length; ++i)
+        if ((p[i] | 0x20) != word[i])
+            return false;
+    return true;
+}
+
 // How often "template", in any case, stands as a word in the text: comments and strings count too.
 std::size_t TemplateWords(const unsigned char* p, std::size_t size)
 {
-    static constexpr char kWord[] = "template";
-    constexpr std::size_t length = sizeof kWord - 1;
+    constexpr std::size_t length = 8;
     std::size_t count = 0;
-    for (std::size_t at = 0; size - at >= length; ++at) {
-        std::size_t i = 0;
-        while (i < length && (p[at + i] | 0x20) == kWord[i])
-            ++i;
-        if (i == length && (at == 0 || !NameChar(p[at - 1])) && (size - at == length || !NameChar(p[at + length])))
+    for (std::size_t at = 0; size - at >= length; ++at)
+        if (IsWord(p + at, length, "template") && (at == 0 || !NameChar(p[at - 1])) &&
+            (size - at == length || !NameChar(p[at + length])))
             ++count;
-    }
     return count;
 }
 
@@ -144,17 +151,6 @@ private:
 bool TextSeparator(unsigned char c)
 {
     return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == 0 || std::strchr("{}[]()<>,;", c);
-}
-
-// The word, in any case.
-bool IsWord(const unsigned char* p, std::size_t length, const char* word)
-{
-    if (length != std::strlen(word))
-        return false;
-    for (std::size_t i = 0; i < length; ++i)
-        if ((p[i] | 0x20) != word[i])
-            return false;
-    return true;
 }
 
 // Whether a text's templates name a member longer than the platform keeps, read as its reader tokenises text:

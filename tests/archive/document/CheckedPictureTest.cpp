@@ -489,15 +489,11 @@ TEST_F(CheckedPictureTest, DamagedHeadersOfTheOtherFormsAreMissingPictures)
     const Bytes jpeg = Jpeg(device(), 40, 30);
     Bytes wide = png;
     wide[16] = 0x01; // width 2^24 + 37
-    Bytes tall = jpeg;
-    for (std::size_t i = 2; i + 9 < tall.size(); ++i)
-        if (tall[i] == 0xFF && tall[i + 1] == 0xC0) {
-            tall[i + 5] = 0xFF; // height 65,280 and more
-            break;
-        }
-    // 8192 x 16384 in a few hundred bytes, and each side of it: a Huffman-coded frame takes a bit a block at least.
     const std::size_t frame = FrameAt(jpeg);
     ASSERT_NE(frame, 0u);
+    Bytes tall = jpeg;
+    tall[frame + 5] = 0xFF; // height 65,280 and more
+    // 8192 x 16384 in a few hundred bytes, and each side of it: a Huffman-coded frame takes a bit a block at least.
     const auto sides = [&](std::uint16_t width, std::uint16_t height) {
         Bytes sized = jpeg;
         sized[frame + 5] = static_cast<std::uint8_t>(height >> 8);
