@@ -8,12 +8,12 @@ namespace {
 
 using u64 = std::uint64_t;
 
-constexpr u64 kMaxSide = 16384;
 constexpr u64 kMaxPixels = u64(1) << 27;
 
 struct Bytes {
     const unsigned char* at;
     std::size_t size;
+    PictureSides* sides; // where the sides the header states go, or null
 
     bool Has(u64 offset, u64 length) const { return offset <= size && length <= size - offset; }
     std::uint32_t U8(std::size_t i) const { return at[i]; }
@@ -28,12 +28,19 @@ struct Bytes {
     }
 };
 
-// Null when a picture of this size is within the bounds.
-const char* SizeFault(u64 width, u64 height, u64 depth = 1)
+// Notes the sides the header states.
+void NoteSides(const Bytes& b, u64 width, u64 height)
 {
-    if (width > kMaxSide || height > kMaxSide || depth > kMaxSide)
-        return "a side past 16384";
-    if (width * height * depth > kMaxPixels)
+    if (b.sides)
+        *b.sides = {static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height)};
+}
+
+// Null when a picture of this size is within the bound on its pixels, at any side its format states (D3DX scales
+// a picture past the device's largest texture to fit it); the sides noted. The sides are below 2^32 each.
+const char* SizeFault(const Bytes& b, u64 width, u64 height, u64 depth = 1)
+{
+    NoteSides(b, width, height);
+    if (width * height > kMaxPixels || width * height * depth > kMaxPixels)
         return "more than 2^27 pixels";
     return nullptr;
 }
@@ -147,7 +154,7 @@ const char* DdsFault(const Bytes& b)
     // D3DX reads the first face of a cube of none, past the bytes it counted for no face.
     if (!faces)
         return "a DDS cube without a face";
-    if (const char* fault = SizeFault(width, height, depth))
+    if (const char* fault = SizeFault(b, width, height, depth))
         return fault;
     // D3DX counts the stated levels whether or not the flag says they are there.
     if (b.U32(28) > 32)
@@ -248,10 +255,13 @@ const char* DibFault(const Bytes& b, std::size_t info, u64 pixels)
     const u64 rows = h.height < 0 ? u64(-h.height) : u64(h.height);
     if (h.width <= 0 || !rows)
         return "an empty bitmap";
-    if (const char* fault = SizeFault(u64(h.width), rows))
+    if (const char* fault = SizeFault(b, u64(h.width), rows))
         return fault;
     if (!IsBitCount(h.bits) || !CompressionFits(h.compression, h.bits))
         return "a bit count no decoder takes";
+    // The decoders count a row's bits in 32 bits.
+    if (u64(h.width) * h.bits + 31 > UINT32_MAX)
+        return "a bitmap row past 2^32 bits";
     // A top-down run-length bitmap, which the format forbids, the decoder draws within its bytes as it draws any.
     const bool rle = h.compression == kBiRle8 || h.compression == kBiRle4;
     const u64 table = info + h.headerSize + MaskBytes(h);
@@ -279,7 +289,7 @@ const char* PngFault(const Bytes& b)
 {
     if (!b.Has(8, 25) || b.Be32(8) != 13 || std::memcmp(b.at + 12, "IHDR", 4) != 0)
         return "a PNG header past the bytes";
-    return SizeFault(b.Be32(16), b.Be32(20));
+    return SizeFault(b, b.Be32(16), b.Be32(20));
 }
 
 bool IsFrameMarker(unsigned marker)
@@ -293,21 +303,12 @@ bool IsHuffmanFrame(unsigned marker)
     return marker <= 0xC7 && marker != 0xC4;
 }
 
-// The frame header of the segment at at: its size within the bounds, and, when Huffman-coded, no more blocks
-// than the bytes can hold. Huffman coding gives every block of every component at least one bit, so a file
-// shorter than its blocks / 8 bytes has a damaged header (the decoder would build the whole picture from nothing).
-const char* JpegFrameFault(const Bytes& b, std::size_t at)
+// The blocks a frame header's components hold (in 8 x 8 pixels), counted from its sampling factors; a factor the
+// format does not allow (0, or past 4), which the decoder refuses, counts as 1.
+u64 JpegBlocks(const Bytes& b, std::size_t at)
 {
-    const std::uint32_t length = b.Be16(at + 2);
-    if (length < 8 || length < 8 + 3 * u64(b.U8(at + 9)))
-        return "a JPEG frame header past its segment";
     const u64 height = b.Be16(at + 5), width = b.Be16(at + 7);
-    if (const char* fault = SizeFault(width, height))
-        return fault;
-    if (!IsHuffmanFrame(b.U8(at + 1)))
-        return nullptr;
-    // A component's sampling factor along an axis (0 across, 1 down); one the format does not allow (0, or past 4)
-    // the decoder refuses, and it counts as 1 here.
+    // A component's sampling factor along an axis (0 across, 1 down).
     const auto factor = [&](std::size_t c, int axis) {
         const std::uint32_t sampling = b.U8(at + 11 + 3 * c), f = axis ? sampling & 0xF : sampling >> 4;
         return f >= 1 && f <= 4 ? f : 1u;
@@ -323,33 +324,129 @@ const char* JpegFrameFault(const Bytes& b, std::size_t at)
         const u64 down = (height * factor(c, 1) + most[1] - 1) / most[1];
         blocks += (across + 7) / 8 * ((down + 7) / 8);
     }
-    return b.size < blocks / 8 ? "a JPEG frame larger than its bytes can hold" : nullptr;
+    return blocks;
 }
 
-// The segments up to the frame header, walked as the decoder walks them: bytes that are no marker (stray bytes
-// between segments, a stuffed 0xFF 0x00) are skipped up to the next 0xFF, fill bytes 0xFF before a marker too.
+bool IsStandaloneMarker(unsigned marker)
+{
+    return marker == 0x01 || (marker >= 0xD0 && marker <= 0xD8);
+}
+
+// The bytes from `at` that are no marker, up to the next 0xFF or the end.
+std::size_t RunToMarker(const Bytes& b, std::size_t at)
+{
+    const void* next = std::memchr(b.at + at, 0xFF, b.size - at);
+    return next ? static_cast<std::size_t>(static_cast<const unsigned char*>(next) - b.at) : b.size;
+}
+
+// Where the segment at `at` (its marker, its length, its bytes) ends, as the decoder skips it: a length of 0 or 1
+// leaves nothing to skip, and the decoder goes on right after the length field.
+u64 SegmentEnd(const Bytes& b, std::size_t at)
+{
+    const u64 length = b.Be16(at + 2);
+    return at + 2 + std::max<u64>(length, 2);
+}
+
+// The entropy-coded bytes of the scans from the first scan header at `at` to the end-of-image marker, or to the
+// end of the bytes where there is none: the bytes after each scan header up to the next marker that is no restart
+// or stuffed 0xFF. The segments between scans, and the bytes after the picture's end, hold no blocks.
+u64 JpegScanBytes(const Bytes& b, std::size_t at)
+{
+    u64 coded = 0;
+    bool inScan = false;
+    while (at < b.size) {
+        if (b.at[at] != 0xFF) {
+            const std::size_t next = RunToMarker(b, at);
+            coded += inScan ? next - at : 0;
+            at = next;
+            continue;
+        }
+        if (!b.Has(at, 2))
+            break;
+        const unsigned marker = b.at[at + 1];
+        if (marker == 0xFF) { // a fill byte
+            ++at;
+        } else if (marker == 0x00 || (marker >= 0xD0 && marker <= 0xD7)) { // a stuffed 0xFF, a restart
+            coded += inScan ? 2 : 0;
+            at += 2;
+        } else if (marker == 0xD9) {
+            break;
+        } else if (IsStandaloneMarker(marker)) {
+            at += 2;
+        } else {
+            if (!b.Has(at + 2, 2))
+                break;
+            const u64 end = SegmentEnd(b, at);
+            if (end >= b.size)
+                break;
+            at = static_cast<std::size_t>(end);
+            inScan = marker == 0xDA;
+        }
+    }
+    return coded;
+}
+
+// The frame header of the segment at `at`: its components within its segment, its size within the bounds, and,
+// when Huffman-coded, no more blocks than its scans can hold. Huffman coding gives every block of every component
+// at least one bit, so scans of fewer than blocks / 8 bytes mean a damaged header (the decoder would build the
+// whole picture from nothing).
+const char* JpegFrameFault(const Bytes& b, std::size_t at)
+{
+    const std::uint32_t length = b.Be16(at + 2);
+    if (length < 8 || length < 8 + 3 * u64(b.U8(at + 9)))
+        return "a JPEG frame header past its segment";
+    if (const char* fault = SizeFault(b, b.Be16(at + 7), b.Be16(at + 5)))
+        return fault;
+    if (!IsHuffmanFrame(b.U8(at + 1)))
+        return nullptr;
+    // On to the first scan header: stray bytes and segments as the walk to the frame takes them.
+    std::size_t scan = static_cast<std::size_t>(SegmentEnd(b, at));
+    u64 coded = 0;
+    while (b.Has(scan, 2)) {
+        if (b.at[scan] != 0xFF) {
+            scan = RunToMarker(b, scan);
+            continue;
+        }
+        const unsigned marker = b.at[scan + 1];
+        if (marker == 0xDA) {
+            coded = JpegScanBytes(b, scan);
+            break;
+        }
+        if (marker == 0xFF || marker == 0x00 || IsStandaloneMarker(marker)) {
+            scan += marker == 0xFF ? 1 : 2;
+            continue;
+        }
+        if (marker == 0xD9 || !b.Has(scan + 2, 2))
+            break;
+        scan = static_cast<std::size_t>(std::min<u64>(SegmentEnd(b, scan), b.size));
+    }
+    return coded < JpegBlocks(b, at) / 8 ? "a JPEG frame larger than its scans can hold" : nullptr;
+}
+
+// The segments up to the frame header, walked as the decoder walks them from the start-of-image marker on: bytes
+// that are no marker (stray bytes after the start or between segments, a stuffed 0xFF 0x00) are skipped up to the
+// next 0xFF, fill bytes 0xFF before a marker too, and a segment stating a length of 0 or 1 ends at its length.
 const char* JpegFault(const Bytes& b)
 {
     std::size_t at = 2;
     while (b.Has(at, 2)) {
         if (b.at[at] != 0xFF) {
-            const void* next = std::memchr(b.at + at, 0xFF, b.size - at);
-            if (!next)
-                break;
-            at = static_cast<std::size_t>(static_cast<const unsigned char*>(next) - b.at);
+            at = RunToMarker(b, at);
             continue;
         }
         const unsigned marker = b.at[at + 1];
-        if (marker == 0xFF || marker == 0x00 || marker == 0x01 || (marker >= 0xD0 && marker <= 0xD8)) {
+        if (marker == 0xFF || marker == 0x00 || IsStandaloneMarker(marker)) {
             at += marker == 0xFF ? 1 : 2;
             continue;
         }
-        if (marker == 0xD9 || marker == 0xDA || !b.Has(at + 2, 2) || b.Be16(at + 2) < 2 ||
-            !b.Has(at + 2, b.Be16(at + 2)))
+        if (marker == 0xD9 || marker == 0xDA || !b.Has(at + 2, 2))
             break;
         if (IsFrameMarker(marker))
-            return JpegFrameFault(b, at);
-        at += 2 + b.Be16(at + 2);
+            return b.Has(at + 2, b.Be16(at + 2)) ? JpegFrameFault(b, at) : "a JPEG frame header past the bytes";
+        const u64 end = SegmentEnd(b, at);
+        if (end > b.size)
+            break;
+        at = static_cast<std::size_t>(end);
     }
     return "a JPEG without its frame header";
 }
@@ -386,7 +483,7 @@ const char* NetpbmFault(const Bytes& b)
     if (!NextNumber(b, at, width) || !NextNumber(b, at, height) ||
         (form != '1' && form != '4' && !NextNumber(b, at, top)) || !width || !height || !top || top > 65535)
         return "a Netpbm header past the bytes";
-    if (const char* fault = SizeFault(width, height))
+    if (const char* fault = SizeFault(b, width, height))
         return fault;
     if (form <= '3')
         return nullptr;
@@ -401,7 +498,7 @@ const char* PfmFault(const Bytes& b)
     u64 width = 0, height = 0;
     if (!NextNumber(b, at, width) || !NextNumber(b, at, height) || !width || !height)
         return "a PFM header past the bytes";
-    if (const char* fault = SizeFault(width, height))
+    if (const char* fault = SizeFault(b, width, height))
         return fault;
     while (at < b.size && IsSpace(b.at[at])) // then the scale, to the end of its line
         ++at;
@@ -429,7 +526,7 @@ const char* HdrFault(const Bytes& b)
     if (!b.Has(at, 2) || !NextNumber(b, from, first) || (from += 3) > b.size || !NextNumber(b, from, second) ||
         !first || !second)
         return "a Radiance size past the bytes";
-    return SizeFault(second, first);
+    return SizeFault(b, second, first);
 }
 
 // ---------------------------------------------------------------------------------------------------------------
@@ -452,6 +549,7 @@ const char* TgaFault(const Bytes& b)
     if (!knownType || mapType > 1 || mapped != (mapType == 1) || !IsTgaDepth(depth) ||
         (mapType && !IsTgaDepth(mapEntry)) || !width || !height)
         return "not a picture";
+    NoteSides(b, width, height);
     const u64 data = 18 + u64(b.U8(0)) + (mapType ? u64(mapLength) * ((mapEntry + 7) / 8) : 0);
     const u64 pixels = type & 8 ? 1 : u64(width) * height * ((depth + 7) / 8);
     return b.Has(data, pixels) ? nullptr : "TGA pixels past the bytes";
@@ -459,11 +557,13 @@ const char* TgaFault(const Bytes& b)
 
 } // namespace
 
-const char* PictureFault(const void* bytes, std::size_t size)
+const char* PictureFault(const void* bytes, std::size_t size, PictureSides* sides)
 {
+    if (sides)
+        *sides = PictureSides();
     if (!bytes || size < 4)
         return "no picture";
-    const Bytes b = {static_cast<const unsigned char*>(bytes), size};
+    const Bytes b = {static_cast<const unsigned char*>(bytes), size, sides};
     static const unsigned char png[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
     if (b.Starts("DDS "))
         return DdsFault(b);
@@ -471,7 +571,7 @@ const char* PictureFault(const void* bytes, std::size_t size)
         return BmpFault(b);
     if (size >= sizeof png && std::memcmp(b.at, png, sizeof png) == 0)
         return PngFault(b);
-    if (b.at[0] == 0xFF && b.at[1] == 0xD8 && b.at[2] == 0xFF)
+    if (b.at[0] == 0xFF && b.at[1] == 0xD8)
         return JpegFault(b);
     if (b.Starts("#?RADIANCE") || b.Starts("#?RGBE"))
         return HdrFault(b);

@@ -344,7 +344,8 @@ private:
         u32 end = 0;
         if (tag == kTagCtab)
             return CheckConstantTable(m_context, body.Part(4, body.Size() - 4), ShaderSets(m_version), end);
-        if (tag == kTagPres)
+        // A PRES comment of its tag alone (an older compiler writes them) holds no preshader.
+        if (tag == kTagPres && body.Size() > 4)
             return Preshader(m_context, body.Part(4, body.Size() - 4),
                              {SetRegisters(m_version, 2) * 4, kRegisters[m_version][RegConstBool] * 4u,
                               kRegisters[m_version][RegConstInt] * 4u});

@@ -354,6 +354,9 @@ bool InflateBlock(z_stream& stream, const unsigned char* bytes, std::size_t size
     return inflate(&stream, Z_FINISH) == Z_STREAM_END && stream.avail_out == 0;
 }
 
+// An MSZIP block holds at most 32 KiB of the data: D3DX breaks its heap on larger ones.
+constexpr std::size_t kMaxBlock = 32768;
+
 // The data after the header, decompressed block by block; false when a block or the sizes do not hold. D3DX makes
 // room for the stated total less the header and inflates every block while bytes remain: the blocks must reach the
 // total exactly, with no byte after the last.
@@ -377,7 +380,7 @@ bool Decompress(const unsigned char* p, std::size_t size, std::vector<unsigned c
         }
         const std::size_t stated = Word(p + at), packed = Word(p + at + 2);
         at += 4;
-        whole = size - at >= packed && packed >= 2 && p[at] == 'C' && p[at + 1] == 'K' &&
+        whole = stated <= kMaxBlock && size - at >= packed && packed >= 2 && p[at] == 'C' && p[at + 1] == 'K' &&
                 expected - out.size() >= stated && InflateBlock(stream, p + at + 2, packed - 2, out, stated);
         at += packed;
     }

@@ -8,8 +8,8 @@
 // the last block. Text is tokenised by D3DX within its bytes; only its header and its templates are read. A value
 // the format allows passes, whatever D3DX then makes of it, but for what D3DX on this platform faults on: a binary
 // name or string of more than 512 bytes, more than 160 templates declared, a template member's name of more than
-// 40 characters (text or binary), and a 64-bit binary stream that, read with 4-byte floats as the platform reads
-// it, holds any of those before it breaks off.
+// 40 characters (text or binary), a 64-bit binary stream that, read with 4-byte floats as the platform reads it,
+// holds any of those before it breaks off, and an MSZIP block of more than 32,768 bytes (the format's own limit).
 #include <cstddef>
 
 // True when the bytes must not reach D3DX.

@@ -41,6 +41,19 @@ UINT PictureTextureExtent()
     return D3DX_DEFAULT;
 }
 
+void LimitToLargestTexture(int& width, int& height)
+{
+    D3DCAPS9 caps = {};
+    if (!CurrentDevice || FAILED(CurrentDevice->GetDeviceCaps(&caps)))
+        return;
+    const auto limit = [](int& side, DWORD largest) {
+        if (largest && side > 0 && static_cast<unsigned>(side) > largest)
+            side = static_cast<int>(largest);
+    };
+    limit(width, caps.MaxTextureWidth);
+    limit(height, caps.MaxTextureHeight);
+}
+
 bool IsOpaqueFormat(D3DFORMAT format)
 {
     switch (format) {

@@ -19,6 +19,10 @@ UINT PictureTextureExtent();
 // of two (to try that path on any device); false gives the device's answer again.
 void LimitPicturesToPowersOfTwo(bool limit);
 
+// Each positive side at most the current device's largest texture's (a target sized from a picture past it);
+// unchanged without a device.
+void LimitToLargestTexture(int& width, int& height);
+
 // Whether every texel of the format is opaque (it has no alpha, or none that can be below 1).
 bool IsOpaqueFormat(D3DFORMAT format);
 // Whether every texel of level 0 is opaque: its format is, or it is A8R8G8B8 that can be read and holds no alpha

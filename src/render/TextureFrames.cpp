@@ -84,12 +84,25 @@ void TextureFrames::UpdateScales()
         if (texture && SUCCEEDED(texture->GetLevelDesc(0, &desc)) && desc.Width && desc.Height) {
             textureWidth = desc.Width;
             textureHeight = desc.Height;
-            uScale = static_cast<float>(imageWidth) / static_cast<float>(textureWidth);
-            vScale = static_cast<float>(imageHeight) / static_cast<float>(textureHeight);
+            // A texture smaller than its image along either side holds the whole image, scaled to fit.
+            if (imageWidth <= textureWidth && imageHeight <= textureHeight) {
+                uScale = static_cast<float>(imageWidth) / static_cast<float>(textureWidth);
+                vScale = static_cast<float>(imageHeight) / static_cast<float>(textureHeight);
+            }
             break;
         }
     }
     aspect = imageWidth ? static_cast<float>(imageHeight) / static_cast<float>(imageWidth) : 1.0f;
+}
+
+float TextureFrames::PixelU() const
+{
+    return textureWidth && imageWidth ? uScale / static_cast<float>(imageWidth) : 0.0f;
+}
+
+float TextureFrames::PixelV() const
+{
+    return textureHeight && imageHeight ? vScale / static_cast<float>(imageHeight) : 0.0f;
 }
 
 bool TextureFrames::PremultiplyAlpha()

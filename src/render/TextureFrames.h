@@ -24,8 +24,12 @@ public:
     void StepForward(float time);
     void StepBackward(float time);
     // Texture size from the first texture that exists, the scales of the image inside it and the aspect; without
-    // any texture the texture size is 0 and both scales are 1.
+    // any texture, or with one smaller than the image (which it holds scaled), both scales are 1.
     void UpdateScales();
+    // The texture coordinate one pixel of the image spans across (U) and down (V): one texel, or less where the
+    // texture holds the image scaled to fit; 0 without a texture size or an image size.
+    float PixelU() const;
+    float PixelV() const;
     // Multiplies colour by alpha in every A8R8G8B8 frame not done before and marks it; always true.
     bool PremultiplyAlpha();
     // The texture of the frame shown (no new reference; null when the frame has none).

@@ -1,5 +1,6 @@
 #include "render/ZEL_BlurEffect.h"
 
+#include "render/D3DUtils.h"
 #include "render/PingPongTarget.h"
 #include "render/RenderContext.h"
 #include "render/RenderGlobals.h"
@@ -46,6 +47,7 @@ void ZEL_BlurEffect::UpdateSize()
     const unsigned int percent = 100 - std::min(amount.value, kMaxAmount);
     blurWidth = ReducedSize(width, percent);
     blurHeight = ReducedSize(height, percent);
+    LimitToLargestTexture(blurWidth, blurHeight);
 }
 
 bool ZEL_BlurEffect::CreateTargets()

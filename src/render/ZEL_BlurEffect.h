@@ -23,8 +23,8 @@ public:
     // CreateTargets.
     void OnResetDevice() override;
 
-    // blurWidth x blurHeight := (100 - min(amount, 80)) percent of width x height, at least 1 x 1; 0 x 0 while
-    // the full size is not positive.
+    // blurWidth x blurHeight := (100 - min(amount, 80)) percent of width x height, at least 1 x 1 and at most the
+    // device's largest texture; 0 x 0 while the full size is not positive.
     void UpdateSize();
     // Makes both targets again at the blur size; false, with none held, on a zero size or a failed creation.
     bool CreateTargets();

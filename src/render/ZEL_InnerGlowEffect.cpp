@@ -1,5 +1,6 @@
 #include "render/ZEL_InnerGlowEffect.h"
 
+#include "render/D3DUtils.h"
 #include "render/PingPongTarget.h"
 #include "render/RenderContext.h"
 #include "render/RenderGlobals.h"
@@ -61,6 +62,7 @@ void ZEL_InnerGlowEffect::Resize()
     CreateTargets();
     maskWidth = static_cast<int>(context->visibleWidth);
     maskHeight = static_cast<int>(context->visibleHeight);
+    LimitToLargestTexture(maskWidth, maskHeight);
     CreateMask();
 }
 

@@ -18,7 +18,8 @@ public:
     // UpdateSize and CreateTargets when width and height are both nonzero; the mask again at its last size.
     void OnResetDevice() override;
     // Takes the current render context's picture size; when both are nonzero, UpdateSize, CreateTargets and the
-    // mask again at the context's visible size. A zero size leaves the mask as it was.
+    // mask again at the context's visible size (at most the device's largest texture). A zero size leaves the mask
+    // as it was.
     void Resize() override;
 
     // The blur's, and the glow of the last mask is gone with the old targets.

@@ -7,6 +7,7 @@
 #include "render/RenderGlobals.h"
 #include "render/TextureInfo.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -27,11 +28,19 @@ float PointScale(const DX_CamPathPnt& point)
     return point.zoomPercent.value ? static_cast<float>(point.zoomPercent.value) * 0.01f : 1.0f;
 }
 
-// A visible size: the picture size divided by the zoom, truncated, at most the largest unsigned value.
+// A visible size: the picture size divided by the zoom, truncated, at most the largest unsigned value; at least 1
+// of a side of the picture (a picture one pixel high keeps its row).
 std::uint32_t Divided(std::uint32_t size, float zoom)
 {
     const double v = static_cast<double>(size) / static_cast<double>(zoom);
-    return v >= 4294967295.0 ? 0xFFFFFFFFu : static_cast<std::uint32_t>(v);
+    const std::uint32_t divided = v >= 4294967295.0 ? 0xFFFFFFFFu : static_cast<std::uint32_t>(v);
+    return size && !divided ? 1u : divided;
+}
+
+// Four fifths of a side of the picture, truncated; at least 1.
+unsigned int FourFifths(std::uint32_t size)
+{
+    return size ? std::max(1u, static_cast<unsigned int>(size * 0.8)) : 0u;
 }
 
 } // namespace
@@ -239,6 +248,6 @@ void KRW_Camera::ApplyView(const QuadRect& view, const TextureInfo& picture, int
 
 void KRW_Camera::SetViewSize(std::uint32_t width, std::uint32_t height)
 {
-    viewWidth.SetValue(static_cast<unsigned int>(width * 0.8));
-    viewHeight.SetValue(static_cast<unsigned int>(height * 0.8));
+    viewWidth.SetValue(FourFifths(width));
+    viewHeight.SetValue(FourFifths(height));
 }

@@ -39,7 +39,7 @@ public:
     void Update(float now);
     // Lays the picture out in the current render context with the visible size of the camera's mode.
     void ApplyView(const QuadRect& view, const TextureInfo& picture, int picturePosition, bool keepArea);
-    // The path view size: 0.8 of the picture's.
+    // The path view size: 0.8 of the picture's (at least 1 of a side the picture has).
     void SetViewSize(std::uint32_t width, std::uint32_t height);
     // Chooses the move that starts at `now` (camera time).
     void NextKey(float now);

@@ -120,8 +120,8 @@ D3DXVECTOR2 KR_StaticText::ShadowShift() const
     if (!picture || picture->textureWidth == 0 || picture->textureHeight == 0)
         return D3DXVECTOR2(0.0f, 0.0f);
     const float distance = static_cast<float>(shadowDistance.value);
-    return D3DXVECTOR2(shadowDirection.axisX.x * distance / static_cast<float>(picture->textureWidth),
-                       -shadowDirection.axisX.y * distance / static_cast<float>(picture->textureHeight));
+    return D3DXVECTOR2(shadowDirection.axisX.x * distance * picture->PixelU(),
+                       -shadowDirection.axisX.y * distance * picture->PixelV());
 }
 
 void KR_StaticText::Draw(KR_ABRender&, int&)

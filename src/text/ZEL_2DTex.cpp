@@ -15,8 +15,9 @@
 TextWindow ComputeTextWindow(float width, float height, const TextureFrames& picture, int vertical, int horizontal)
 {
     TextWindow w;
-    w.a = SafeRatio(width, static_cast<float>(picture.textureWidth), 1.0f);
-    w.c = SafeRatio(height, static_cast<float>(picture.textureHeight), 1.0f);
+    // In the texture's coordinates; the whole texture without a size.
+    w.a = picture.PixelU() > 0.0f ? width * picture.PixelU() : 1.0f;
+    w.c = picture.PixelV() > 0.0f ? height * picture.PixelV() : 1.0f;
     w.e = (picture.uScale - w.a) * static_cast<float>(horizontal) * 0.5f;
     w.f = (picture.vScale - w.c) * static_cast<float>(vertical) * 0.5f;
     return w;
@@ -223,10 +224,10 @@ D3DXVECTOR2 ZEL_2DTex::ShadowShift(const D3DXVECTOR2& shift) const
 {
     const TextureFrames* text = textFrames.empty() ? nullptr : &textFrames[0];
     const float distance = static_cast<float>(shadow.amount.value);
-    const float wt = text ? static_cast<float>(text->textureWidth) : 0.0f;
-    const float ht = text ? static_cast<float>(text->textureHeight) : 0.0f;
-    return D3DXVECTOR2(shift.x + SafeRatio(shadowDirection.axisX.x * distance, wt),
-                       shift.y - SafeRatio(shadowDirection.axisX.y * distance, ht));
+    const float u = text ? text->PixelU() : 0.0f;
+    const float v = text ? text->PixelV() : 0.0f;
+    return D3DXVECTOR2(shift.x + shadowDirection.axisX.x * distance * u,
+                       shift.y - shadowDirection.axisX.y * distance * v);
 }
 
 D3DXVECTOR2 ZEL_2DTex::FillTextureScale() const

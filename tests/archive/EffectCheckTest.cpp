@@ -332,8 +332,9 @@ protected:
         return effect;
     }
 
-    // The colour the effect's first pass of the technique draws over the whole target.
-    std::uint32_t Drawn(ID3DXEffect* effect, const char* technique)
+    // The colour the effect's first pass of the technique draws over the whole target; through its vertex shader
+    // (positions in clip space) when throughShader.
+    std::uint32_t Drawn(ID3DXEffect* effect, const char* technique, bool throughShader = false)
     {
         struct Vertex {
             float x, y, z, w, u, v;
@@ -342,14 +343,16 @@ protected:
                                {15.5f, -0.5f, 0.5f, 1, 1, 0},
                                {-0.5f, 15.5f, 0.5f, 1, 0, 1},
                                {15.5f, 15.5f, 0.5f, 1, 1, 1}};
+        const Vertex clip[] = {
+            {-1, 1, 0.5f, 1, 0, 0}, {1, 1, 0.5f, 1, 1, 0}, {-1, -1, 0.5f, 1, 0, 1}, {1, -1, 0.5f, 1, 1, 1}};
         device()->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1, 0);
         EXPECT_EQ(effect->SetTechnique(technique), D3D_OK);
         UINT passes = 0;
         EXPECT_EQ(device()->BeginScene(), D3D_OK);
         EXPECT_EQ(effect->Begin(&passes, 0), D3D_OK);
         EXPECT_EQ(effect->BeginPass(0), D3D_OK);
-        device()->SetFVF(D3DFVF_XYZRHW | D3DFVF_TEX1);
-        device()->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof(Vertex));
+        device()->SetFVF((throughShader ? D3DFVF_XYZW : D3DFVF_XYZRHW) | D3DFVF_TEX1);
+        device()->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, throughShader ? clip : quad, sizeof(Vertex));
         effect->EndPass();
         effect->End();
         device()->EndScene();
@@ -798,6 +801,18 @@ protected:
                                  EXPECT_EQ(tint[3], 1.0f);
                              }});
         }
+        {
+            // An older compiler's shaders with a PRES comment of its tag alone, which holds no preshader: the
+            // vertex shader gives the colour, the pixel shader passes it on.
+            const Bytes vs = WithComment(
+                Assembled("vs_2_0\ndcl_position v0\ndef c0, 0, 1, 0, 1\nmov oPos, v0\nmov oD0, c0\n"), kPreshader, {});
+            const Bytes ps = WithComment(Assembled("ps_2_0\ndcl v0\nmov oC0, v0\n"), kPreshader, {});
+            EXPECT_EQ(DwordAt(ps, 4), 0x0001FFFEu) << "a comment of one dword";
+            Effect e;
+            e.techniques = {OnePass("Main", {Code(OpVertexShader, vs), Code(OpPixelShader, ps)})};
+            forms.push_back({"L: vertex and pixel shaders with a PRES comment of its tag alone", e,
+                             [this](ID3DXEffect* effect) { EXPECT_EQ(Drawn(effect, "Main", true), 0x00FF00u); }});
+        }
         return forms;
     }
 
@@ -1099,6 +1114,11 @@ const std::vector<Damage>& Damages()
         {"an expression instruction count past its code",
          [](Built& b, const Sample& s) {
              SetDwordAt(b.bytes, Bytes0(b, 4) + s.expression.size() - 4 - 4 * 12, 1000);
+         }},
+        {"a preshader without an expression version",
+         [](Built& b, const Sample&) {
+             // The preshader's comment comes right after the version: its token, its tag, then the stream.
+             SetDwordAt(b.bytes, Bytes0(b, 5) + 12, 0);
          }},
         {"a preshader writing past the shader's constants",
          [](Built& b, const Sample&) {

@@ -203,6 +203,28 @@ TEST_F(BlurSurfaceTest, BlurRunsOnePairAndThenCountPairsMore)
     }
 }
 
+// A picture past the device's largest texture blurs in targets of the largest texture's size.
+TEST_F(BlurSurfaceTest, APictureWiderThanTheLargestTextureBlursInTargetsOfItsSize)
+{
+    D3DCAPS9 caps = {};
+    ASSERT_EQ(device()->GetDeviceCaps(&caps), D3D_OK);
+    ZEL_BlurSurface surface;
+    surface.SetEffect(effect.Get());
+    surface.amount.SetValue(0);
+    surface.width = 200000;
+    surface.height = 16;
+    surface.OnResetDevice();
+    ASSERT_NE(surface.targetA, nullptr);
+    ASSERT_NE(surface.targetB, nullptr);
+    D3DSURFACE_DESC desc = {};
+    ASSERT_EQ(surface.targetA->GetLevelDesc(0, &desc), D3D_OK);
+    EXPECT_EQ(desc.Width, caps.MaxTextureWidth);
+    EXPECT_EQ(desc.Height, 16u);
+    EXPECT_EQ(surface.blurWidth, static_cast<int>(caps.MaxTextureWidth));
+    ASSERT_TRUE(surface.BeginSource(*light));
+    EXPECT_TRUE(surface.Blur(*light, 0));
+}
+
 // Without a size, an effect or targets nothing is drawn and the renderer's state stays as it was.
 TEST_F(BlurSurfaceTest, NoSizeNoEffectOrFailedTargetsLeaveTheTargetAndTheRenderer)
 {
@@ -238,12 +260,15 @@ TEST_F(BlurSurfaceTest, NoSizeNoEffectOrFailedTargetsLeaveTheTargetAndTheRendere
         expectNothing(surface);
     }
     {
-        SCOPED_TRACE("targets beyond the device");
+        SCOPED_TRACE("targets that could not be made");
         ZEL_BlurSurface surface;
         surface.SetEffect(effect.Get());
-        surface.width = 200000;
+        surface.width = 64;
         surface.height = 16;
+        IDirect3DDevice9* const made = CurrentDevice;
+        CurrentDevice = nullptr;
         surface.OnResetDevice();
+        CurrentDevice = made;
         EXPECT_EQ(surface.targetA, nullptr);
         EXPECT_EQ(surface.targetB, nullptr);
         expectNothing(surface);

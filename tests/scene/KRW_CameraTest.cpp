@@ -395,6 +395,31 @@ TEST_F(CameraTest, ApplyViewGivesTheVisibleSizeOfTheMode)
     }
 }
 
+// A picture one pixel high or wide keeps a visible side of one pixel when zoomed or seen along a path: it is laid
+// out, not left at the layout before.
+TEST_F(CameraTest, APictureOfOnePixelAcrossKeepsAVisibleSideOfOne)
+{
+    const struct {
+        std::uint32_t w, h;
+        int mode;
+        float vw, vh;
+    } cases[] = {{65535, 1, 1, 54612, 1}, {1, 65535, 1, 1, 54612}, {65535, 1, 2, 52428, 1}, {1, 65535, 2, 1, 52428}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.w << " x " << c.h << ", mode " << c.mode);
+        KRW_Camera camera;
+        camera.mode.value = c.mode;
+        camera.running = 1;
+        camera.SetViewSize(c.w, c.h);
+        picture.width = c.w;
+        picture.height = c.h;
+        screen.SetEdges(0, 0, 800, 600);
+        context.visibleWidth = context.visibleHeight = 0;
+        camera.ApplyView(screen, picture, PictureFit, false);
+        EXPECT_FLOAT_EQ(context.visibleWidth, c.vw);
+        EXPECT_FLOAT_EQ(context.visibleHeight, c.vh);
+    }
+}
+
 TEST_F(CameraTest, ViewSizeIsFourFifthsAndNotifiesOnlyOnChange)
 {
     KRW_Camera camera;
@@ -403,7 +428,8 @@ TEST_F(CameraTest, ViewSizeIsFourFifthsAndNotifiesOnlyOnChange)
     const struct {
         std::uint32_t w, h, vw, vh;
         int notified;
-    } steps[] = {{1000, 500, 800, 400, 1}, {1001, 501, 800, 400, 1}, {1003, 7, 802, 5, 2}, {0, 0, 0, 0, 3}};
+    } steps[] = {{1000, 500, 800, 400, 1}, {1001, 501, 800, 400, 1}, {1003, 7, 802, 5, 2}, {0, 0, 0, 0, 3},
+                 {65535, 1, 52428, 1, 4},       {1, 65535, 1, 52428, 5}};
     for (const auto& s : steps) {
         camera.SetViewSize(s.w, s.h);
         EXPECT_EQ(camera.viewWidth.value, s.vw) << s.w;

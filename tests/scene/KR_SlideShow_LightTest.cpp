@@ -277,6 +277,31 @@ TEST_F(SlideShowTest, APictureOnlySlideFadesWithItsPictureToTheOverlaysPixels)
     }
 }
 
+// A slide whose picture is a 20,000 x 1,200 panorama (red at its left end, blue at its right, grey between) plays
+// it scaled to fit the device's largest texture: both ends show at the ends of the picture's band.
+TEST_F(SlideShowTest, APanoramaPastTheLargestTexturePlaysScaledToFit)
+{
+    const KR_ImageFileLink panorama =
+        document->ImportImage(StoredResource(testsupport::FixturePath(L"resources\\panorama_20000x1200.jpg")));
+    const PictureTextures& picture = document->pictureRecords[panorama.key];
+    ASSERT_EQ(picture.width, 20000u);
+    ASSERT_EQ(picture.height, 1200u);
+    KR_SlideContainer* slide = MakeSlide(0.0f, 10.0f, 0.0f, 0, {});
+    slide->root->image = panorama;
+    AddSlide(slide);
+    show.FrameMove(1.0f);
+    ASSERT_TRUE(SUCCEEDED(device()->BeginScene()));
+    show.Render();
+    device()->EndScene();
+    const testsupport::CpuImage image = testsupport::ReadBackBuffer(device());
+    // Fitted, the picture is a band across the middle; its ends are the target's.
+    const int y = image.height / 2, w = image.width;
+    EXPECT_PIXEL_NEAR(image, 2, y, D3DCOLOR_XRGB(0xFF, 0, 0), 24);
+    EXPECT_PIXEL_NEAR(image, w / 2, y, D3DCOLOR_XRGB(0x80, 0x80, 0x80), 24);
+    EXPECT_PIXEL_NEAR(image, w - 3, y, D3DCOLOR_XRGB(0, 0, 0xFF), 24) << "the right end, past 16,384";
+    EXPECT_PIXEL_NEAR(image, w / 2, 2, D3DCOLOR_XRGB(0, 0, 0), 2) << "above the band";
+}
+
 // A layer that reads the composed picture and draws it back unchanged (the fixture's tint effect at 1).
 class ComposingObject : public TestObject {
 public:

@@ -97,6 +97,19 @@ TEST(TextWindow, OneTexelPerDesignPixelPlacedByTheAlignments)
     }
 }
 
+// A picture past the largest texture is held scaled in it (both scales 1): one design pixel is a pixel of the
+// picture, less than a texel.
+TEST(TextWindow, APictureScaledIntoItsTextureSpansItsOwnPixels)
+{
+    TextureFrames picture = Picture(20000, 50, 16384, 50);
+    picture.uScale = picture.vScale = 1.0f;
+    const TextWindow w = ComputeTextWindow(5000.0f, 100.0f, picture, 1, 1);
+    EXPECT_FLOAT_EQ(w.a, 0.25f);
+    EXPECT_FLOAT_EQ(w.c, 2.0f);
+    EXPECT_FLOAT_EQ(w.e, 0.375f);
+    EXPECT_FLOAT_EQ(w.f, -0.5f);
+}
+
 // A picture that has no texture divides by nothing: the whole texture is shown.
 TEST(TextWindow, APictureWithoutTextureKeepsTheWholeTexture)
 {

@@ -16,14 +16,30 @@ HRESULT CreateWithD3DX(IDirect3DDevice9* device, const void* bytes, UINT size, c
 
 TextureCreator g_creator = CreateWithD3DX;
 
+// True when the picture is wider or taller than the device's largest texture.
+bool PastLargestTexture(IDirect3DDevice9* device, const PictureSides& sides)
+{
+    D3DCAPS9 caps = {};
+    return SUCCEEDED(device->GetDeviceCaps(&caps)) &&
+           (sides.width > caps.MaxTextureWidth || sides.height > caps.MaxTextureHeight);
+}
+
 } // namespace
 
 HRESULT CreateCheckedTexture(IDirect3DDevice9* device, const void* bytes, std::size_t size,
                              const TextureRequest& request, D3DXIMAGE_INFO* info, IDirect3DTexture9** texture)
 {
     *texture = nullptr;
-    if (!device || !bytes || size > UINT_MAX || PictureFault(bytes, size))
+    PictureSides sides;
+    if (!device || !bytes || size > UINT_MAX || PictureFault(bytes, size, &sides))
         return D3DXERR_INVALIDDATA;
+    // Without a filter D3DX would cut a picture past the device's largest texture to that size: it is scaled to
+    // fit instead.
+    if ((request.filter & 0xFF) == D3DX_FILTER_NONE && PastLargestTexture(device, sides)) {
+        TextureRequest scaled = request;
+        scaled.filter = (request.filter & ~0xFFu) | D3DX_FILTER_TRIANGLE;
+        return g_creator(device, bytes, static_cast<UINT>(size), scaled, info, texture);
+    }
     return g_creator(device, bytes, static_cast<UINT>(size), request, info, texture);
 }
 

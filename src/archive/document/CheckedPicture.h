@@ -19,7 +19,8 @@ struct TextureRequest {
 };
 
 // The texture made on the device from the bytes, their image's description in info when given;
-// D3DXERR_INVALIDDATA, without calling D3DX, when the check refuses them.
+// D3DXERR_INVALIDDATA, without calling D3DX, when the check refuses them. A picture past the device's largest
+// texture is scaled to fit it (with a triangle filter where the request asks for none).
 HRESULT CreateCheckedTexture(IDirect3DDevice9* device, const void* bytes, std::size_t size,
                              const TextureRequest& request, D3DXIMAGE_INFO* info, IDirect3DTexture9** texture);
 

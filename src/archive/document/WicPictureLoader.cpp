@@ -19,7 +19,7 @@ const GUID* ContainerOf(const unsigned char* bytes, UINT size)
     static const unsigned char png[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
     if (size >= sizeof(png) && std::memcmp(bytes, png, sizeof(png)) == 0)
         return &GUID_ContainerFormatPng;
-    if (size >= 3 && bytes[0] == 0xFF && bytes[1] == 0xD8 && bytes[2] == 0xFF)
+    if (size >= 2 && bytes[0] == 0xFF && bytes[1] == 0xD8)
         return &GUID_ContainerFormatJpeg;
     return nullptr;
 }

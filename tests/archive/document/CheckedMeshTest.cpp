@@ -170,6 +170,25 @@ Bytes WithMemberName(const Bytes& file, std::size_t length)
     return Head(file, 16) + declared + Bytes(file.begin() + 16, file.end());
 }
 
+// A .x file of more than `bytes` bytes: after its header a data object of as many bytes of DWORDs (of a template
+// declared there) in binary, comment lines in text.
+Bytes WithPadding(const Bytes& file, std::uint32_t bytes)
+{
+    Bytes declared;
+    if (file[8] == 'b') {
+        const std::uint32_t count = bytes / 4;
+        declared = Token(31) + Token(1, {3}, "Pad") + Token(10) + Token(5, {0x3D82AB43, 0x11CF62DA, 0x2000AB39, 0xAA}) +
+                   Token(41) + Token(1, {1}, "n") + Token(20) + Token(52) + Token(41) + Token(1, {1}, "d") + Token(14) +
+                   Token(1, {1}, "n") + Token(15) + Token(20) + Token(11) + Token(1, {3}, "Pad") + Token(10) +
+                   Token(6, {count + 1, count}) + Bytes(std::size_t(count) * 4, 0) + Token(11);
+    } else {
+        const std::string line = "// " + std::string(70, 'p') + "\n";
+        while (declared.size() < bytes)
+            declared.insert(declared.end(), line.begin(), line.end());
+    }
+    return Head(file, 16) + declared + Bytes(file.begin() + 16, file.end());
+}
+
 // The fixture's texture file name (a string token) of the length.
 Bytes WithTextureName(const Bytes& binary, std::uint32_t length)
 {
@@ -231,6 +250,9 @@ TEST_F(CheckedMeshTest, EveryFormD3DXTakesLoadsThePyramid)
         {"binary, a member's name of 40 characters", WithMemberName(binary, 40)},
         {"MSZIP text, a member's name of 40 characters",
          StoredZip(WithMemberName(FixtureBytes(L"pyramid_txt.x"), 40), "tzip", 0x8000)},
+        {"MSZIP text of 80 KiB in blocks of 32,768 bytes",
+         StoredZip(WithPadding(FixtureBytes(L"pyramid_txt.x"), 80000), "tzip", 32768)},
+        {"MSZIP binary of 80 KiB in blocks of 32,768 bytes", StoredZip(WithPadding(binary, 80000), "bzip", 32768)},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -341,6 +363,11 @@ TEST_F(CheckedMeshTest, DamagedMeshesAreMissingAndTheRefusedNeverReachD3DX)
         {"binary, a member's name of 41 characters", WithMemberName(binary, 41), true},
         {"text, a member's name of 200 characters", WithMemberName(text, 200), true},
         {"MSZIP binary, a member's name of 41 characters", StoredZip(WithMemberName(binary, 41), "bzip", 0x8000), true},
+        // An MSZIP block holds at most 32,768 bytes: D3DX breaks its heap on larger ones.
+        {"MSZIP text in blocks of 32,769 bytes", StoredZip(WithPadding(text, 80000), "tzip", 32769), true},
+        {"MSZIP text in blocks of 65,535 bytes", StoredZip(WithPadding(text, 80000), "tzip", 65535), true},
+        {"MSZIP binary in blocks of 32,769 bytes", StoredZip(WithPadding(binary, 80000), "bzip", 32769), true},
+        {"MSZIP binary in blocks of 65,535 bytes", StoredZip(WithPadding(binary, 80000), "bzip", 65535), true},
         {"truncated text", Head(text, text.size() / 2), false},
         {"text with a vertex count of 2^32-1", Text("xof 0303txt 0032\nMesh {\n4294967295;\n0.0;0.0;0.0;;\n"), false},
         {"text with a face count of 2^31-1", Text("xof 0303txt 0032\nMesh {\n1;\n0.0;0.0;0.0;;\n2147483647;\n"), false},

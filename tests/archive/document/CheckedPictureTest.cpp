@@ -6,6 +6,7 @@
 
 #include "archive/PictureCheck.h"
 #include "archive/document/CheckedPicture.h"
+#include "archive/document/KR_DocResManager.h"
 #include "archive/document/ResourceCache.h"
 #include "archive/document/WicPictureLoader.h"
 #include "render/D3DUtils.h"
@@ -91,6 +92,12 @@ Bytes Rle8Bmp(int width, int height)
     Put(bmp, 30, 1);
     Put(bmp, 34, static_cast<std::uint32_t>(runs.size()));
     return bmp;
+}
+
+Bytes Joined(Bytes first, const Bytes& second)
+{
+    first.insert(first.end(), second.begin(), second.end());
+    return first;
 }
 
 // The bytes with a field of four bytes set.
@@ -247,6 +254,20 @@ protected:
                          AfterStart(jpeg, Segment(0xEE, 2 + 11, std::string("Adobe\0d\0\0\0\0\x01\xFF\xFF", 14)))});
         forms.push_back({"JPEG, a stuffed 0xFF among stray bytes",
                          AfterStart(jpeg, Segment(0xFE, 3, std::string("c\x01\xFF\x00\x02", 5)))});
+        Bytes firstMarker = jpeg;
+        EXPECT_EQ(firstMarker[2], 0xFF);
+        firstMarker[2] = 0xFE; // FF D8 FE E0 ...
+        forms.push_back({"JPEG, a damaged first marker", firstMarker});
+        forms.push_back({"JPEG, a COM of length 0 and an APP0 of length 1 before the frame",
+                         AfterStart(jpeg, Joined(Segment(0xFE, 0, ""), Segment(0xE0, 1, "")))});
+        forms.push_back({"JPEG with a second picture after its end",
+                         Joined(resourcetest::FixtureBytes(L"jpeg_baseline_444.jpg"),
+                                resourcetest::FixtureBytes(L"jpeg_progressive.jpg"))});
+        // Past the device's largest texture (16384 here): D3DX scales them to fit it.
+        forms.push_back({"JPEG of 20,000 x 8", resourcetest::FixtureBytes(L"jpeg_wide_20000x8.jpg")});
+        forms.push_back({"PNG of 17,000 x 3", Png(17000, 3, 2)});
+        forms.push_back({"PNG of 65,535 x 1", Png(65535, 1, 6)});
+        forms.push_back({"PNG of 1 x 65,535", Png(1, 65535, 0)});
         for (const wchar_t* name :
              {L"jpeg_baseline_444.jpg", L"jpeg_baseline_420.jpg", L"jpeg_baseline_422_optimised.jpg",
               L"jpeg_baseline_411_restarts.jpg", L"jpeg_progressive.jpg", L"jpeg_arithmetic.jpg",
@@ -353,17 +374,25 @@ void ExpectMissing(IDirect3DDevice9* device, const Bytes& bytes)
 
 TEST_F(CheckedPictureTest, EveryFormPassesAndLoadsAsD3DXLoadsIt)
 {
+    D3DCAPS9 caps = {};
+    ASSERT_EQ(device()->GetDeviceCaps(&caps), D3D_OK);
     int taken = 0;
     int compared = 0;
+    int oversized = 0;
     for (const Form& form : GoodForms()) {
         if (form.bytes.empty())
             continue; // a form this D3DX does not write
         SCOPED_TRACE(form.name);
-        const char* fault = PictureFault(form.bytes.data(), form.bytes.size());
+        PictureSides sides;
+        const char* fault = PictureFault(form.bytes.data(), form.bytes.size(), &sides);
         EXPECT_EQ(fault, nullptr) << fault;
-        // At the image's own size: texels a larger texture adds are left unfilled.
+        // At the image's own size: texels a larger texture adds are left unfilled. A picture past the largest
+        // texture is scaled to fit it.
+        const bool past = sides.width > caps.MaxTextureWidth || sides.height > caps.MaxTextureHeight;
+        oversized += past;
+        const DWORD filter = past ? D3DX_FILTER_TRIANGLE : D3DX_FILTER_NONE;
         const UINT extent = PictureTextureExtent();
-        const Reference reference = D3DXPicture(device(), form.bytes, extent, D3DX_FILTER_NONE);
+        const Reference reference = D3DXPicture(device(), form.bytes, extent, filter);
         if (!reference.texture)
             continue; // D3DX here makes no texture of this form
         ++taken;
@@ -385,14 +414,98 @@ TEST_F(CheckedPictureTest, EveryFormPassesAndLoadsAsD3DXLoadsIt)
         EXPECT_EQ(got.Height, want.Height);
         // The same texels, where D3DX itself makes the same of the same bytes twice (of 1- and 4-bit bitmaps it
         // does not here).
+        EXPECT_LE(got.Width, caps.MaxTextureWidth);
+        EXPECT_LE(got.Height, caps.MaxTextureHeight);
         if (LevelTexels(reference.texture.Get()) ==
-            LevelTexels(D3DXPicture(device(), form.bytes, extent, D3DX_FILTER_NONE).texture.Get())) {
+            LevelTexels(D3DXPicture(device(), form.bytes, extent, filter).texture.Get())) {
             EXPECT_TRUE(LevelTexels(checked.Get()) == LevelTexels(reference.texture.Get()));
             ++compared;
         }
     }
     EXPECT_GE(taken, 20);
     EXPECT_GE(compared, taken - 2);
+    EXPECT_EQ(oversized, 4);
+}
+
+// The texel of level 0 at (x, y), of a 32-bit format, without alpha.
+std::uint32_t TexelAt(IDirect3DTexture9* texture, UINT x, UINT y)
+{
+    D3DLOCKED_RECT locked = {};
+    if (!texture || FAILED(texture->LockRect(0, &locked, nullptr, D3DLOCK_READONLY)))
+        return 0xDEADBEEF;
+    const auto* row = static_cast<const std::uint8_t*>(locked.pBits) + y * locked.Pitch;
+    std::uint32_t texel = 0;
+    std::memcpy(&texel, row + 4 * x, 4);
+    texture->UnlockRect(0);
+    return texel & 0xFFFFFF;
+}
+
+// A texture made of the panorama: at most the largest texture, the whole picture scaled into it (red at its left
+// end, blue at its right, grey between).
+void ExpectPanorama(IDirect3DTexture9* texture, const D3DCAPS9& caps)
+{
+    ASSERT_NE(texture, nullptr);
+    D3DSURFACE_DESC desc = {};
+    ASSERT_EQ(texture->GetLevelDesc(0, &desc), D3D_OK);
+    EXPECT_EQ(desc.Width, caps.MaxTextureWidth);
+    EXPECT_LE(desc.Height, caps.MaxTextureHeight);
+    const UINT y = desc.Height / 2;
+    EXPECT_EQ(TexelAt(texture, 1, y), 0xFF0000u);
+    EXPECT_EQ(TexelAt(texture, desc.Width / 2, y), 0x808080u);
+    EXPECT_EQ(TexelAt(texture, desc.Width - 2, y), 0x0000FFu) << "the picture's right end";
+}
+
+// A picture wider than the device's largest texture is scaled to fit it every way a layer asks for it: with a
+// filter or none, at its own size or in powers of two, as a picture, as frames (whose scales then say the whole
+// texture) and as a picture of a target set.
+TEST_F(CheckedPictureTest, APicturePastTheLargestTextureIsScaledToFitItEveryWayIn)
+{
+    D3DCAPS9 caps = {};
+    ASSERT_EQ(device()->GetDeviceCaps(&caps), D3D_OK);
+    const UINT width = caps.MaxTextureWidth + 3616, height = 4; // 20,000 here
+    Bytes samples;
+    for (UINT y = 0; y < height; ++y)
+        for (UINT x = 0; x < width; ++x) {
+            const bool left = x < width / 10, right = x >= width - width / 10;
+            const std::uint8_t grey = left || right ? 0 : 0x80;
+            samples.insert(samples.end(), {left ? std::uint8_t(0xFF) : grey, grey, right ? std::uint8_t(0xFF) : grey});
+        }
+    const Bytes png = testsupport::EncodePng(static_cast<int>(width), static_cast<int>(height), 2, samples);
+    for (const bool powersOfTwo : {false, true}) {
+        SCOPED_TRACE(powersOfTwo ? "powers of two" : "any size");
+        LimitPicturesToPowersOfTwo(powersOfTwo);
+        TextureRequest request; // no filter
+        request.width = request.height = PictureTextureExtent();
+        D3DXIMAGE_INFO image = {};
+        SafeRelease<IDirect3DTexture9> checked;
+        ASSERT_EQ(CreateCheckedTexture(device(), png.data(), png.size(), request, &image, checked.Out()), S_OK);
+        EXPECT_EQ(image.Width, width);
+        ExpectPanorama(checked.Get(), caps);
+
+        KR_DocResManager document;
+        const TextureInfo picture =
+            document.resourceCache->LoadTextureFromMemory(png.data(), static_cast<int>(png.size()));
+        EXPECT_EQ(picture.width, width);
+        EXPECT_EQ(picture.height, height);
+        ExpectPanorama(picture.texture.Get(), caps);
+        int id = 1;
+        for (const DWORD filter : {DWORD(D3DX_FILTER_NONE), DWORD(D3DX_FILTER_TRIANGLE)}) {
+            const ResourceKey key(L"C:\\show\\panorama.png", id++);
+            document.frameLists[key] = {ImageFrameBuffer::FromBytes(png.data(), static_cast<int>(png.size()), 0, L"")};
+            const TextureFrames& frames = document.GetImageFrames(KR_FileLink3(key), filter);
+            ASSERT_EQ(frames.textures.size(), 1u);
+            EXPECT_EQ(frames.imageWidth, width);
+            EXPECT_EQ(frames.uScale, 1.0f);
+            EXPECT_EQ(frames.vScale, 1.0f);
+            EXPECT_FLOAT_EQ(frames.PixelU(), 1.0f / static_cast<float>(width));
+            ExpectPanorama(frames.textures[0].Get(), caps);
+        }
+        const GuidResourceKey set;
+        document.frameLists[ResourceKeyFromGuid(set.guid)] = {
+            ImageFrameBuffer::FromBytes(png.data(), static_cast<int>(png.size()), 0, L"")};
+        ExpectPanorama(document.GetGuidTexture(set), caps);
+    }
+    LimitPicturesToPowersOfTwo(false);
 }
 
 TEST_F(CheckedPictureTest, DamagedBitmapHeadersAreMissingPictures)
@@ -401,6 +514,7 @@ TEST_F(CheckedPictureTest, DamagedBitmapHeadersAreMissingPictures)
     const Bytes indexed = IndexedBmp(9, 5, 8);
     const Bytes runs = Rle8Bmp(16, 4);
     const Bytes four = IndexedBmp(7, 3, 4);
+    const Bytes row = Bmp(8, 1, 32);
     struct Case {
         const char* name;
         const Bytes& base;
@@ -415,6 +529,7 @@ TEST_F(CheckedPictureTest, DamagedBitmapHeadersAreMissingPictures)
         {"huge height", bmp, 22, 0x10000007},
         {"top-down height past the rows", bmp, 22, static_cast<std::uint32_t>(-8)},
         {"huge top-down height", bmp, 22, 0x80000000},
+        {"a row of 2^32 bits (2^27 pixels of 32 bits)", row, 18, 0x08000000},
         {"bit count 32 over 24-bit rows", bmp, 28, 32},
         {"bit count past any", bmp, 28, 0x1018},
         {"bit count zero", bmp, 28, 0},
@@ -504,10 +619,18 @@ TEST_F(CheckedPictureTest, DamagedHeadersOfTheOtherFormsAreMissingPictures)
     };
     Bytes components = jpeg;
     components[frame + 9] = 10;
+    // 4096 x 4096 padded to its blocks at a bit each (at most 3 x 512 x 512 / 8 bytes): after its end, and in
+    // comments before its frame, which hold no scan data.
+    const Bytes padded = Joined(sides(4096, 4096), Bytes(98304, 0));
+    const Bytes comment = Segment(0xFE, 65535, std::string(65533, 'c'));
+    const Bytes comments = AfterStart(sides(4096, 4096), Joined(comment, comment));
     const Form cases[] = {
         {"JPEG of a few hundred bytes stating 8192 x 16384", sides(8192, 16384)},
         {"JPEG stating 16384 x 8192", sides(16384, 8192)},
         {"JPEG stating 4096 x 4096", sides(4096, 4096)},
+        {"JPEG stating 4096 x 4096, padded after its end", padded},
+        {"JPEG stating 4096 x 4096, padded in comments", comments},
+        {"JPEG stating 65,535 x 2,048", sides(65535, 2048)},
         {"JPEG whose frame's components run past its segment", components},
         {"PNG of a huge width", wide},
         {"PNG without its header", Cut(png, 20)},
@@ -524,7 +647,7 @@ TEST_F(CheckedPictureTest, DamagedHeadersOfTheOtherFormsAreMissingPictures)
         {"PPM of a huge width", Text("P6 999999999 2 255\n", 64)},
         {"PPM of a number past any", Text("P6 99999999999999 2 255\n", 64)},
         {"PFM past the bytes", Text("PF\n2 2\n-1.0\n", 2 * 2 * 12 - 1)},
-        {"HDR of a huge height", Text("#?RADIANCE\n\n-Y 20000 +X 3\n", 64)},
+        {"HDR of more than 2^27 pixels", Text("#?RADIANCE\n\n-Y 20000 +X 7000\n", 64)},
         {"HDR without the end of its header", Text("#?RADIANCE\nFORMAT=32-bit_rle_rgbe\n", 0)},
         {"bytes of no picture", Text("GIF89a", 64)},
     };

@@ -7,7 +7,9 @@ vertices, 6 faces) in each .x form: text, binary, both with 64-bit floats, and M
 (zlib's raw deflate, one block, or blocks of 64 bytes whose back references reach into the blocks before). The
 jpeg_*.jpg pictures are one pattern in the JPEG forms libjpeg-turbo's cjpeg writes (baseline, subsampled, with
 restart intervals, optimised, progressive, arithmetic-coded, greyscale), and a solid grey progressive picture whose
-first scan takes one bit a block: the fewest bytes a Huffman-coded JPEG of its size holds.
+first scan takes one bit a block: the fewest bytes a Huffman-coded JPEG of its size holds. jpeg_wide_20000x8.jpg
+is a pattern wider than the device's largest texture, and panorama_20000x1200.jpg a panorama whose left end is red
+and right end blue (the first and last 2,000 columns) over grey.
 """
 import os
 import struct
@@ -151,6 +153,19 @@ def write_jpegs():
     for name, options in list(JPEGS.items()) + [('jpeg_solid_progressive.jpg', ['-progressive', '-optimize'])]:
         source = grey if name == 'jpeg_solid_progressive.jpg' else ppm
         result = subprocess.run(['cjpeg', '-quality', '85'] + options, input=source, capture_output=True, check=True)
+        with open(os.path.join(OUT, name), 'wb') as f:
+            f.write(result.stdout)
+    width = 20000
+    wide = bytes(((x // 200) * 37 + y * 11) % 256 if c == 0 else ((x // 200) * 5 + y * 3) % 256 if c == 1 else
+                 (x // 80) % 256 for y in range(8) for x in range(width) for c in range(3))
+    ends = [b'\xff\x00\x00' if x < 2000 else b'\x00\x00\xff' if x >= width - 2000 else b'\x80\x80\x80'
+            for x in range(width)]
+    panorama = b''.join(ends) * 1200
+    for name, size, pixels in (('jpeg_wide_20000x8.jpg', (width, 8), wide),
+                               ('panorama_20000x1200.jpg', (width, 1200), panorama)):
+        source = b'P6 %d %d 255\n' % size + pixels
+        result = subprocess.run(['cjpeg', '-quality', '85', '-optimize'], input=source, capture_output=True,
+                                check=True)
         with open(os.path.join(OUT, name), 'wb') as f:
             f.write(result.stdout)
 
