@@ -1,6 +1,7 @@
 // The long damage campaign: thousands of damaged copies of the demo show and of the catalogue (record fields,
-// versions, swapped class tags, stored effects, stored pictures' and meshes' headers, flips and cuts; tests/support/ProjectDamage.h), each loaded and
-// its damaged slide played as in the damaged-copy tests. Copies run in worker processes, so that a crash or a hang
+// versions, swapped class tags, stored effects, stored pictures' and meshes' headers, large meshes in MSZIP blocks of
+// every size and padded JPEGs in their place, flips and cuts; tests/support/ProjectDamage.h), each loaded and its
+// damaged slide played as in the damaged-copy tests. Copies run in worker processes, so that a crash or a hang
 // is reported with its copy and the run goes on with the next one. Prints every copy that crashed, hung, took
 // longer than the limit, failed with another error than 0x8200000b or kept more heap than 64 MB, then the figures
 // (the times also without the device's drawing, which a software rasteriser makes long for the layers' largest
@@ -14,6 +15,8 @@
 #include "support/ProjectDamage.h"
 #include "support/TestProcess.h"
 
+#include "archive/PictureCheck.h"
+#include "archive/XMeshCheck.h"
 #include "archive/document/KR_DocResManager.h"
 #include "render/RenderContext.h"
 #include "render/RenderGlobals.h"
@@ -24,6 +27,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <deque>
 #include <filesystem>
 #include <fstream>
@@ -140,11 +144,22 @@ int RunWorker(const Projects& projects, long first, long count, std::uint32_t se
         const ProjectBytes damaged = testsupport::Damaged(bytes, copy.damage);
         const std::size_t slide =
             copy.damage.empty() ? 0 : testsupport::SlideAt(projects.layout[copy.project], copy.damage.front().at);
+        // The meshes and JPEGs put in the place of stored ones, and how many of them the checks refuse.
+        int put[2] = {}, refused[2] = {};
+        for (const testsupport::Damage& d : copy.damage) {
+            if (d.kind != testsupport::Damage::Replace)
+                continue;
+            const bool mesh = d.bytes.size() >= 4 && std::memcmp(d.bytes.data(), "xof ", 4) == 0;
+            ++put[mesh ? 0 : 1];
+            refused[mesh ? 0 : 1] += mesh ? XMeshFault(d.bytes.data(), d.bytes.size())
+                                          : PictureFault(d.bytes.data(), d.bytes.size()) != nullptr;
+        }
         std::printf("begin %ld\n", i);
         std::fflush(stdout);
         const testsupport::CopyOutcome outcome = testsupport::PlayDamagedCopy(testDevice.Device(), damaged, slide);
-        std::printf("done %ld %d %lx %.3f %zu %zu %.3f\n", i, outcome.played ? 1 : 0, outcome.error, outcome.seconds,
-                    outcome.peakHeap, outcome.heapAfter, outcome.drawSeconds);
+        std::printf("done %ld %d %lx %.3f %zu %zu %.3f %d %d %d %d\n", i, outcome.played ? 1 : 0, outcome.error,
+                    outcome.seconds, outcome.peakHeap, outcome.heapAfter, outcome.drawSeconds, put[0], refused[0],
+                    put[1], refused[1]);
         std::fflush(stdout);
     }
     return 0;
@@ -155,6 +170,7 @@ int RunWorker(const Projects& projects, long first, long count, std::uint32_t se
 struct Figures {
     long copies = 0, played = 0, failed = 0, crashed = 0, hung = 0, slow = 0, heavy = 0, otherError = 0;
     long slowWithoutDrawing = 0; // over the limit without the device's drawing
+    long meshesPut = 0, meshesRefused = 0, jpegsPut = 0, jpegsRefused = 0; // forms put in the place of stored ones
     double slowest = 0, slowestWithoutDrawing = 0, totalSeconds = 0;
     std::size_t mostHeap = 0, mostHeld = 0;
 };
@@ -179,10 +195,14 @@ struct Campaign {
     }
 
     void Done(long i, int played, unsigned long error, double seconds, std::size_t peak, std::size_t held,
-              double drawing)
+              double drawing, const int (&put)[4])
     {
         std::lock_guard<std::mutex> guard(lock);
         ++figures.copies;
+        figures.meshesPut += put[0];
+        figures.meshesRefused += put[1];
+        figures.jpegsPut += put[2];
+        figures.jpegsRefused += put[3];
         played ? ++figures.played : ++figures.failed;
         figures.slowest = std::max(figures.slowest, seconds);
         figures.slowestWithoutDrawing = std::max(figures.slowestWithoutDrawing, seconds - drawing);
@@ -301,11 +321,12 @@ struct Campaign {
                 if (std::sscanf(text.c_str(), "begin %ld", &i) == 1) {
                     since = clock();
                     current = i;
-                } else if (std::sscanf(text.c_str(), "done %ld %d %lx %lf %zu %zu %lf", &i, &played, &error, &seconds,
-                                       &peak, &held, &drawing) == 7) {
+                } else if (int put[4] = {};
+                           std::sscanf(text.c_str(), "done %ld %d %lx %lf %zu %zu %lf %d %d %d %d", &i, &played, &error,
+                                       &seconds, &peak, &held, &drawing, &put[0], &put[1], &put[2], &put[3]) == 11) {
                     current = -1;
                     next = i + 1;
-                    Done(i, played, error, seconds, peak, held, drawing);
+                    Done(i, played, error, seconds, peak, held, drawing, put);
                 }
             }
         }
@@ -421,5 +442,8 @@ int wmain(int argc, wchar_t** argv)
                 f.copies, f.played, f.failed - f.otherError, f.otherError, f.crashed, f.hung, limit, f.slow,
                 f.slowWithoutDrawing, f.heavy, f.slowest, f.slowestWithoutDrawing,
                 f.copies ? f.totalSeconds / f.copies : 0.0, f.mostHeap / 1048576.0, f.mostHeld / 1048576.0, wall);
+    std::printf("put in the place of stored ones: %ld large meshes in MSZIP blocks (%ld refused by the check), %ld "
+                "padded JPEGs (%ld refused)\n",
+                f.meshesPut, f.meshesRefused, f.jpegsPut, f.jpegsRefused);
     return f.crashed || f.hung || f.slow || f.heavy ? 1 : 0;
 }

@@ -1,5 +1,7 @@
 #include "ProjectDamage.h"
 
+#include "StoredForms.h"
+
 #include "archive/ClassRegistrationTable.h"
 #include "archive/EffectCheck.h"
 
@@ -116,7 +118,8 @@ void FindStoredPictures(const ProjectBytes& bytes, ProjectLayout& layout)
     }
 }
 
-// A damage of a stored picture or mesh: mostly a value over a field of its header, else a flip or a cut anywhere.
+// A damage of a stored picture or mesh: mostly a value over a field of its header, else a flip or a cut anywhere, or
+// another form in its place.
 Damage PictureDamage(const ProjectBytes& bytes, const ProjectLayout::Stored& picture, std::size_t roll,
                      std::uint32_t pick, std::uint32_t extreme)
 {
@@ -125,6 +128,8 @@ Damage PictureDamage(const ProjectBytes& bytes, const ProjectLayout::Stored& pic
     const std::size_t at = picture.at + pick % head;
     const std::uint32_t old = DwordAt(bytes, at);
     const std::uint32_t near[] = {old + 1, old - 1, old * 2, old | 0x10000000, old << 8, extreme};
+    if (roll >= 8)
+        return StoredFormDamage(picture, pick);
     if (roll == 0)
         return {Damage::Cut, picture.at + pick % size, 0, {}};
     if (roll == 1)
@@ -188,19 +193,22 @@ ProjectBytes Damaged(const ProjectBytes& bytes, const DamageCase& damage)
             copy[d.at] ^= 0xFF;
         else if (d.kind == Damage::Cut)
             keep = std::min(keep, d.at);
-        else if (d.kind == Damage::Swap)
+        else if (d.kind == Damage::Swap || d.kind == Damage::Replace)
             swaps.push_back(&d);
     }
     std::sort(swaps.begin(), swaps.end(), [](const Damage* a, const Damage* b) { return a->at > b->at; });
     for (const Damage* d : swaps) {
         if (d->at + 4 > copy.size() || d->at >= keep)
             continue;
-        const std::size_t old = 4 + 2 * static_cast<std::size_t>(copy[d->at + 3]);
-        const ProjectBytes tag = ClassTag(d->name);
+        const bool replace = d->kind == Damage::Replace;
+        const std::size_t old = replace ? d->value : 4 + 2 * static_cast<std::size_t>(copy[d->at + 3]);
+        const ProjectBytes made = replace ? d->bytes : ClassTag(d->name);
         const auto from = copy.begin() + static_cast<std::ptrdiff_t>(d->at);
         copy.erase(from, from + static_cast<std::ptrdiff_t>(std::min(old, copy.size() - d->at)));
-        copy.insert(copy.begin() + static_cast<std::ptrdiff_t>(d->at), tag.begin(), tag.end());
-        keep = keep + tag.size() - old;
+        copy.insert(copy.begin() + static_cast<std::ptrdiff_t>(d->at), made.begin(), made.end());
+        if (replace && d->at >= 4)
+            PutDword(copy, d->at - 4, static_cast<std::uint32_t>(made.size()));
+        keep = keep + made.size() - old;
     }
     copy.resize(std::min(keep, copy.size()));
     return copy;
@@ -263,6 +271,10 @@ std::string Describe(const ProjectBytes& bytes, const ProjectLayout& layout, con
             break;
         case Damage::Flip: text += "flip " + std::to_string(d.at) + " (" + where + ")"; break;
         case Damage::Cut: text += "cut at " + std::to_string(d.at) + " of " + std::to_string(bytes.size()); break;
+        case Damage::Replace:
+            text += "replace " + std::to_string(d.value) + " bytes at " + std::to_string(d.at) + " (" + where +
+                    ") by " + std::to_string(d.bytes.size()) + ": " + narrow(d.name);
+            break;
         }
     }
     return text;
@@ -309,6 +321,25 @@ std::vector<Damage> EffectFieldDamage(const ProjectBytes& bytes, const ProjectLa
         damage.push_back({Damage::Write, at, FieldValue(kind, DwordAt(bytes, at), size, pick / 3), {}});
     }
     return damage;
+}
+
+Damage StoredFormDamage(const ProjectLayout::Stored& picture, std::size_t pick)
+{
+    Damage d{Damage::Replace, picture.at, static_cast<std::uint32_t>(picture.end - picture.at), {}};
+    std::string what;
+    if (picture.mesh) {
+        // Mostly any size from 512 bytes up; a fifth at the edges of the largest block.
+        static const std::size_t edges[] = {32767, 32768, 32769, 65535};
+        const std::size_t block = pick % 5 == 0 ? edges[(pick / 5) % 4] : 512 + pick % (65536 - 512);
+        const bool binary = (pick / 20) % 2;
+        d.bytes = LargeZippedMesh(binary, block);
+        what = std::string("a large ") + (binary ? "binary" : "text") + " mesh in MSZIP blocks of " +
+               std::to_string(block) + " bytes";
+    } else {
+        d.bytes = PaddedJpeg(pick, what);
+    }
+    d.name.assign(what.begin(), what.end());
+    return d;
 }
 
 std::vector<Damage> PictureFieldDamage(const ProjectBytes& bytes, const ProjectLayout::Stored& picture,
@@ -405,14 +436,16 @@ DamageCase RandomDamage(const ProjectBytes& bytes, const ProjectLayout& layout, 
             else
                 d = {Damage::Flip, from + below(std::max<std::size_t>(to - from, 1)), 0, {}};
         } else if (kind == AimPictures) {
-            // A picture or mesh that the slide makes, or any.
+            // A picture or mesh that the slide makes, or any; for one case in five, another form in the place of a
+            // mesh or a picture that a slide makes (of each alike, whatever their numbers).
+            const std::size_t roll = below(10);
             std::vector<const ProjectLayout::Stored*> made;
             for (const ProjectLayout::Stored& picture : layout.pictures)
-                if (picture.slide >= 0 && static_cast<std::size_t>(picture.slide) == slide)
+                if (picture.slide >= 0 && (roll >= 8 ? picture.mesh == (roll == 8)
+                                                     : static_cast<std::size_t>(picture.slide) == slide))
                     made.push_back(&picture);
             const ProjectLayout::Stored& picture =
                 made.empty() ? layout.pictures[below(layout.pictures.size())] : *made[below(made.size())];
-            const std::size_t roll = below(8);
             d = PictureDamage(bytes, picture, roll, static_cast<std::uint32_t>(random()), extreme());
         } else {
             // An effect that the slide makes, or one another slide makes.

@@ -46,14 +46,16 @@ ProjectLayout SurveyProject(const ProjectBytes& bytes);
 ProjectBytes ClassTag(const std::wstring& name);
 
 struct Damage {
-    enum Kind { Write, Swap, Flip, Cut } kind = Write;
+    enum Kind { Write, Swap, Flip, Cut, Replace } kind = Write;
     std::size_t at = 0;      // offset in the undamaged project
-    std::uint32_t value = 0; // Write: the little-endian dword written at `at`
-    std::wstring name;       // Swap: the class whose tag replaces the record's tag at `at`
+    std::uint32_t value = 0; // Write: the little-endian dword written at `at`; Replace: the length replaced
+    std::wstring name;       // Swap: the class whose tag replaces the record's tag at `at`; Replace: what comes in
+    ProjectBytes bytes = {}; // Replace: the stored picture's or mesh's bytes at `at` (its size before them set too)
 };
 using DamageCase = std::vector<Damage>;
 
-// The copy with every damage applied (writes and flips first, then swaps from the end, then the cut).
+// The copy with every damage applied (writes and flips first, then swaps and replacements from the end, then the
+// cut).
 ProjectBytes Damaged(const ProjectBytes& bytes, const DamageCase& damage);
 std::string Describe(const ProjectBytes& bytes, const ProjectLayout& layout, const DamageCase& damage);
 
@@ -70,6 +72,10 @@ const std::vector<std::uint32_t>& ExtremeValues();
 // field of that kind and the value for it that the pick selects, so that picks in turn reach every field.
 std::vector<Damage> EffectFieldDamage(const ProjectBytes& bytes, const ProjectLayout::Effect& effect, std::size_t pick);
 
+// The stored mesh's bytes replaced by a large mesh in MSZIP blocks of a size the pick selects (up to 65,535), or the
+// stored picture's by a JPEG padded after its end or in comments (PaddedJpeg).
+Damage StoredFormDamage(const ProjectLayout::Stored& picture, std::size_t pick);
+
 // Damage over each header field of the stored picture or mesh (sizes, counts, offsets, formats) at an edge value the
 // pick selects, and cuts inside its bytes.
 std::vector<Damage> PictureFieldDamage(const ProjectBytes& bytes, const ProjectLayout::Stored& picture,
@@ -81,7 +87,7 @@ enum DamageAims : unsigned {
     AimTags = 2,
     AimBytes = 4,
     AimEffects = 8,
-    AimPictures = 16, // the headers and bytes of stored pictures and meshes
+    AimPictures = 16, // the headers and bytes of stored pictures and meshes, and forms put in their place
     AimAll = 31
 };
 

@@ -11,7 +11,8 @@ constexpr std::uint32_t kMagic = 0x20534444; // "DDS "
 constexpr std::size_t kHeaderSize = 4 + 124;
 constexpr std::uint32_t kBumpDuDv = 0x00080000;
 constexpr std::uint32_t kFourCC = 0x00000004;
-constexpr std::uint32_t kMaxSide = 16384;
+constexpr std::uint32_t kMaxSide = 16384;     // of a texture read back
+constexpr std::uint64_t kMaxTexels = 1u << 27; // of a file, as of any picture
 
 std::uint32_t Word(const std::uint8_t* bytes, std::size_t offset)
 {
@@ -51,7 +52,7 @@ bool ParseV8U8Dds(const void* data, std::size_t size, V8U8Image& image)
     const std::uint32_t flags = Word(bytes, 80), fourCC = Word(bytes, 84), bits = Word(bytes, 88);
     const bool bump = (flags & kBumpDuDv) && bits == 16 && Word(bytes, 92) == 0xFF && Word(bytes, 96) == 0xFF00;
     const bool numbered = (flags & kFourCC) && fourCC == D3DFMT_V8U8;
-    if (!(bump || numbered) || width == 0 || height == 0 || width > kMaxSide || height > kMaxSide)
+    if (!(bump || numbered) || width == 0 || height == 0 || std::uint64_t{width} * height > kMaxTexels)
         return false;
     const std::uint64_t available = size - kHeaderSize;
     std::uint64_t used = 0;
@@ -147,12 +148,42 @@ std::vector<std::uint8_t> ReadV8U8Dds(IDirect3DTexture9* texture)
     return file;
 }
 
+namespace {
+
+// One level of at most the device's largest texture, of the image's level 0 sampled at the nearest texel.
+SafeRelease<IDirect3DTexture9> CreateScaledV8U8Texture(const V8U8Image& image, std::uint32_t width,
+                                                       std::uint32_t height)
+{
+    SafeRelease<IDirect3DTexture9> texture;
+    D3DLOCKED_RECT locked = {};
+    if (FAILED(CurrentDevice->CreateTexture(width, height, 1, 0, D3DFMT_V8U8, D3DPOOL_MANAGED, texture.Out(),
+                                            nullptr)) ||
+        FAILED(texture->LockRect(0, &locked, nullptr, 0)))
+        return SafeRelease<IDirect3DTexture9>();
+    for (std::uint32_t y = 0; y < height; ++y) {
+        const std::uint8_t* from = image.texels + std::uint64_t{y} * image.height / height * image.width * 2;
+        auto* to = static_cast<std::uint8_t*>(locked.pBits) + static_cast<std::ptrdiff_t>(y) * locked.Pitch;
+        for (std::uint32_t x = 0; x < width; ++x)
+            std::memcpy(to + std::size_t{x} * 2, from + std::uint64_t{x} * image.width / width * 2, 2);
+    }
+    texture->UnlockRect(0);
+    return texture;
+}
+
+} // namespace
+
 SafeRelease<IDirect3DTexture9> CreateV8U8Texture(const void* bytes, std::size_t size)
 {
     SafeRelease<IDirect3DTexture9> texture;
     V8U8Image image;
-    if (!CurrentDevice || !ParseV8U8Dds(bytes, size, image) ||
-        FAILED(CurrentDevice->CreateTexture(image.width, image.height, image.levels, 0, D3DFMT_V8U8, D3DPOOL_MANAGED,
+    D3DCAPS9 caps = {};
+    if (!CurrentDevice || !ParseV8U8Dds(bytes, size, image) || FAILED(CurrentDevice->GetDeviceCaps(&caps)))
+        return SafeRelease<IDirect3DTexture9>();
+    // A map past the largest texture is scaled to fit it.
+    if (image.width > caps.MaxTextureWidth || image.height > caps.MaxTextureHeight)
+        return CreateScaledV8U8Texture(image, std::min<std::uint32_t>(image.width, caps.MaxTextureWidth),
+                                       std::min<std::uint32_t>(image.height, caps.MaxTextureHeight));
+    if (FAILED(CurrentDevice->CreateTexture(image.width, image.height, image.levels, 0, D3DFMT_V8U8, D3DPOOL_MANAGED,
                                             texture.Out(), nullptr)))
         return SafeRelease<IDirect3DTexture9>();
     for (std::uint32_t level = 0; level < image.levels; ++level) {

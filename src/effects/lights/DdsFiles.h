@@ -22,8 +22,8 @@ struct V8U8Image {
 };
 
 // Reads the header of a DDS file in V8U8 (a bump du/dv pixel format of 16 bits with masks 0xFF and 0xFF00, or the
-// format's number as its four-character code). False for another format, a size of 0 or beyond 16384, or bytes too
-// short for level 0; levels the bytes cannot hold whole are dropped.
+// format's number as its four-character code). False for another format, a size of 0 or of more than 2^27 texels,
+// or bytes too short for level 0; levels the bytes cannot hold whole are dropped.
 bool ParseV8U8Dds(const void* bytes, std::size_t size, V8U8Image& image);
 
 // A DDS file of one V8U8 level: width x height texels, du then dv per texel.
@@ -35,6 +35,7 @@ std::vector<std::uint8_t> WriteArgbDds(std::uint32_t width, std::uint32_t height
 // or a texture that cannot be read.
 std::vector<std::uint8_t> ReadV8U8Dds(IDirect3DTexture9* texture);
 
-// A managed V8U8 texture with the file's levels on the current device; null when the bytes are no V8U8 DDS file
-// or the texture cannot be made.
+// A managed V8U8 texture with the file's levels on the current device (one level scaled to fit, nearest texels, for
+// a file past the device's largest texture); null when the bytes are no V8U8 DDS file or the texture cannot be
+// made.
 SafeRelease<IDirect3DTexture9> CreateV8U8Texture(const void* bytes, std::size_t size);

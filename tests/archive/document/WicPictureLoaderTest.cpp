@@ -41,7 +41,11 @@ protected:
 
     std::vector<PictureCase> Cases()
     {
+        Bytes firstMarker = Jpeg(device(), 40, 30);
+        firstMarker[2] = 0xFE; // FF D8 FE E0: the decoder skips to the next marker
         return {
+            {"JPEG, a damaged first marker", firstMarker, true, true},
+            {"PNG RGB past the largest texture (declined, D3DX scales it)", Png(17000, 3, 2), false, true},
             {"PNG RGB, powers of two", Png(64, 32, 2), true, true},
             {"PNG RGB, odd size", Png(37, 23, 2), true, true},
             {"PNG RGBA", Png(16, 16, 6), true, false},

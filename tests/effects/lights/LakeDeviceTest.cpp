@@ -189,4 +189,37 @@ TEST_F(LakeDeviceTest, ABumpMapMadeOnTheDeviceIsSavedWithTheProject)
     }
 }
 
+// A bump map wider than the device's largest texture is scaled to fit it: its left half pushes one way and its
+// right half the other, across the whole texture.
+TEST_F(LakeDeviceTest, ABumpMapPastTheLargestTextureIsScaledToFit)
+{
+    D3DCAPS9 caps = {};
+    ASSERT_EQ(device()->GetDeviceCaps(&caps), D3D_OK);
+    const std::uint32_t width = caps.MaxTextureWidth + 3616, height = 2;
+    std::vector<std::int8_t> dudv(std::size_t{width} * height * 2);
+    for (std::uint32_t i = 0; i < width * height; ++i) {
+        const bool left = i % width < width / 2;
+        dudv[2 * i] = static_cast<std::int8_t>(left ? 50 : -50);
+        dudv[2 * i + 1] = static_cast<std::int8_t>(left ? -20 : 20);
+    }
+    const std::vector<std::uint8_t> file = WriteV8U8Dds(width, height, dudv);
+    const SafeRelease<IDirect3DTexture9> texture = CreateV8U8Texture(file.data(), file.size());
+    ASSERT_NE(texture, nullptr);
+    D3DSURFACE_DESC desc = {};
+    ASSERT_EQ(texture->GetLevelDesc(0, &desc), D3D_OK);
+    EXPECT_EQ(desc.Format, D3DFMT_V8U8);
+    EXPECT_EQ(desc.Width, caps.MaxTextureWidth);
+    EXPECT_EQ(desc.Height, height);
+    D3DLOCKED_RECT locked = {};
+    ASSERT_EQ(texture->LockRect(0, &locked, nullptr, D3DLOCK_READONLY), D3D_OK);
+    const auto* row = static_cast<const std::int8_t*>(locked.pBits) + locked.Pitch;
+    EXPECT_EQ(row[0], 50);
+    EXPECT_EQ(row[1], -20);
+    EXPECT_EQ(row[(desc.Width / 2 - 2) * 2], 50);
+    EXPECT_EQ(row[(desc.Width / 2 + 2) * 2], -50);
+    EXPECT_EQ(row[(desc.Width - 1) * 2], -50);
+    EXPECT_EQ(row[(desc.Width - 1) * 2 + 1], 20);
+    texture->UnlockRect(0);
+}
+
 } // namespace

@@ -130,17 +130,28 @@ protected:
         }
         if (part == Part::Pictures) {
             // Each stored picture and mesh a slide makes, with every field of its header at an edge value (another
-            // value on each) and cut short inside its bytes.
+            // value on each) and cut short inside its bytes. In the place of the first mesh, a large one in MSZIP
+            // blocks of 32,768 and 32,769 bytes, text and binary; in the place of the first picture, each padded
+            // form of a JPEG.
             testsupport::FindEffectSlides(device(), bytes, layout);
             int made = 0;
+            bool meshPut = false, jpegPut = false;
             for (std::size_t k = 0; k < layout.pictures.size(); ++k) {
-                if (layout.pictures[k].slide < 0)
+                const testsupport::ProjectLayout::Stored& picture = layout.pictures[k];
+                if (picture.slide < 0)
                     continue;
-                for (const Damage& d : testsupport::PictureFieldDamage(bytes, layout.pictures[k], k))
+                for (const Damage& d : testsupport::PictureFieldDamage(bytes, picture, k))
                     cases.push_back({d});
+                bool& put = picture.mesh ? meshPut : jpegPut;
+                if (!put)
+                    for (const std::size_t pick : picture.mesh ? std::vector<std::size_t>{5, 10, 25, 30}
+                                                               : std::vector<std::size_t>{0, 1, 2, 3, 4})
+                        cases.push_back({testsupport::StoredFormDamage(picture, pick)});
+                put = true;
                 ++made;
             }
             EXPECT_GT(made, 10) << "the pictures and meshes the slides make are found";
+            EXPECT_TRUE(meshPut && jpegPut);
         }
         if (part != Part::Records)
             return cases;
@@ -190,6 +201,9 @@ TEST_P(DamagedCopies, PlayOrFailCleanly)
                 damage.front().at < picture.end)
                 refused += picture.mesh ? XMeshFault(copy.data() + picture.at, picture.end - picture.at)
                                         : PictureFault(copy.data() + picture.at, picture.end - picture.at) != nullptr;
+        if (const Damage& put = damage.front(); put.kind == Damage::Replace)
+            refused += put.bytes.empty() || (XMeshFault(put.bytes.data(), put.bytes.size()) &&
+                                             PictureFault(put.bytes.data(), put.bytes.size()) != nullptr);
         testsupport::AllocationCounter counter;
         // A cut copy plays its first slide; the others the slide their damage is in.
         const std::size_t slide =
