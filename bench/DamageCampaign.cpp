@@ -15,8 +15,6 @@
 #include "support/ProjectDamage.h"
 #include "support/TestProcess.h"
 
-#include "archive/PictureCheck.h"
-#include "archive/XMeshCheck.h"
 #include "archive/document/KR_DocResManager.h"
 #include "render/RenderContext.h"
 #include "render/RenderGlobals.h"
@@ -149,10 +147,9 @@ int RunWorker(const Projects& projects, long first, long count, std::uint32_t se
         for (const testsupport::Damage& d : copy.damage) {
             if (d.kind != testsupport::Damage::Replace)
                 continue;
-            const bool mesh = d.bytes.size() >= 4 && std::memcmp(d.bytes.data(), "xof ", 4) == 0;
-            ++put[mesh ? 0 : 1];
-            refused[mesh ? 0 : 1] += mesh ? XMeshFault(d.bytes.data(), d.bytes.size())
-                                          : PictureFault(d.bytes.data(), d.bytes.size()) != nullptr;
+            const int kind = d.bytes.size() >= 4 && std::memcmp(d.bytes.data(), "xof ", 4) == 0 ? 0 : 1;
+            ++put[kind];
+            refused[kind] += testsupport::StoredFormRefused(d);
         }
         std::printf("begin %ld\n", i);
         std::fflush(stdout);

@@ -11,7 +11,7 @@ if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
 PACKAGES=(
   mingw-w64 libz-mingw-w64-dev cmake ninja-build googletest
   wine wine32:i386 wine64
-  xvfb xauth imagemagick x11-utils
+  xvfb xauth imagemagick libjpeg-turbo-progs x11-utils
   libgl1:i386 libglx-mesa0:i386 libgl1-mesa-dri:i386
   gstreamer1.0-plugins-base:i386 gstreamer1.0-plugins-good:i386
   lame sox

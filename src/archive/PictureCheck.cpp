@@ -339,6 +339,23 @@ std::size_t RunToMarker(const Bytes& b, std::size_t at)
     return next ? static_cast<std::size_t>(static_cast<const unsigned char*>(next) - b.at) : b.size;
 }
 
+// The next segment's marker from `at` on, as the decoder finds it: bytes that are no marker (stray bytes, a stuffed
+// 0xFF 0x00) skipped up to the next 0xFF, fill bytes 0xFF and markers standing alone too; the end of the bytes when
+// there is none.
+std::size_t NextSegment(const Bytes& b, std::size_t at)
+{
+    while (b.Has(at, 2)) {
+        const unsigned marker = b.at[at + 1];
+        if (b.at[at] != 0xFF)
+            at = RunToMarker(b, at);
+        else if (marker == 0xFF || marker == 0x00 || IsStandaloneMarker(marker))
+            at += marker == 0xFF ? 1 : 2;
+        else
+            return at;
+    }
+    return b.size;
+}
+
 // Where the segment at `at` (its marker, its length, its bytes) ends, as the decoder skips it: a length of 0 or 1
 // leaves nothing to skip, and the decoder goes on right after the length field.
 u64 SegmentEnd(const Bytes& b, std::size_t at)
@@ -399,54 +416,33 @@ const char* JpegFrameFault(const Bytes& b, std::size_t at)
         return fault;
     if (!IsHuffmanFrame(b.U8(at + 1)))
         return nullptr;
-    // On to the first scan header: stray bytes and segments as the walk to the frame takes them.
-    std::size_t scan = static_cast<std::size_t>(SegmentEnd(b, at));
+    // On to the first scan header, segment by segment as the walk to the frame goes.
     u64 coded = 0;
-    while (b.Has(scan, 2)) {
-        if (b.at[scan] != 0xFF) {
-            scan = RunToMarker(b, scan);
-            continue;
-        }
-        const unsigned marker = b.at[scan + 1];
-        if (marker == 0xDA) {
+    for (std::size_t scan = NextSegment(b, static_cast<std::size_t>(SegmentEnd(b, at))); b.Has(scan, 4);
+         scan = NextSegment(b, static_cast<std::size_t>(std::min<u64>(SegmentEnd(b, scan), b.size)))) {
+        if (b.at[scan + 1] == 0xDA) {
             coded = JpegScanBytes(b, scan);
             break;
         }
-        if (marker == 0xFF || marker == 0x00 || IsStandaloneMarker(marker)) {
-            scan += marker == 0xFF ? 1 : 2;
-            continue;
-        }
-        if (marker == 0xD9 || !b.Has(scan + 2, 2))
+        if (b.at[scan + 1] == 0xD9)
             break;
-        scan = static_cast<std::size_t>(std::min<u64>(SegmentEnd(b, scan), b.size));
     }
     return coded < JpegBlocks(b, at) / 8 ? "a JPEG frame larger than its scans can hold" : nullptr;
 }
 
-// The segments up to the frame header, walked as the decoder walks them from the start-of-image marker on: bytes
-// that are no marker (stray bytes after the start or between segments, a stuffed 0xFF 0x00) are skipped up to the
-// next 0xFF, fill bytes 0xFF before a marker too, and a segment stating a length of 0 or 1 ends at its length.
+// The segments up to the frame header, walked as the decoder walks them from the start-of-image marker on
+// (NextSegment); a segment stating a length of 0 or 1 ends at its length.
 const char* JpegFault(const Bytes& b)
 {
-    std::size_t at = 2;
-    while (b.Has(at, 2)) {
-        if (b.at[at] != 0xFF) {
-            at = RunToMarker(b, at);
-            continue;
-        }
+    for (std::size_t at = NextSegment(b, 2); b.Has(at, 4);
+         at = NextSegment(b, static_cast<std::size_t>(SegmentEnd(b, at)))) {
         const unsigned marker = b.at[at + 1];
-        if (marker == 0xFF || marker == 0x00 || IsStandaloneMarker(marker)) {
-            at += marker == 0xFF ? 1 : 2;
-            continue;
-        }
-        if (marker == 0xD9 || marker == 0xDA || !b.Has(at + 2, 2))
+        if (marker == 0xD9 || marker == 0xDA)
             break;
         if (IsFrameMarker(marker))
             return b.Has(at + 2, b.Be16(at + 2)) ? JpegFrameFault(b, at) : "a JPEG frame header past the bytes";
-        const u64 end = SegmentEnd(b, at);
-        if (end > b.size)
+        if (SegmentEnd(b, at) > b.size)
             break;
-        at = static_cast<std::size_t>(end);
     }
     return "a JPEG without its frame header";
 }

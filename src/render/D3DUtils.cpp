@@ -41,17 +41,27 @@ UINT PictureTextureExtent()
     return D3DX_DEFAULT;
 }
 
-void LimitToLargestTexture(int& width, int& height)
+bool GetLargestTexture(IDirect3DDevice9* device, UINT& width, UINT& height)
 {
     D3DCAPS9 caps = {};
-    if (!CurrentDevice || FAILED(CurrentDevice->GetDeviceCaps(&caps)))
+    if (!device || FAILED(device->GetDeviceCaps(&caps)))
+        return false;
+    width = caps.MaxTextureWidth;
+    height = caps.MaxTextureHeight;
+    return true;
+}
+
+void LimitToLargestTexture(int& width, int& height)
+{
+    UINT largestWidth = 0, largestHeight = 0;
+    if (!GetLargestTexture(CurrentDevice, largestWidth, largestHeight))
         return;
-    const auto limit = [](int& side, DWORD largest) {
-        if (largest && side > 0 && static_cast<unsigned>(side) > largest)
+    const auto limit = [](int& side, UINT largest) {
+        if (largest && side > 0 && static_cast<UINT>(side) > largest)
             side = static_cast<int>(largest);
     };
-    limit(width, caps.MaxTextureWidth);
-    limit(height, caps.MaxTextureHeight);
+    limit(width, largestWidth);
+    limit(height, largestHeight);
 }
 
 bool IsOpaqueFormat(D3DFORMAT format)

@@ -19,6 +19,8 @@ UINT PictureTextureExtent();
 // of two (to try that path on any device); false gives the device's answer again.
 void LimitPicturesToPowersOfTwo(bool limit);
 
+// The device's largest texture's sides; false without a device or its caps.
+bool GetLargestTexture(IDirect3DDevice9* device, UINT& width, UINT& height);
 // Each positive side at most the current device's largest texture's (a target sized from a picture past it);
 // unchanged without a device.
 void LimitToLargestTexture(int& width, int& height);

@@ -4,6 +4,8 @@
 
 #include "archive/ClassRegistrationTable.h"
 #include "archive/EffectCheck.h"
+#include "archive/PictureCheck.h"
+#include "archive/XMeshCheck.h"
 
 #include <algorithm>
 #include <cctype>
@@ -202,7 +204,8 @@ ProjectBytes Damaged(const ProjectBytes& bytes, const DamageCase& damage)
             continue;
         const bool replace = d->kind == Damage::Replace;
         const std::size_t old = replace ? d->value : 4 + 2 * static_cast<std::size_t>(copy[d->at + 3]);
-        const ProjectBytes made = replace ? d->bytes : ClassTag(d->name);
+        const ProjectBytes tag = replace ? ProjectBytes() : ClassTag(d->name);
+        const ProjectBytes& made = replace ? d->bytes : tag;
         const auto from = copy.begin() + static_cast<std::ptrdiff_t>(d->at);
         copy.erase(from, from + static_cast<std::ptrdiff_t>(std::min(old, copy.size() - d->at)));
         copy.insert(copy.begin() + static_cast<std::ptrdiff_t>(d->at), made.begin(), made.end());
@@ -340,6 +343,12 @@ Damage StoredFormDamage(const ProjectLayout::Stored& picture, std::size_t pick)
     }
     d.name.assign(what.begin(), what.end());
     return d;
+}
+
+bool StoredFormRefused(const Damage& damage)
+{
+    const ProjectBytes& form = damage.bytes;
+    return form.empty() || (XMeshFault(form.data(), form.size()) && PictureFault(form.data(), form.size()) != nullptr);
 }
 
 std::vector<Damage> PictureFieldDamage(const ProjectBytes& bytes, const ProjectLayout::Stored& picture,

@@ -76,6 +76,9 @@ std::vector<Damage> EffectFieldDamage(const ProjectBytes& bytes, const ProjectLa
 // stored picture's by a JPEG padded after its end or in comments (PaddedJpeg).
 Damage StoredFormDamage(const ProjectLayout::Stored& picture, std::size_t pick);
 
+// Whether the picture and mesh checks both refuse the form a Replace damage puts in.
+bool StoredFormRefused(const Damage& damage);
+
 // Damage over each header field of the stored picture or mesh (sizes, counts, offsets, formats) at an edge value the
 // pick selects, and cuts inside its bytes.
 std::vector<Damage> PictureFieldDamage(const ProjectBytes& bytes, const ProjectLayout::Stored& picture,

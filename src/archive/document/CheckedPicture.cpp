@@ -1,6 +1,7 @@
 #include "archive/document/CheckedPicture.h"
 
 #include "archive/PictureCheck.h"
+#include "render/D3DUtils.h"
 
 #include <climits>
 
@@ -19,9 +20,8 @@ TextureCreator g_creator = CreateWithD3DX;
 // True when the picture is wider or taller than the device's largest texture.
 bool PastLargestTexture(IDirect3DDevice9* device, const PictureSides& sides)
 {
-    D3DCAPS9 caps = {};
-    return SUCCEEDED(device->GetDeviceCaps(&caps)) &&
-           (sides.width > caps.MaxTextureWidth || sides.height > caps.MaxTextureHeight);
+    UINT width = 0, height = 0;
+    return GetLargestTexture(device, width, height) && (sides.width > width || sides.height > height);
 }
 
 } // namespace
@@ -35,12 +35,10 @@ HRESULT CreateCheckedTexture(IDirect3DDevice9* device, const void* bytes, std::s
         return D3DXERR_INVALIDDATA;
     // Without a filter D3DX would cut a picture past the device's largest texture to that size: it is scaled to
     // fit instead.
-    if ((request.filter & 0xFF) == D3DX_FILTER_NONE && PastLargestTexture(device, sides)) {
-        TextureRequest scaled = request;
-        scaled.filter = (request.filter & ~0xFFu) | D3DX_FILTER_TRIANGLE;
-        return g_creator(device, bytes, static_cast<UINT>(size), scaled, info, texture);
-    }
-    return g_creator(device, bytes, static_cast<UINT>(size), request, info, texture);
+    TextureRequest asked = request;
+    if ((request.filter & 0xFF) == D3DX_FILTER_NONE && PastLargestTexture(device, sides))
+        asked.filter = (request.filter & ~0xFFu) | D3DX_FILTER_TRIANGLE;
+    return g_creator(device, bytes, static_cast<UINT>(size), asked, info, texture);
 }
 
 TextureCreator SetTextureCreator(TextureCreator creator)

@@ -1,5 +1,6 @@
 #include "effects/lights/DdsFiles.h"
 
+#include "render/D3DUtils.h"
 #include "render/RenderGlobals.h"
 
 #include <algorithm>
@@ -176,13 +177,13 @@ SafeRelease<IDirect3DTexture9> CreateV8U8Texture(const void* bytes, std::size_t 
 {
     SafeRelease<IDirect3DTexture9> texture;
     V8U8Image image;
-    D3DCAPS9 caps = {};
-    if (!CurrentDevice || !ParseV8U8Dds(bytes, size, image) || FAILED(CurrentDevice->GetDeviceCaps(&caps)))
+    UINT largestWidth = 0, largestHeight = 0;
+    if (!ParseV8U8Dds(bytes, size, image) || !GetLargestTexture(CurrentDevice, largestWidth, largestHeight))
         return SafeRelease<IDirect3DTexture9>();
     // A map past the largest texture is scaled to fit it.
-    if (image.width > caps.MaxTextureWidth || image.height > caps.MaxTextureHeight)
-        return CreateScaledV8U8Texture(image, std::min<std::uint32_t>(image.width, caps.MaxTextureWidth),
-                                       std::min<std::uint32_t>(image.height, caps.MaxTextureHeight));
+    if (image.width > largestWidth || image.height > largestHeight)
+        return CreateScaledV8U8Texture(image, std::min<std::uint32_t>(image.width, largestWidth),
+                                       std::min<std::uint32_t>(image.height, largestHeight));
     if (FAILED(CurrentDevice->CreateTexture(image.width, image.height, image.levels, 0, D3DFMT_V8U8, D3DPOOL_MANAGED,
                                             texture.Out(), nullptr)))
         return SafeRelease<IDirect3DTexture9>();

@@ -201,9 +201,8 @@ TEST_P(DamagedCopies, PlayOrFailCleanly)
                 damage.front().at < picture.end)
                 refused += picture.mesh ? XMeshFault(copy.data() + picture.at, picture.end - picture.at)
                                         : PictureFault(copy.data() + picture.at, picture.end - picture.at) != nullptr;
-        if (const Damage& put = damage.front(); put.kind == Damage::Replace)
-            refused += put.bytes.empty() || (XMeshFault(put.bytes.data(), put.bytes.size()) &&
-                                             PictureFault(put.bytes.data(), put.bytes.size()) != nullptr);
+        if (damage.front().kind == Damage::Replace)
+            refused += testsupport::StoredFormRefused(damage.front());
         testsupport::AllocationCounter counter;
         // A cut copy plays its first slide; the others the slide their damage is in.
         const std::size_t slide =
